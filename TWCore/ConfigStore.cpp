@@ -1,0 +1,308 @@
+#include "TWCore/ConfigStore.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "TWCore/AtomicFile.hpp"
+#include "TWCore/EventBus.hpp"
+
+namespace tw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxLinkSteps = 16;
+
+ConfigStore::DiskStamp stampOf(const struct stat& info) {
+  ConfigStore::DiskStamp stamp;
+  stamp.mtime = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(info.st_mtim.tv_sec) +
+                                                                      std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+  stamp.size = static_cast<std::int64_t>(info.st_size);
+  return stamp;
+}
+
+[[noreturn]] void throwFileError(const char* what, const fs::path& path, int error) {
+  throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+struct FileContents {
+  std::string bytes;
+  ConfigStore::DiskStamp stamp;
+};
+
+// The file's bytes and the stamp of the very file read; nothing when there is no file.
+std::optional<FileContents> readFile(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    // A missing file, a missing folder on the way or a link chain that leads nowhere: no file.
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP) return std::nullopt;
+    throwFileError("cannot open the configuration file", path, error);
+  }
+  FileContents contents;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    throwFileError("cannot read the configuration file", path, error);
+  }
+  contents.stamp = stampOf(info);
+  char buffer[65536];
+  for (;;) {
+    ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      throwFileError("cannot read the configuration file", path, error);
+    }
+    contents.bytes.append(buffer, static_cast<size_t>(count));
+  }
+  ::close(fd);
+  return contents;
+}
+
+}  // namespace
+
+ConfigStore::ConfigStore(TWPaths paths, std::shared_ptr<EventBus> bus)
+    : paths_(std::move(paths)), bus_(std::move(bus)) {}
+
+fs::path ConfigStore::configFileURL() const {
+  fs::path current = paths_.configFile();
+  for (int step = 0; step < kMaxLinkSteps; ++step) {
+    std::error_code error;
+    fs::path target = fs::read_symlink(current, error);
+    if (error) break;
+    current = (target.is_absolute() ? target : current.parent_path() / target).lexically_normal();
+  }
+  return current;
+}
+
+std::optional<ConfigStore::DiskStamp> ConfigStore::readDiskStamp() const {
+  struct stat info {};
+  if (::stat(configFileURL().c_str(), &info) != 0) return std::nullopt;
+  return stampOf(info);
+}
+
+bool ConfigStore::isFirstRun() const {
+  std::lock_guard state(stateMutex_);
+  return isFirstRun_;
+}
+
+bool ConfigStore::hasChangedOnDisk() {
+  std::lock_guard operation(operationMutex_);
+  std::optional<DiskStamp> known;
+  {
+    std::lock_guard state(stateMutex_);
+    if (!raw_) return false;
+    known = diskStamp_;
+  }
+  return readDiskStamp() != known;
+}
+
+TWConfig ConfigStore::loadLocked() {
+  {
+    std::optional<DiskStamp> known;
+    std::optional<TWConfig> held;
+    {
+      std::lock_guard state(stateMutex_);
+      held = raw_;
+      known = diskStamp_;
+    }
+    if (held && readDiskStamp() == known) return held->normalized();
+  }
+
+  std::optional<FileContents> contents = readFile(configFileURL());
+  if (contents) {
+    TWConfig decoded = TWConfig::decode(contents->bytes);
+    decoded.validateRoots();
+    TWConfig normalized = decoded.normalized();
+    std::lock_guard state(stateMutex_);
+    raw_ = std::move(decoded);
+    diskStamp_ = contents->stamp;
+    isFirstRun_ = false;
+    return normalized;
+  }
+
+  TWConfig defaults = TWConfig::defaults();
+  TWConfig normalized = defaults.normalized();
+  std::lock_guard state(stateMutex_);
+  raw_ = std::move(defaults);
+  diskStamp_.reset();
+  isFirstRun_ = true;
+  return normalized;
+}
+
+void ConfigStore::saveLocked(const TWConfig& config) {
+  std::string bytes = AtomicFile::encodeJSON(config.toJSON());
+  AtomicFile::writeData(bytes, configFileURL());
+  std::optional<DiskStamp> stamp = readDiskStamp();
+  std::lock_guard state(stateMutex_);
+  raw_ = config;
+  diskStamp_ = stamp;
+  isFirstRun_ = false;
+}
+
+// Keeps the bytes of a file that is about to be overwritten although it could not be loaded.
+void ConfigStore::keepUndecodableCopyLocked() {
+  fs::path file = configFileURL();
+  std::optional<FileContents> contents;
+  try {
+    contents = readFile(file);
+  } catch (const fs::filesystem_error&) {
+    return;  // unreadable bytes cannot be kept
+  }
+  if (!contents) return;
+  struct stat info {};
+  std::optional<mode_t> mode;
+  if (::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  fs::path copy = file;
+  copy += ".corrupt";
+  AtomicFile::writeData(contents->bytes, copy, mode);
+}
+
+void ConfigStore::announce(Announcement announcement) {
+  if (!bus_) return;
+  if (announcement != Announcement::settings) bus_->publish(TWEvent(TWEvent::ConfigRootsChanged{}));
+  if (announcement != Announcement::roots) bus_->publish(TWEvent(TWEvent::ConfigSettingsChanged{}));
+}
+
+TWConfig ConfigStore::ensureLoaded() {
+  std::lock_guard operation(operationMutex_);
+  return loadLocked();
+}
+
+TWConfig ConfigStore::reload() {
+  std::lock_guard operation(operationMutex_);
+  std::optional<TWConfig> remembered;
+  {
+    std::lock_guard state(stateMutex_);
+    remembered = std::move(raw_);
+    raw_.reset();
+  }
+  try {
+    return loadLocked();
+  } catch (...) {
+    std::lock_guard state(stateMutex_);
+    raw_ = std::move(remembered);
+    throw;
+  }
+}
+
+TWConfig ConfigStore::normalizeAndSave() {
+  std::lock_guard operation(operationMutex_);
+  loadLocked();
+  TWConfig stored;
+  {
+    std::lock_guard state(stateMutex_);
+    stored = *raw_;
+  }
+  saveLocked(stored);
+  return stored.normalized();
+}
+
+void ConfigStore::save(const TWConfig& config) {
+  std::lock_guard operation(operationMutex_);
+  saveLocked(config);
+}
+
+TWConfig ConfigStore::mutateLocked(const std::function<void(TWConfig&)>& change) {
+  loadLocked();
+  TWConfig copy;
+  {
+    std::lock_guard state(stateMutex_);
+    copy = *raw_;
+  }
+  change(copy);
+  saveLocked(copy);
+  return copy.normalized();
+}
+
+TWConfig ConfigStore::replace(TWConfig config) {
+  config.validateRoots();
+  config.schemaVersion = TWConfig::currentSchemaVersion;
+  TWConfig result;
+  {
+    std::lock_guard operation(operationMutex_);
+    bool loadFailed = false;
+    try {
+      loadLocked();
+    } catch (...) {
+      loadFailed = true;
+    }
+    std::optional<TWConfig> held;
+    {
+      std::lock_guard state(stateMutex_);
+      held = raw_;
+    }
+    if (held) {
+      config.agent = held->agent;
+      if (!config.storeState) config.storeState = held->storeState;
+      if (!config.codingAgent) config.codingAgent = held->codingAgent;
+    }
+    if (loadFailed) keepUndecodableCopyLocked();
+    saveLocked(config);
+    result = config.normalized();
+  }
+  announce(Announcement::rootsThenSettings);
+  return result;
+}
+
+std::vector<TWConfig::PortfolioRoot> ConfigStore::setPortfolioRoots(
+    const std::vector<TWConfig::PortfolioRoot>& roots) {
+  if (roots.empty()) throw TWConfigError::emptyRoots();
+  for (const auto& root : roots) {
+    if (trimmingWhitespaceAndNewlines(root.path).empty()) throw TWConfigError::missingRootPath();
+  }
+  std::vector<TWConfig::PortfolioRoot> canonicalRoots;
+  canonicalRoots.reserve(roots.size());
+  for (const auto& root : roots) {
+    canonicalRoots.emplace_back(TWConfig::canonicalPath(root.path), root.label);
+  }
+  TWConfig::validateRoots(canonicalRoots);
+  {
+    std::lock_guard operation(operationMutex_);
+    mutateLocked([&](TWConfig& config) { config.portfolioRoots = canonicalRoots; });
+  }
+  announce(Announcement::roots);
+  return canonicalRoots;
+}
+
+TWConfig ConfigStore::applyGeneral(const GeneralPatch& patch) {
+  TWConfig result;
+  {
+    std::lock_guard operation(operationMutex_);
+    result = mutateLocked([&](TWConfig& config) { patch.apply(config); });
+  }
+  announce(Announcement::settings);
+  return result;
+}
+
+TWConfig ConfigStore::updateAgent(const TWConfig::Agent& agent) {
+  TWConfig result;
+  {
+    std::lock_guard operation(operationMutex_);
+    result = mutateLocked([&](TWConfig& config) { config.agent = agent; });
+  }
+  announce(Announcement::settings);
+  return result;
+}
+
+TWConfig ConfigStore::updateCredentials(const CredentialsPatch& patch) {
+  TWConfig result;
+  {
+    std::lock_guard operation(operationMutex_);
+    result = mutateLocked([&](TWConfig& config) { patch.apply(config); });
+  }
+  announce(Announcement::settings);
+  return result;
+}
+
+}  // namespace tw
