@@ -91,7 +91,7 @@ std::optional<Split> splitUnicode(std::string_view text, std::size_t keep) {
 
 // ---- The fixed rule list ----
 
-struct RuleSpec {
+struct RuleDefinition {
   std::string pattern;
   std::string templateText;
   bool caseInsensitive;
@@ -101,7 +101,7 @@ struct RuleSpec {
   std::vector<std::string> anchors;
 };
 
-std::vector<RuleSpec> ruleSpecs() {
+std::vector<RuleDefinition> ruleDefinitions() {
   const std::string keyLabel = "[A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----";
   const std::string privateKey = "-----BEGIN " + keyLabel + "[\\s\\S]+?-----END " + keyLabel;
   return {
@@ -165,16 +165,16 @@ std::uint32_t foldedWord(const char* p) {
 class Engine {
  public:
   Engine() {
-    auto specs = ruleSpecs();
-    if (specs.size() > 32) throw std::logic_error("too many redaction rules for the pre-check mask");
+    auto definitions = ruleDefinitions();
+    if (definitions.size() > 32) throw std::logic_error("too many redaction rules for the pre-check mask");
     bits_.fill(0);
-    for (std::size_t index = 0; index < specs.size(); ++index) {
-      const auto& spec = specs[index];
-      rules_.emplace_back(spec.pattern, spec.templateText, spec.caseInsensitive, spec.groups);
+    for (std::size_t index = 0; index < definitions.size(); ++index) {
+      const auto& definition = definitions[index];
+      rules_.emplace_back(definition.pattern, definition.templateText, definition.caseInsensitive, definition.groups);
       std::uint32_t bit = 1u << index;
-      if (spec.caseInsensitive) caseInsensitiveMask_ |= bit;
-      checkAnchors(spec);
-      for (const auto& anchor : spec.anchors) {
+      if (definition.caseInsensitive) caseInsensitiveMask_ |= bit;
+      checkAnchors(definition);
+      for (const auto& anchor : definition.anchors) {
         if (anchor == "@") {
           atMask_ |= bit;
           continue;
@@ -219,16 +219,16 @@ class Engine {
   static std::uint32_t hashOf(std::uint32_t word) { return (word * 2654435761u) >> 16; }
 
   // An anchor set is only sound when one prefilter group cannot match without one of them.
-  static void checkAnchors(const RuleSpec& spec) {
+  static void checkAnchors(const RuleDefinition& definition) {
     auto folded = [](std::string text) {
       for (auto& c : text) c = static_cast<char>(c | 0x20);
       return text;
     };
-    for (const auto& group : spec.groups) {
+    for (const auto& group : definition.groups) {
       bool covered = true;
       for (const auto& alternative : group) {
         bool hit = false;
-        for (const auto& anchor : spec.anchors) {
+        for (const auto& anchor : definition.anchors) {
           hit = hit || (anchor == "@" ? alternative.find('@') != std::string::npos
                                       : anchor.size() == 4 && contains(folded(alternative), folded(anchor)));
         }
@@ -236,7 +236,7 @@ class Engine {
       }
       if (covered) return;
     }
-    throw std::logic_error("redaction pre-check does not cover the rule " + spec.pattern);
+    throw std::logic_error("redaction pre-check does not cover the rule " + definition.pattern);
   }
 
   std::vector<SecretsRedactor::Rule> rules_;

@@ -67,6 +67,12 @@ std::string DomainText::fill(std::string_view format, std::initializer_list<std:
   return out;
 }
 
+std::string DomainText::decimal(long long value) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end);
+}
+
 std::optional<long long> DomainText::parseInteger(std::string_view text) {
   std::string_view body = text;
   if (!body.empty() && body[0] == '+') body.remove_prefix(1);

@@ -24,6 +24,8 @@ struct DomainText {
   static bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
   }
+  // The decimal digits of a number, whatever the locale.
+  static std::string decimal(long long value);
   // Decimal integer: an optional sign, then digits, fitting 64 bits.
   static std::optional<long long> parseInteger(std::string_view text);
 };

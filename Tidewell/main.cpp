@@ -15,7 +15,7 @@
 
 #include <libintl.h>
 
-#include "Platform/CrashHandler.hpp"
+#include "TWCore/CrashHandler.hpp"
 #include "TWCore/Brand.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWCore/CrashReportScanner.hpp"
@@ -91,7 +91,7 @@ int main() {
   } catch (const std::exception& error) {
     return fail(error.what());
   }
-  tw::platform::CrashHandler::install(tw::CrashReportScanner::defaultDirectory(*paths), tw::Brand::appName);
+  tw::CrashHandler::install(tw::CrashReportScanner::defaultDirectory(*paths), tw::Brand::appName);
 
   const int pid = static_cast<int>(::getpid());
   const tw::SingleInstanceGuard guard{paths->instanceLockFile()};

@@ -112,7 +112,23 @@ void BM_StreamRedactor_WithSecrets(benchmark::State& state) {
   runStream(state, lines);
 }
 
+// The same log through the plain rule loop (18 prefilters per line, no one-pass pre-check), for
+// comparison.
+void BM_PlainRuleLoop_NoSecrets(benchmark::State& state) {
+  static const auto lines = makeLog(false);
+  std::size_t bytes = 0;
+  for (const auto& line : lines) bytes += line.size() + 1;
+  const auto& rules = tw::SecretsRedactor::rules();
+  for (auto _ : state) {
+    std::size_t emitted = 0;
+    for (const auto& line : lines) emitted += tw::SecretsRedactor::applyRules(line, rules).size();
+    benchmark::DoNotOptimize(emitted);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
 BENCHMARK(BM_StreamRedactor_NoSecrets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamRedactor_WithSecrets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRuleLoop_NoSecrets)->Unit(benchmark::kMillisecond);
 
 }  // namespace

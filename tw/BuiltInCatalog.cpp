@@ -1,10 +1,12 @@
+#include "agent-protocol/catalogue/CommandCatalog.hpp"
 #include "tw/HelperCatalog.hpp"
 
 namespace tw {
 
-// The helper carries no catalogue of its own yet, so commands are resolved against the
-// application's tools/list. Once the tool catalogue is linked in, register it here:
-//   HelperCatalog::setBuiltIn([] { return CommandCatalog::all(); }, CommandCatalog::catalogHash());
-void installBuiltInCatalog() {}
+// The helper carries the same catalogue as the application, so commands resolve, and help and
+// usage show, without a running application; its hash goes into the hello.
+void installBuiltInCatalog() {
+  HelperCatalog::setBuiltIn([] { return CommandCatalog::all(); }, CommandCatalog::catalogHash());
+}
 
 }  // namespace tw

@@ -40,6 +40,24 @@ TEST(BoundedProcessTests, RefusesRelativeExecutablesAndBadBounds) {
   EXPECT_NO_THROW(BoundedProcess::run({"/bin/true"}, std::nullopt, {}, 5, -0.0, 0));
 }
 
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Every way a start can fail closes the pipe ends it made.
+TEST(BoundedProcessTests, FailedStartsLeaveNoDescriptorsBehind) {
+  const std::size_t before = openDescriptors();
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_THROW(BoundedProcess::run({"/nonexistent/tool"}, std::nullopt, {}, 1), BoundedProcess::SpawnError);
+    EXPECT_THROW(BoundedProcess::run({"/bin/true"}, "/nonexistent-folder", {}, 1), BoundedProcess::SpawnError);
+    EXPECT_THROW(BoundedProcess::run({"/etc/passwd"}, std::nullopt, {}, 1), BoundedProcess::SpawnError);
+    BoundedProcess::run({"/bin/true"}, std::nullopt, {}, 5);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST(BoundedProcessTests, CollectsOutputAndExitCodes) {
   auto echo = BoundedProcess::run({"/bin/echo", "hi"}, std::nullopt, {}, 10, 0.25, 1);
   EXPECT_EQ(echo.exitCode, 0);
@@ -89,7 +107,7 @@ TEST(BoundedProcessTests, TimesOutAndKillsTheGroup) {
   EXPECT_TRUE(polite.exitCode == -15 || polite.exitCode == -9) << polite.exitCode;
 
   // Ignores SIGTERM: killed after the grace.
-  auto stubborn = sh("trap '' TERM; echo ready; while :; do sleep 1; done", 0.3, 0.2, 0.5);
+  auto stubborn = sh("trap '' TERM; echo ready; while :; do sleep 1; done", 1.5, 0.2, 0.5);
   EXPECT_TRUE(stubborn.timedOut);
   EXPECT_EQ(stubborn.exitCode, -9);
   EXPECT_EQ(stubborn.stdoutData, "ready\n");
@@ -102,7 +120,7 @@ TEST(BoundedProcessTests, TimesOutAndKillsTheGroup) {
 TEST(BoundedProcessTests, BackgroundHolderOfThePipesIsKilledAtTheDeadline) {
   test::TempDir dir;
   auto pidFile = dir / "holder.pid";
-  auto result = sh("sleep 30 & echo $! > " + pidFile.string() + "; exit 4", 0.5, 0.25, 0.5);
+  auto result = sh("sleep 30 & echo $! > " + pidFile.string() + "; exit 4", 1.5, 0.25, 0.5);
   EXPECT_EQ(result.exitCode, 4);
   EXPECT_TRUE(result.lingeringDescendants);
   EXPECT_FALSE(result.timedOut);

@@ -149,7 +149,8 @@ TEST_F(FSWatcherTests, RestartWatchesOnlyTheNewRoots) {
   auto event = next();
   ASSERT_TRUE(event);
   EXPECT_EQ(event->appID, "gamma");
-  EXPECT_TRUE(quiet());
+  // A real write may arrive as more than one burst; every event is gamma's.
+  while (auto more = next(std::chrono::milliseconds(600))) EXPECT_EQ(more->appID, "gamma");
 }
 
 TEST_F(FSWatcherTests, RealChangesReachTheBus) {
@@ -168,8 +169,13 @@ TEST_F(FSWatcherTests, RealChangesReachTheBus) {
   test::writeFile(root + "/app/build/pubspec.yaml", "ignored\n");
   test::writeFile(root + "/app/.dart_tool/pubspec.yaml", "ignored\n");
   test::writeFile(root + "/app/answers.json", "{}");
-  auto answers = next();
-  ASSERT_TRUE(answers);
+  std::optional<File> answers;
+  for (int i = 0; i < 10 && !(answers && answers->kind == FileEventKind::answers); ++i) {
+    answers = next();
+    ASSERT_TRUE(answers);
+    EXPECT_EQ(answers->path.find("/build/"), std::string::npos);
+    EXPECT_EQ(answers->path.find("/.dart_tool/"), std::string::npos);
+  }
   EXPECT_EQ(answers->kind, FileEventKind::answers);
 
   std::filesystem::remove(root + "/app/answers.json");

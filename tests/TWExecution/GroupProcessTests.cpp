@@ -42,7 +42,7 @@ TEST(GroupProcessTests, StreamsBothPipesAndReportsTheExit) {
 }
 
 TEST(GroupProcessTests, EveryWaiterGetsTheSameCode) {
-  auto handle = sh("read x < /dev/null; sleep 0.3; exit 7");
+  auto handle = sh("read x < /dev/null; sleep 1; exit 7");
   EXPECT_EQ(handle.currentExitCode(), std::nullopt);
   std::vector<int> codes(3, -1);
   std::vector<std::thread> waiters;

@@ -31,9 +31,11 @@ std::int32_t deadPid() {
   return pid;
 }
 
-std::string agoText(double seconds) {
-  return ISODate::plain(std::chrono::system_clock::now() -
-                        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds)));
+// A whole-second time at least (`atLeast`) or at most (`!atLeast`) `seconds` ago.
+std::string agoText(int seconds, bool atLeast) {
+  auto when = std::chrono::system_clock::now() - std::chrono::seconds(seconds);
+  auto whole = atLeast ? std::chrono::floor<std::chrono::seconds>(when) : std::chrono::ceil<std::chrono::seconds>(when);
+  return ISODate::plain(std::chrono::time_point_cast<std::chrono::system_clock::duration>(whole));
 }
 
 class LockManagerTests : public ::testing::Test {
@@ -110,29 +112,32 @@ TEST_F(LockManagerTests, ReplacesStaleLocks) {
   const auto alive = std::to_string(::getpid());
   const auto dead = std::to_string(deadPid());
   struct Case {
-    std::string body;
+    std::function<std::string()> body;
     bool stale;
-  } cases[] = {
-      {R"({"jobId":"old","pid":0})", true},
-      {R"({"jobId":"old","pid":-4})", true},
-      {R"({"jobId":"old"})", true},
-      {R"({"jobId":"old","pid":)" + dead + "}", true},
-      {"not json at all", true},
-      {"[1,2]", true},
-      {R"({"jobId":"old","pid":"12"})", true},
-      {R"({"jobId":"old","pid":)" + alive + R"(,"startedAt":")" + agoText(21600) + "\"}", true},
-      {R"({"jobId":"old","pid":)" + alive + R"(,"startedAt":")" + agoText(21599) + "\"}", false},
-      {R"({"jobId":"old","pid":)" + alive + "}", false},
-      {R"({"jobId":"old","pid":)" + alive + R"(,"startedAt":"yesterday"})", false},
+  };
+  auto fixed = [](std::string text) { return [text] { return text; }; };
+  Case cases[] = {
+      {fixed(R"({"jobId":"old","pid":0})"), true},
+      {fixed(R"({"jobId":"old","pid":-4})"), true},
+      {fixed(R"({"jobId":"old"})"), true},
+      {fixed(R"({"jobId":"old","pid":)" + dead + "}"), true},
+      {fixed("not json at all"), true},
+      {fixed("[1,2]"), true},
+      {fixed(R"({"jobId":"old","pid":"12"})"), true},
+      {[&] { return R"({"jobId":"old","pid":)" + alive + R"(,"startedAt":")" + agoText(21600, true) + "\"}"; }, true},
+      {[&] { return R"({"jobId":"old","pid":)" + alive + R"(,"startedAt":")" + agoText(21599, false) + "\"}"; }, false},
+      {fixed(R"({"jobId":"old","pid":)" + alive + "}"), false},
+      {fixed(R"({"jobId":"old","pid":)" + alive + R"(,"startedAt":"yesterday"})"), false},
   };
   for (const auto& c : cases) {
-    writeLock("app.ios.lock", c.body);
+    const std::string body = c.body();
+    writeLock("app.ios.lock", body);
     if (c.stale) {
-      EXPECT_NO_THROW(manager.acquire("app", "ios", "new", "release", ::getpid())) << c.body;
-      EXPECT_EQ(manager.holder("app", "ios")->jobId, "new") << c.body;
+      EXPECT_NO_THROW(manager.acquire("app", "ios", "new", "release", ::getpid())) << body;
+      EXPECT_EQ(manager.holder("app", "ios")->jobId, "new") << body;
     } else {
-      EXPECT_THROW(manager.acquire("app", "ios", "new", "release", ::getpid()), LockManager::HeldError) << c.body;
-      EXPECT_EQ(test::readFile(locks / "app.ios.lock"), c.body);
+      EXPECT_THROW(manager.acquire("app", "ios", "new", "release", ::getpid()), LockManager::HeldError) << body;
+      EXPECT_EQ(test::readFile(locks / "app.ios.lock"), body);
     }
     std::filesystem::remove(locks / "app.ios.lock");
   }

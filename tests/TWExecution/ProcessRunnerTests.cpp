@@ -104,9 +104,12 @@ TEST(ProcessRunnerTests, LongLinesWithoutNewlineAndRedaction) {
   auto handle = ProcessRunner::start("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' a; echo; echo 'password=hunter2'"},
                                      std::nullopt, test::plainEnvironment(), true, false);
   auto lines = texts(*handle.lines);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].size() + lines[1].size(), 300000u);
-  EXPECT_EQ(lines[2], "password=[REDACTED]");
+  // The long line comes whole or in pieces, depending on how the reads fall.
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "password=[REDACTED]");
+  std::size_t total = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) total += lines[i].size();
+  EXPECT_EQ(total, 300000u);
 }
 
 }  // namespace

@@ -203,27 +203,26 @@ TEST_F(TwHelperTest, UsageErrorsHelpAndToolList) {
   EXPECT_EQ(unknown.err, "tw: unknown command: foo bar (try `tw tools`)\n");
   EXPECT_EQ(run(gateway, {"app", "get", "--bogus"}).err, "tw: unknown flag: --bogus\n");
 
+  // Commands and help come from the catalogue built into the helper, without asking the socket.
   TwResult tools = run(gateway, {"tools"});
   EXPECT_EQ(tools.status, 0);
-  EXPECT_NE(tools.out.find("app\n  delete                     Title app_delete\n  get"), std::string::npos) << tools.out;
-  EXPECT_NE(tools.out.find("job\n  wait"), std::string::npos);  // the last page arrived too
+  EXPECT_NE(tools.out.find("\napp\n  audit "), std::string::npos) << tools.out;
+  EXPECT_NE(tools.out.find("\njob\n  cancel "), std::string::npos);
   TwResult usage = run(gateway, {"help", "app", "get"});
   EXPECT_EQ(usage.status, 0);
-  EXPECT_EQ(usage.out.rfind("tw app get <app-id>\n  Does app_get.\n", 0), 0u) << usage.out;
+  EXPECT_EQ(usage.out.rfind("tw app get <app-id>\n  One app's summary", 0), 0u) << usage.out;
   EXPECT_EQ(run(gateway, {"app", "delete", "--help"}).out.rfind("tw app delete <app-id>", 0), 0u);
   EXPECT_EQ(gateway.request("tools/call"), std::nullopt);
 }
 
 TEST_F(TwHelperTest, ValuesJSONCannotCarryNeverReachTheSocket) {
   FakeGateway gateway([](const std::string&, const JSONValue&) -> std::optional<JSONValue> { return ok(JSONValue()); });
-  TwResult list = run(gateway, {"app", "get", "a", "--rates", "1,inf", "--timeout", "5"});
-  EXPECT_EQ(list.status, 2);
-  EXPECT_EQ(list.err, "tw: --rates: expected numbers\n");
-  TwResult overflow = run(gateway, {"app", "get", "a", "--config", R"({"x":1e400})", "--timeout", "5"});
-  EXPECT_EQ(overflow.status, 2) << overflow.err;
-  EXPECT_EQ(overflow.err, "tw: --config: expected a JSON object (or use --config-file)\n");
-  TwResult numbers = run(gateway, {"app", "get", "a", "--rates", "[1e400]", "--timeout", "5"});
-  EXPECT_EQ(numbers.status, 2) << numbers.err;
+  const std::string tooDeep = std::string(600, '[') + std::string(600, ']');
+  for (const std::string& config : {std::string(R"({"x":1e400})"), tooDeep}) {
+    TwResult refused = run(gateway, {"assets", "render", "a", "--config-json", config, "--timeout", "5"});
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_EQ(refused.err, "tw: --config-json: not valid JSON\n");
+  }
   EXPECT_EQ(gateway.request("tools/call"), std::nullopt);
   for (const auto& frame : gateway.server().frames()) EXPECT_NE(frame, "{}");
 }

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace tw::platform {
+namespace tw {
 
 // Writes a ".crash" text report when the process dies of a fatal signal (SIGSEGV, SIGBUS,
 // SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS), then lets the signal take its default course. The
@@ -22,4 +22,4 @@ class CrashHandler {
   static bool isInstalled();
 };
 
-}  // namespace tw::platform
+}  // namespace tw

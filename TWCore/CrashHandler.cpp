@@ -1,4 +1,4 @@
-#include "Platform/CrashHandler.hpp"
+#include "TWCore/CrashHandler.hpp"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -9,14 +9,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <system_error>
 
-namespace tw::platform {
+namespace tw {
 
 namespace {
 
@@ -250,7 +253,10 @@ bool CrashHandler::install(const std::filesystem::path& directory, std::string_v
     struct sigaction action {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // A second fatal signal on the crashing thread is then forced to its default at once, rather
+    // than re-entering the handler.
     sigemptyset(&action.sa_mask);
+    for (int signal : fatalSignals) sigaddset(&action.sa_mask, signal);
     for (std::size_t i = 0; i < signalCount; ++i) sigaction(fatalSignals[i], &action, &previous[i]);
     installed = true;
   }
@@ -269,4 +275,4 @@ bool CrashHandler::isInstalled() {
   return installed;
 }
 
-}  // namespace tw::platform
+}  // namespace tw

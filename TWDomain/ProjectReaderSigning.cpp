@@ -1,0 +1,113 @@
+// Signing readiness of a project's two platforms, from its files alone.
+#include "TWDomain/DomainText.hpp"
+#include "TWDomain/IosSetupReadiness.hpp"
+#include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/ProjectText.hpp"
+
+namespace tw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lines split at every line break: LF, CR, VT, FF, NEL, LS, PS.
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0, i = 0;
+  while (i < text.size()) {
+    std::size_t breakLength = 0;
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+      breakLength = 1;
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+      breakLength = 2;
+    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+      breakLength = 3;
+    }
+    if (breakLength) {
+      lines.push_back(text.substr(start, i - start));
+      i += breakLength;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool releaseSigningWired(const fs::path& project) {
+  for (const char* file : {"android/app/build.gradle.kts", "android/app/build.gradle"}) {
+    auto text = ProjectText::readText(project / file);
+    if (text && ProjectReader::firstMatch(ProjectReader::releaseSigningPattern(), *text)) return true;
+  }
+  return false;
+}
+
+std::string stripQuotes(std::string text) {
+  std::size_t start = text.find_first_not_of('"');
+  if (start == std::string::npos) return {};
+  std::size_t end = text.find_last_not_of('"');
+  return text.substr(start, end - start + 1);
+}
+
+}  // namespace
+
+SigningStatus ProjectReader::androidSigningStatus(const Path& project) {
+  SigningStatus status;
+  status.platform = Platform::android;
+  const fs::path keyProperties = project / "android/key.properties";
+  bool present = ProjectText::exists(keyProperties);
+  status.keyPropertiesPresent = present;
+  status.releaseSigningWired = releaseSigningWired(project);
+  if (!present) return status;
+
+  std::string text = ProjectText::readText(keyProperties).value_or("");
+  for (std::string_view raw : splitLines(text)) {
+    std::string line = DomainText::trimWhitespaceAndNewlines(raw);
+    if (DomainText::startsWith(line, "keyAlias=")) {
+      status.alias = DomainText::trimWhitespace(std::string_view(line).substr(9));
+    } else if (DomainText::startsWith(line, "storeFile=")) {
+      std::string storePath = DomainText::trimWhitespace(std::string_view(line).substr(10));
+      if (DomainText::startsWith(storePath, "/")) {
+        status.storeFileResolvable = ProjectText::exists(fs::path(storePath).lexically_normal());
+      } else {
+        status.storeFileResolvable = ProjectText::exists((project / "android/app" / storePath).lexically_normal()) ||
+                                     ProjectText::exists((project / "android" / storePath).lexically_normal());
+      }
+    }
+  }
+  return status;
+}
+
+std::optional<SigningStatus> ProjectReader::iosSigningStatus(const Path& project, bool keyConfigured,
+                                                             bool useXcconfigTeam) {
+  if (!ProjectText::isDirectory(project / "ios")) return std::nullopt;
+  SigningStatus status;
+  status.platform = Platform::ios;
+  status.ascApiKeyConfigured = keyConfigured;
+  auto text = ProjectText::readText(project / "ios/Runner.xcodeproj/project.pbxproj");
+  if (!text) return status;
+
+  std::string runner;
+  for (const std::string& block : allCaptures(*text, 1, buildSettingsPattern())) {
+    if (!firstMatch(runnerInfoPlistPattern(), block)) continue;
+    if (!runner.empty()) runner += '\n';
+    runner += block;
+  }
+  if (auto id = firstCapture(bundleIdPattern(), runner)) status.bundleId = stripQuotes(DomainText::trimWhitespace(*id));
+  if (auto team = firstCapture(developmentTeamPattern(), runner)) {
+    status.teamId = DomainText::trimWhitespace(*team);
+  } else if (useXcconfigTeam) {
+    status.teamId = IosSetupReadiness::xcconfigTeam(project);
+  }
+  if (auto style = firstCapture(codeSignStylePattern(), runner)) status.codeSignStyle = codeSignStyleFromString(*style);
+  if (auto profile = firstCapture(provisioningProfilePattern(), runner)) {
+    std::string trimmed = DomainText::trimWhitespace(*profile);
+    if (!trimmed.empty()) status.provisioningProfile = trimmed;
+  }
+  return status;
+}
+
+}  // namespace tw

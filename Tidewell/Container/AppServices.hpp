@@ -1,0 +1,427 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/UserDefaults.hpp"
+#include "TWCore/APICounter.hpp"
+#include "TWCore/ConfigStore.hpp"
+#include "TWCore/EventBus.hpp"
+#include "TWCore/ISODate.hpp"
+#include "TWCore/SettingsPatch.hpp"
+#include "TWCore/SingleInstanceGuard.hpp"
+#include "TWCore/TWConfig.hpp"
+#include "TWCore/TWLog.hpp"
+#include "TWCore/TWPaths.hpp"
+#include "TWCore/TovrikImporter.hpp"
+#include "TWDomain/AppSummary.hpp"
+#include "TWDomain/PortfolioScanner.hpp"
+#include "TWDomain/TWPrefsStore.hpp"
+#include "TWExecution/FSWatcher.hpp"
+#include "TWExecution/JobEvent.hpp"
+#include "TWExecution/JobManager.hpp"
+#include "TWExecution/LockManager.hpp"
+#include "TWExecution/ToolLocator.hpp"
+#include "Tidewell/Container/AgentGatewayHost.hpp"
+#include "Tidewell/Container/ContainerBoxes.hpp"
+#include "Tidewell/Container/MainQueue.hpp"
+#include "Tidewell/Container/PendingServices.hpp"
+#include "Tidewell/Container/StoreTargetsStore.hpp"
+#include "Tidewell/Container/SweepScheduler.hpp"
+#include "Tidewell/Container/TerminationCenter.hpp"
+#include "Tidewell/Container/Toasts.hpp"
+
+namespace tw {
+
+class NavigationModel;  // the window's; the container only holds it weakly
+class ConfigFileWatch;
+
+// The composition root: builds every service once, in a fixed order, boots them, runs the
+// background loops, shuts them down, and holds the state the window and the agent tools share.
+// Its state belongs to the main queue: every public operation may be called from any thread
+// and runs there (inline when already on it). Services are shared, thread-safe members.
+class AppServices : public std::enable_shared_from_this<AppServices> {
+ public:
+  // ---- Records ----
+
+  struct Phase {
+    enum class Kind { idle, booting, ready, blocked, failed };
+    Kind kind = Kind::idle;
+    int pid = 0;         // blocked: the holder of the instance lock
+    std::string reason;  // failed: the text shown to the user
+
+    static Phase idle() { return {}; }
+    static Phase booting() { return {Kind::booting, 0, {}}; }
+    static Phase ready() { return {Kind::ready, 0, {}}; }
+    static Phase blocked(int pid) { return {Kind::blocked, pid, {}}; }
+    static Phase failed(std::string reason) { return {Kind::failed, 0, std::move(reason)}; }
+    bool operator==(const Phase&) const = default;
+  };
+
+  struct ImportOffer {
+    std::filesystem::path sourceURL;
+    TWConfig preview;
+    bool isFirstRun = true;
+    bool operator==(const ImportOffer&) const = default;
+  };
+
+  struct DetailMemory {
+    std::string tab;
+    std::string platform;
+    bool operator==(const DetailMemory&) const = default;
+  };
+
+  struct GitActivity {
+    std::string id;
+    std::string appId;
+    std::string label;
+    Instant startedAt{};
+    bool operator==(const GitActivity&) const = default;
+  };
+
+  // The user kept a hand-off that was already running.
+  class HandoffTakeoverDeclined : public std::exception {
+   public:
+    explicit HandoffTakeoverDeclined(std::string feature);
+    const std::string& feature() const { return feature_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+   private:
+    std::string feature_;
+    std::string message_;
+  };
+
+  // What the agent-surface checks of the doctor are given.
+  struct AgentSurfaceInputs {
+    std::string socketPath;
+    bool listening = false;
+    std::optional<std::string> gatewayError;
+    std::filesystem::path helperLink;
+    std::filesystem::path installedBundle;
+    std::string bundleVersion;
+    std::filesystem::path home;
+    bool enabled = true;
+    bool operator==(const AgentSurfaceInputs&) const = default;
+  };
+
+  // The observed properties; observers hear which one changed, on the main queue.
+  enum class Property {
+    phase,
+    config,
+    scan,
+    storeTargets,
+    isScanning,
+    importOffer,
+    legacyToolDetected,
+    terminationHookInstalled,
+    errorJournalInstalled,
+    agentGateway,
+    agentGatewayError,
+    agentSocketPath,
+    busTask,
+    sweepTask,
+    gitActivities,
+    agentSendsInFlight,
+  };
+  using Observer = std::function<void(Property)>;
+
+  // What the platform hands the container.
+  struct Environment {
+    std::shared_ptr<MainQueue> main;  // required
+    std::shared_ptr<TerminationCenter> termination;
+    UserDefaults* userDefaults = nullptr;  // none: UserDefaults::standard()
+    // The resources folder that holds TWSkills; none: the application's default.
+    std::optional<std::filesystem::path> resourcesFolder;
+    std::shared_ptr<AgentGatewayHost> gatewayHost;  // none: the gateway is not available yet
+    std::shared_ptr<ToastPresenter> toasts;         // none: toasts go to the log
+    // The folder of the `tidewell` executable; the `tw` helper lies beside it.
+    std::filesystem::path executableDirectory;
+    std::optional<std::string> shortVersion = std::string(TW_VERSION);
+    std::optional<std::string> buildNumber;
+    // The shipped skills are synced into ~/.codex/skills at boot unless this is off.
+    bool syncSkills = true;
+  };
+
+  static std::shared_ptr<AppServices> make(TWPaths paths, Environment environment);
+  ~AppServices();
+  AppServices(const AppServices&) = delete;
+  AppServices& operator=(const AppServices&) = delete;
+
+  // ---- Services (built once, in the initializer's order; never replaced) ----
+
+  const TWPaths paths;
+  const std::shared_ptr<MainQueue> main;
+  const TWLog::Logger log;
+  std::shared_ptr<EventBus> bus;
+  std::shared_ptr<ConfigStore> configStore;
+  const std::shared_ptr<ConfigSnapshotBox> configSnapshot;
+  std::shared_ptr<pending::ProjectLanes> projectLanes;
+  std::shared_ptr<PortfolioScanner> scanner;
+  std::shared_ptr<FSWatcher> watcher;
+  std::shared_ptr<ToolLocator> toolLocator;
+  std::shared_ptr<pending::DeviceListCache> deviceListCache;
+  std::shared_ptr<JobManager> jobs;
+  std::shared_ptr<pending::FlutterRunner> flutterRunner;
+  std::shared_ptr<pending::DeviceWatcher> adbWatcher;
+  std::shared_ptr<pending::DeviceWatcher> usbmuxWatcher;
+  std::shared_ptr<pending::AgentSessionRegistry> claudeRegistry;
+  std::shared_ptr<pending::AgentSessionRegistry> codexRegistry;
+  std::shared_ptr<ToastPresenter> toasts;
+  std::shared_ptr<pending::TerminalPanelManager> terminalPanels;
+  std::shared_ptr<APICounter> apiCounter;
+  std::shared_ptr<pending::GoogleCreds> googleCreds;
+  std::shared_ptr<pending::PlayClient> playClient;
+  std::shared_ptr<pending::ASCClient> ascClient;
+  std::shared_ptr<pending::ASCRegister> ascRegister;
+  std::shared_ptr<LockManager> locks;
+  std::shared_ptr<pending::DsymUploader> dsymUploader;
+  std::shared_ptr<pending::Notifier> notifier;
+  std::shared_ptr<pending::FastlaneRunner> fastlaneRunner;
+  std::shared_ptr<TWPrefsStore> prefsStore;
+  std::shared_ptr<pending::DeployService> deployService;
+  std::shared_ptr<pending::PreflightRunner> preflightRunner;
+  std::shared_ptr<pending::SharedUploadKeyStore> sharedUploadKeyStore;
+  StoreTargetsStore storeTargetsStore;
+  std::shared_ptr<pending::PullService> playPullService;
+  std::shared_ptr<pending::PullService> ascPullService;
+  std::shared_ptr<pending::MetadataPushService> metadataPush;
+  std::shared_ptr<pending::ScreenshotOrderService> screenshotOrder;
+  std::shared_ptr<pending::ReviewReplyPushService> reviewReplyPush;
+  std::shared_ptr<pending::QuestionnairesService> questionnaires;
+  std::shared_ptr<pending::PrivacyService> privacyService;
+  std::shared_ptr<pending::AdmobService> admobService;
+  std::shared_ptr<pending::PlayInsightsService> playInsightsService;
+  std::shared_ptr<pending::FirebaseService> firebaseService;
+  std::shared_ptr<pending::FirebaseCreateRunner> firebaseCreateRunner;
+  std::shared_ptr<pending::FlutterfireRunner> flutterfireRunner;
+  std::shared_ptr<pending::CrashesService> crashesService;
+  std::shared_ptr<pending::Aggregator> crashAggregator;
+  std::shared_ptr<pending::Aggregator> reviewAggregator;
+  std::shared_ptr<pending::CSBatchService> csBatch;
+  std::shared_ptr<pending::DauService> dauService;
+  std::shared_ptr<pending::DauPortfolio> dauPortfolio;
+  std::shared_ptr<pending::CompetitorsService> competitorsService;
+  std::shared_ptr<pending::HandoffService> handoffs;
+  std::shared_ptr<pending::RunCoordinator> runCoordinator;
+  std::shared_ptr<pending::StoreStateRefreshFlow> storeStateRefresh;
+  std::shared_ptr<pending::AttentionService> attentionService;
+  std::shared_ptr<pending::PortfolioSync> portfolioSync;
+  std::shared_ptr<SweepCancelEvent> sweepCancel;
+  std::shared_ptr<pending::DoctorService> doctorService;
+  std::shared_ptr<pending::LoginStatusService> loginStatus;
+  std::shared_ptr<pending::CertWatchdog> certWatchdog;
+  std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;
+  std::shared_ptr<pending::AppUpdater> updater;
+  const SingleInstanceGuard instanceGuard;
+  const std::shared_ptr<AgentGatewayHost> gatewayHost;
+
+  // The boxes code off the main queue may read; services and tasks hold them shared.
+  const std::shared_ptr<GatewayBox> gatewayBox;
+  const std::shared_ptr<GatewayPhaseBox> gatewayPhase;
+  const std::shared_ptr<RescanBox> rescanBox;
+
+  // ---- Observation ----
+
+  std::uint64_t addObserver(Observer observer);
+  void removeObserver(std::uint64_t token);
+
+  // ---- Observed state (read from any thread; a copy) ----
+
+  Phase phase() const;
+  std::optional<TWConfig> config() const;
+  std::optional<ScanResult> scan() const;
+  std::map<std::string, StoreTargets> storeTargets() const;
+  bool isScanning() const;
+  std::optional<ImportOffer> importOffer() const;
+  bool bootPausedForImport() const;
+  bool legacyToolDetected() const;
+  bool terminationHookInstalled() const;
+  bool errorJournalInstalled() const;
+  std::shared_ptr<AgentGatewayHandle> agentGateway() const;
+  std::optional<std::string> agentGatewayError() const;
+  std::optional<std::string> agentSocketPath() const;
+  bool busTaskRunning() const;
+  bool sweepTaskRunning() const;
+  bool configWatcherRunning() const;
+  std::vector<GitActivity> gitActivities() const;
+  std::weak_ptr<NavigationModel> navigation() const;
+  void setNavigation(std::weak_ptr<NavigationModel> navigation);
+
+  // Writes `config` (snapshot and session environment follow, Part of every write).
+  void setConfig(std::optional<TWConfig> config);
+  void setStoreTargets(std::map<std::string, StoreTargets> targets);
+
+  // ---- Boot ----
+
+  // Runs the boot once from idle; returns when it is ready, blocked, failed or paused for the
+  // first-run import offer. Never throws.
+  void boot();
+  // The window's "Retry" of a failed boot.
+  void retryBoot();
+  // The window's "Remove Stale Lock and Retry" of a blocked boot: removes the lock only when its
+  // holder is no longer alive, then boots again. Returns false (and changes nothing) while the
+  // holder still runs.
+  bool removeStaleLockAndRetry();
+  std::vector<std::filesystem::path> legacyConfigCandidates() const;
+  // Imports the pending offer; an agent's import brings no script overrides. Resumes a paused boot.
+  bool acceptImportOffer(TovrikImporter::ImportOrigin origin = TovrikImporter::ImportOrigin::user);
+  void dismissImportOffer();
+  void resumePausedBoot();
+  void refreshLegacyToolDetected();
+  void offerLegacyImport();
+  std::vector<std::filesystem::path> legacyRuntimeSource() const;
+  void showConfigNotWrittenNotice();
+
+  // ---- Service start and background tasks ----
+
+  void startServices();
+  void rescan(bool full);
+  void startBusConsumer();
+  void startConfigWatcher();
+  void startSweepTask();
+  void startSkillSync();
+
+  // ---- Error journal, termination, gateway ----
+
+  void installErrorJournal();
+  void installTerminationHook();
+  void startAgentGateway();
+  AgentSurfaceInputs agentSurfaceDoctorInputs() const;
+  AgentSurfaceInputs makeAgentSurfaceInputs(const std::string& socketPath, bool listening,
+                                            const std::optional<std::string>& gatewayError) const;
+
+  // ---- Configuration and preferences ----
+
+  bool saveGeneral(const GeneralPatch& patch);
+  bool saveCredentials(const CredentialsPatch& patch);
+  bool saveAgentAccess(const TWConfig::Agent& agent);
+  void reloadConfig(bool quiet);
+  void savePrefs(const std::string& tovrikRepoPath);
+  // The agent-access section in force now; callable from any thread but the main queue's.
+  TWConfig::Agent currentGuardrails() const;
+  // The App Store Connect keys folder, or none (the reason has been shown as a toast).
+  std::optional<std::filesystem::path> ascKeysFolder();
+  void refreshSessionEnvironment();
+  std::map<std::string, std::string> skillEnvironment(const std::filesystem::path& twExecutable);
+
+  // ---- Apps and running work ----
+
+  std::vector<std::string> runningWork() const;
+
+  // ---- Hand-offs ----
+
+  // Headless there is no one to ask: the hand-off that is already running is kept.
+  bool confirmHandoffTakeover(const std::string& feature, const std::optional<std::string>& startedBy,
+                              const std::optional<Instant>& startedAt) const;
+  static std::string handoffTakeoverMessage(const std::string& feature);
+  static std::string handoffTakeoverInformative(const std::optional<std::string>& startedBy,
+                                                const std::optional<std::string>& relativeStart);
+
+  // ---- Facts of the running application ----
+
+  std::filesystem::path twExecutable() const;
+  std::optional<std::filesystem::path> bundledSkillsDirectory() const;
+  // The build's version as the gateway and the helper compare it.
+  std::string bundleVersion() const;
+
+  // ---- Shared small functions ----
+
+  static std::optional<std::string> versionText(const std::optional<std::string>& shortVersion,
+                                                const std::optional<std::string>& build);
+  static GatewayPhase gatewayPhaseFor(const Phase& phase, const std::optional<ImportOffer>& offer);
+  static std::string configLoadFailureText(const std::exception& failure, const std::string& path);
+  static bool configsDiffer(const std::optional<TWConfig>& a, const std::optional<TWConfig>& b);
+  static std::string jobKindTitle(const std::string& kind);
+  // The journal entry of a finished job, or none when the outcome is no failure.
+  struct JobJournalEntry {
+    std::string category;
+    std::string message;
+    std::map<std::string, std::string> context;
+    bool operator==(const JobJournalEntry&) const = default;
+  };
+  static std::optional<JobJournalEntry> jobOutcomeEntry(const JobOutcome& outcome);
+  static void journalJobOutcome(const JobOutcome& outcome);
+  static std::map<std::string, std::string> environmentPrependingPath(const std::optional<std::string>& extra);
+  static std::optional<std::string> executablePath(const std::string& name, const std::optional<std::string>& searchList);
+  static bool isInsidePortfolioRoots(const std::filesystem::path& folder,
+                                     const std::vector<TWConfig::PortfolioRoot>& roots);
+  static TWConfig::Agent disabledAgentAccess();
+
+ private:
+  AppServices(TWPaths paths, Environment environment);
+
+  // Main-queue bodies of the public operations.
+  void bootOnMain();
+  void setPhase(Phase phase);
+  void setImportOffer(std::optional<ImportOffer> offer);
+  void publishGatewayPhase();
+  std::optional<ImportOffer> firstRunOffer(bool isFirstRun) const;
+  void resumePausedBootOnMain();
+  void startServicesOnMain();
+  void rescanOnMain(bool full);
+  void startAgentGatewayOnMain();
+  void installErrorJournalOnMain();
+  void installTerminationHookOnMain();
+  void setConfigOnMain(std::optional<TWConfig> config);
+  void configDidChange();
+  void refreshSessionEnvironmentOnMain();
+  void handleConfigFileChange();
+  void consumeBusEvent(const TWEvent& event);
+  void notify(Property property);
+  template <class T>
+  void store(T& field, T value, Property property) {
+    const bool changed = !(field == value);
+    field = std::move(value);
+    if (changed) notify(property);
+  }
+
+  // Environment.
+  Environment environment_;
+  UserDefaults& userDefaults_;
+
+  // Main-queue state.
+  Phase phase_;
+  std::optional<TWConfig> config_;
+  std::optional<TWConfig> busConfigBaseline_;
+  std::optional<ScanResult> scan_;
+  std::map<std::string, StoreTargets> storeTargets_;
+  bool isScanning_ = false;
+  std::int64_t scanDepth_ = 0;
+  std::optional<ImportOffer> importOffer_;
+  bool bootPausedForImport_ = false;
+  bool legacyToolDetected_ = false;
+  bool terminationHookInstalled_ = false;
+  bool errorJournalInstalled_ = false;
+  bool eventLogAttached_ = false;
+  bool activityLogLoaded_ = false;
+  std::shared_ptr<AgentGatewayHandle> agentGateway_;
+  std::optional<std::string> agentGatewayError_;
+  std::optional<std::string> agentSocketPath_;
+  std::optional<std::string> lastConfigReloadFailure_;
+  std::set<std::string> creatingAppNames_;
+  std::vector<GitActivity> gitActivities_;
+  std::map<std::string, DetailMemory> detailMemory_;
+  std::set<std::string> agentSendsInFlight_;
+  std::weak_ptr<NavigationModel> navigation_;
+
+  // Background tasks, each started once.
+  std::jthread busTask_;
+  std::jthread sweepTask_;
+  std::unique_ptr<ConfigFileWatch> configFileSource_;
+
+  mutable std::mutex observerMutex_;
+  std::map<std::uint64_t, Observer> observers_;
+  std::uint64_t nextObserver_ = 1;
+};
+
+}  // namespace tw

@@ -1,0 +1,78 @@
+#include "Tidewell/Container/MainQueue.hpp"
+
+#include "TWCore/TWLog.hpp"
+
+namespace tw {
+
+MainQueue::~MainQueue() {
+  stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void MainQueue::post(std::function<void()> task) { enqueue(std::move(task)); }
+
+bool MainQueue::enqueue(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return false;
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+  return true;
+}
+
+bool MainQueue::isCurrent() const { return owner_.load() == std::this_thread::get_id(); }
+
+void MainQueue::run() {
+  owner_.store(std::this_thread::get_id());
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopped_ || !tasks_.empty(); });
+      if (stopped_) break;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    try {
+      task();
+    } catch (const std::exception& error) {
+      TWLog::logger("main-queue")->error("a main-thread task failed: {}", error.what());
+    } catch (...) {
+      TWLog::logger("main-queue")->error("a main-thread task failed");
+    }
+  }
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(tasks_);
+  }
+  // Destroying the dropped tasks outside the lock releases their waiters with Stopped.
+}
+
+void MainQueue::startThread() {
+  thread_ = std::thread([this] { run(); });
+  while (owner_.load() == std::thread::id{}) std::this_thread::yield();
+}
+
+void MainQueue::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool MainQueue::isStopped() const {
+  std::lock_guard lock(mutex_);
+  return stopped_;
+}
+
+void MainQueue::drain() {
+  try {
+    sync([] {});
+  } catch (const Stopped&) {
+  }
+}
+
+}  // namespace tw

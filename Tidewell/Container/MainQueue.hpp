@@ -1,0 +1,75 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace tw {
+
+// The application's main thread as a serial queue: the service container's state belongs to the
+// thread that runs the queue, and other threads hand it work. Headless, the process's main thread
+// runs it; tests start it on a thread of their own.
+class MainQueue {
+ public:
+  // Thrown to a caller waiting for work the stopped queue will never run.
+  struct Stopped : std::runtime_error {
+    Stopped() : std::runtime_error("the main queue has stopped") {}
+  };
+
+  MainQueue() = default;
+  ~MainQueue();
+  MainQueue(const MainQueue&) = delete;
+  MainQueue& operator=(const MainQueue&) = delete;
+
+  // Queues the task; it is dropped when the queue has stopped.
+  void post(std::function<void()> task);
+  // True on the thread that runs the queue.
+  bool isCurrent() const;
+
+  // Runs `work` on the queue's thread and returns its result or rethrows its error; runs it
+  // inline when already there. Throws Stopped when the queue stops before running it.
+  template <class Work>
+  std::invoke_result_t<Work&> sync(Work&& work) {
+    using Result = std::invoke_result_t<Work&>;
+    if (isCurrent()) return std::invoke(work);
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
+    std::future<Result> result = task->get_future();
+    if (!enqueue([task] { (*task)(); })) throw Stopped();
+    try {
+      return result.get();
+    } catch (const std::future_error&) {
+      throw Stopped();  // dropped unrun at stop
+    }
+  }
+
+  // Runs queued tasks on the calling thread until stop(); the calling thread becomes the
+  // queue's thread. A task's exception is logged and the queue goes on.
+  void run();
+  // Starts a thread that runs the queue; the destructor stops and joins it.
+  void startThread();
+  // run() returns after the task in hand; tasks still queued are dropped.
+  void stop();
+  bool isStopped() const;
+
+  // Waits until every task queued before the call has run (not from the queue's own thread).
+  void drain();
+
+ private:
+  bool enqueue(std::function<void()> task);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopped_ = false;
+  std::atomic<std::thread::id> owner_{};
+  std::thread thread_;
+};
+
+}  // namespace tw

@@ -1,0 +1,81 @@
+#include "Tidewell/Container/SweepScheduler.hpp"
+
+#include <fstream>
+#include <iterator>
+
+#include "TWCore/JSONValue.hpp"
+#include "TWCore/TWLog.hpp"
+
+namespace tw {
+
+void SweepCancelEvent::set() {
+  {
+    std::lock_guard lock(mutex_);
+    set_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool SweepCancelEvent::isSet() const {
+  std::lock_guard lock(mutex_);
+  return set_;
+}
+
+bool SweepCancelEvent::sleepOrCancel(double seconds) const {
+  std::unique_lock lock(mutex_);
+  return wake_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return set_; });
+}
+
+void SweepScheduler::run(const Deps& deps, const SweepCancelEvent& cancel) {
+  auto log = TWLog::logger("sweep");
+  auto step = [&](const char* name, const std::function<void()>& body) {
+    if (cancel.isSet()) return;
+    try {
+      body();
+    } catch (const std::exception& error) {
+      log->warn("sweep_daemon: {} failed: {}", name, error.what());
+    }
+  };
+  if (deps.sleepOrCancel(initialDelay) || cancel.isSet()) {
+    log->info("sweep_daemon cancelled");
+    return;
+  }
+  for (;;) {
+    bool due = false;
+    try {
+      due = deps.shouldRunSweep(deps.now());
+    } catch (const std::exception& error) {
+      log->warn("sweep_daemon: due check failed: {}", error.what());
+    }
+    if (due) {
+      log->info("sweep_daemon: starting daily sweep");
+      step("portfolio sweep", deps.portfolioSweep);
+      step("review sweep", deps.reviewSweep);
+      step("crash sweep", deps.crashSweep);
+      step("notifications", deps.runNotifications);
+      step("certificate refresh", [&] { deps.certRefresh(); });
+    }
+    if (deps.sleepOrCancel(cycleInterval) || cancel.isSet()) {
+      log->info("sweep_daemon cancelled");
+      return;
+    }
+  }
+}
+
+bool SweepScheduler::shouldRunSweep(const std::filesystem::path& runtimeDir, Instant now, double thresholdHours) {
+  std::ifstream in(runtimeDir / "sweep-state.json", std::ios::binary);
+  if (!in) return true;
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  try {
+    JSONValue json = JSONValue::parse(bytes);
+    const JSONValue* last = json["last_sweep_at_iso"];
+    if (last == nullptr || !last->stringValue()) return true;
+    auto at = ISODate::parse(*last->stringValue());
+    if (!at) return true;
+    return now - *at >= std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(thresholdHours * 3600));
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+}  // namespace tw

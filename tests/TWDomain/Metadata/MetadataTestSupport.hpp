@@ -1,0 +1,30 @@
+#pragma once
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../DomainTestSupport.hpp"
+
+namespace tw::test {
+
+// Copies a listing fixture (tests/fixtures/metadata/<name>) into `target`.
+inline void copyListingFixture(const std::string& name, const std::filesystem::path& target) {
+  std::filesystem::create_directories(target.parent_path());
+  std::filesystem::copy(std::filesystem::path(TW_FIXTURES_DIR) / "metadata" / name, target,
+                        std::filesystem::copy_options::recursive);
+}
+
+inline bool exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// A UTF-8 text of `count` copies of one scalar.
+inline std::string repeated(const std::string& scalar, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += scalar;
+  return out;
+}
+
+}  // namespace tw::test
