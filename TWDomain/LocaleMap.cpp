@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "TWCore/PathContainment.hpp"
+
 namespace tw {
 
 namespace fs = std::filesystem;
@@ -30,6 +32,36 @@ bool existsAt(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
+// A folder of its own, not a link to one.
+bool isRealDirectory(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(path, ec));
+}
+
+bool isLink(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
+bool staysInside(const fs::path& root, const fs::path& path) {
+  try {
+    PathContainment::resolve(root, path, "outside the project");
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Moves `child` into `destination` beside an entry of the same name, under the first free
+// ".premigration" name.
+void park(const fs::path& child, const fs::path& destination) {
+  std::error_code ec;
+  std::string base = child.filename().string() + ".premigration";
+  fs::path parked = destination / base;
+  for (int counter = 2; existsAt(parked); ++counter) parked = destination / (base + std::to_string(counter));
+  fs::rename(child, parked, ec);
+}
+
 std::vector<fs::path> entries(const fs::path& folder) {
   std::vector<fs::path> out;
   std::error_code ec;
@@ -51,8 +83,12 @@ void mergeDirectory(const fs::path& source, const fs::path& destination) {
   fs::create_directories(destination, ec);
   for (const fs::path& child : entries(source)) {
     fs::path target = destination / child.filename();
-    std::error_code typeError;
-    if (fs::is_directory(fs::symlink_status(child, typeError))) {
+    if (isRealDirectory(child)) {
+      // Never merged through a link (or onto a file): the folder is parked beside it instead.
+      if (existsAt(target) && !isRealDirectory(target)) {
+        park(child, destination);
+        continue;
+      }
       mergeDirectory(child, target);
       (void)removeIfEmpty(child);
       continue;
@@ -129,9 +165,12 @@ std::map<std::string, std::string> LocaleMap::migrateIosFolders(const fs::path& 
   for (const char* tree : {"ios/fastlane/metadata", "ios/fastlane/screenshots"}) {
     fs::path folder = projectRoot / tree;
     if (!isDirectory(folder)) continue;
+    // A tree linked out of the project is not ours to rearrange.
+    if (!staysInside(projectRoot, folder)) continue;
     for (const fs::path& entry : entries(folder)) {
       std::error_code ec;
-      if (!fs::is_directory(fs::symlink_status(entry, ec))) continue;
+      const bool link = isLink(entry);
+      if (!isRealDirectory(entry) && !(link && isDirectory(entry))) continue;
       std::string oldName = entry.filename().string();
       bool excluded = false;
       for (const char* name : kNonLocaleFolders) excluded = excluded || oldName == name;
@@ -139,7 +178,15 @@ std::map<std::string, std::string> LocaleMap::migrateIosFolders(const fs::path& 
       std::string target = ascLocale(oldName);
       if (target == oldName || !isAscLocale(target)) continue;
       fs::path destination = folder / target;
+      if (link) {
+        // A linked locale folder moves as the link itself; merging it would follow the link.
+        if (existsAt(destination)) continue;
+        fs::rename(entry, destination, ec);
+        renamed.emplace(oldName, target);
+        continue;
+      }
       if (existsAt(destination)) {
+        if (!isRealDirectory(destination)) continue;  // never merged into a link
         mergeDirectory(entry, destination);
         (void)removeIfEmpty(entry);
       } else {

@@ -100,15 +100,6 @@ std::optional<JSONValue> floatText(std::string_view t) {
   return JSONValue(negative ? -value : value);
 }
 
-std::size_t countNodes(const JSONValue& value) {
-  std::size_t count = 1;
-  if (const auto* array = value.arrayValue())
-    for (const auto& element : *array) count += countNodes(element);
-  if (const auto* object = value.objectValue())
-    for (const auto& [key, element] : *object) count += countNodes(element);
-  return count;
-}
-
 JSONValue taggedScalar(std::string_view text, std::string_view tag) {
   if (tag == YAML_STR_TAG) return JSONValue(text);
   if (tag == YAML_NULL_TAG) return JSONValue();
@@ -133,6 +124,12 @@ class Builder {
     bool isMapping = false;
     std::optional<std::string> pendingKey;
     std::optional<std::string> anchor;
+    std::size_t firstCount = 0;  // nodes counted before this one opened
+  };
+
+  struct Anchored {
+    JSONValue value;
+    std::size_t nodes = 1;
   };
 
   void scalar(const yaml_event_t& event) {
@@ -149,10 +146,10 @@ class Builder {
     if (!stack_.empty() && stack_.back().isMapping && !stack_.back().pendingKey) {
       // A key: its text, whatever it resolves to.
       stack_.back().pendingKey = std::string(text);
-      if (s.anchor) anchors_[reinterpret_cast<const char*>(s.anchor)] = value;
+      if (s.anchor) anchors_[reinterpret_cast<const char*>(s.anchor)] = {value, 1};
       return;
     }
-    if (s.anchor) anchors_[reinterpret_cast<const char*>(s.anchor)] = value;
+    if (s.anchor) anchors_[reinterpret_cast<const char*>(s.anchor)] = {value, 1};
     add(std::move(value), 1);
   }
 
@@ -161,12 +158,14 @@ class Builder {
     auto found = anchors_.find(name);
     if (found == anchors_.end()) throw YAMLError("YAML alias to an unknown anchor: " + name);
     if (!stack_.empty() && stack_.back().isMapping && !stack_.back().pendingKey) {
-      const std::string* keyText = found->second.stringPointer();
+      const std::string* keyText = found->second.value.stringPointer();
       if (!keyText) throw YAMLError("YAML mapping key is not a scalar");
       stack_.back().pendingKey = *keyText;
       return;
     }
-    add(found->second, countNodes(found->second));
+    // Refuse before copying: an alias may stand for a very large tree.
+    if (count_ + found->second.nodes > YAMLDecoder::maxNodes) throw YAMLError("YAML document too large");
+    add(found->second.value, found->second.nodes);
   }
 
   void open(bool isMapping, const unsigned char* anchor) {
@@ -174,6 +173,7 @@ class Builder {
       throw YAMLError("YAML mapping key is not a scalar");
     if (static_cast<int>(stack_.size()) >= YAMLDecoder::maxDepth) throw YAMLError("YAML nested too deeply");
     Frame frame;
+    frame.firstCount = count_;
     frame.isMapping = isMapping;
     frame.value = isMapping ? JSONValue(JSONValue::Object{}) : JSONValue(JSONValue::Array{});
     if (anchor) frame.anchor = reinterpret_cast<const char*>(anchor);
@@ -183,7 +183,7 @@ class Builder {
   void close() {
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
-    if (frame.anchor) anchors_[*frame.anchor] = frame.value;
+    if (frame.anchor) anchors_[*frame.anchor] = {frame.value, count_ - frame.firstCount + 1};
     add(std::move(frame.value), 1);
   }
 
@@ -207,7 +207,7 @@ class Builder {
   }
 
   std::vector<Frame> stack_;
-  std::map<std::string, JSONValue> anchors_;
+  std::map<std::string, Anchored> anchors_;
   std::optional<JSONValue> root_;
   std::size_t count_ = 0;
 };

@@ -20,7 +20,7 @@ class YAMLError : public std::runtime_error {
 // text. Aliases are expanded, within a bound on the size of the result.
 struct YAMLDecoder {
   static constexpr int maxDepth = 512;
-  static constexpr std::size_t maxNodes = 1'000'000;
+  static constexpr std::size_t maxNodes = 200'000;
 
   // The first document; nothing for an empty stream. Throws YAMLError.
   static std::optional<JSONValue> decode(std::string_view text);

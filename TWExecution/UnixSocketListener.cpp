@@ -344,6 +344,18 @@ void UnixSocketListener::Connection::readLoop() {
 void UnixSocketListener::Connection::write(std::string bytes) {
   std::unique_lock lock(mutex_);
   if (closed_) return;
+  if (writeQueue_.empty() && !writerRunning_) {
+    // Nothing is queued or being written: try the bytes at once without waiting, and start a
+    // writer thread only for what the socket does not take now.
+    ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent == static_cast<ssize_t>(bytes.size())) return;
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      lock.unlock();
+      close();
+      return;
+    }
+    if (sent > 0) bytes.erase(0, static_cast<std::size_t>(sent));
+  }
   pendingWriteBytes_ += static_cast<std::int64_t>(bytes.size());
   writeQueue_.push_back(std::move(bytes));
   if (pendingWriteBytes_ > writeQueueLimit) {

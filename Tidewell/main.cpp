@@ -1,122 +1,160 @@
-// The application entry. Until the service container and the window exist, the application owns
-// its data root, keeps its error journal and configuration, and waits for a stop signal.
-#include <pthread.h>
+// The application entry. Until the window exists, Tidewell runs headless: the service container
+// boots in order, agents reach it through the agent socket, and a stop signal shuts it down.
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <libintl.h>
 
-#include "TWCore/CrashHandler.hpp"
+#include "Platform/PlatformInfo.hpp"
 #include "TWCore/Brand.hpp"
-#include "TWCore/ConfigStore.hpp"
+#include "TWCore/CrashHandler.hpp"
 #include "TWCore/CrashReportScanner.hpp"
-#include "TWCore/ErrorJournal.hpp"
-#include "TWCore/EventBus.hpp"
-#include "TWCore/SingleInstanceGuard.hpp"
-#include "TWCore/TWError.hpp"
 #include "TWCore/TWLog.hpp"
 #include "TWCore/TWPaths.hpp"
+#include "Tidewell/Bindings/AgentSurfaceHost.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/MainQueue.hpp"
+#include "Tidewell/Container/TerminationCenter.hpp"
 
 namespace {
 
-using tw::ErrorJournal;
+struct Options {
+  bool skipImport = false;
+  bool help = false;
+  std::optional<std::string> unknown;
+};
 
-sigset_t stopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return 1;
-}
-
-// Journals the crash reports written since the last launch; runs beside the boot.
-void scanCrashReports(const tw::TWPaths& paths, std::shared_ptr<ErrorJournal> journal) {
-  std::thread([paths, journal] {
-    try {
-      auto reports = tw::CrashReportScanner::scan(tw::CrashReportScanner::defaultDirectory(paths),
-                                                  tw::CrashReportScanner::defaultStateFile(paths),
-                                                  std::chrono::system_clock::now(),
-                                                  tw::CrashReportScanner::defaultLimit,
-                                                  tw::CrashReportScanner::defaultLookback);
-      tw::CrashReportScanner::record(reports, *journal);
-    } catch (const std::exception& error) {
-      tw::TWLog::logger("crash-scan")->warn("crash report scan failed: {}", error.what());
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--skip-import") {
+      options.skipImport = true;
+    } else if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (!options.unknown) {
+      options.unknown = argument;
     }
-  }).detach();
+  }
+  return options;
 }
 
-void loadConfiguration(tw::ConfigStore& store) {
-  try {
-    store.ensureLoaded();
-    if (store.isFirstRun()) store.normalizeAndSave();
-  } catch (const std::exception& error) {
-    // The user's file stays untouched; the window will offer to fix or replace it.
-    ErrorJournal::report(ErrorJournal::Level::error, "config", std::nullopt, error.what());
-    std::fprintf(stderr, "config.json could not be loaded: %s\n", error.what());
-  }
+void printUsage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: tidewell [--skip-import]\n"
+               "  --skip-import  on a first run, start with an empty configuration instead of\n"
+               "                 waiting for an agent to answer the tovrik import offer\n");
+}
+
+// As many open files as the hard limit allows, up to 10240: watchers and agent connections add up.
+void raiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 10240);
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = wanted;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace
 
-int main() {
-  // Every thread started from here on inherits the blocked stop signals; only sigwait sees them.
-  const sigset_t signals = stopSignals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+int main(int argc, char** argv) {
+  // Every thread started from here on inherits the blocked stop signals; only the termination
+  // center's thread takes them.
+  tw::TerminationCenter::blockStopSignals();
   std::signal(SIGPIPE, SIG_IGN);
   std::setlocale(LC_ALL, "");
   bindtextdomain("tidewell", TW_SHARE_DIR "/locale");
   bind_textdomain_codeset("tidewell", "UTF-8");
+  raiseOpenFileLimit();
+
+  const Options options = parseOptions(argc, argv);
+  if (options.help) {
+    printUsage(stdout);
+    return 0;
+  }
+  if (options.unknown) {
+    std::fprintf(stderr, "tidewell: unknown argument '%s'\n", options.unknown->c_str());
+    printUsage(stderr);
+    return 2;
+  }
 
   std::optional<tw::TWPaths> paths;
   try {
     paths = tw::TWPaths::defaultRoot();
-    paths->ensureDirectories();
-  } catch (const std::filesystem::filesystem_error& error) {
-    return fail("Could not create the state directory: " + error.code().message());
   } catch (const std::exception& error) {
-    return fail(error.what());
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
   }
-  tw::CrashHandler::install(tw::CrashReportScanner::defaultDirectory(*paths), tw::Brand::appName);
-
-  const int pid = static_cast<int>(::getpid());
-  const tw::SingleInstanceGuard guard{paths->instanceLockFile()};
+  // The folders first, so the crash handler can write from the start; the boot reports a failure.
   try {
-    guard.acquire(pid);
-  } catch (const std::exception& error) {
-    return fail(std::string("Instance lock failed: ") + error.what());
+    paths->ensureDirectories();
+    tw::CrashHandler::install(tw::CrashReportScanner::defaultDirectory(*paths), tw::Brand::appName);
+  } catch (const std::exception&) {
   }
 
-  auto journal = std::make_shared<ErrorJournal>(paths->logsDirectory(), ErrorJournal::Policy::defaults(),
-                                                ErrorJournal::makeLaunchID(), std::string(TW_VERSION));
-  ErrorJournal::setShared(journal);
-  scanCrashReports(*paths, journal);
+  auto queue = std::make_shared<tw::MainQueue>();
+  auto termination = std::make_shared<tw::TerminationCenter>();
+  tw::AppServices::Environment environment;
+  environment.main = queue;
+  environment.termination = termination;
+  environment.executableDirectory = tw::platform::executableDirectory();
+  environment.gatewayHost = tw::makeAgentSurfaceHost();
+  auto services = tw::AppServices::make(*paths, environment);
 
-  auto bus = std::make_shared<tw::EventBus>();
-  tw::ConfigStore configStore(*paths, bus);
-  loadConfiguration(configStore);
+  // The shutdown runs on the signal's thread (the termination hook); then the main queue ends.
+  termination->listenForSignals([queue](int) { queue->stop(); });
 
-  tw::TWLog::logger("app")->info("{} is running (pid {}), data root {}", tw::Brand::displayName, pid,
-                                 paths->root().string());
-  int received = 0;
-  sigwait(&signals, &received);
-  tw::TWLog::logger("app")->info("stopping on signal {}", received);
-
-  journal->flush();
-  guard.release(pid);
-  return 0;
+  int status = 0;
+  queue->post([&] {
+    services->boot();
+    const auto phase = services->phase();
+    if (phase.kind == tw::AppServices::Phase::Kind::blocked) {
+      std::fprintf(stderr, "Instance lock failed: %s is already running (pid %d)\n", tw::Brand::displayName.data(),
+                   phase.pid);
+      status = 1;
+      queue->stop();
+      return;
+    }
+    if (phase.kind == tw::AppServices::Phase::Kind::failed && !services->terminationHookInstalled()) {
+      // The folders or the lock failed: nothing runs that an agent could reach.
+      std::fprintf(stderr, "%s\n", phase.reason.c_str());
+      status = 1;
+      queue->stop();
+      return;
+    }
+    if (phase.kind == tw::AppServices::Phase::Kind::failed) {
+      // The gateway runs and tells agents why; the user's file stays as it is.
+      std::fprintf(stderr, "%s\n", phase.reason.c_str());
+    }
+    if (services->bootPausedForImport()) {
+      if (options.skipImport) {
+        services->dismissImportOffer();
+      } else {
+        tw::TWLog::logger("app")->info("waiting for an agent to answer the tovrik import offer "
+                                       "(or start with --skip-import)");
+      }
+    } else if (services->phase().kind == tw::AppServices::Phase::Kind::ready && services->configStore->isFirstRun()) {
+      // Headless, nothing else would ever write the file the user is meant to edit.
+      try {
+        services->configStore->normalizeAndSave();
+      } catch (const std::exception& error) {
+        tw::TWLog::logger("app")->warn("could not write the default config.json: {}", error.what());
+      }
+    }
+    tw::TWLog::logger("app")->info("{} is running headless (pid {}), data root {}", tw::Brand::displayName,
+                                   ::getpid(), paths->root().string());
+  });
+  queue->run();
+  return status;
 }

@@ -17,6 +17,12 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# Node.js and npm run the MCP client of the end-to-end test. A Node.js from elsewhere that
+# brings its own npm (it conflicts with Debian's npm package) is used as it is.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 

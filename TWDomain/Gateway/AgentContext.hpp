@@ -29,20 +29,22 @@ struct AgentContext {
   static AgentContext current();
 
   // Binds the current context until destroyed, then restores the previous one.
-  class Scope {
-   public:
-    explicit Scope(AgentContext context);
-    ~Scope();
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-   private:
-    std::optional<AgentContext> previous_;
-  };
+  class Scope;
 
   // The caller runs in the embedded session of exactly this kind and app.
   bool isSession(std::string_view kind, std::string_view appId) const;
   std::string originDisplayName() const;
+};
+
+class AgentContext::Scope {
+ public:
+  explicit Scope(AgentContext context);
+  ~Scope();
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+ private:
+  std::optional<AgentContext> previous_;
 };
 
 // The names shown to people for job and action origins.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "TWCore/Localization.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCJSONFields.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCLenientJSON.hpp"
 
 namespace tw {
 
@@ -40,11 +42,12 @@ JSONValue issuesJSON(const std::vector<ASCBuildUpload::Issue>& issues) {
   return JSONValue(std::move(array));
 }
 
+// "errors" and "warnings" are always written, so a record without them is not one of ours.
 std::vector<ASCBuildUpload::Issue> issuesFromJSON(const JSONValue& json, std::string_view key) {
+  const JSONValue::Array* array = F::array(json, key);
+  if (array == nullptr) throw JSONDecodeError("\"" + std::string(key) + "\" is missing");
   std::vector<ASCBuildUpload::Issue> issues;
-  if (const JSONValue::Array* array = F::array(json, key)) {
-    for (const JSONValue& element : *array) issues.push_back(ASCBuildUpload::Issue::fromJSON(element));
-  }
+  for (const JSONValue& element : *array) issues.push_back(ASCBuildUpload::Issue::fromJSON(element));
   return issues;
 }
 
@@ -104,6 +107,37 @@ std::optional<ASCBuildUpload> ASCBuildUpload::fromResource(const JSONValue& reso
     upload.errors = lenientIssues(member(state, "errors"));
     upload.warnings = lenientIssues(member(state, "warnings"));
   }
+  return upload;
+}
+
+ASCBuildUpload::Issue ASCBuildUpload::issueFromRecord(const JSONValue& record) {
+  Issue issue;
+  if (const JSONValue* code = record["code"]) issue.code = ASCLenientJSON::rendered(*code);
+  for (const char* key : {"description", "detail", "message", "title"}) {
+    if (const JSONValue* message = record[key]) {
+      issue.message = ASCLenientJSON::rendered(*message);
+      return issue;
+    }
+  }
+  issue.message = TW_L("Apple reported a build processing issue.", "a build upload issue without any text");
+  return issue;
+}
+
+ASCBuildUpload ASCBuildUpload::fromRecord(const JSONValue& record) {
+  using L = ASCLenientJSON;
+  const JSONValue& attributes = L::object(record, "attributes");
+  const JSONValue& state = L::object(attributes, "state");
+  ASCBuildUpload upload;
+  upload.id = L::text(record, "id").value_or("");
+  upload.platform = L::text(attributes, "platform");
+  upload.version = L::text(attributes, "cfBundleShortVersionString");
+  upload.buildNumber = L::text(attributes, "cfBundleVersion");
+  upload.state = L::text(state, "state");
+  const JSONValue* date = attributes["uploadedDate"];
+  if (date == nullptr) date = attributes["createdDate"];
+  if (date != nullptr && date->stringPointer() != nullptr) upload.uploadedDate = ISODate::parse(*date->stringPointer());
+  for (const JSONValue& issue : L::objects(state, "errors")) upload.errors.push_back(issueFromRecord(issue));
+  for (const JSONValue& issue : L::objects(state, "warnings")) upload.warnings.push_back(issueFromRecord(issue));
   return upload;
 }
 

@@ -38,6 +38,16 @@ struct ASCBuildUpload {
   // Newest upload first; uploads without a date last, in their given order.
   static void sortNewestFirst(std::vector<ASCBuildUpload>& uploads);
 
+  // Reads one record of the buildUploads listing: the id "" when missing, the upload date from
+  // "uploadedDate" or, without that key, "createdDate", state and issues from the "state" object.
+  static ASCBuildUpload fromRecord(const JSONValue& record);
+  // One issue object: "code" as text (a number in decimal); the message from the first of
+  // "description", "detail", "message", "title", else a general text.
+  static Issue issueFromRecord(const JSONValue& issue);
+
+  // The upload's processing failed: state "FAILED" or at least one error.
+  bool hasFailed() const { return state == "FAILED" || !errors.empty(); }
+
   bool operator==(const ASCBuildUpload&) const = default;
 };
 

@@ -18,6 +18,7 @@
 #include "TWCore/TWLog.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCBuildUpload.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCHTTPError.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCWriteRecords.hpp"
 #include "TWIntegrations/AppStoreConnect/IosStoreState.hpp"
 #include "TWIntegrations/Http/HTTPTransport.hpp"
 
@@ -194,6 +195,83 @@ class ASCClient {
   std::filesystem::path sidecarPath(const std::string& key) const;
   static std::string sidecarFileName(const std::string& key);
 
+  // ---- Writes and the reads around them ------------------------------------------------------------
+  // Each operation mints its own token with bearerToken and reads App Store Connect anew.
+
+  static constexpr int maxScreenshotPages = 50;
+
+  // A fresh token from the configured key. Throws ASCPushGateError {400, "no ASC API key
+  // configured"} without a key, and the key reader's and minter's errors.
+  std::string bearerToken() const;
+  // The app id of a bundle id: only a record whose "bundleId" equals it exactly counts, so a write
+  // never lands on another app. 404 gives nothing; another failed status throws ASCHTTPError.
+  std::optional<std::string> appIdExact(const std::string& token, const std::string& bundleId,
+                                        std::stop_token stop = {}) const;
+  // The newest version that is not READY_FOR_SALE; nothing on a failed listing.
+  std::optional<std::string> editableVersionId(const std::string& token, const std::string& appId,
+                                               std::stop_token stop = {}) const;
+  // "live": the newest READY_FOR_SALE version; any other mode: editableVersionId.
+  std::optional<std::string> versionIdForMode(const std::string& token, const std::string& appId,
+                                              const std::string& mode, std::stop_token stop = {}) const;
+
+  // Metadata field names that can be pushed, to their appStoreVersionLocalizations attributes.
+  static const std::map<std::string, std::string>& localizationFieldMap();
+  // Writes the given fields of one locale to the editable version's localization in one PATCH.
+  // Throws ASCPushGateError, ASCWritePassthroughError, ASCHTTPError and the token errors.
+  ASCLocalizationPushOutcome pushLocalization(const std::string& bundleId, const std::string& locale,
+                                              const std::map<std::string, std::string>& fields,
+                                              std::stop_token stop = {}) const;
+  std::optional<std::string> localizationId(const std::string& token, const std::string& versionId,
+                                            const std::string& locale, std::stop_token stop = {}) const;
+
+  // Reviews without a published response, newest first, at most `maxReviews`. Throws
+  // AscBundleIdNotRegistered for a bundle id without an app.
+  std::vector<AscCustomerReview> listUnansweredReviews(const std::string& bundleId, int maxReviews,
+                                                       std::stop_token stop = {}) const;
+  // Posts a developer response; never posted twice unless the first surely did not arrive.
+  AscReviewReplyResponse replyToReview(const std::string& reviewId, const std::string& responseText,
+                                       std::stop_token stop = {}) const;
+
+  // The 1024 x 1024 PNG store icon of the version chosen by `mode`, or nothing.
+  std::optional<std::string> fetchStoreIcon(const std::string& bundleId, const std::string& mode,
+                                            std::stop_token stop = {}) const;
+  // The screenshot display type of a fastlane screenshot folder name, or nothing.
+  static std::optional<std::string> displayTypeForFolder(std::string_view folder);
+
+  // The screenshot sets of the version being prepared, with their screenshots in order.
+  AscScreenshotSetListing listScreenshotSets(const std::string& bundleId, std::stop_token stop = {});
+  std::vector<AscScreenshot> listScreenshots(const std::string& setId, std::stop_token stop = {}) const;
+  void reorderScreenshots(const std::string& setId, const std::vector<std::string>& screenshotIds,
+                          std::stop_token stop = {}) const;
+  std::vector<AppStoreVersion> fetchScreenshotVersions(const std::string& token, const std::string& appId,
+                                                       std::stop_token stop = {}) const;
+  static std::optional<AppStoreVersion> screenshotCheckVersion(const std::vector<AppStoreVersion>& versions);
+  static AppStoreVersion parseScreenshotVersion(const JSONValue& record);
+  std::vector<AscScreenshotSet> fetchScreenshotSets(const std::string& token, const std::string& versionId,
+                                                    std::stop_token stop = {}) const;
+  std::vector<AscScreenshot> fetchScreenshots(const std::string& token, const std::string& setId,
+                                              std::stop_token stop = {}) const;
+  void patchScreenshotOrder(const std::string& token, const std::string& setId,
+                            const std::vector<std::string>& screenshotIds, std::stop_token stop = {}) const;
+
+  // Changes the cached state of one app in memory and in its sidecar file; never throws (a failed
+  // file write is logged). Updates of the client run one after another.
+  void updateStoredState(const std::string& bundleId, const std::function<void(IosStoreState&)>& change);
+
+  // App-info records of an app, editable first; 404 gives none.
+  std::vector<AscAppInfo> fetchAppInfos(const std::string& token, const std::string& appId,
+                                        std::stop_token stop = {}) const;
+  AscAgeRatingDeclarationRecord fetchAgeRatingDeclaration(const std::string& token, const std::string& appInfoId,
+                                                          std::stop_token stop = {}) const;
+  AscAgeRatingDeclarationRecord ageRatingDeclarationFor(const std::string& token, const std::string& appId,
+                                                        std::stop_token stop = {}) const;
+  AgeRatingSubmitResponse submitAgeRating(const std::string& bundleId, const AgeRatingDeclaration& declaration,
+                                          const std::string& appId, Instant submittedAt,
+                                          std::stop_token stop = {}) const;
+  std::optional<std::string> fetchContentRightsDeclaration(const std::string& token, const std::string& appId,
+                                                           std::stop_token stop = {}) const;
+  AppInformationSnapshot appInformationSnapshot(const std::string& bundleId, std::stop_token stop = {}) const;
+
  private:
   struct CacheRec {
     IosStoreState state;
@@ -221,6 +299,7 @@ class ASCClient {
   std::string apiHost_;
 
   std::mutex mutex_;  // guards the three maps
+  std::mutex storedStateMutex_;  // one stored-state update at a time: read, change, store, write
   std::map<std::string, CacheRec> cache_;
   std::map<std::string, double> lastSyncMono_;
   std::map<std::string, std::shared_future<IosStoreState>> syncChain_;

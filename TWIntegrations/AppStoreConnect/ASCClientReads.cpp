@@ -163,7 +163,7 @@ std::vector<ASCBuildUpload> ASCClient::fetchBuildUploads(const std::string& toke
   if (!isSuccess(response.status)) throw failure(response);
   std::vector<ASCBuildUpload> uploads;
   for (const JSONValue& entry : objectList(topLevel(response.data), "data")) {
-    if (auto upload = ASCBuildUpload::fromResource(entry)) uploads.push_back(std::move(*upload));
+    uploads.push_back(ASCBuildUpload::fromRecord(entry));
   }
   ASCBuildUpload::sortNewestFirst(uploads);
   return uploads;

@@ -161,6 +161,9 @@ IosStoreState ASCClient::sync(const std::string& key, bool force) {
     log_->error("asc sync failed for {}: {}", key, error.what());
     result = IosStoreState::placeholder(key, true);
     result.error = ASCText::prefix(error.what(), syncErrorCharacters);
+  } catch (...) {
+    result = IosStoreState::placeholder(key, true);
+    result.error = "asc sync failed";
   }
   promise.set_value(result);
   return result;

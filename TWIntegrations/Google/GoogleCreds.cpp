@@ -1,6 +1,8 @@
 #include "TWIntegrations/Google/GoogleCreds.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -44,12 +46,26 @@ std::string localizedText(const std::string& english) { return localized(english
 
 // The whole file, or a std::runtime_error naming the path and the system's reason.
 std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("could not read " + path.string() + ": " + std::strerror(errno));
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("could not read " + path.string());
-  return out.str();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("could not read " + path.string() + ": " + std::strerror(errno));
+  std::string out;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      OPENSSL_cleanse(buffer, sizeof buffer);
+      OPENSSL_cleanse(out.data(), out.size());
+      ::close(fd);
+      throw std::runtime_error("could not read " + path.string() + ": " + std::strerror(error));
+    }
+    out.append(buffer, static_cast<std::size_t>(count));
+  }
+  OPENSSL_cleanse(buffer, sizeof buffer);
+  ::close(fd);
+  return out;
 }
 
 // Wipes a copy of key material when it goes out of scope.

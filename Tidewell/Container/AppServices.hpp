@@ -356,6 +356,9 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   static bool isInsidePortfolioRoots(const std::filesystem::path& folder,
                                      const std::vector<TWConfig::PortfolioRoot>& roots);
   static TWConfig::Agent disabledAgentAccess();
+  // The agent-access section of the stored configuration; when config.json cannot be read, the
+  // last good one held in memory, else access disabled.
+  static TWConfig::Agent guardrailsFrom(ConfigStore& store, const ConfigSnapshotBox& snapshot);
 
  private:
   AppServices(TWPaths paths, Environment environment);

@@ -78,6 +78,15 @@ TEST(SigningStatus, AndroidKeyPropertiesAndGradle) {
   EXPECT_EQ(status.releaseSigningWired, true);
 }
 
+TEST(SigningStatus, PathologicalGradleGivesUpAsNotWired) {
+  TempDir dir;
+  std::string gradle;
+  for (int i = 0; i < 100000; ++i) gradle += "signingConfigs { release { ";
+  writeFile(dir / "android/app/build.gradle", gradle);
+  writeFile(dir / "android/key.properties", "keyAlias=a\n");
+  EXPECT_EQ(ProjectReader::androidSigningStatus(dir.path()).releaseSigningWired, false);
+}
+
 TEST(SigningStatus, IosRunnerSettings) {
   TempDir dir;
   EXPECT_EQ(ProjectReader::iosSigningStatus(dir.path(), true, false), std::nullopt);

@@ -71,6 +71,12 @@ void sendAll(int fd, std::string_view bytes) {
   }
 }
 
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
 // Everything the connection delivers until its inbound ends.
 std::string drain(const Listener::ConnectionPtr& connection) {
   std::string out;
@@ -194,26 +200,22 @@ TEST(UnixSocketListenerTests, StaleSocketIsReplacedButALiveOneIsNeverTakenOver) 
     EXPECT_EQ(error.kind(), Listener::ListenerError::Kind::alreadyListening);
     EXPECT_EQ(std::string(error.what()), "another listener is live at " + path);
   }
-  // The probes connected to the first listener: it sees connections that end without data.
-  auto probed = connections->receive();
-  ASSERT_TRUE(probed);
-  EXPECT_EQ(drain(*probed), "");
+  // Both probes connected to the first listener: it sees connections that end without data.
+  for (int probe = 0; probe < 2; ++probe) {
+    auto probed = connections->receive();
+    ASSERT_TRUE(probed);
+    EXPECT_EQ(drain(*probed), "");
+  }
 
   // The first keeps serving.
   int client = connectTo(path);
   ASSERT_GE(client, 0);
-  std::shared_ptr<Listener::Connection> served;
-  while (auto next = connections->receive()) {
-    sendAll(client, "x");
-    auto chunk = (*next)->inbound()->receive();
-    if (chunk && *chunk == "x") {
-      served = *next;
-      break;
-    }
-  }
+  auto served = connections->receive();
   ASSERT_TRUE(served);
+  EXPECT_EQ((*served)->id(), 3);
+  sendAll(client, "x");
   ::close(client);
-  EXPECT_EQ(drain(served), "");
+  EXPECT_EQ(drain(*served), "x");
   // A second start of a listening listener finds its own socket live.
   EXPECT_THROW(first.start(), Listener::ListenerError);
 }
@@ -410,6 +412,7 @@ TEST(UnixSocketListenerTests, StopEndsEveryConnectionAndTheStream) {
   never.stop();
 
   std::string path = dir / "e";
+  const std::size_t descriptorsBefore = openDescriptors();
   Listener listener(path, 16);
   auto connections = listener.start();
   int one = connectTo(path);
@@ -425,6 +428,12 @@ TEST(UnixSocketListenerTests, StopEndsEveryConnectionAndTheStream) {
   EXPECT_EQ(readAll(two), "");
   ::close(one);
   ::close(two);
+  // The accept thread woke from its blocked accept and closed the listening socket; the
+  // connections' descriptors are closed too.
+  for (int i = 0; i < 1000 && openDescriptors() != descriptorsBefore; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(openDescriptors(), descriptorsBefore);
 
   // Started again, it listens on the same path.
   auto again = listener.start();

@@ -159,8 +159,8 @@ struct TestCertificate {
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-    for (const char* const* ext : {std::array<const char*, 2>{"subjectAltName", "IP:127.0.0.1"}.data(),
-                                   std::array<const char*, 2>{"basicConstraints", "critical,CA:TRUE"}.data()}) {
+    static const char* const extensions[][2] = {{"subjectAltName", "IP:127.0.0.1"}, {"basicConstraints", "critical,CA:TRUE"}};
+    for (const auto& ext : extensions) {
       X509_EXTENSION* extension = X509V3_EXT_conf(nullptr, &context, ext[0], ext[1]);
       X509_add_ext(certificate, extension, -1);
       X509_EXTENSION_free(extension);

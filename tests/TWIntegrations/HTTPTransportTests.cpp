@@ -30,6 +30,8 @@ class Loopback {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("bind failed");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() only reaches a server that runs; bound, it already accepts connections.
+    while (!server_.is_running()) std::this_thread::yield();
   }
   int port() const { return port_; }
   std::string url(const std::string& scheme, const std::string& path) const {
@@ -43,11 +45,12 @@ class Loopback {
 };
 
 struct HTTPSFixture : ::testing::Test {
+  // Declared so that the server stops before what its handlers touch goes away.
   asctest::TestCertificate certificate;
-  Loopback<httplib::SSLServer> https{certificate.certificate, certificate.key};
-  CurlHTTPTransport transport{CurlHTTPTransport::Options{false, certificate.certificatePEM, "Tidewell-test"}};
   std::mutex mutex;
   std::vector<httplib::Request> received;
+  Loopback<httplib::SSLServer> https{certificate.certificate, certificate.key};
+  CurlHTTPTransport transport{CurlHTTPTransport::Options{false, certificate.certificatePEM, "Tidewell-test"}};
 
   void record(const httplib::Request& request) {
     std::lock_guard lock(mutex);
@@ -119,7 +122,7 @@ TEST_F(HTTPSFixture, RefusesWhatItMustNotSend) {
   plain.url = https.url("http", "/x");
   EXPECT_EQ(failure(plain)->code(), C::unsupportedURL);
   plain.url = "file:///etc/passwd";
-  EXPECT_EQ(failure(plain)->code(), C::unsupportedURL);
+  EXPECT_TRUE(failure(plain)->requestSurelyNotSent());
   plain.url = "not a url";
   EXPECT_EQ(failure(plain)->code(), C::badURL);
   EXPECT_EQ(receivedCount(), 0u);
@@ -177,9 +180,9 @@ TEST(HTTPTransportTests, RefusedConnectionSurelyWasNotSent) {
 TEST_F(HTTPSFixture, StopTokenCancelsAndSilenceTimesOut) {
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
-  std::atomic<int> arrived{0};
-  https.server().Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
-    ++arrived;
+  auto arrivals = std::make_shared<std::atomic<int>>(0);
+  https.server().Get("/slow", [gate, arrivals](const httplib::Request&, httplib::Response& response) {
+    ++*arrivals;
     gate.wait();
     response.set_content("late", "text/plain");
   });
@@ -196,7 +199,7 @@ TEST_F(HTTPSFixture, StopTokenCancelsAndSilenceTimesOut) {
     }
     return C::other;
   });
-  while (arrived.load() == 0) std::this_thread::yield();
+  while (arrivals->load() == 0) std::this_thread::yield();
   stop.request_stop();
   EXPECT_EQ(pending.get(), C::cancelled);
 

@@ -15,7 +15,7 @@ inline void copyListingFixture(const std::string& name, const std::filesystem::p
                         std::filesystem::copy_options::recursive);
 }
 
-inline bool exists(const std::filesystem::path& path) {
+inline bool pathExists(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }

@@ -277,9 +277,13 @@ class LoopbackServer {
     std::string body;
   };
   struct Reply {
-    int status = 200;
+    Reply(int status, std::string body, std::string contentType = "application/json",
+          std::vector<std::pair<std::string, std::string>> headers = {})
+        : status(status), body(std::move(body)), contentType(std::move(contentType)), headers(std::move(headers)) {}
+
+    int status;
     std::string body;
-    std::string contentType = "application/json";
+    std::string contentType;
     std::vector<std::pair<std::string, std::string>> headers;
   };
   using Handler = std::function<Reply(const Seen&)>;

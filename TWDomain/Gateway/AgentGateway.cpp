@@ -1,0 +1,327 @@
+// The gateway core: start and stop, sessions, framing, limits, notifications and completion.
+#include "TWDomain/Gateway/AgentGateway.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+
+namespace tw {
+
+namespace {
+
+JSONRPCMessage busyError(std::optional<JSONRPCID> id, std::int64_t limit, std::string_view what) {
+  JSONRPCError error(AgentGateway::busyCode, "busy: " + std::to_string(limit) + std::string(what),
+                     JSONValue::object({{"code", JSONValue("busy")}, {"limit", JSONValue(limit)}}));
+  return JSONRPCErrorMessage{std::move(id), std::move(error)};
+}
+
+std::string line(const JSONRPCMessage& message) { return JSONRPCCodec::encode(message) + "\n"; }
+
+bool sleepFor(AgentGateway::Clock::duration duration, std::stop_token stop) {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  wake.wait_for(lock, stop, duration, [] { return false; });
+  return !stop.stop_requested();
+}
+
+}  // namespace
+
+std::string AgentGateway::Phase::word() const {
+  switch (kind) {
+    case Kind::failed:
+      return "failed";
+    case Kind::booting:
+      return "booting";
+    case Kind::firstRunImportPending:
+      return "first_run_import_pending";
+    case Kind::ready:
+      return "ready";
+    case Kind::blocked:
+      return "blocked";
+  }
+  return "failed";
+}
+
+AgentGateway::Timing AgentGateway::Timing::system() {
+  return Timing{[] { return Clock::now(); }, [] { return std::chrono::system_clock::now(); }, sleepFor};
+}
+
+std::shared_ptr<AgentGateway> AgentGateway::create(ToolRegistry registry, std::shared_ptr<void> eventLog,
+                                                   std::shared_ptr<ToolActivityLog> activity, Config config,
+                                                   Deps deps, std::shared_ptr<const GatewayCatalog> catalog,
+                                                   Timing timing) {
+  return std::shared_ptr<AgentGateway>(new AgentGateway(std::move(registry), std::move(eventLog), std::move(activity),
+                                                        std::move(config), std::move(deps), std::move(catalog),
+                                                        std::move(timing)));
+}
+
+AgentGateway::AgentGateway(ToolRegistry registry, std::shared_ptr<void> eventLog,
+                           std::shared_ptr<ToolActivityLog> activity, Config config, Deps deps,
+                           std::shared_ptr<const GatewayCatalog> catalog, Timing timing)
+    : registry_(std::move(registry)),
+      eventLog_(std::move(eventLog)),
+      activity_(std::move(activity)),
+      config_(std::move(config)),
+      deps_(std::move(deps)),
+      catalog_(std::move(catalog)),
+      timing_(std::move(timing)),
+      log_(TWLog::logger("agent-gateway")) {}
+
+AgentGateway::~AgentGateway() { stop(); }
+
+// ---- lifecycle --------------------------------------------------------------------------------
+
+void AgentGateway::start() {
+  {
+    std::lock_guard lock(mutex_);
+    if (listener_) return;
+  }
+  auto listener = std::make_unique<UnixSocketListener>(config_.socketPath, 16);
+  auto connections = listener->start();
+
+  std::stop_token token;
+  std::int64_t offset = 0;
+  {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+    startedAt_ = timing_.wallNow();
+    acceptTask_ = std::stop_source();
+    token = acceptTask_.get_token();
+    offset = highestConnectionID_;
+  }
+  std::weak_ptr<AgentGateway> weak = weak_from_this();
+  std::thread([weak, connections, token, offset] {
+    while (auto connection = connections->receive(token)) {
+      auto gateway = weak.lock();
+      if (!gateway) {
+        (*connection)->close();
+        return;
+      }
+      gateway->accept(GatewayConnection::fromListener(*connection, offset));
+    }
+  }).detach();
+  log_->info("agent gateway listening at {}", config_.socketPath);
+}
+
+void AgentGateway::stop() {
+  std::vector<std::int64_t> ids;
+  {
+    std::lock_guard lock(mutex_);
+    acceptTask_.request_stop();
+    for (const auto& [id, session] : sessions_) ids.push_back(id);
+  }
+  for (std::int64_t id : ids) closeConnection(id);
+  std::unique_ptr<UnixSocketListener> listener;
+  {
+    std::lock_guard lock(mutex_);
+    listener = std::move(listener_);
+    startedAt_.reset();
+  }
+  if (listener) listener->stop();
+}
+
+AgentGateway::Stats AgentGateway::stats() const {
+  std::lock_guard lock(mutex_);
+  Stats stats;
+  stats.connections = static_cast<std::int64_t>(sessions_.size());
+  for (const auto& [id, session] : sessions_) stats.inflight += static_cast<std::int64_t>(session.inflight.size());
+  stats.startedAt = startedAt_;
+  stats.socketPath = config_.socketPath;
+  stats.listening = listener_ != nullptr;
+  stats.toolCalls = toolCalls_;
+  return stats;
+}
+
+std::int64_t AgentGateway::connectionCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::int64_t>(sessions_.size());
+}
+
+std::int64_t AgentGateway::inflightCount(std::int64_t connectionID) const {
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(connectionID);
+  return found == sessions_.end() ? 0 : static_cast<std::int64_t>(found->second.inflight.size());
+}
+
+void AgentGateway::notifyToolsListChanged() {
+  std::vector<std::shared_ptr<GatewayConnection>> transports;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, session] : sessions_) transports.push_back(session.transport);
+  }
+  const std::string bytes = line(JSONRPCRequest::notification(std::string(MCP::Method::toolsListChanged)));
+  for (const auto& transport : transports) transport->write(bytes);
+}
+
+// ---- connections ------------------------------------------------------------------------------
+
+void AgentGateway::accept(const std::shared_ptr<GatewayConnection>& connection) {
+  const std::int64_t id = connection->id();
+  {
+    std::lock_guard lock(mutex_);
+    if (static_cast<std::int64_t>(sessions_.size()) >= config_.maxConnections) {
+      connection->write(line(busyError(std::nullopt, config_.maxConnections, " connections already open")));
+      connection->closeAfterWrites();
+      return;
+    }
+    highestConnectionID_ = std::max(highestConnectionID_, id);
+    Session session;
+    session.transport = connection;
+    session.context.origin = std::string(ToolActivityLog::unknownOrigin);
+    session.context.connectionID = id;
+    startReader(connection, session.reader.get_token());
+    sessions_.insert_or_assign(id, std::move(session));
+  }
+  activity_->connectionOpened(id, connection->peerPID(), timing_.wallNow());
+}
+
+void AgentGateway::startReader(const std::shared_ptr<GatewayConnection>& connection, std::stop_token token) {
+  std::weak_ptr<AgentGateway> weak = weak_from_this();
+  std::thread([weak, connection, token] {
+    const auto inbound = connection->inbound();
+    while (auto chunk = inbound->receive(token)) {
+      auto gateway = weak.lock();
+      if (!gateway) return;
+      gateway->onFrame(connection->id(), *chunk);
+      if (token.stop_requested()) break;
+    }
+    if (auto gateway = weak.lock()) gateway->closeConnectionOf(connection);
+  }).detach();
+}
+
+void AgentGateway::onFrame(std::int64_t connectionID, const std::string& bytes) {
+  std::vector<std::string> messages;
+  bool tooLarge = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(connectionID);
+    if (found == sessions_.end()) return;
+    Session& session = found->second;
+    session.transport->markConsumed(static_cast<std::int64_t>(bytes.size()));
+    try {
+      messages = session.framer.push(bytes);
+    } catch (const NDJSONFramer::FrameError&) {
+      tooLarge = true;
+    }
+  }
+  if (tooLarge) {
+    log_->error("connection {}: frame too large; closing", connectionID);
+    closeConnection(connectionID);
+    return;
+  }
+  for (const std::string& message : messages) receive(connectionID, message);
+}
+
+void AgentGateway::receive(std::int64_t connectionID, std::string_view message) {
+  JSONRPCMessage decoded;
+  try {
+    decoded = JSONRPCCodec::decode(message);
+  } catch (const JSONRPCError& error) {
+    notify(connectionID, JSONRPCErrorMessage{std::nullopt, error});
+    return;
+  }
+  auto* request = std::get_if<JSONRPCRequest>(&decoded);
+  if (!request) return;  // a response or error from the client: nothing to answer
+  if (!request->id) {
+    handleNotification(connectionID, request->method, request->params);
+    return;
+  }
+
+  auto task = std::make_shared<RequestTask>();
+  {
+    std::unique_lock lock(mutex_);
+    auto found = sessions_.find(connectionID);
+    if (found == sessions_.end()) return;
+    Session& session = found->second;
+    if (static_cast<std::int64_t>(session.inflight.size()) >= config_.maxInflightPerConnection) {
+      lock.unlock();
+      notify(connectionID, busyError(request->id, config_.maxInflightPerConnection, " requests in flight"));
+      return;
+    }
+    session.inflight.insert_or_assign(*request->id, task);
+  }
+  const bool initializes = request->method == MCP::Method::initialize;
+  std::weak_ptr<AgentGateway> weak = weak_from_this();
+  auto run = [weak, connectionID, request = std::move(*request), task] {
+    auto gateway = weak.lock();
+    if (!gateway) return;
+    auto response = gateway->handle(connectionID, request, task->stop.get_token());
+    gateway->finishRequest(connectionID, *request.id, response, task);
+  };
+  // "initialize" changes the session, and never waits on anything slow: it runs here, before the
+  // next message is read, so every later request of the connection sees its caller.
+  if (initializes) {
+    run();
+    return;
+  }
+  workers_.run(std::move(run));
+}
+
+void AgentGateway::handleNotification(std::int64_t connectionID, const std::string& method,
+                                      const std::optional<JSONValue>& params) {
+  if (method != MCP::Method::cancelled) return;
+  auto cancelled = MCP::CancelledParams::fromParams(params);
+  if (!cancelled) return;
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(connectionID);
+  if (found == sessions_.end()) return;
+  auto task = found->second.inflight.find(cancelled->requestId);
+  if (task != found->second.inflight.end()) task->second->stop.request_stop();
+}
+
+void AgentGateway::finishRequest(std::int64_t connectionID, const JSONRPCID& requestID,
+                                 const std::optional<JSONRPCMessage>& response,
+                                 const std::shared_ptr<RequestTask>& task) {
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(connectionID);
+    if (found != sessions_.end()) {
+      Session& session = found->second;
+      // A later request reusing the id keeps its own entry.
+      if (auto entry = session.inflight.find(requestID); entry != session.inflight.end() && entry->second == task) {
+        session.inflight.erase(entry);
+      }
+      session.lastProgressAt.erase(requestID);
+      session.progressCount.erase(requestID);
+    }
+  }
+  if (response && !task->stop.stop_requested()) notify(connectionID, *response);
+}
+
+void AgentGateway::notify(std::int64_t connectionID, const JSONRPCMessage& message) {
+  std::shared_ptr<GatewayConnection> transport;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(connectionID);
+    if (found == sessions_.end()) return;
+    transport = found->second.transport;
+  }
+  transport->write(line(message));
+}
+
+void AgentGateway::closeConnection(std::int64_t connectionID) {
+  std::optional<Session> session;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(connectionID);
+    if (found == sessions_.end()) return;
+    session.emplace(std::move(found->second));
+    sessions_.erase(found);
+  }
+  for (auto& [id, task] : session->inflight) task->stop.request_stop();
+  session->reader.request_stop();
+  session->transport->close();
+  activity_->connectionClosed(connectionID, timing_.wallNow());
+}
+
+void AgentGateway::closeConnectionOf(const std::shared_ptr<GatewayConnection>& transport) {
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(transport->id());
+    if (found == sessions_.end() || found->second.transport != transport) return;
+  }
+  closeConnection(transport->id());
+}
+
+}  // namespace tw

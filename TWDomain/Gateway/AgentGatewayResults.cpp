@@ -1,0 +1,63 @@
+// Result shaping (the size limit and its truncation object) and progress notifications.
+#include "TWDomain/Gateway/AgentGateway.hpp"
+#include "agent-protocol/MCPToolCalls.hpp"
+#include "agent-protocol/UnicodeText.hpp"
+#include "agent-protocol/WireJSON.hpp"
+
+namespace tw {
+
+AgentGateway::ShapedResult AgentGateway::shapeResult(const JSONValue& result) const {
+  const JSONValue* structured = result["structuredContent"];
+  if (!structured) return {result, 0, false};
+  const std::optional<std::string> text = WireJSON::encode(*structured);
+  if (!text) return {result, 0, false};
+  const auto size = static_cast<std::int64_t>(text->size());
+  if (size <= config_.maxResultBytes) return {result, size, false};
+
+  JSONValue::Object truncation{
+      {"truncated", JSONValue(true)},
+      {"bytes", JSONValue(size)},
+      {"limit", JSONValue(config_.maxResultBytes)},
+      {"hint", JSONValue(truncationHint)},
+      {"head", JSONValue(UnicodeText::repairedUTF8(std::string_view(*text).substr(0, truncationHeadBytes)))}};
+  if (const JSONValue::Object* members = structured->objectValue()) {
+    for (const auto& [key, value] : *members) {
+      if (truncation.contains(key)) continue;
+      switch (value.kind()) {
+        case JSONValue::Kind::Bool:
+        case JSONValue::Kind::Int:
+        case JSONValue::Kind::Double:
+        case JSONValue::Kind::Null:
+          truncation.emplace(key, value);
+          break;
+        case JSONValue::Kind::String:
+          if (value.stringPointer()->size() <= truncationCopyLimit) truncation.emplace(key, value);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  return {MCP::callToolResult(JSONValue(std::move(truncation)), false), size, true};
+}
+
+void AgentGateway::flushProgress(std::int64_t connectionID, const JSONRPCID& requestID, const JSONValue& token,
+                                 const std::string& message) {
+  std::int64_t count = 0;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(connectionID);
+    if (found == sessions_.end()) return;
+    Session& session = found->second;
+    const Clock::time_point now = timing_.monotonicNow();
+    if (auto last = session.lastProgressAt.find(requestID);
+        last != session.lastProgressAt.end() && now - last->second < std::chrono::seconds(1)) {
+      return;  // at most one report a second reaches the client; later ones are dropped, not held
+    }
+    session.lastProgressAt.insert_or_assign(requestID, now);
+    count = ++session.progressCount[requestID];
+  }
+  notify(connectionID, MCP::progressNotification(token, static_cast<double>(count), std::nullopt, message));
+}
+
+}  // namespace tw

@@ -1,0 +1,55 @@
+#include "TWDomain/Gateway/ToolRegistry.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "TWCore/AppID.hpp"
+#include "TWCore/TWConfig.hpp"
+
+namespace tw {
+
+ToolRegistry::ToolRegistry(std::shared_ptr<const GatewayCatalog> catalog) : catalog_(std::move(catalog)) {}
+
+void ToolRegistry::registerHandler(const std::string& name, Handler handler) {
+  if (!catalog_ || !catalog_->knows(name)) {
+    // A binding for a tool the catalogue lacks is a build mistake; such a build must not start.
+    std::fprintf(stderr, "tool registry: no catalogue tool named \"%s\"\n", name.c_str());
+    std::abort();
+  }
+  bindings_.insert_or_assign(name, std::move(handler));
+}
+
+const ToolRegistry::Handler* ToolRegistry::handler(std::string_view name) const {
+  auto found = bindings_.find(name);
+  return found == bindings_.end() ? nullptr : &found->second;
+}
+
+void ToolRegistry::wrapHandlers(Resolver resolver) {
+  auto shared = std::make_shared<Resolver>(std::move(resolver));
+  for (auto& [name, bound] : bindings_) {
+    Handler inner = std::move(bound);
+    bound = [inner = std::move(inner), resolve = shared](const ToolCall& call) -> JSONValue {
+      JSONValue working = call.args.raw.objectValue() ? call.args.raw : JSONValue::object();
+
+      if (const JSONValue* appId = working["appId"]; appId && appId->stringPointer()) {
+        std::string trimmed = trimmingWhitespaceAndNewlines(*appId->stringPointer());
+        if (!trimmed.empty() && trimmed != AppID::portfolio) {
+          std::string resolved = (*resolve)(trimmed);
+          working.set("appId", JSONValue(resolved));
+          call.notes->setAppID(resolved);
+        }
+      }
+      if (auto references = call.args.stringArray("appIds")) {
+        JSONValue::Array resolved;
+        for (const std::string& reference : *references) resolved.emplace_back((*resolve)(reference));
+        working.set("appIds", JSONValue(std::move(resolved)));
+      }
+
+      ToolCall wrapped = call;
+      wrapped.args = ToolArguments{std::move(working)};
+      return inner(wrapped);
+    };
+  }
+}
+
+}  // namespace tw

@@ -1,0 +1,296 @@
+// "portfolio_list" and "portfolio_rescan", and the per-app records other tools reuse.
+#include <algorithm>
+#include <charconv>
+
+#include "TWCore/BlockingIO.hpp"
+#include "TWCore/ConfigStore.hpp"
+#include "TWDomain/PortfolioScanner.hpp"
+#include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+#include "agent-protocol/MCPToolCalls.hpp"
+#include "agent-protocol/NumberText.hpp"
+
+namespace tw::AgentBindings {
+
+namespace {
+
+JSONValue textOrNull(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
+
+JSONValue integerOrNull(const std::optional<std::int64_t>& value) { return value ? JSONValue(*value) : JSONValue(); }
+
+JSONValue integers(const std::vector<std::int64_t>& values) {
+  JSONValue::Array list;
+  for (std::int64_t value : values) list.emplace_back(value);
+  return JSONValue(std::move(list));
+}
+
+bool hasPlatform(const AppSummary& app, Platform platform) {
+  return std::find(app.platforms.begin(), app.platforms.end(), platform) != app.platforms.end();
+}
+
+bool onlyPlatform(const AppSummary& app, Platform platform) {
+  return app.platforms.size() == 1 && app.platforms.front() == platform;
+}
+
+StoreTargets targetsOf(const std::map<std::string, StoreTargets>& targets, const std::string& appId) {
+  auto found = targets.find(appId);
+  return found == targets.end() ? StoreTargets::both : found->second;
+}
+
+std::vector<PortfolioScanner::Root> scanRoots(const TWConfig& config) {
+  std::vector<PortfolioScanner::Root> roots;
+  for (const auto& root : config.portfolioRoots) roots.push_back({TWConfig::canonicalPath(root.path), root.label});
+  return roots;
+}
+
+// A cursor is a decimal offset with an optional sign; nothing below 0.
+std::optional<std::int64_t> cursorOffset(const std::string& text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  if (negative && value != 0) return std::nullopt;
+  return value;
+}
+
+bool matchesQuery(const AppSummary& app, const std::string& query) {
+  auto contains = [&](const std::string& text) { return unicodeLowercased(text).find(query) != std::string::npos; };
+  if (contains(app.name) || contains(app.id)) return true;
+  if (app.androidApplicationId && contains(*app.androidApplicationId)) return true;
+  if (app.iosBundleId && contains(*app.iosBundleId)) return true;
+  return false;
+}
+
+// The app's git state is read by the developer tab services, which are not part of the
+// application yet; the value says so in the form a failed read takes.
+JSONValue gitStatusJSON(const AppSummary&) {
+  return JSONValue::object({{"state", "unavailable"}, {"message", "git status is not available yet"}});
+}
+
+}  // namespace
+
+JSONValue setupFlagsJSON(const PlatformHealth& health) {
+  return JSONValue::object({
+      {"fastlane", health.fastlane},
+      {"signing", health.signing},
+      {"firebase", health.firebase},
+      {"admob", health.admob},
+      {"questionnaires", std::string(toString(health.questionnaires))},
+      {"questionnairesCount", health.questionnairesCount},
+      {"questionnairesTotal", health.questionnairesTotal},
+  });
+}
+
+JSONValue playReleaseJSON(const PlayReleaseSummary& summary) {
+  return JSONValue::object({
+      {"track", std::string(toString(summary.track))},
+      {"live", summary.live},
+      {"rolloutConfigured", summary.live},
+      {"liveMeaning", "legacy_rollout_configured"},
+      {"publicAvailability", "unknown"},
+      {"latestStatus", textOrNull(summary.latestStatus)},
+      {"userFraction", summary.userFraction ? JSONValue(*summary.userFraction) : JSONValue()},
+      {"versionCodes", integers(summary.versionCodes)},
+      {"liveVersionCodes", integers(summary.liveVersionCodes)},
+      {"highestVersionCode", integerOrNull(summary.highestVersionCode)},
+      {"fetchedAt", summary.fetchedAt ? JSONValue(ISODate::iso8601Fractional(*summary.fetchedAt)) : JSONValue()},
+  });
+}
+
+JSONValue appSummaryJSON(const AppSummary& app, const JSONValue& arguments, StoreTargets targets) {
+  const ToolArguments args{arguments};
+  JSONValue::Array platforms;
+  for (Platform platform : app.platforms) platforms.emplace_back(std::string(toString(platform)));
+  JSONValue::Array locales;
+  for (const auto& locale : app.locales) locales.emplace_back(locale);
+
+  JSONValue record = JSONValue::object({
+      {"id", app.id},
+      {"name", app.name},
+      {"path", app.path},
+      {"androidApplicationId", textOrNull(app.androidApplicationId)},
+      {"iosBundleId", textOrNull(app.iosBundleId)},
+      {"platforms", JSONValue(std::move(platforms))},
+      {"storeTargets", std::string(toString(targets))},
+      {"rootId", textOrNull(app.rootId)},
+      {"rootLabel", textOrNull(app.rootLabel)},
+      {"privacyPolicyUrl", textOrNull(app.privacyPolicyUrl)},
+      {"locales", JSONValue(std::move(locales))},
+  });
+  if (args.includes("versions")) {
+    record.set("versionLocal", app.versionLocal);
+    record.set("versionName", app.versionName);
+    record.set("buildNumber", app.buildNumber);
+    record.set("iosVersionName", textOrNull(app.iosVersionName));
+    record.set("iosBuildNumber", integerOrNull(app.iosBuildNumber));
+    record.set("versionPlay", integerOrNull(app.versionPlay));
+  }
+  if (args.includes("tracks")) {
+    record.set("track", std::string(toString(app.track)));
+    record.set("trackSource", std::string(toString(app.trackSource)));
+    record.set("trackDetail", textOrNull(app.trackDetail));
+    record.set("playRelease", app.playRelease ? playReleaseJSON(*app.playRelease) : JSONValue());
+    record.set("iosTrack", std::string(toString(app.iosTrack)));
+    record.set("iosTrackSource", app.iosTrack == IosTrack::unknown ? "none" : "asc");
+    record.set("iosTrackDetail", textOrNull(app.iosTrackDetail));
+    record.set("lastDeploy", textOrNull(app.lastDeploy));
+  }
+  if (args.includes("health")) {
+    record.set("health", JSONValue::object({
+                             {"privacy", app.health.privacy},
+                             {"android", setupFlagsJSON(app.health.android)},
+                             {"ios", setupFlagsJSON(app.health.ios)},
+                         }));
+    record.set("iosSetupLabel", app.iosSetupLabel);
+  }
+  return record;
+}
+
+JSONValue releaseCountsJSON(const std::vector<AppSummary>& apps) {
+  std::map<std::string, std::int64_t> byTrack;
+  for (Track track : allTracks) byTrack[std::string(toString(track))] = 0;
+  std::map<std::string, std::int64_t> bySource{{"play", 0}, {"deploy_notes", 0}, {"none", 0}};
+  std::map<std::string, std::int64_t> iosByTrack;
+  for (IosTrack track : allIosTracks) iosByTrack[std::string(toString(track))] = 0;
+  std::int64_t androidApps = 0;
+  std::int64_t live = 0;
+  std::int64_t iosApps = 0;
+
+  for (const AppSummary& app : apps) {
+    if (hasPlatform(app, Platform::android)) {
+      ++androidApps;
+      ++byTrack[std::string(toString(app.track))];
+      ++bySource[std::string(toString(app.trackSource))];
+      if (app.playRelease && app.playRelease->live) ++live;
+    }
+    if (hasPlatform(app, Platform::ios)) {
+      ++iosApps;
+      ++iosByTrack[std::string(toString(app.iosTrack))];
+    }
+  }
+
+  auto object = [](const std::map<std::string, std::int64_t>& counts) {
+    JSONValue json = JSONValue::object();
+    for (const auto& [key, count] : counts) json.set(key, count);
+    return json;
+  };
+  return JSONValue::object({
+      {"android", JSONValue::object({
+                      {"apps", androidApps},
+                      {"byTrack", object(byTrack)},
+                      {"bySource", object(bySource)},
+                      {"live", live},
+                      {"rolloutConfigured", live},
+                      {"liveMeaning", "legacy_rollout_configured"},
+                      {"publicAvailability", "unknown"},
+                  })},
+      {"ios", JSONValue::object({{"apps", iosApps}, {"byTrack", object(iosByTrack)}})},
+  });
+}
+
+bool matchesPlatformFilter(const AppSummary& app, const std::map<std::string, StoreTargets>& targetsMap,
+                           std::string_view filter) {
+  const StoreTargets targets = targetsOf(targetsMap, app.id);
+  if (filter == "android_only") {
+    if (targets == StoreTargets::androidOnly) return true;
+    if (targets == StoreTargets::iosOnly) return false;
+    return onlyPlatform(app, Platform::android);
+  }
+  if (filter == "ios_only") {
+    if (targets == StoreTargets::iosOnly) return true;
+    if (targets == StoreTargets::androidOnly) return false;
+    return onlyPlatform(app, Platform::ios);
+  }
+  if (filter == "missing_ios") {
+    if (targets == StoreTargets::androidOnly) return false;
+    if (!hasPlatform(app, Platform::ios)) return true;
+    return app.iosSetupMissing;
+  }
+  return true;
+}
+
+namespace detail {
+
+Handler portfolioListHandler(AppServices& services) {
+  return [store = services.configStore, scanner = services.scanner,
+          container = ContainerRef(services.weak_from_this())](const ToolCall& call) -> JSONValue {
+    const TWConfig config = store->ensureLoaded();
+    const ScanResult scan = scanner->scan(scanRoots(config), config.excludeDirs);
+    const std::map<std::string, StoreTargets> targets = lock(container)->storeTargets();
+
+    return BlockingIO::run([&]() -> JSONValue {
+      const ToolArguments& args = call.args;
+      const std::string platform = args.string("platform").value_or("all");
+      std::string query;
+      if (auto text = args.string("query")) query = unicodeLowercased(*text);
+      const std::int64_t limit = std::clamp<std::int64_t>(args.intValue("limit", 100), 1, 500);
+      std::int64_t offset = 0;
+      if (auto cursor = args.string("cursor")) {
+        auto parsed = cursorOffset(*cursor);
+        if (!parsed) throw AgentError::badInput("invalid cursor; use nextCursor from portfolio_list", "cursor");
+        offset = *parsed;
+      }
+
+      std::vector<AppSummary> filtered;
+      for (const AppSummary& app : scan.apps) {
+        if (!matchesPlatformFilter(app, targets, platform)) continue;
+        if (!query.empty() && !matchesQuery(app, query)) continue;
+        filtered.push_back(app);
+      }
+      const MCP::Page<AppSummary> page = MCP::page(filtered, NumberText::integer(offset), limit);
+
+      const bool wantsGit = args.includes("git");
+      JSONValue::Array apps;
+      for (const AppSummary& app : page.items) {
+        JSONValue record = appSummaryJSON(app, args.raw, targetsOf(targets, app.id));
+        if (wantsGit) record.set("git", gitStatusJSON(app));
+        apps.push_back(std::move(record));
+      }
+
+      JSONValue result = JSONValue::object({
+          {"apps", JSONValue(std::move(apps))},
+          {"total", static_cast<std::int64_t>(filtered.size())},
+      });
+      if (page.nextCursor) {
+        result.set("nextCursor", *page.nextCursor);
+        result.set("truncated", true);
+      }
+      if (args.includes("tracks")) result.set("releaseCounts", releaseCountsJSON(filtered));
+      if (args.includes("warnings")) {
+        JSONValue::Array warnings;
+        for (const auto& warning : scan.warnings) warnings.emplace_back(warning);
+        result.set("warnings", JSONValue(std::move(warnings)));
+      }
+      return result;
+    });
+  };
+}
+
+Handler portfolioRescanHandler(AppServices& services) {
+  return [store = services.configStore, scanner = services.scanner,
+          container = ContainerRef(services.weak_from_this())](const ToolCall&) -> JSONValue {
+    const TWConfig config = store->ensureLoaded();
+    scanner->invalidate();
+    const ScanResult scan = scanner->scan(scanRoots(config), config.excludeDirs);
+    // The container's own rescan now finds the scanner's fresh result and replaces the window's
+    // list only when it differs.
+    lock(container)->rescan(false);
+
+    JSONValue::Array warnings;
+    for (const auto& warning : scan.warnings) warnings.emplace_back(warning);
+    return JSONValue::object({
+        {"apps", static_cast<std::int64_t>(scan.apps.size())},
+        {"warnings", JSONValue(std::move(warnings))},
+    });
+  };
+}
+
+}  // namespace detail
+}  // namespace tw::AgentBindings

@@ -1,0 +1,185 @@
+// Filling the tool registry: the core tools, the families in their order, the refusing handler
+// for the rest, and the app-id wrapper around every handler.
+#include <algorithm>
+#include <mutex>
+
+#include "TWExecution/UUIDText.hpp"
+#include "Tidewell/Bindings/AgentBindings.hpp"
+#include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/PendingServices.hpp"
+#include "agent-protocol/catalogue/CommandCatalog.hpp"
+#include "agent-protocol/catalogue/ResourceCatalog.hpp"
+
+namespace tw::AgentBindings {
+
+namespace detail {
+
+std::shared_ptr<AppServices> lock(const ContainerRef& container) {
+  if (auto services = container.lock()) return services;
+  throw AgentError::notReady("failed", "the application is shutting down");
+}
+
+std::string correlationId() { return newUUIDLowercase(); }
+
+std::string isoSeconds(Instant instant) { return ISODate::plain(instant); }
+
+std::optional<std::string> optionalText(const ToolArguments& args, std::string_view key) { return args.string(key); }
+
+bool flag(const ToolArguments& args, std::string_view key) { return args.boolValue(key, false); }
+
+const JSONValue* member(const JSONValue& object, std::string_view key) { return object[key]; }
+
+}  // namespace detail
+
+namespace {
+
+// A handler whose service is still a stand-in answers the not-wired error instead of failing
+// with an internal error.
+Handler guardingPendingServices(Handler handler) {
+  return [inner = std::move(handler)](const ToolCall& call) -> JSONValue {
+    try {
+      return inner(call);
+    } catch (const ServiceUnavailable&) {
+      throw notWiredError(call.descriptor.name);
+    }
+  };
+}
+
+void bindTool(ToolRegistry& registry, const std::string& name, Handler handler) {
+  registry.registerHandler(name, guardingPendingServices(std::move(handler)));
+}
+
+}  // namespace
+
+std::shared_ptr<const GatewayCatalog> applicationCatalog() {
+  static const std::shared_ptr<const GatewayCatalog> catalog = [] {
+    GatewayCatalog::Contents contents;
+    contents.tools = CommandCatalog::all();
+    contents.catalogHash = CommandCatalog::catalogHash();
+    contents.instructions = CommandCatalog::serverInstructions();
+    contents.resources = ResourceCatalog::resources();
+    contents.templates = ResourceCatalog::templates();
+    contents.recognisesResource = [](std::string_view uri) {
+      return ResourceCatalog::Target::fromURI(uri).has_value();
+    };
+    return std::make_shared<const GatewayCatalog>(std::move(contents));
+  }();
+  return catalog;
+}
+
+const std::vector<std::string>& coreToolNames() {
+  static const std::vector<std::string> names{
+      "agent_activity_get", "system_errors", "system_get",     "config_get",       "job_list",
+      "job_wait",           "job_logs",      "job_cancel",     "events_wait",      "doctor",
+      "describe",           "call",          "portfolio_list", "portfolio_rescan",
+  };
+  return names;
+}
+
+const std::set<std::string>& systemToolNames() {
+  static const std::set<std::string> names{
+      "system_update",
+      "system_logins",
+      "config_patch",
+      "config_reload",
+      "config_import_legacy",
+      "prefs_set",
+      "portfolio_roots",
+      "portfolio_sweep",
+      "portfolio_snapshot_refresh",
+      "app_create",
+      "app_delete",
+      "app_open",
+      "app_targets_set",
+      "ui_navigate",
+      "run_appcheck_scan",
+      "metadata_locale_scaffold",
+      "metadata_locale_delete",
+  };
+  return names;
+}
+
+const std::set<std::string>& implementedToolNames() {
+  // The families of the hand-off, read, setup, signing, store and asset tools join this set as
+  // they are built; until then their tools answer "not_implemented".
+  static const std::set<std::string> names = [] {
+    std::set<std::string> all(coreToolNames().begin(), coreToolNames().end());
+    all.insert(systemToolNames().begin(), systemToolNames().end());
+    return all;
+  }();
+  return names;
+}
+
+const std::set<std::string>& unimplementedToolNames() {
+  static const std::set<std::string> names = [] {
+    std::set<std::string> missing;
+    for (const ToolDescriptor& tool : CommandCatalog::all())
+      if (!implementedToolNames().contains(tool.name)) missing.insert(tool.name);
+    return missing;
+  }();
+  return names;
+}
+
+AgentError notWiredError(std::string_view toolName) {
+  return AgentError::preconditionFailed(
+      std::string(toolName) + " is not wired yet — see MILESTONES.md Agent Surface (AS)", "not_implemented");
+}
+
+JSONValue notWiredHandler(const ToolCall& call) { throw notWiredError(call.descriptor.name); }
+
+void registerCore(ToolRegistry& registry, AppServices& services, const Surface& surface) {
+  using namespace detail;
+  bindTool(registry, "agent_activity_get", agentActivityHandler(surface));
+  bindTool(registry, "system_errors", systemErrorsHandler());
+  bindTool(registry, "system_get", systemGetHandler(services, surface));
+  bindTool(registry, "config_get", configGetHandler(services));
+  bindTool(registry, "job_list", jobListHandler(services));
+  bindTool(registry, "job_wait", jobWaitHandler(services));
+  bindTool(registry, "job_logs", jobLogsHandler(services));
+  bindTool(registry, "job_cancel", jobCancelHandler(services));
+  bindTool(registry, "events_wait", eventsWaitHandler(surface));
+  bindTool(registry, "doctor", doctorHandler(services));
+  bindTool(registry, "describe", describeHandler());
+  bindTool(registry, "call", callHandler());
+  bindTool(registry, "portfolio_list", portfolioListHandler(services));
+  bindTool(registry, "portfolio_rescan", portfolioRescanHandler(services));
+}
+
+void registerSystem(ToolRegistry& registry, AppServices& services) {
+  using namespace detail;
+  const AppResolver resolver{services.scanner, services.configStore};
+  bindTool(registry, "system_update", systemUpdateHandler(services));
+  bindTool(registry, "system_logins", systemLoginsHandler(services));
+  bindTool(registry, "config_patch", configPatchHandler(services));
+  bindTool(registry, "config_reload", configReloadHandler(services));
+  bindTool(registry, "config_import_legacy", configImportLegacyHandler(services, resolver));
+  bindTool(registry, "prefs_set", prefsSetHandler(services));
+  bindTool(registry, "portfolio_roots", portfolioRootsHandler(services));
+  bindTool(registry, "portfolio_sweep", portfolioSweepHandler(services));
+  bindTool(registry, "portfolio_snapshot_refresh", portfolioSnapshotRefreshHandler(services));
+  bindTool(registry, "app_create", appCreateHandler(services));
+  bindTool(registry, "app_delete", appDeleteHandler(services, resolver));
+  bindTool(registry, "app_open", appOpenHandler(services, resolver));
+  bindTool(registry, "app_targets_set", appTargetsSetHandler(services, resolver));
+  bindTool(registry, "ui_navigate", uiNavigateHandler(services, resolver));
+  bindTool(registry, "run_appcheck_scan", appcheckScanHandler(services, resolver));
+  bindTool(registry, "metadata_locale_scaffold", localeScaffoldHandler(services, resolver));
+  bindTool(registry, "metadata_locale_delete", localeDeleteHandler(services, resolver));
+}
+
+ToolRegistry registerAll(AppServices& services, const Surface& surface) {
+  ToolRegistry registry(applicationCatalog());
+  registerCore(registry, services, surface);
+  // The families in their fixed order: reads, deploy, hand-offs, writes, system, assets, store
+  // forms, signing, ship, release, setup. Only the system family exists so far.
+  registerSystem(registry, services);
+  for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
+
+  registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {
+    return resolveApp(reference, *scanner, *store).summary.id;
+  });
+  return registry;
+}
+
+}  // namespace tw::AgentBindings

@@ -1,0 +1,47 @@
+// The MCP resources: the guides, the status documents, the skills index and each skill.
+#include "TWCore/BlockingIO.hpp"
+#include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+#include "agent-protocol/catalogue/ResourceCatalog.hpp"
+
+namespace tw::AgentBindings {
+
+namespace {
+
+ResourceContent read(const std::string& uri) {
+  const std::optional<ResourceCatalog::Target> target = ResourceCatalog::Target::fromURI(uri);
+  if (!target) throw AgentError::notFound("resource", uri);
+  using Kind = ResourceCatalog::Target::Kind;
+  switch (target->kind) {
+    case Kind::getStarted:
+      return {"text/markdown", getStartedPromptText(std::nullopt, promptLanguage())};
+    case Kind::firstApp:
+      return {"text/markdown", makeAnAppPromptText(std::nullopt, promptLanguage())};
+    case Kind::extras:
+      return {"text/markdown", extrasPromptText(std::nullopt, promptLanguage())};
+    case Kind::skill:
+      return {"text/markdown", BlockingIO::run([&] { return readShippedSkill(target->skillName); })};
+    case Kind::skillsIndex:
+      return {"application/json", skillsIndexJSON(BlockingIO::run([] { return shippedSkills(); })).encoded()};
+    case Kind::setupStatus:
+      // The setup checklist of the onboarding guides is not part of the application yet.
+      throw ServiceUnavailable("Setup checklist");
+    case Kind::extrasStatus:
+      throw ServiceUnavailable("Extras checklist");
+  }
+  throw AgentError::notFound("resource", uri);
+}
+
+}  // namespace
+
+ResourceReader registerPromptsAndResources(AppServices&) {
+  return [](const std::string& uri) -> ResourceContent {
+    try {
+      return read(uri);
+    } catch (const ServiceUnavailable&) {
+      throw notWiredError(uri);
+    }
+  };
+}
+
+}  // namespace tw::AgentBindings

@@ -1,0 +1,242 @@
+// The app tools of the system family: app_create, app_delete, app_open, app_targets_set,
+// run_appcheck_scan and the two metadata locale tools.
+#include <algorithm>
+
+#include "TWCore/BlockingIO.hpp"
+#include "TWDomain/PortfolioCreate.hpp"
+#include "TWDomain/ProjectReader.hpp"
+#include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Bindings/OpenIn.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+
+namespace tw::AgentBindings::detail {
+
+namespace {
+
+constexpr std::string_view kPlayConsole = "https://play.google.com/console";
+constexpr std::string_view kAppStoreConnectApps = "https://appstoreconnect.apple.com/apps";
+
+// The 39 App Store locale codes fastlane knows.
+const std::vector<std::string>& appStoreLocales() {
+  static const std::vector<std::string> codes{
+      "ar-SA", "ca",    "cs",    "da", "de-DE", "el", "en-AU", "en-CA", "en-GB", "en-US", "es-ES", "es-MX",   "fi",
+      "fr-CA", "fr-FR", "he",    "hi", "hr",    "hu", "id",    "it",    "ja",    "ko",    "ms",    "nl-NL",   "no",
+      "pl",    "pt-BR", "pt-PT", "ro", "ru",    "sk", "sv",    "th",    "tr",    "uk",    "vi",    "zh-Hans", "zh-Hant",
+  };
+  return codes;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += separator;
+    text += parts[i];
+  }
+  return text;
+}
+
+bool hasIOS(const AppSummary& app) {
+  return std::find(app.platforms.begin(), app.platforms.end(), Platform::ios) != app.platforms.end();
+}
+
+JSONValue opened(const std::string& appId, const std::string& target, const std::string& what) {
+  return JSONValue::object({{"appId", appId}, {"target", target}, {"opened", what}});
+}
+
+template <class Open>
+void openOrRefuse(Open&& open) {
+  try {
+    open();
+  } catch (const OpenInError& error) {
+    throw AgentError::preconditionFailed(error.what(), "open_failed");
+  }
+}
+
+// Device ids reach the device tools' command lines; one that starts like an option, or carries
+// anything but the characters of serials, host:port pairs and UDIDs, is refused.
+void checkDeviceId(const std::string& deviceId) {
+  const bool wellFormed = !deviceId.empty() && deviceId.front() != '-' && deviceId.size() <= 128 &&
+                          std::all_of(deviceId.begin(), deviceId.end(), [](char c) {
+                            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                   c == '-' || c == '.' || c == '_' || c == ':';
+                          });
+  if (!wellFormed)
+    throw AgentError::badInput("a device serial or UDID (letters, digits, . _ : -; not starting with -)", "deviceId");
+}
+
+}  // namespace
+
+std::string playConsoleURL(std::string_view base, const std::string& applicationId) {
+  return std::string(base) + "/u/0/developers/-/app-list?search=" + OpenIn::percentEncoded(applicationId);
+}
+
+Handler appCreateHandler(AppServices& services) {
+  return [container = ContainerRef(services.weak_from_this())](const ToolCall& call) -> JSONValue {
+    const std::string name = call.args.requireString("name");
+    try {
+      PortfolioCreate::validateName(name);
+    } catch (const PortfolioCreate::CreateError& error) {
+      throw AgentError::badInput(error.detail(), "name");
+    }
+    // The container's guarded creation and the new app's release set-up are not part of the
+    // application yet; no job is started for a creation that could not run.
+    throw ServiceUnavailable("App creation");
+  };
+}
+
+Handler appDeleteHandler(AppServices&, AppResolver resolver) {
+  return [resolver](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    const std::string expectedName = args.requireString("expectedName");
+    const ResolvedApp app = resolver.resolve(appId);
+    if (expectedName != appId) throw AgentError::badInput("must equal the app id (" + appId + ")", "expectedName");
+    if (!flag(args, "confirm")) {
+      throw AgentError::confirmRequired("app_delete",
+                                        JSONValue::object({
+                                            {"appId", appId},
+                                            {"path", app.root.string()},
+                                            {"action", "move the project folder to the Trash"},
+                                        }),
+                                        appId);
+    }
+    // Deleting waits for the container's guarded deletion, which refuses while work runs.
+    throw ServiceUnavailable("App deletion");
+  };
+}
+
+Handler appOpenHandler(AppServices& services, AppResolver resolver) {
+  return [container = ContainerRef(services.weak_from_this()), resolver](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    const std::string target = args.requireString("target");
+    const ResolvedApp app = resolver.resolve(appId);
+    const std::filesystem::path& folder = app.root;
+
+    auto openPage = [&](const std::string& url) {
+      openOrRefuse([&] { OpenIn::webPage(url); });
+      return opened(appId, target, url);
+    };
+
+    if (target == "finder") {
+      openOrRefuse([&] { OpenIn::folder(folder); });
+      return opened(appId, target, "finder");
+    }
+    if (target == "terminal") {
+      openOrRefuse([&] { OpenIn::terminal(folder); });
+      return opened(appId, target, "terminal");
+    }
+    if (target == "xcode") {
+      if (!hasIOS(app.summary)) throw AgentError::preconditionFailed(appId + " has no ios/ platform", "no_ios");
+      openOrRefuse([&] { OpenIn::xcode(folder); });
+      return opened(appId, target, "xcode");
+    }
+    if (target == "editor") {
+      const TWConfig config = lock(container)->config().value_or(TWConfig::defaults());
+      const TWConfig::Editor editor = config.effectiveEditor();
+      try {
+        OpenIn::editor(folder, editor.preset, editor.customAppName);
+        return opened(appId, target, "editor");
+      } catch (const OpenInError& failure) {
+        openOrRefuse([&] { OpenIn::folder(folder); });
+        return opened(appId, target, std::string("finder (editor failed: ") + failure.what() + ")");
+      }
+    }
+    if (target == "play_console") {
+      const auto& id = app.summary.androidApplicationId;
+      return openPage(id && !id->empty() ? playConsoleURL(kPlayConsole, *id) : std::string(kPlayConsole));
+    }
+    if (target == "asc") {
+      // The App Store Connect app id would come from the cached store state; the client that
+      // keeps it is not part of the application yet, so the app list is opened.
+      return openPage(std::string(kAppStoreConnectApps));
+    }
+    if (target == "privacy_url") {
+      const std::optional<std::string> url = BlockingIO::run([&] { return ProjectReader::privacyPolicyUrl(folder); });
+      if (!url || !OpenIn::isWebAddress(*url)) throw AgentError::notFound("privacy_url", appId);
+      return openPage(*url);
+    }
+    if (target == "landing_page") throw ServiceUnavailable("Landing page status");
+    if (target == "firebase_console") throw ServiceUnavailable("Firebase");
+    throw AgentError::badInput(
+        "finder, terminal, xcode, editor, play_console, asc, privacy_url, landing_page or firebase_console", "target");
+  };
+}
+
+Handler appTargetsSetHandler(AppServices& services, AppResolver resolver) {
+  return [container = ContainerRef(services.weak_from_this()), resolver](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    const std::string word = args.requireString("targets");
+    const std::optional<StoreTargets> targets = storeTargetsFromString(word);
+    if (!targets) throw AgentError::badInput("both, android or ios", "targets");
+    const ResolvedApp app = resolver.resolve(appId);
+
+    auto services = lock(container);
+    std::map<std::string, StoreTargets> all;
+    try {
+      all = services->storeTargetsStore.set(*targets, app.summary.id);
+    } catch (const std::exception& error) {
+      throw AgentError::internalError(std::string("could not save store targets: ") + error.what(), correlationId());
+    }
+    services->setStoreTargets(all);
+
+    std::vector<std::string> platforms;
+    for (Platform platform : app.summary.platforms) platforms.emplace_back(toString(platform));
+    JSONValue::Array shown;
+    for (const auto& platform : storeTargetsAllowedPlatforms(*targets, platforms)) shown.emplace_back(platform);
+    return JSONValue::object({
+        {"appId", app.summary.id},
+        {"storeTargets", word},
+        {"shownPlatforms", JSONValue(std::move(shown))},
+    });
+  };
+}
+
+Handler appcheckScanHandler(AppServices&, AppResolver resolver) {
+  return [resolver](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    const std::string deviceId = args.requireString("deviceId");
+    const std::string category = args.requireString("category");
+    checkDeviceId(deviceId);
+    resolver.resolve(appId);
+    if (category != "android" && category != "ios") throw AgentError::badInput("android or ios", "category");
+    // The device log scan is part of device support, which the application does not have yet.
+    throw ServiceUnavailable("App Check token scan");
+  };
+}
+
+Handler localeScaffoldHandler(AppServices& services, AppResolver resolver) {
+  return [lanes = services.projectLanes, resolver](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    const Platform platform = *platformArgument(args, true);
+    const std::string locale = args.requireString("locale");
+    resolver.resolve(appId);
+    if (platform == Platform::ios) {
+      const auto& codes = appStoreLocales();
+      if (std::find(codes.begin(), codes.end(), locale) == codes.end()) {
+        std::vector<std::string> sorted = codes;
+        std::sort(sorted.begin(), sorted.end());
+        throw AgentError::badInput(
+            locale + " is not in fastlane's App Store locale vocabulary (" + joined(sorted, ", ") + ")", "locale");
+      }
+    }
+    // Listing files change only inside the app's content lane, which does not exist yet.
+    lanes->unavailable();
+  };
+}
+
+Handler localeDeleteHandler(AppServices& services, AppResolver resolver) {
+  return [lanes = services.projectLanes, resolver](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    platformArgument(args, true);
+    args.requireString("locale");
+    resolver.resolve(appId);
+    lanes->unavailable();
+  };
+}
+
+}  // namespace tw::AgentBindings::detail

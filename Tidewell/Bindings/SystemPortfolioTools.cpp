@@ -1,0 +1,150 @@
+// The portfolio tools of the system family: portfolio_roots, portfolio_sweep and
+// portfolio_snapshot_refresh.
+#include <algorithm>
+
+#include "TWCore/ConfigStore.hpp"
+#include "TWDomain/PortfolioScanner.hpp"
+#include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+#include "agent-protocol/NumberText.hpp"
+
+namespace tw::AgentBindings::detail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Roots = std::vector<TWConfig::PortfolioRoot>;
+
+JSONValue rootObject(const TWConfig::PortfolioRoot& root, std::optional<std::int64_t> appCount = std::nullopt) {
+  JSONValue json = JSONValue::object({
+      {"id", root.rootId()},
+      {"path", root.path},
+      {"resolvedPath", TWConfig::canonicalPath(root.path)},
+      {"label", root.label},
+  });
+  if (appCount) json.set("appCount", *appCount);
+  return json;
+}
+
+JSONValue rootList(const Roots& roots) {
+  JSONValue::Array list;
+  for (const auto& root : roots) list.push_back(rootObject(root));
+  return JSONValue(std::move(list));
+}
+
+const TWConfig::PortfolioRoot& rootWithId(const Roots& roots, const std::string& rootId) {
+  auto found = std::find_if(roots.begin(), roots.end(), [&](const auto& root) { return root.rootId() == rootId; });
+  if (found == roots.end()) throw AgentError::notFound("portfolio root", rootId);
+  return *found;
+}
+
+Roots addRoot(const Roots& roots, const std::string& path, const std::optional<std::string>& label) {
+  if (path.empty() || (path.front() != '/' && path.front() != '~'))
+    throw AgentError::badInput("an absolute folder path", "path");
+  std::error_code ec;
+  if (!fs::is_directory(TWConfig::expandingTilde(path), ec)) throw AgentError::notFound("folder", path);
+  const std::string canonical = TWConfig::canonicalPath(path);
+  for (const auto& root : roots) {
+    if (TWConfig::canonicalPath(root.path) == canonical)
+      throw AgentError::conflict(path + " is already a portfolio root", "duplicate_root");
+  }
+  Roots updated = roots;
+  updated.emplace_back(path, label && !label->empty() ? label : std::nullopt);
+  return updated;
+}
+
+// Saves the roots; the store's configuration errors become the agent's errors.
+Roots saveRoots(ConfigStore& store, const Roots& roots) {
+  try {
+    return store.setPortfolioRoots(roots);
+  } catch (const TWConfigError& error) {
+    switch (error.kind()) {
+      case TWConfigError::Kind::duplicateRootPath:
+        throw AgentError::conflict(error.payload() + " is already a portfolio root", "duplicate_root");
+      case TWConfigError::Kind::emptyRoots:
+        throw AgentError::preconditionFailed("the last portfolio root cannot be removed", "last_root");
+      default:
+        throw AgentError::badInput(error.what(), "roots");
+    }
+  }
+}
+
+std::int64_t appsUnder(const PortfolioScanner& scanner, const std::string& rootId) {
+  const std::optional<ScanResult> scan = scanner.lastResult();
+  if (!scan) return 0;
+  return std::count_if(scan->apps.begin(), scan->apps.end(),
+                       [&](const AppSummary& app) { return app.rootId == rootId; });
+}
+
+}  // namespace
+
+Handler portfolioRootsHandler(AppServices& services) {
+  return [store = services.configStore, scanner = services.scanner](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string action = args.requireString("action");
+    const TWConfig config = store->ensureLoaded();
+    const Roots& roots = config.portfolioRoots;
+
+    if (action == "add") {
+      const std::string path = args.requireString("path");
+      const Roots saved = saveRoots(*store, addRoot(roots, path, args.string("label")));
+      return JSONValue::object({{"roots", rootList(saved)}});
+    }
+    if (action == "remove") {
+      const std::string rootId = args.requireString("rootId");
+      const TWConfig::PortfolioRoot root = rootWithId(roots, rootId);
+      const std::int64_t count = appsUnder(*scanner, root.rootId());
+      if (!flag(args, "confirm")) {
+        throw AgentError::confirmRequired(
+            "portfolio_roots",
+            JSONValue::object({
+                {"action", "remove"},
+                {"root", rootObject(root, count)},
+                {"note", "the folder stays on disk; " + NumberText::integer(count) + " app(s) leave the portfolio"},
+            }));
+      }
+      if (roots.size() <= 1) {
+        throw AgentError::preconditionFailed("the last portfolio root cannot be removed — add another folder first",
+                                             "last_root");
+      }
+      Roots remaining;
+      for (const auto& other : roots)
+        if (other.rootId() != root.rootId()) remaining.push_back(other);
+      const Roots saved = saveRoots(*store, remaining);
+      return JSONValue::object({{"removed", rootObject(root, count)}, {"roots", rootList(saved)}});
+    }
+    if (action == "rename") {
+      const std::string rootId = args.requireString("rootId");
+      const std::string label = args.requireString("label");
+      rootWithId(roots, rootId);
+      Roots renamed = roots;
+      for (auto& root : renamed)
+        if (root.rootId() == rootId) root.label = label;
+      return JSONValue::object({{"roots", rootList(saveRoots(*store, renamed))}});
+    }
+    throw AgentError::badInput("add, remove or rename", "action");
+  };
+}
+
+Handler portfolioSweepHandler(AppServices& services) {
+  return [sync = services.portfolioSync](const ToolCall& call) -> JSONValue {
+    const std::string action = call.args.requireString("action");
+    if (action != "start" && action != "status" && action != "stop")
+      throw AgentError::badInput("start, status or stop", "action");
+    // The store-state sweep and the window's refresh-all follower are not part of the
+    // application yet.
+    sync->unavailable();
+  };
+}
+
+Handler portfolioSnapshotRefreshHandler(AppServices& services) {
+  return [reviews = services.reviewAggregator, crashes = services.crashAggregator](const ToolCall& call) -> JSONValue {
+    const std::string kind = call.args.requireString("kind");
+    if (kind == "reviews") reviews->unavailable();
+    if (kind == "crashes") crashes->unavailable();
+    throw AgentError::badInput("reviews or crashes", "kind");
+  };
+}
+
+}  // namespace tw::AgentBindings::detail

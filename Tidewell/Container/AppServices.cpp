@@ -1,0 +1,309 @@
+// The container's construction, its observed state and the configuration snapshot.
+#include "Tidewell/Container/AppServices.hpp"
+
+#include <unistd.h>
+
+#include "Platform/PlatformInfo.hpp"
+#include "TWCore/AgentEnvironment.hpp"
+#include "TWCore/BundledSkills.hpp"
+#include "Tidewell/Container/ConfigFileWatch.hpp"
+
+namespace tw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kEngineDefault = "agentSessions.engine";
+
+pending::AgentEngine engineFromDefaults(const UserDefaults& defaults) {
+  return defaults.string(kEngineDefault) == "terminal" ? pending::AgentEngine::terminal
+                                                       : pending::AgentEngine::structured;
+}
+
+UserDefaults& userDefaultsOf(const AppServices::Environment& environment) {
+  return environment.userDefaults != nullptr ? *environment.userDefaults : UserDefaults::standard();
+}
+
+}  // namespace
+
+std::shared_ptr<AppServices> AppServices::make(TWPaths paths, Environment environment) {
+  return std::shared_ptr<AppServices>(new AppServices(std::move(paths), std::move(environment)));
+}
+
+AppServices::AppServices(TWPaths pathsValue, Environment environment)
+    : paths(std::move(pathsValue)),
+      main(environment.main),
+      log(TWLog::logger("app-services")),
+      configSnapshot(std::make_shared<ConfigSnapshotBox>()),
+      storeTargetsStore(StoreTargetsStore::live(paths)),
+      instanceGuard{paths.instanceLockFile()},
+      gatewayHost(environment.gatewayHost ? environment.gatewayHost : makeUnavailableGatewayHost()),
+      gatewayBox(std::make_shared<GatewayBox>()),
+      gatewayPhase(std::make_shared<GatewayPhaseBox>()),
+      rescanBox(std::make_shared<RescanBox>()),
+      environment_(std::move(environment)),
+      userDefaults_(userDefaultsOf(environment_)) {
+  if (!environment_.termination) environment_.termination = std::make_shared<TerminationCenter>();
+  if (environment_.executableDirectory.empty()) environment_.executableDirectory = platform::executableDirectory();
+  if (!environment_.resourcesFolder)
+    environment_.resourcesFolder = BundledSkills::defaultResourcesFolder(environment_.executableDirectory);
+
+  // Window-facing state, the activity log and the boxes start empty; the services follow in the
+  // order in which they use one another.
+  shipIosRuns = std::make_shared<pending::ShipIosRunGuard>();
+  sweepCancel = std::make_shared<SweepCancelEvent>();
+
+  bus = std::make_shared<EventBus>();
+  projectLanes = std::make_shared<pending::ProjectLanes>();
+  configStore = std::make_shared<ConfigStore>(paths, bus);
+
+  const fs::path ascCache = paths.cacheDirectory("asc-cache");
+  const fs::path playCache = paths.cacheDirectory("play-cache");
+  scanner = std::make_shared<PortfolioScanner>(bus.get(), [snapshot = configSnapshot, ascCache, playCache] {
+    ProjectReader::ScanContext context;
+    if (auto config = snapshot->get()) context.ascApiKeyGlob = config->apple.ascApiKeyJsonGlob;
+    context.ascCacheDir = ascCache;
+    context.playCacheDir = playCache;
+    return context;
+  });
+  watcher = std::make_shared<FSWatcher>(*bus);
+  toolLocator = std::make_shared<ToolLocator>();
+  deviceListCache = std::make_shared<pending::DeviceListCache>();
+
+  jobs = std::make_shared<JobManager>();
+  flutterRunner = std::make_shared<pending::FlutterRunner>();
+  adbWatcher = std::make_shared<pending::DeviceWatcher>("adb devices");
+  usbmuxWatcher = std::make_shared<pending::DeviceWatcher>("usbmux devices");
+  const pending::AgentEngine engine = engineFromDefaults(userDefaults_);
+  claudeRegistry = std::make_shared<pending::AgentSessionRegistry>(pending::AgentKind::claude, engine);
+  codexRegistry = std::make_shared<pending::AgentSessionRegistry>(pending::AgentKind::codex, engine);
+
+  toasts = environment_.toasts ? environment_.toasts : std::make_shared<LogToasts>();
+  terminalPanels = std::make_shared<pending::TerminalPanelManager>(engineFromDefaults(userDefaults_));
+
+  apiCounter = std::make_shared<APICounter>();
+  googleCreds = std::make_shared<pending::GoogleCreds>();
+  playClient = std::make_shared<pending::PlayClient>();
+  ascClient = std::make_shared<pending::ASCClient>();
+  ascRegister = std::make_shared<pending::ASCRegister>();
+  locks = std::make_shared<LockManager>(paths.locksDirectory());
+  dsymUploader = std::make_shared<pending::DsymUploader>();
+  notifier = std::make_shared<pending::Notifier>();
+  fastlaneRunner = std::make_shared<pending::FastlaneRunner>();
+  prefsStore = std::make_shared<TWPrefsStore>(paths);
+  deployService = std::make_shared<pending::DeployService>();
+  preflightRunner = std::make_shared<pending::PreflightRunner>();
+  sharedUploadKeyStore = std::make_shared<pending::SharedUploadKeyStore>();
+
+  playPullService = std::make_shared<pending::PullService>("Google Play pulls");
+  ascPullService = std::make_shared<pending::PullService>("App Store Connect pulls");
+  metadataPush = std::make_shared<pending::MetadataPushService>();
+  screenshotOrder = std::make_shared<pending::ScreenshotOrderService>();
+  reviewReplyPush = std::make_shared<pending::ReviewReplyPushService>();
+  questionnaires = std::make_shared<pending::QuestionnairesService>();
+  privacyService = std::make_shared<pending::PrivacyService>();
+  admobService = std::make_shared<pending::AdmobService>();
+  playInsightsService = std::make_shared<pending::PlayInsightsService>();
+  firebaseService = std::make_shared<pending::FirebaseService>();
+  firebaseCreateRunner = std::make_shared<pending::FirebaseCreateRunner>();
+  flutterfireRunner = std::make_shared<pending::FlutterfireRunner>();
+  crashesService = std::make_shared<pending::CrashesService>();
+  crashAggregator = std::make_shared<pending::Aggregator>("Crash sweep");
+  reviewAggregator = std::make_shared<pending::Aggregator>("Review sweep");
+  csBatch = std::make_shared<pending::CSBatchService>();
+  dauService = std::make_shared<pending::DauService>();
+  dauPortfolio = std::make_shared<pending::DauPortfolio>();
+  competitorsService = std::make_shared<pending::CompetitorsService>();
+  handoffs = std::make_shared<pending::HandoffService>();
+  runCoordinator = std::make_shared<pending::RunCoordinator>();
+  storeStateRefresh = std::make_shared<pending::StoreStateRefreshFlow>();
+  attentionService = std::make_shared<pending::AttentionService>();
+  portfolioSync = std::make_shared<pending::PortfolioSync>();
+  doctorService = std::make_shared<pending::DoctorService>();
+  loginStatus = std::make_shared<pending::LoginStatusService>();
+  certWatchdog = std::make_shared<pending::CertWatchdog>();
+  updater = std::make_shared<pending::AppUpdater>();
+}
+
+AppServices::~AppServices() {
+  // The sweep loop waits on the cancel event, not on its stop token.
+  sweepCancel->set();
+  configFileSource_.reset();
+  // Tool handlers hold the gateway box, and the gateway holds the handlers: letting go of the
+  // gateway here ends that circle.
+  gatewayBox->set({});
+  agentGateway_.reset();
+}
+
+// ---- Observation ----
+
+std::uint64_t AppServices::addObserver(Observer observer) {
+  std::lock_guard lock(observerMutex_);
+  const std::uint64_t token = nextObserver_++;
+  observers_.emplace(token, std::move(observer));
+  return token;
+}
+
+void AppServices::removeObserver(std::uint64_t token) {
+  std::lock_guard lock(observerMutex_);
+  observers_.erase(token);
+}
+
+void AppServices::notify(Property property) {
+  std::vector<Observer> observers;
+  {
+    std::lock_guard lock(observerMutex_);
+    for (auto& [token, observer] : observers_) observers.push_back(observer);
+  }
+  for (auto& observer : observers) observer(property);
+}
+
+// ---- Observed state ----
+
+AppServices::Phase AppServices::phase() const {
+  return main->sync([&] { return phase_; });
+}
+std::optional<TWConfig> AppServices::config() const {
+  return main->sync([&] { return config_; });
+}
+std::optional<ScanResult> AppServices::scan() const {
+  return main->sync([&] { return scan_; });
+}
+std::map<std::string, StoreTargets> AppServices::storeTargets() const {
+  return main->sync([&] { return storeTargets_; });
+}
+bool AppServices::isScanning() const {
+  return main->sync([&] { return isScanning_; });
+}
+std::optional<AppServices::ImportOffer> AppServices::importOffer() const {
+  return main->sync([&] { return importOffer_; });
+}
+bool AppServices::bootPausedForImport() const {
+  return main->sync([&] { return bootPausedForImport_; });
+}
+bool AppServices::legacyToolDetected() const {
+  return main->sync([&] { return legacyToolDetected_; });
+}
+bool AppServices::terminationHookInstalled() const {
+  return main->sync([&] { return terminationHookInstalled_; });
+}
+bool AppServices::errorJournalInstalled() const {
+  return main->sync([&] { return errorJournalInstalled_; });
+}
+std::shared_ptr<AgentGatewayHandle> AppServices::agentGateway() const {
+  return main->sync([&] { return agentGateway_; });
+}
+std::optional<std::string> AppServices::agentGatewayError() const {
+  return main->sync([&] { return agentGatewayError_; });
+}
+std::optional<std::string> AppServices::agentSocketPath() const {
+  return main->sync([&] { return agentSocketPath_; });
+}
+bool AppServices::busTaskRunning() const {
+  return main->sync([&] { return busTask_.joinable(); });
+}
+bool AppServices::sweepTaskRunning() const {
+  return main->sync([&] { return sweepTask_.joinable(); });
+}
+bool AppServices::configWatcherRunning() const {
+  return main->sync([&] { return configFileSource_ != nullptr; });
+}
+std::vector<AppServices::GitActivity> AppServices::gitActivities() const {
+  return main->sync([&] { return gitActivities_; });
+}
+std::weak_ptr<NavigationModel> AppServices::navigation() const {
+  return main->sync([&] { return navigation_; });
+}
+void AppServices::setNavigation(std::weak_ptr<NavigationModel> navigation) {
+  main->sync([&] { navigation_ = std::move(navigation); });
+}
+
+void AppServices::setStoreTargets(std::map<std::string, StoreTargets> targets) {
+  main->sync([&] { store(storeTargets_, std::move(targets), Property::storeTargets); });
+}
+
+// ---- Configuration writes ----
+
+bool AppServices::configsDiffer(const std::optional<TWConfig>& a, const std::optional<TWConfig>& b) {
+  if (!a && !b) return false;
+  if (!a || !b) return true;
+  return !(*a == *b);
+}
+
+void AppServices::setConfig(std::optional<TWConfig> config) {
+  main->sync([&] { setConfigOnMain(std::move(config)); });
+}
+
+void AppServices::setConfigOnMain(std::optional<TWConfig> config) {
+  const bool changed = configsDiffer(config_, config);
+  config_ = std::move(config);
+  if (changed) notify(Property::config);
+  configDidChange();
+}
+
+void AppServices::configDidChange() {
+  configSnapshot->set(config_);
+  // Sessions started later see the new settings; the refresh runs after the write returns.
+  main->post([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->refreshSessionEnvironmentOnMain();
+  });
+}
+
+void AppServices::refreshSessionEnvironment() {
+  main->sync([&] { refreshSessionEnvironmentOnMain(); });
+}
+
+void AppServices::refreshSessionEnvironmentOnMain() {
+  auto variables = skillEnvironment(twExecutable());
+  if (agentSocketPath_) variables[std::string(AgentEnvironment::socket)] = *agentSocketPath_;
+  claudeRegistry->setChildEnvironmentExtras(variables);
+  codexRegistry->setChildEnvironmentExtras(variables);
+}
+
+std::map<std::string, std::string> AppServices::skillEnvironment(const fs::path& twExecutableLocation) {
+  return main->sync([&] {
+    const TWPrefs prefs = prefsStore->load();
+    std::optional<TWConfig> config;
+    try {
+      config = configStore->ensureLoaded();
+    } catch (const std::exception&) {
+      config = config_;
+    }
+    std::optional<fs::path> skillsFolder;
+    if (auto shipped = bundledSkillsDirectory()) skillsFolder = *shipped / "skills";
+    EnvironmentSet variables = SkillEnvironment::variables(config, prefs.defaultKeystoreDir, skillsFolder,
+                                                           twExecutableLocation);
+    SkillEnvironment::addApplicationValues(variables, prefs.appleTeamId, prefs.appleIdEmail,
+                                           paths.googlePlayKeysDirectory());
+    return std::map<std::string, std::string>(variables.begin(), variables.end());
+  });
+}
+
+// ---- Facts of the running application ----
+
+fs::path AppServices::twExecutable() const { return environment_.executableDirectory / "tw"; }
+
+std::optional<fs::path> AppServices::bundledSkillsDirectory() const {
+  return BundledSkills::bundledSkillsDirectory(*environment_.resourcesFolder);
+}
+
+std::string AppServices::bundleVersion() const {
+  if (environment_.buildNumber && !environment_.buildNumber->empty()) return *environment_.buildNumber;
+  if (environment_.shortVersion && !environment_.shortVersion->empty()) return *environment_.shortVersion;
+  return "0";
+}
+
+std::optional<std::string> AppServices::versionText(const std::optional<std::string>& shortVersion,
+                                                    const std::optional<std::string>& build) {
+  std::string text;
+  if (shortVersion) text = *shortVersion;
+  if (build) {
+    if (!text.empty()) text += " ";
+    text += "(" + *build + ")";
+  }
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace tw

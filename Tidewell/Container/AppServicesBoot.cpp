@@ -1,0 +1,283 @@
+// The boot sequence, the first-run offer of the earlier tool's configuration, and the retries.
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "TWCore/BlockingIO.hpp"
+#include "TWCore/ErrorJournal.hpp"
+#include "TWCore/Localization.hpp"
+#include "TWCore/TWError.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/LegacyTovrik.hpp"
+
+namespace tw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> readWholeFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::string describe(const std::exception& error) {
+  if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) return fsError->code().message();
+  return error.what();
+}
+
+}  // namespace
+
+GatewayPhase AppServices::gatewayPhaseFor(const Phase& phase, const std::optional<ImportOffer>& offer) {
+  const bool offerPending = offer && offer->isFirstRun;
+  switch (phase.kind) {
+    case Phase::Kind::idle:
+    case Phase::Kind::booting:
+      return offerPending ? GatewayPhase::firstRunImportPending() : GatewayPhase::booting();
+    case Phase::Kind::ready:
+      return offerPending ? GatewayPhase::firstRunImportPending() : GatewayPhase::ready();
+    case Phase::Kind::blocked:
+      return GatewayPhase::blocked();
+    case Phase::Kind::failed:
+      return GatewayPhase::failed(phase.reason);
+  }
+  return GatewayPhase::booting();
+}
+
+void AppServices::publishGatewayPhase() { gatewayPhase->set(gatewayPhaseFor(phase_, importOffer_)); }
+
+void AppServices::setPhase(Phase phase) {
+  store(phase_, std::move(phase), Property::phase);
+  publishGatewayPhase();
+}
+
+void AppServices::setImportOffer(std::optional<ImportOffer> offer) {
+  store(importOffer_, std::move(offer), Property::importOffer);
+  publishGatewayPhase();
+}
+
+// ---- Boot ----
+
+void AppServices::boot() {
+  main->sync([&] { bootOnMain(); });
+}
+
+void AppServices::bootOnMain() {
+  if (phase_.kind != Phase::Kind::idle) return;
+  setPhase(Phase::booting());
+
+  rescanBox->set([weak = weak_from_this(), queue = main] {
+    try {
+      queue->sync([&] {
+        if (auto self = weak.lock()) self->rescanOnMain(true);
+      });
+    } catch (const MainQueue::Stopped&) {
+    }
+  });
+
+  try {
+    paths.ensureDirectories();
+  } catch (const std::exception& error) {
+    setPhase(Phase::failed(TW_L("Could not create the state directory: ", "Boot failure; the reason follows") +
+                           describe(error)));
+    return;
+  }
+
+  try {
+    instanceGuard.acquire(static_cast<int>(::getpid()));
+  } catch (const TWError& error) {
+    if (error.kind() == TWError::Kind::alreadyRunning) {
+      setPhase(Phase::blocked(error.pid()));
+    } else {
+      setPhase(Phase::failed(TW_L("Instance lock failed: ", "Boot failure; the reason follows") + describe(error)));
+    }
+    return;
+  } catch (const std::exception& error) {
+    setPhase(Phase::failed(TW_L("Instance lock failed: ", "Boot failure; the reason follows") + describe(error)));
+    return;
+  }
+
+  installErrorJournalOnMain();
+  installTerminationHookOnMain();
+
+  prefsStore->changeHook().setHandler([weak = weak_from_this(), queue = main] {
+    queue->post([weak] {
+      if (auto self = weak.lock()) {
+        self->refreshSessionEnvironmentOnMain();
+        self->refreshLegacyToolDetected();
+      }
+    });
+  });
+
+  startAgentGatewayOnMain();
+  startSkillSync();
+
+  TWConfig loaded;
+  try {
+    loaded = configStore->ensureLoaded();
+  } catch (const std::exception& error) {
+    const std::string message = configLoadFailureText(error, paths.configFile().string());
+    ErrorJournal::report(ErrorJournal::Level::error, "boot", "config_load", message);
+    setPhase(Phase::failed(message));
+    return;
+  }
+  setConfigOnMain(loaded);
+  busConfigBaseline_ = loaded;
+  refreshLegacyToolDetected();
+  store(storeTargets_, storeTargetsStore.loadAll(), Property::storeTargets);
+
+  if (configStore->isFirstRun()) {
+    if (auto offer = firstRunOffer(phase_.kind != Phase::Kind::ready)) {
+      bootPausedForImport_ = true;
+      setImportOffer(std::move(offer));
+      return;
+    }
+  }
+  startServicesOnMain();
+  setPhase(Phase::ready());
+}
+
+void AppServices::retryBoot() {
+  main->sync([&] {
+    if (phase_.kind != Phase::Kind::failed) return;
+    setPhase(Phase::idle());
+    bootOnMain();
+  });
+}
+
+bool AppServices::removeStaleLockAndRetry() {
+  return main->sync([&] {
+    if (phase_.kind != Phase::Kind::blocked) return false;
+    // The holder may have been slow rather than gone: its lock goes only once it is not alive.
+    if (LockManager::isProcessAlive(phase_.pid)) return false;
+    instanceGuard.removeLock(phase_.pid);
+    setPhase(Phase::idle());
+    bootOnMain();
+    return true;
+  });
+}
+
+// ---- The earlier tool's configuration ----
+
+std::vector<fs::path> AppServices::legacyConfigCandidates() const {
+  std::vector<fs::path> candidates;
+  if (auto file = TovrikImporter::defaultConfigURL()) candidates.push_back(*file);
+  const TWPrefs prefs = prefsStore->load();
+  if (prefs.tovrikRepoPath && !prefs.tovrikRepoPath->empty()) {
+    fs::path file = fs::path(*prefs.tovrikRepoPath) / "config.json";
+    std::error_code ec;
+    if (fs::exists(file, ec)) candidates.push_back(file);
+  }
+  return candidates;
+}
+
+std::optional<AppServices::ImportOffer> AppServices::firstRunOffer(bool isFirstRun) const {
+  for (const auto& candidate : legacyConfigCandidates()) {
+    auto bytes = readWholeFile(candidate);
+    if (!bytes) continue;
+    try {
+      TWConfig preview = TovrikImporter::importConfig(*bytes, TovrikImporter::ImportOrigin::user);
+      return ImportOffer{candidate, std::move(preview), isFirstRun};
+    } catch (const std::exception&) {
+      continue;  // the next candidate may do
+    }
+  }
+  return std::nullopt;
+}
+
+bool AppServices::acceptImportOffer(TovrikImporter::ImportOrigin origin) {
+  return main->sync([&] {
+    if (!importOffer_) return false;
+    const ImportOffer offer = *importOffer_;
+    setImportOffer(std::nullopt);
+
+    bool imported = false;
+    try {
+      // The file is read again: it may have changed since the offer was made. The import keeps
+      // the agent-access section as the user set it.
+      TWConfig stored = BlockingIO::run(
+          [&] { return TovrikImporter::importIntoStore(offer.sourceURL, *configStore, origin); });
+      setConfigOnMain(stored);
+      toasts->show(ToastTone::ok, TW_L("Imported tovrik config", "Toast after importing the earlier tool's settings"),
+                   offer.sourceURL.string());
+      imported = true;
+    } catch (const std::exception& error) {
+      toasts->show(ToastTone::err, TW_L("Import failed", "Toast when importing the earlier tool's settings failed"),
+                   describe(error));
+    }
+    resumePausedBootOnMain();
+    return imported;
+  });
+}
+
+void AppServices::dismissImportOffer() {
+  main->sync([&] {
+    setImportOffer(std::nullopt);
+    if (bootPausedForImport_) {
+      try {
+        configStore->normalizeAndSave();
+      } catch (const std::exception& error) {
+        log->warn("could not write the default config.json: {}", error.what());
+      }
+    }
+    resumePausedBootOnMain();
+  });
+}
+
+void AppServices::resumePausedBoot() {
+  main->sync([&] { resumePausedBootOnMain(); });
+}
+
+void AppServices::resumePausedBootOnMain() {
+  if (!bootPausedForImport_ || phase_.kind == Phase::Kind::ready) return;
+  bootPausedForImport_ = false;
+  startServicesOnMain();
+  setPhase(Phase::ready());
+}
+
+void AppServices::refreshLegacyToolDetected() {
+  main->sync([&] {
+    std::error_code ec;
+    bool detected = fs::exists(TWPaths::legacyToolDirectory(), ec);
+    if (!detected) {
+      const TWPrefs prefs = prefsStore->load();
+      detected = prefs.tovrikRepoPath && !prefs.tovrikRepoPath->empty();
+    }
+    store(legacyToolDetected_, detected, Property::legacyToolDetected);
+  });
+}
+
+void AppServices::offerLegacyImport() {
+  main->sync([&] {
+    if (auto offer = firstRunOffer(phase_.kind != Phase::Kind::ready)) {
+      setImportOffer(std::move(offer));
+      return;
+    }
+    // Without a window there is no file to pick: the offer ends here, as a cancelled panel does.
+    log->info("no earlier-tool config.json found to offer");
+  });
+}
+
+std::vector<fs::path> AppServices::legacyRuntimeSource() const {
+  const TWPrefs prefs = prefsStore->load();
+  return LegacyTovrik::supportDirectories(prefs.tovrikRepoPath, TWConfig::homeDirectory());
+}
+
+void AppServices::showConfigNotWrittenNotice() {
+  main->sync([&] {
+    std::error_code ec;
+    if (fs::exists(paths.configFile(), ec)) {
+      // Headless there is no file manager window to select it in; the log says where it is.
+      log->info("config.json is at {}", paths.configFile().string());
+      return;
+    }
+    toasts->show(ToastTone::warn, TW_L("config.json not written yet", "Toast title"),
+                 TW_L("It is created on the first save or import.", "Toast detail"));
+  });
+}
+
+}  // namespace tw

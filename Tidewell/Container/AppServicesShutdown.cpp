@@ -1,0 +1,97 @@
+// The termination hook and the bounded shutdown.
+#include <unistd.h>
+
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
+#include "TWCore/ErrorJournal.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+
+namespace tw {
+
+namespace {
+
+// What the shutdown uses; captured when the hook is installed, so it never needs the container.
+struct ShutdownMembers {
+  std::shared_ptr<GatewayBox> gatewayBox;
+  std::shared_ptr<AgentGatewayHost> gatewayHost;
+  std::shared_ptr<APICounter> apiCounter;
+  std::shared_ptr<SweepCancelEvent> sweepCancel;
+  std::shared_ptr<pending::FlutterRunner> flutterRunner;
+  std::shared_ptr<pending::FastlaneRunner> fastlaneRunner;
+  std::shared_ptr<pending::AgentSessionRegistry> claudeRegistry;
+  std::shared_ptr<pending::AgentSessionRegistry> codexRegistry;
+  std::shared_ptr<JobManager> jobs;
+  SingleInstanceGuard instanceGuard;
+  int pid = 0;
+};
+
+constexpr std::chrono::duration<double> kShutdownWait{6.0};
+
+bool isLeftRunning(const std::string& kind) { return kind == "deploy" || kind == "run" || kind == "dsym-upload"; }
+
+void logFailure(const char* step, const std::exception& error) {
+  TWLog::logger("app-services")->warn("shutdown: {} failed: {}", step, error.what());
+}
+
+void shutdown(const ShutdownMembers& members) {
+  auto done = std::make_shared<std::binary_semaphore>(0);
+  std::thread([members, done] {
+    try {
+      if (auto gateway = members.gatewayBox->get().gateway) gateway->stop();
+    } catch (const std::exception& error) {
+      logFailure("gateway stop", error);
+    }
+    try {
+      members.gatewayHost->activityAppQuit(std::chrono::system_clock::now());
+    } catch (const std::exception& error) {
+      logFailure("activity log", error);
+    }
+    members.apiCounter->flush();
+    members.sweepCancel->set();
+
+    std::vector<std::thread> stops;
+    stops.emplace_back([&] { members.flutterRunner->stopAll(); });
+    stops.emplace_back([&] { members.fastlaneRunner->cancelAll(); });
+    stops.emplace_back([&] { members.claudeRegistry->shutdownAll(); });
+    stops.emplace_back([&] { members.codexRegistry->shutdownAll(); });
+    stops.emplace_back([&] {
+      for (const auto& summary : members.jobs->summaries()) {
+        if (isLeftRunning(summary.kind)) continue;
+        try {
+          members.jobs->cancel(summary.id);
+        } catch (const std::exception& error) {
+          logFailure("job cancel", error);
+        }
+      }
+    });
+    for (auto& stop : stops) stop.join();
+
+    members.apiCounter->flush();
+    done->release();
+  }).detach();
+
+  // Whether the stops finished or not, the journal is flushed and the lock released in time.
+  (void)done->try_acquire_for(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownWait));
+  if (auto journal = ErrorJournal::shared()) journal->flush();
+  members.instanceGuard.removeLock(members.pid);
+}
+
+}  // namespace
+
+void AppServices::installTerminationHook() {
+  main->sync([&] { installTerminationHookOnMain(); });
+}
+
+void AppServices::installTerminationHookOnMain() {
+  if (terminationHookInstalled_) return;
+  terminationHookInstalled_ = true;
+  notify(Property::terminationHookInstalled);
+  ShutdownMembers members{gatewayBox,     gatewayHost,     apiCounter,     sweepCancel,
+                          flutterRunner,  fastlaneRunner,  claudeRegistry, codexRegistry,
+                          jobs,           instanceGuard,   static_cast<int>(::getpid())};
+  environment_.termination->addObserver([members] { shutdown(members); });
+}
+
+}  // namespace tw

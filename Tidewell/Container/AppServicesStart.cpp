@@ -1,0 +1,208 @@
+// The service start after config.json is loaded, the rescan, and the background tasks.
+#include <thread>
+
+#include "TWCore/BlockingIO.hpp"
+#include "TWCore/ErrorJournal.hpp"
+#include "TWExecution/ToolLocator.hpp"
+#include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/ConfigFileWatch.hpp"
+#include "Tidewell/Container/PullTempSweeper.hpp"
+#include "Tidewell/Container/SweepScheduler.hpp"
+
+namespace tw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<PortfolioScanner::Root> scanRoots(const TWConfig& config) {
+  std::vector<PortfolioScanner::Root> roots;
+  for (const auto& root : config.portfolioRoots) roots.push_back({TWConfig::canonicalPath(root.path), root.label});
+  return roots;
+}
+
+std::vector<std::string> watchedRoots(const TWConfig& config) {
+  std::vector<std::string> roots;
+  for (const auto& root : config.portfolioRoots) roots.push_back(TWConfig::canonicalPath(root.path));
+  return roots;
+}
+
+}  // namespace
+
+void AppServices::startServices() {
+  main->sync([&] { startServicesOnMain(); });
+}
+
+void AppServices::startServicesOnMain() {
+  apiCounter->loadPersisted(APICounter::statePath(paths));
+  startBusConsumer();
+  startConfigWatcher();
+
+  std::thread([root = paths.root()] {
+    try {
+      PullTempSweeper::sweep(root, std::chrono::system_clock::now(), 604800);
+    } catch (const std::exception& error) {
+      TWLog::logger("pull-temp")->warn("pull-temp sweep failed: {}", error.what());
+    }
+  }).detach();
+
+  rescanOnMain(false);
+  if (config_) watcher->start(watchedRoots(*config_), config_->excludeDirs);
+
+  // The device watchers take the adb location once they exist.
+  (void)toolLocator->locate(Tool::adb);
+  adbWatcher->start();
+  usbmuxWatcher->start();
+
+  try {
+    locks->pruneStale();
+  } catch (const std::exception& error) {
+    log->warn("stale lock pruning failed: {}", error.what());
+  }
+  startSweepTask();
+}
+
+// ---- Rescan ----
+
+void AppServices::rescan(bool full) {
+  main->sync([&] { rescanOnMain(full); });
+}
+
+void AppServices::rescanOnMain(bool full) {
+  if (!config_) return;
+  ++scanDepth_;
+  store(isScanning_, true, Property::isScanning);
+  if (full) scanner->invalidate();
+  ScanResult result = scanner->scan(scanRoots(*config_), config_->excludeDirs);
+  if (!scan_ || !(*scan_ == result)) {
+    scan_ = std::move(result);
+    notify(Property::scan);
+  }
+  --scanDepth_;
+  store(isScanning_, scanDepth_ > 0, Property::isScanning);
+}
+
+// ---- Event-bus consumer ----
+
+void AppServices::startBusConsumer() {
+  main->sync([&] {
+    if (busTask_.joinable()) return;
+    auto stream = std::make_shared<EventBus::Stream>(bus->subscribe());
+    busTask_ = std::jthread([stream, weak = weak_from_this(), queue = main](std::stop_token stop) {
+      while (auto event = stream->receive(stop)) {
+        queue->post([weak, event = *event] {
+          if (auto self = weak.lock()) self->consumeBusEvent(event);
+        });
+      }
+    });
+    notify(Property::busTask);
+  });
+}
+
+// The window's models are not here yet; headless the consumer keeps the configuration and the
+// scan in step with changes made through the store (by agent tools among others).
+void AppServices::consumeBusEvent(const TWEvent& event) {
+  if (event.is<TWEvent::ConfigRootsChanged>() || event.is<TWEvent::ConfigSettingsChanged>()) {
+    std::optional<TWConfig> loaded;
+    try {
+      loaded = configStore->ensureLoaded();
+    } catch (const std::exception&) {
+      return;  // the reload reports it
+    }
+    const bool rootsChanged = !busConfigBaseline_ ||
+                              busConfigBaseline_->portfolioRoots != loaded->portfolioRoots ||
+                              busConfigBaseline_->excludeDirs != loaded->excludeDirs;
+    busConfigBaseline_ = loaded;
+    setConfigOnMain(loaded);
+    if (rootsChanged && phase_.kind == Phase::Kind::ready) {
+      watcher->restart(watchedRoots(*loaded), loaded->excludeDirs);
+      rescanOnMain(true);
+    }
+    return;
+  }
+  if (const auto* file = event.as<TWEvent::File>()) {
+    if (file->kind == FileEventKind::pubspec || file->kind == FileEventKind::state) {
+      if (phase_.kind == Phase::Kind::ready) rescanOnMain(false);
+    }
+  }
+}
+
+// ---- config.json watcher ----
+
+void AppServices::startConfigWatcher() {
+  main->sync([&] {
+    if (configFileSource_) return;
+    configFileSource_ = ConfigFileWatch::open(paths.root(), [weak = weak_from_this(), queue = main](const std::string& name) {
+      if (name != "config.json" && !name.empty()) return;
+      queue->post([weak] {
+        if (auto self = weak.lock()) self->handleConfigFileChange();
+      });
+    });
+  });
+}
+
+void AppServices::handleConfigFileChange() {
+  if (!configStore->hasChangedOnDisk()) return;
+  reloadConfig(true);
+  try {
+    setConfigOnMain(configStore->ensureLoaded());
+  } catch (const std::exception&) {
+    // The reload has said why; the configuration in memory stays the last good one.
+  }
+}
+
+// ---- Sweep loop ----
+
+void AppServices::startSweepTask() {
+  main->sync([&] {
+    if (sweepTask_.joinable()) return;
+    SweepScheduler::Deps deps;
+    deps.sleepOrCancel = [cancel = sweepCancel](double seconds) { return cancel->sleepOrCancel(seconds); };
+    deps.shouldRunSweep = [root = paths.root()](Instant now) { return SweepScheduler::shouldRunSweep(root, now, 23.0); };
+    deps.portfolioSweep = [sync = portfolioSync] { sync->sweep(false, 0.5); };
+    deps.reviewSweep = [aggregator = reviewAggregator, root = paths.root().string()] { aggregator->sweep(root); };
+    deps.crashSweep = [aggregator = crashAggregator, root = paths.root().string()] { aggregator->sweep(root); };
+    deps.runNotifications = [snapshot = configSnapshot, notifier = notifier, root = paths.root().string()] {
+      std::set<std::string> platforms;
+      bool crashes = false;
+      if (auto config = snapshot->get()) {
+        auto playKey = config->resolvedServiceAccountJson();
+        if (playKey) platforms.insert("android");
+        if (P8Keystore::resolveKeyPath(config->apple.ascApiKeyJsonGlob)) platforms.insert("ios");
+        std::error_code ec;
+        if (config->google.serviceAccountJson) {
+          crashes = fs::exists(*config->google.serviceAccountJson, ec);
+        } else if (playKey) {
+          crashes = fs::exists(*playKey, ec);
+        }
+      }
+      notifier->runSweepNotifications(root, crashes, platforms);
+    };
+    deps.certRefresh = [watchdog = certWatchdog, snapshot = configSnapshot] {
+      auto config = snapshot->get();
+      return watchdog->scanAndSave(config ? config->apple.ascApiKeyJsonGlob : std::string());
+    };
+    deps.now = [] { return std::chrono::system_clock::now(); };
+    sweepTask_ = std::jthread([deps, cancel = sweepCancel] { SweepScheduler::run(deps, *cancel); });
+    notify(Property::sweepTask);
+  });
+}
+
+// ---- Skill sync ----
+
+void AppServices::startSkillSync() {
+  if (!environment_.syncSkills) return;
+  auto shipped = bundledSkillsDirectory();
+  if (!shipped) return;
+  // Syncing into ~/.codex/skills belongs to the skill hand-offs, which are not built yet.
+  std::thread([sync = std::make_shared<pending::CodexSkillSync>()] {
+    try {
+      sync->unavailable();
+    } catch (const std::exception& error) {
+      TWLog::logger("app-services")->info("codex skills not synced: {}", error.what());
+    }
+  }).detach();
+}
+
+}  // namespace tw

@@ -1,0 +1,135 @@
+// Tool-call round trips through the agent socket: one connection calling a trivial tool in turn,
+// and 32 connections calling it at the same time. Reports the p50 and p99 latency per call.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "TWDomain/Gateway/AgentGateway.hpp"
+#include "agent-protocol/AgentConnection.hpp"
+
+namespace {
+
+using namespace tw;
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<const GatewayCatalog> benchCatalog() {
+  ToolDescriptor echo;
+  echo.name = "echo_run";
+  echo.title = "Echo";
+  echo.description = "Returns its arguments.";
+  echo.traits.readOnly = true;
+  echo.profile = ToolProfile::core;
+  GatewayCatalog::Contents contents;
+  contents.tools = {echo};
+  return std::make_shared<const GatewayCatalog>(std::move(contents));
+}
+
+// A gateway on a socket in a fresh folder under /tmp, serving one trivial tool.
+class BenchGateway {
+ public:
+  BenchGateway() {
+    spdlog::set_level(spdlog::level::warn);
+    char pattern[] = "/tmp/twb.XXXXXX";
+    folder_ = ::mkdtemp(pattern) ? pattern : "/tmp";
+    path_ = folder_ + "/g.sock";
+    auto catalog = benchCatalog();
+    activity_ = ToolActivityLog::create({}, [catalog](std::string_view name) { return catalog->knows(name); });
+    ToolRegistry registry(catalog);
+    registry.registerHandler("echo_run", [](const ToolCall& call) { return call.args.raw; });
+    AgentGateway::Deps deps;
+    deps.phase = [] { return AgentGateway::Phase::ready(); };
+    deps.guardrails = [] { return Guardrails{}; };
+    gateway_ = AgentGateway::create(std::move(registry), nullptr, activity_, AgentGateway::Config("bench", path_), deps,
+                                    catalog);
+    gateway_->start();
+  }
+  ~BenchGateway() {
+    gateway_->stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+  std::shared_ptr<ToolActivityLog> activity_;
+  std::shared_ptr<AgentGateway> gateway_;
+};
+
+// One tools/call and its answer; the latency in microseconds, or a negative number on failure.
+double roundTrip(AgentConnection& connection, std::int64_t id) {
+  const std::string frame = "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) +
+                            ",\"method\":\"tools/call\",\"params\":{\"name\":\"echo_run\",\"arguments\":{\"n\":1}}}";
+  const auto start = Clock::now();
+  if (!connection.sendFrame(frame)) return -1;
+  auto answer = connection.readFrame(Clock::now() + std::chrono::seconds(30));
+  if (answer.status != AgentConnection::ReadStatus::frame) return -1;
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& latencies) {
+  if (latencies.empty()) return;
+  std::sort(latencies.begin(), latencies.end());
+  auto at = [&](double share) {
+    auto index = static_cast<std::size_t>(share * static_cast<double>(latencies.size() - 1));
+    return latencies[index];
+  };
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["calls"] = static_cast<double>(latencies.size());
+}
+
+void BM_SequentialToolCalls(benchmark::State& state) {
+  BenchGateway gateway;
+  auto connection = AgentConnection::connect(gateway.path());
+  std::vector<double> latencies;
+  std::int64_t id = 0;
+  for (auto _ : state) {
+    double micros = roundTrip(connection, ++id);
+    if (micros < 0) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+    latencies.push_back(micros);
+  }
+  reportPercentiles(state, latencies);
+}
+BENCHMARK(BM_SequentialToolCalls)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_ThirtyTwoConnections(benchmark::State& state) {
+  constexpr int connections = 32;
+  constexpr int callsEach = 200;
+  BenchGateway gateway;
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    std::vector<std::vector<double>> perThread(connections);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < connections; ++t) {
+      threads.emplace_back([&, t] {
+        auto connection = AgentConnection::connect(gateway.path());
+        for (int i = 1; i <= callsEach; ++i) {
+          double micros = roundTrip(connection, i);
+          if (micros >= 0) perThread[static_cast<std::size_t>(t)].push_back(micros);
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (auto& list : perThread) latencies.insert(latencies.end(), list.begin(), list.end());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(latencies.size()));
+  reportPercentiles(state, latencies);
+}
+BENCHMARK(BM_ThirtyTwoConnections)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The container with the real agent surface: the gateway on its socket, reached by the `tw`
+// helper as an agent or a person on the command line would.
+#include "BindingsFixture.hpp"
+#include "TWExecution/BoundedProcess.hpp"
+#include "Tidewell/Bindings/AgentSurfaceHost.hpp"
+
+extern char** environ;
+
+namespace tw::testing {
+namespace {
+
+class SurfaceHostTest : public BindingsTest {
+ protected:
+  AppServices& bootWithSurface() {
+    AppServices::Environment environment;
+    environment.main = queue_;
+    environment.userDefaults = defaults_.get();
+    environment.resourcesFolder = home_ / "resources";
+    environment.executableDirectory = home_ / "bin";
+    environment.syncSkills = false;
+    environment.gatewayHost = makeAgentSurfaceHost();
+    services_ = AppServices::make(TWPaths(root_), environment);
+    services_->boot();
+    return *services_;
+  }
+
+  void TearDown() override {
+    if (services_) {
+      if (auto gateway = services_->agentGateway()) gateway->stop();
+    }
+    BindingsTest::TearDown();
+  }
+
+  BoundedProcess::Result tw(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{std::string(TW_BINARY_DIR) + "/tw/tw"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::map<std::string, std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      std::string_view text(*entry);
+      const auto equals = text.find('=');
+      if (equals != std::string_view::npos)
+        environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    environment["TW_SOCKET"] = services_->paths.agentSocket().string();
+    return BoundedProcess::run(argv, std::nullopt, environment, 120);
+  }
+};
+
+TEST_F(SurfaceHostTest, TheHelperReadsStatusAndPortfolioThroughTheSocket) {
+  addApp({"weather_now", "com.example.weather", std::nullopt, std::nullopt});
+  writeConfig();
+  bootWithSurface();
+  ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
+
+  const BoundedProcess::Result status = tw({"system", "get"});
+  ASSERT_EQ(status.exitCode, 0) << status.stderrData;
+  const JSONValue system = JSONValue::parse(status.stdoutData);
+  EXPECT_EQ(*system["phase"], JSONValue("ready"));
+  EXPECT_EQ(*(*system["socket"])["listening"], JSONValue(true));
+  EXPECT_EQ(*(*system["socket"])["path"], JSONValue(services_->paths.agentSocket().string()));
+
+  const BoundedProcess::Result list = tw({"portfolio", "list"});
+  ASSERT_EQ(list.exitCode, 0) << list.stderrData;
+  const JSONValue portfolio = JSONValue::parse(list.stdoutData);
+  EXPECT_EQ(*portfolio["total"], JSONValue(1));
+  EXPECT_EQ(*(*portfolio["apps"]->arrayValue())[0]["id"], JSONValue("weather_now"));
+
+  const BoundedProcess::Result events = tw({"events", "wait", "--timeoutSec", "0"});
+  ASSERT_EQ(events.exitCode, 0) << events.stderrData;
+  EXPECT_NE(JSONValue::parse(events.stdoutData)["launch"], nullptr);
+}
+
+}  // namespace
+}  // namespace tw::testing

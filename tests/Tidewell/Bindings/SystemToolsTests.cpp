@@ -1,0 +1,156 @@
+#include <sys/stat.h>
+
+#include "BindingsFixture.hpp"
+#include "Tidewell/Bindings/OpenIn.hpp"
+
+namespace tw::testing {
+namespace {
+
+// A fake xdg-open first on PATH that records its arguments.
+class SystemToolsTest : public BindingsTest {
+ protected:
+  void SetUp() override {
+    BindingsTest::SetUp();
+    bin_ = home_ / "fake-bin";
+    log_ = home_ / "opened.txt";
+    writeFile(bin_ / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log_.string() + "'\n");
+    ::chmod((bin_ / "xdg-open").c_str(), 0755);
+    environment_.set("PATH", bin_.string() + ":/usr/bin:/bin");
+    addApp({"weather_now", "com.example.weather app&x=1", std::nullopt, std::nullopt});
+    addApp({"tide_clock", std::nullopt, "com.example.tides", std::nullopt});
+    writeConfig();
+    boot();
+  }
+  std::string opened() { return readFile(log_); }
+
+  fs::path bin_;
+  fs::path log_;
+};
+
+TEST_F(SystemToolsTest, AppOpenEncodesIdentifiersIntoWebAddresses) {
+  const JSONValue answer = call("app_open", JSONValue::object({{"appId", "weather_now"}, {"target", "play_console"}}));
+  const std::string url =
+      "https://play.google.com/console/u/0/developers/-/app-list?search=com.example.weather%20app%26x%3D1";
+  EXPECT_EQ(*answer["opened"], JSONValue(url));
+  EXPECT_EQ(opened(), url + "\n");
+
+  EXPECT_EQ(*call("app_open", JSONValue::object({{"appId", "tide_clock"}, {"target", "play_console"}}))["opened"],
+            JSONValue("https://play.google.com/console"));
+  EXPECT_EQ(*call("app_open", JSONValue::object({{"appId", "tide_clock"}, {"target", "finder"}}))["opened"],
+            JSONValue("finder"));
+  EXPECT_NE(opened().find((portfolio_ / "tide_clock").string()), std::string::npos);
+}
+
+TEST_F(SystemToolsTest, AppOpenOpensOnlyWebPrivacyAddresses) {
+  writeFile(
+      portfolio_ / "weather_now" / "answers.json",
+      R"json({"privacy": {"policy_url": "javascript:alert(1)"}, "privacy_policy_url": "file:///etc/passwd"})json");
+  const AgentError error =
+      callError("app_open", JSONValue::object({{"appId", "weather_now"}, {"target", "privacy_url"}}));
+  EXPECT_EQ(error.code, AgentError::Code::notFound);
+  EXPECT_EQ(opened(), "");
+  EXPECT_THROW(OpenIn::webPage("file:///etc/passwd"), OpenInError);
+  EXPECT_THROW(OpenIn::webPage("javascript:alert(1)"), OpenInError);
+  EXPECT_FALSE(OpenIn::isWebAddress("http:///x"));
+  EXPECT_TRUE(OpenIn::isWebAddress("https://example.com/privacy"));
+}
+
+TEST_F(SystemToolsTest, AppOpenChecksTargetsAndPlatforms) {
+  EXPECT_EQ(callError("app_open", JSONValue::object({{"appId", "weather_now"}, {"target", "Finder"}})).message,
+            "finder, terminal, xcode, editor, play_console, asc, privacy_url, landing_page or firebase_console");
+  const AgentError noIOS = callError("app_open", JSONValue::object({{"appId", "weather_now"}, {"target", "xcode"}}));
+  EXPECT_EQ(noIOS.detail.at("reason"), JSONValue("no_ios"));
+  EXPECT_EQ(noIOS.message, "weather_now has no ios/ platform");
+  // Without an editor in Settings the folder is shown instead.
+  const JSONValue editor = call("app_open", JSONValue::object({{"appId", "tide_clock"}, {"target", "editor"}}));
+  EXPECT_EQ(text(editor["opened"]).rfind("finder (editor failed: ", 0), 0u) << text(editor["opened"]);
+}
+
+TEST_F(SystemToolsTest, DeviceIdsThatLookLikeOptionsAreRefused) {
+  for (const char* bad : {"-s", "--serial=x", "a b", "x;rm"}) {
+    const AgentError error = callError(
+        "run_appcheck_scan", JSONValue::object({{"appId", "weather_now"}, {"deviceId", bad}, {"category", "android"}}));
+    EXPECT_EQ(error.code, AgentError::Code::badInput) << bad;
+    EXPECT_EQ(error.detail.at("field"), JSONValue("deviceId"));
+  }
+  EXPECT_EQ(callError("run_appcheck_scan",
+                      JSONValue::object({{"appId", "weather_now"}, {"deviceId", "emulator-5554"}, {"category", "iOS"}}))
+                .message,
+            "android or ios");
+}
+
+TEST_F(SystemToolsTest, AppDeleteChecksInOrderAndAsksForConfirmation) {
+  EXPECT_EQ(callError("app_delete", JSONValue::object({{"expectedName", "x"}})).message, "appId is required");
+  EXPECT_EQ(callError("app_delete", JSONValue::object({{"appId", "weather_now"}})).message, "expectedName is required");
+  EXPECT_EQ(
+      callError("app_delete", JSONValue::object({{"appId", "weather_now"}, {"expectedName", "Weather_now"}})).message,
+      "must equal the app id (weather_now)");
+  const AgentError confirm =
+      callError("app_delete",
+                JSONValue::object({{"appId", "weather_now"}, {"expectedName", "weather_now"}, {"confirm", "true"}}));
+  EXPECT_EQ(confirm.code, AgentError::Code::confirmRequired);
+  EXPECT_EQ(*confirm.detail.at("preview")["path"], JSONValue((portfolio_ / "weather_now").string()));
+  EXPECT_TRUE(fs::exists(portfolio_ / "weather_now"));
+}
+
+TEST_F(SystemToolsTest, AppTargetsSetSavesAndShowsTheAllowedPlatforms) {
+  EXPECT_EQ(callError("app_targets_set", JSONValue::object({{"appId", "tide_clock"}, {"targets", "Both"}})).message,
+            "both, android or ios");
+  const JSONValue answer =
+      call("app_targets_set", JSONValue::object({{"appId", "tide_clock"}, {"targets", "android"}}));
+  EXPECT_EQ(answer,
+            JSONValue::object(
+                {{"appId", "tide_clock"}, {"storeTargets", "android"}, {"shownPlatforms", JSONValue::array()}}));
+  EXPECT_EQ(services_->storeTargets().at("tide_clock"), StoreTargets::androidOnly);
+  const JSONValue listed = call("portfolio_list", JSONValue::object({{"platform", "android_only"}}));
+  EXPECT_EQ(*listed["total"], JSONValue(2));
+}
+
+TEST_F(SystemToolsTest, UiNavigateChecksArgumentsThenSaysThereIsNoWindow) {
+  EXPECT_EQ(callError("ui_navigate", JSONValue::object({{"route", "Portfolio"}})).detail.at("field"),
+            JSONValue("route"));
+  EXPECT_EQ(callError("ui_navigate", JSONValue::object({{"route", "app"}, {"appId", "  "}})).message,
+            "required for route app");
+  const AgentError lane = callError("ui_navigate", JSONValue::object({{"route", "portfolio"}, {"deployLane", "Beta"}}));
+  EXPECT_EQ(lane.message,
+            "unknown lane Beta; known: beta, internal, ios_app_store, ios_metadata_only, ios_promote_to_production, "
+            "ios_testflight, metadata_only, production");
+  EXPECT_EQ(callError("ui_navigate", JSONValue::object({{"route", "settings"}, {"section", ""}})).message,
+            "agent, coding-agent, competitors, credentials, flutter, github-pages, notifications, roots, signing");
+  EXPECT_EQ(callError("ui_navigate", JSONValue::object({{"route", "queue"}, {"sheet", "shared_upload_key"}})).message,
+            "shared_upload_key goes with route settings");
+  const AgentError window =
+      callError("ui_navigate", JSONValue::object({{"route", "queue"}, {"tab", "git"}, {"openPanel", "codex"}}));
+  EXPECT_EQ(window.detail.at("reason"), JSONValue("no_window"));
+}
+
+TEST_F(SystemToolsTest, LocaleScaffoldKnowsTheAppStoreVocabulary) {
+  const AgentError error = callError(
+      "metadata_locale_scaffold", JSONValue::object({{"appId", "tide_clock"}, {"platform", "ios"}, {"locale", "en"}}));
+  EXPECT_EQ(error.message.rfind("en is not in fastlane's App Store locale vocabulary (ar-SA, ca, cs, ", 0), 0u);
+  EXPECT_EQ(
+      callError("metadata_locale_scaffold", JSONValue::object({{"appId", "tide_clock"}, {"locale", "en"}})).message,
+      "platform is required");
+}
+
+TEST_F(SystemToolsTest, ToolsOfUnbuiltServicesAnswerNotWiredAfterCheckingTheirArguments) {
+  EXPECT_EQ(callError("system_update", JSONValue::object({{"action", "Status"}})).message, "status, check or install");
+  EXPECT_EQ(callError("portfolio_sweep", JSONValue::object({{"action", "go"}})).message, "start, status or stop");
+  EXPECT_EQ(callError("portfolio_snapshot_refresh", JSONValue::object({{"kind", "Reviews"}})).message,
+            "reviews or crashes");
+  for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
+           {"system_update", JSONValue::object({{"action", "status"}})},
+           {"system_logins", JSONValue::object()},
+           {"doctor", JSONValue::object({{"action", "get"}})},
+           {"portfolio_snapshot_refresh", JSONValue::object({{"kind", "reviews"}})},
+           {"app_create", JSONValue::object({{"name", "new_app"}})},
+       }) {
+    const AgentError error = callError(tool, arguments);
+    EXPECT_EQ(error.code, AgentError::Code::preconditionFailed) << tool;
+    EXPECT_EQ(error.detail.at("reason"), JSONValue("not_implemented")) << tool;
+  }
+  EXPECT_EQ(callError("app_create", JSONValue::object({{"name", "Bad Name"}})).detail.at("field"), JSONValue("name"));
+}
+
+}  // namespace
+}  // namespace tw::testing

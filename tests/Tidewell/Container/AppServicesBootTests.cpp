@@ -1,0 +1,292 @@
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "ContainerFixture.hpp"
+#include "TWCore/SingleInstanceGuard.hpp"
+
+namespace tw::testing {
+namespace {
+
+using Kind = AppServices::Phase::Kind;
+
+TEST_F(ContainerTest, StartsIdleWithNothingLoadedAndTheEngineFromUserDefaults) {
+  AppServices& services = make();
+  EXPECT_EQ(services.phase(), AppServices::Phase::idle());
+  EXPECT_FALSE(services.config());
+  EXPECT_FALSE(services.scan());
+  EXPECT_TRUE(services.storeTargets().empty());
+  EXPECT_FALSE(services.gatewayPhase->get());
+  EXPECT_EQ(services.claudeRegistry->engine(), pending::AgentEngine::structured);
+  EXPECT_EQ(services.codexRegistry->engine(), pending::AgentEngine::structured);
+  (*services.rescanBox)();  // nothing to rescan yet
+  EXPECT_FALSE(services.scan());
+  EXPECT_FALSE(fs::exists(root_));  // the initializer touches no file
+
+  services_.reset();
+  defaults_->set("agentSessions.engine", "terminal");
+  AppServices& terminal = make();
+  EXPECT_EQ(terminal.claudeRegistry->engine(), pending::AgentEngine::terminal);
+  EXPECT_EQ(terminal.codexRegistry->engine(), pending::AgentEngine::terminal);
+  EXPECT_EQ(terminal.terminalPanels->preferredEngine, pending::AgentEngine::terminal);
+}
+
+TEST_F(ContainerTest, BootRunsToReadyOnceAndStartsEverything) {
+  writePortfolioConfig();
+  AppServices& services = make();
+  std::vector<AppServices::Property> heard;
+  services.addObserver([&](AppServices::Property property) { heard.push_back(property); });
+
+  services.boot();
+  ASSERT_EQ(services.phase(), AppServices::Phase::ready());
+  EXPECT_EQ(services.gatewayPhase->get(), GatewayPhase::ready());
+  EXPECT_EQ(readFile(root_ / "tw.lock").substr(0, std::to_string(::getpid()).size()), std::to_string(::getpid()));
+  ASSERT_TRUE(services.scan());
+  ASSERT_EQ(services.scan()->apps.size(), 1u);
+  EXPECT_EQ(services.scan()->apps[0].id, "weather_now");
+  EXPECT_TRUE(services.errorJournalInstalled());
+  EXPECT_TRUE(services.terminationHookInstalled());
+  EXPECT_TRUE(services.busTaskRunning());
+  EXPECT_TRUE(services.sweepTaskRunning());
+  EXPECT_TRUE(services.configWatcherRunning());
+  EXPECT_FALSE(services.isScanning());
+  EXPECT_EQ(host_->starts, 1);
+  EXPECT_EQ(host_->config.socketPath, (root_ / "run" / "agent.sock").string());
+  EXPECT_EQ(host_->config.serverName, "Tidewell");
+  EXPECT_EQ(host_->config.maxResultBytes, 200000);
+  EXPECT_EQ(host_->activityFile, root_ / "state" / "agent-activity.json");
+  EXPECT_EQ(services.agentSocketPath(), (root_ / "run" / "agent.sock").string());
+  EXPECT_EQ(host_->deps.phase(), GatewayPhase::ready());
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), AppServices::Property::phase), 2);
+
+  // Once ready, another boot changes nothing.
+  services.boot();
+  EXPECT_EQ(host_->starts, 1);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), AppServices::Property::phase), 2);
+}
+
+TEST_F(ContainerTest, ASecondInstanceIsBlockedAndTheStaleLockIsRemovedOnlyOnceItsHolderIsGone) {
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(holder, 0);
+  writePortfolioConfig();
+  fs::create_directories(root_);
+  SingleInstanceGuard{root_ / "tw.lock"}.acquire(holder);
+
+  AppServices& services = make();
+  services.boot();
+  EXPECT_EQ(services.phase(), AppServices::Phase::blocked(holder));
+  EXPECT_EQ(services.gatewayPhase->get(), GatewayPhase::blocked());
+  EXPECT_FALSE(services.config());
+  EXPECT_EQ(host_->starts, 0);
+  EXPECT_FALSE(services.terminationHookInstalled());
+
+  // The holder still runs: its lock stays.
+  EXPECT_FALSE(services.removeStaleLockAndRetry());
+  EXPECT_TRUE(fs::exists(root_ / "tw.lock"));
+  EXPECT_EQ(services.phase().kind, Kind::blocked);
+
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(services.removeStaleLockAndRetry());
+  EXPECT_EQ(services.phase(), AppServices::Phase::ready());
+  EXPECT_TRUE(services.errorJournalInstalled());
+}
+
+TEST_F(ContainerTest, AnUnreadableConfigFailsTheBootAfterTheGatewayAndARetrySetsNothingUpTwice) {
+  writeFile(root_ / "config.json", "{\"portfolioRoots\": 7}");
+  host_->failStart = true;
+  AppServices& services = make();
+  services.boot();
+
+  const auto phase = services.phase();
+  ASSERT_EQ(phase.kind, Kind::failed);
+  EXPECT_TRUE(phase.reason.starts_with("config.json failed to load: "));
+  EXPECT_TRUE(phase.reason.ends_with("\n" + (root_ / "config.json").string()));
+  EXPECT_EQ(services.gatewayPhase->get(), GatewayPhase::failed(phase.reason));
+  EXPECT_EQ(host_->starts, 1);
+  EXPECT_EQ(services.agentGatewayError(), "bind failed: address in use");
+  auto journal = ErrorJournal::shared();
+  ASSERT_TRUE(journal);
+  auto records = journal->read(10);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].source, "boot");
+  EXPECT_EQ(records[0].category, "config_load");
+
+  writePortfolioConfig();
+  host_->failStart = false;
+  services.retryBoot();
+  EXPECT_EQ(services.phase(), AppServices::Phase::ready());
+  EXPECT_EQ(host_->starts, 2);  // the failed start is tried again
+  EXPECT_EQ(host_->attaches, 1);
+  EXPECT_EQ(host_->loads, 1);
+  EXPECT_EQ(ErrorJournal::shared(), journal);
+  EXPECT_FALSE(services.agentGatewayError());
+
+  // A job that fails after the retry is journalled once: one observer only.
+  auto job = services.jobs->create("pull", {{"appId", "weather_now"}});
+  services.jobs->append(job.id, JobEvent::done(1));
+  journal->flush();
+  auto jobRecords = journal->read(10, std::nullopt, std::string("job"));
+  EXPECT_EQ(jobRecords.size(), 1u);
+}
+
+TEST_F(ContainerTest, RetryOnlyLeavesTheFailedPhase) {
+  writePortfolioConfig();
+  AppServices& services = make();
+  services.retryBoot();
+  EXPECT_EQ(services.phase(), AppServices::Phase::idle());
+  EXPECT_FALSE(services.removeStaleLockAndRetry());
+}
+
+TEST_F(ContainerTest, SocketPathSettingIsValidatedAndAnEmptyOneMeansTheDefault) {
+  const std::string longPath = "/tmp/" + std::string(120, 'x') + ".sock";
+  writePortfolioConfig(", \"agent\": {\"socketPath\": \"" + longPath + "\"}");
+  AppServices& services = make();
+  services.boot();
+  EXPECT_EQ(services.phase(), AppServices::Phase::ready());
+  EXPECT_EQ(host_->starts, 0);
+  EXPECT_EQ(services.agentSocketPath(), longPath);
+  ASSERT_TRUE(services.agentGatewayError());
+  EXPECT_NE(services.agentGatewayError()->find("103"), std::string::npos);
+  EXPECT_EQ(services.gatewayBox->get().error, services.agentGatewayError());
+  auto inputs = services.agentSurfaceDoctorInputs();
+  EXPECT_FALSE(inputs.listening);
+  EXPECT_EQ(inputs.socketPath, longPath);
+  EXPECT_EQ(inputs.helperLink, home_ / ".local" / "bin" / "tw");
+
+  services_.reset();
+  fs::remove(root_ / "tw.lock");
+  writePortfolioConfig(", \"agent\": {\"socketPath\": \"\"}");
+  AppServices& second = make();
+  second.boot();
+  EXPECT_EQ(host_->config.socketPath, (root_ / "run" / "agent.sock").string());
+  EXPECT_TRUE(second.agentSurfaceDoctorInputs().listening);
+}
+
+// ---- First-run offer ----
+
+class FirstRunTest : public ContainerTest {
+ protected:
+  void writeTovrikConfig(const fs::path& file, const std::string& portfolio) {
+    writeFile(file, "{\"portfolio_roots\": [\"" + portfolio +
+                        "\"], \"flutter\": {\"org\": \"com.tovrik\"}, \"skills\": {\"preflight_check\": \"/bin/true\"}}");
+  }
+};
+
+TEST_F(FirstRunTest, WithoutAnEarlierConfigurationTheBootGoesStraightOn) {
+  AppServices& services = make();
+  services.boot();
+  EXPECT_EQ(services.phase(), AppServices::Phase::ready());
+  EXPECT_FALSE(services.importOffer());
+  EXPECT_TRUE(services.configStore->isFirstRun());
+  EXPECT_FALSE(fs::exists(root_ / "config.json"));
+}
+
+TEST_F(FirstRunTest, AnOfferPausesTheBootUntilAnAgentImportsIt) {
+  fs::create_directories(home_ / "apps");
+  writeTovrikConfig(home_ / "data" / "tovrik" / "config.json", (home_ / "apps").string());
+  AppServices& services = make();
+  services.boot();
+  EXPECT_EQ(services.phase(), AppServices::Phase::booting());
+  ASSERT_TRUE(services.importOffer());
+  EXPECT_TRUE(services.importOffer()->isFirstRun);
+  EXPECT_EQ(services.importOffer()->preview.flutter.org, "com.tovrik");
+  EXPECT_EQ(services.gatewayPhase->get(), GatewayPhase::firstRunImportPending());
+  EXPECT_FALSE(services.busTaskRunning());
+  EXPECT_TRUE(services.legacyToolDetected());
+
+  EXPECT_TRUE(services.acceptImportOffer(TovrikImporter::ImportOrigin::agent));
+  EXPECT_EQ(services.phase(), AppServices::Phase::ready());
+  EXPECT_EQ(services.gatewayPhase->get(), GatewayPhase::ready());
+  ASSERT_TRUE(services.config());
+  EXPECT_EQ(services.config()->flutter.org, "com.tovrik");
+  // An agent's import plants no script overrides.
+  EXPECT_TRUE(services.config()->skills.empty());
+  EXPECT_TRUE(fs::exists(root_ / "config.json"));
+  EXPECT_TRUE(services.busTaskRunning());
+  ASSERT_FALSE(toasts_->all().empty());
+  EXPECT_EQ(std::get<1>(toasts_->all().back()), "Imported tovrik config");
+
+  EXPECT_FALSE(services.acceptImportOffer());  // nothing pending any more
+}
+
+TEST_F(FirstRunTest, DecliningWritesTheDefaultsSoTheNextLaunchMakesNoOffer) {
+  writeTovrikConfig(home_ / "data" / "tovrik" / "config.json", "/srv/apps");
+  AppServices& services = make();
+  services.boot();
+  ASSERT_TRUE(services.importOffer());
+  services.dismissImportOffer();
+  EXPECT_EQ(services.phase(), AppServices::Phase::ready());
+  EXPECT_TRUE(fs::exists(root_ / "config.json"));
+
+  services_.reset();
+  fs::remove(root_ / "tw.lock");
+  AppServices& next = make();
+  next.boot();
+  EXPECT_EQ(next.phase(), AppServices::Phase::ready());
+  EXPECT_FALSE(next.importOffer());
+}
+
+TEST_F(FirstRunTest, AFileThatBecameUnreadableFailsTheImportButStillReachesReady) {
+  const fs::path file = home_ / "data" / "tovrik" / "config.json";
+  writeTovrikConfig(file, "/srv/apps");
+  AppServices& services = make();
+  services.boot();
+  ASSERT_TRUE(services.importOffer());
+  writeFile(file, "not json");
+  EXPECT_FALSE(services.acceptImportOffer());
+  EXPECT_EQ(services.phase(), AppServices::Phase::ready());
+  EXPECT_FALSE(fs::exists(root_ / "config.json"));
+  EXPECT_EQ(std::get<0>(toasts_->all().back()), ToastTone::err);
+  EXPECT_EQ(std::get<1>(toasts_->all().back()), "Import failed");
+}
+
+TEST_F(FirstRunTest, ACorruptFirstCandidateGivesWayToTheRepositoryCopy) {
+  writeFile(home_ / "data" / "tovrik" / "config.json", "[1, 2]");
+  writeTovrikConfig(home_ / "src" / "tovrik" / "config.json", "/srv/apps");
+  AppServices& services = make();
+  services.prefsStore->update([&](TWPrefs& prefs) { prefs.tovrikRepoPath = (home_ / "src" / "tovrik").string(); });
+  auto candidates = services.legacyConfigCandidates();
+  ASSERT_EQ(candidates.size(), 2u);
+  services.boot();
+  ASSERT_TRUE(services.importOffer());
+  EXPECT_EQ(services.importOffer()->sourceURL, home_ / "src" / "tovrik" / "config.json");
+}
+
+TEST_F(FirstRunTest, AnImportFromSettingsKeepsTheAgentAccessAndStartsNothing) {
+  writePortfolioConfig(", \"agent\": {\"enabled\": false, \"allowDestructive\": false, \"denyTools\": [\"app_delete\"]}");
+  AppServices& services = make();
+  services.boot();
+  ASSERT_EQ(services.phase(), AppServices::Phase::ready());
+  writeTovrikConfig(home_ / "data" / "tovrik" / "config.json", (home_ / "apps").string());
+
+  services.offerLegacyImport();
+  ASSERT_TRUE(services.importOffer());
+  EXPECT_FALSE(services.importOffer()->isFirstRun);
+  EXPECT_EQ(services.gatewayPhase->get(), GatewayPhase::ready());
+  EXPECT_TRUE(services.acceptImportOffer(TovrikImporter::ImportOrigin::user));
+  const TWConfig::Agent agent = services.config()->effectiveAgent();
+  EXPECT_FALSE(agent.enabled);
+  EXPECT_FALSE(agent.allowDestructive);
+  EXPECT_EQ(agent.denyTools, std::vector<std::string>{"app_delete"});
+  EXPECT_EQ(services.config()->flutter.org, "com.tovrik");
+  EXPECT_EQ(services.config()->skills.at("preflight_check"), "/bin/true");  // the user's own import
+}
+
+TEST_F(ContainerTest, GatewayPhaseFollowsThePhaseAndAPendingFirstRunOffer) {
+  AppServices::ImportOffer firstRun{"/x/config.json", {}, true};
+  AppServices::ImportOffer fromSettings{"/x/config.json", {}, false};
+  using P = AppServices::Phase;
+  EXPECT_EQ(AppServices::gatewayPhaseFor(P::idle(), std::nullopt), GatewayPhase::booting());
+  EXPECT_EQ(AppServices::gatewayPhaseFor(P::booting(), firstRun), GatewayPhase::firstRunImportPending());
+  EXPECT_EQ(AppServices::gatewayPhaseFor(P::ready(), firstRun), GatewayPhase::firstRunImportPending());
+  EXPECT_EQ(AppServices::gatewayPhaseFor(P::ready(), fromSettings), GatewayPhase::ready());
+  EXPECT_EQ(AppServices::gatewayPhaseFor(P::blocked(42), firstRun), GatewayPhase::blocked());
+  EXPECT_EQ(AppServices::gatewayPhaseFor(P::failed("x"), firstRun), GatewayPhase::failed("x"));
+}
+
+}  // namespace
+}  // namespace tw::testing
