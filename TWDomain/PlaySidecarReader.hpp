@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TWDomain/AppSummary.hpp"
-#include "TWDomain/PlayState.hpp"
+#include "TWIntegrations/GooglePlay/PlayState.hpp"
 
 namespace tw {
 

@@ -9,7 +9,7 @@
 #include "TWDomain/Appfile.hpp"
 #include "TWDomain/DomainText.hpp"
 #include "TWDomain/LocaleMap.hpp"
-#include "TWDomain/PlayState.hpp"
+#include "TWIntegrations/GooglePlay/PlayState.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"
 #include "TWDomain/YAMLDecoder.hpp"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "DomainTestSupport.hpp"
-#include "TWDomain/PlayState.hpp"
+#include "TWIntegrations/GooglePlay/PlayState.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"
 
