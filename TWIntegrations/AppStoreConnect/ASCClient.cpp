@@ -1,4 +1,5 @@
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCBundleIDs.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -371,27 +372,9 @@ std::vector<JSONValue> ASCClient::parseVersionList(const JSONValue& response) {
 
 std::optional<std::string> ASCClient::pickExactId(const std::vector<JSONValue>& resources, std::string_view attribute,
                                                   std::string_view wanted) {
-  auto attributeText = [attribute](const JSONValue& resource) -> const std::string* {
-    const JSONValue* attributes = resource["attributes"];
-    const JSONValue* value = attributes == nullptr ? nullptr : (*attributes)[attribute];
-    return value == nullptr ? nullptr : value->stringPointer();
-  };
-  auto idText = [](const JSONValue& resource) -> std::optional<std::string> {
-    const JSONValue* id = resource["id"];
-    if (id == nullptr || id->stringPointer() == nullptr) return std::nullopt;
-    return *id->stringPointer();
-  };
-  const bool anyCarries = std::any_of(resources.begin(), resources.end(),
-                                      [&](const JSONValue& resource) { return attributeText(resource) != nullptr; });
-  if (anyCarries) {
-    for (const JSONValue& resource : resources) {
-      const std::string* value = attributeText(resource);
-      if (value != nullptr && *value == wanted) return idText(resource);
-    }
-    return std::nullopt;
-  }
-  if (resources.empty()) return std::nullopt;
-  return idText(resources.front());
+  // Only an exact match counts: taking the first record when none carries the attribute could
+  // act on another app.
+  return pickResourceId(resources, attribute, wanted);
 }
 
 }  // namespace tw

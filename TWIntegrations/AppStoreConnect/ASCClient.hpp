@@ -158,7 +158,7 @@ class ASCClient {
 
   // The "data" entries of an App Store versions response, newest "createdDate" text first.
   static std::vector<JSONValue> parseVersionList(const JSONValue& response);
-  // The exact-match rule of the bundle-id lookups over JSON:API resources.
+  // The id of the resource whose attribute equals `wanted` exactly; never another resource.
   static std::optional<std::string> pickExactId(const std::vector<JSONValue>& resources, std::string_view attribute,
                                                 std::string_view wanted);
 

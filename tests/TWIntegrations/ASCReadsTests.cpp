@@ -20,7 +20,7 @@ TEST(ASCReadsTests, AppIdLookupTakesTheExactBundleId) {
        R"({"data":[{"type":"apps","id":"1","attributes":{"bundleId":"com.a.app.pro"}},{"type":"apps","id":"2","attributes":{"bundleId":"com.a.app"}}]})",
        "2"},
       {"case counts", 200, R"({"data":[{"type":"apps","id":"1","attributes":{"bundleId":"COM.A.APP"}}]})", std::nullopt},
-      {"no attributes: first id", 200, R"({"data":[{"type":"apps","id":"7"},{"type":"apps","id":"8"}]})", "7"},
+      {"no attributes: no id", 200, R"({"data":[{"type":"apps","id":"7"},{"type":"apps","id":"8"}]})", std::nullopt},
       {"numeric id is no id", 200, R"({"data":[{"type":"apps","id":7}]})", std::nullopt},
       {"empty list", 200, R"({"data":[]})", std::nullopt},
       {"one element not an object", 200, R"({"data":[{"id":"1","attributes":{"bundleId":"com.a.app"}},"x"]})", std::nullopt},
