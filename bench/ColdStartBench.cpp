@@ -50,9 +50,10 @@ class BenchHome {
       writeFile(apps / name / "android" / "app" / "build.gradle",
                 "android {\n  defaultConfig {\n    applicationId \"com.example." + name + "\"\n  }\n}\n");
       if (i % 2 == 0) {
-        writeFile(apps / name / "ios" / "Runner.xcodeproj" / "project.pbxproj",
-                  "buildSettings = {\n  INFOPLIST_FILE = Runner/Info.plist;\n  PRODUCT_BUNDLE_IDENTIFIER = com.example." +
-                      name + ";\n};\n");
+        writeFile(
+            apps / name / "ios" / "Runner.xcodeproj" / "project.pbxproj",
+            "buildSettings = {\n  INFOPLIST_FILE = Runner/Info.plist;\n  PRODUCT_BUNDLE_IDENTIFIER = com.example." +
+                name + ";\n};\n");
       }
     }
     writeFile(dataRoot() / "config.json", "{\"portfolioRoots\": [{\"path\": \"" + apps.string() + "\"}]}");

@@ -81,8 +81,8 @@ class AgentSurfaceHost final : public AgentGatewayHost {
     gatewayConfig.maxInflightPerConnection = config.maxInflightPerConnection;
     gatewayConfig.maxResultBytes = config.maxResultBytes;
     gatewayConfig.toolsPageSize = config.toolsPageSize;
-    gatewayConfig.bootGrace = std::chrono::duration_cast<AgentGateway::Clock::duration>(
-        std::chrono::duration<double>(config.bootGrace));
+    gatewayConfig.bootGrace =
+        std::chrono::duration_cast<AgentGateway::Clock::duration>(std::chrono::duration<double>(config.bootGrace));
     gatewayConfig.bootPollInterval = std::chrono::duration_cast<AgentGateway::Clock::duration>(
         std::chrono::duration<double>(config.bootPollInterval));
 

@@ -65,15 +65,16 @@ std::optional<std::pair<std::string, JSONValue>> EventLog::entryFor(const TWEven
   if (const auto* devices = event.as<TWEvent::RunDeviceChanged>()) {
     JSONValue::Array added;
     for (const RunDeviceHint& hint : devices->added) {
-      added.push_back(JSONValue::object({{"id", hint.id},
-                                         {"name", hint.name},
-                                         {"platform", hint.platform == RunDeviceHint::Platform::ios ? "ios" : "android"},
-                                         {"emulator", hint.emulator}}));
+      added.push_back(
+          JSONValue::object({{"id", hint.id},
+                             {"name", hint.name},
+                             {"platform", hint.platform == RunDeviceHint::Platform::ios ? "ios" : "android"},
+                             {"emulator", hint.emulator}}));
     }
     JSONValue::Array removed;
     for (const std::string& id : devices->removed) removed.emplace_back(id);
-    return std::make_pair("run_device",
-                          JSONValue::object({{"added", JSONValue(std::move(added))}, {"removed", JSONValue(std::move(removed))}}));
+    return std::make_pair("run_device", JSONValue::object({{"added", JSONValue(std::move(added))},
+                                                           {"removed", JSONValue(std::move(removed))}}));
   }
   if (const auto* snapshot = event.as<TWEvent::AggregatorSnapshotUpdated>())
     return std::make_pair("aggregator", JSONValue::object({{"type", snapshot->type}, {"snapshotTs", snapshot->ts}}));
@@ -126,7 +127,8 @@ void EventLog::observe(JobManager& jobs) {
                                            {"jobKind", outcome.summary.kind},
                                            {"lastSeq", outcome.lastSeq},
                                            {"meta", meta}});
-    if (const auto* done = terminal.as<JobEvent::Done>()) payload.set("exitCode", static_cast<std::int64_t>(done->exitCode));
+    if (const auto* done = terminal.as<JobEvent::Done>())
+      payload.set("exitCode", static_cast<std::int64_t>(done->exitCode));
     if (const auto* error = terminal.as<JobEvent::Error>()) payload.set("errorMessage", error->message);
     if (!outcome.errorTail.empty()) {
       JSONValue::Array tail;

@@ -25,6 +25,8 @@
 #include "TWCore/TWPaths.hpp"
 #include "TWCore/TovrikImporter.hpp"
 #include "TWDomain/AppSummary.hpp"
+#include "TWDomain/PortfolioCreate.hpp"
+#include "TWDomain/PortfolioDelete.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
 #include "TWExecution/FSWatcher.hpp"
@@ -316,6 +318,16 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
 
   // ---- Apps and running work ----
 
+  // Creates an app with flutter create (off the main queue) and rescans. Throws
+  // PortfolioCreate::CreateError (409 while the same name is being created) and the creation's
+  // own errors.
+  PortfolioCreate::Created createApp(const std::string& name, const std::optional<std::string>& rootId);
+  // Moves an app's folder to the Trash once no work runs for it, forgets its window state and
+  // rescans. Throws PortfolioDelete::DeleteError: 409 with what runs, or the deletion's own.
+  PortfolioDelete::Deleted deleteApp(const std::string& appId, const std::string& projectPath,
+                                     const std::string& confirmation);
+  // flutter create through the tool locator, and the reads after it.
+  PortfolioCreate::Deps creationDeps() const;
   std::vector<std::string> runningWork() const;
 
   // ---- Hand-offs ----

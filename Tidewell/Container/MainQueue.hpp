@@ -41,7 +41,8 @@ class MainQueue {
     if (isCurrent()) return std::invoke(work);
     auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
     std::future<Result> result = task->get_future();
-    if (!enqueue([task] { (*task)(); })) throw Stopped();
+    // Only the queue holds the task: dropped unrun, it releases the waiter with broken_promise.
+    if (!enqueue([task = std::move(task)] { (*task)(); })) throw Stopped();
     try {
       return result.get();
     } catch (const std::future_error&) {

@@ -1,6 +1,6 @@
-#include <thread>
-
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "TWCore/EventBus.hpp"
 #include "TWExecution/JobManager.hpp"

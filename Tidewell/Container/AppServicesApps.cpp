@@ -1,0 +1,134 @@
+// Creating and deleting apps with the checks only the container can make.
+#include "Platform/Trash.hpp"
+#include "TWCore/BlockingIO.hpp"
+#include "TWCore/TWConfig.hpp"
+#include "TWDomain/ProjectReader.hpp"
+#include "TWExecution/BoundedProcess.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/LegacyTovrik.hpp"
+
+namespace tw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string creationKey(const std::string& name, const std::optional<std::string>& rootId) {
+  return rootId.value_or("") + "/" + unicodeLowercased(trimmingWhitespaceAndNewlines(name));
+}
+
+[[noreturn]] void refuse(const std::string& detail) { throw PortfolioDelete::DeleteError(409, detail); }
+
+}  // namespace
+
+PortfolioCreate::Deps AppServices::creationDeps() const {
+  PortfolioCreate::Deps deps;
+  deps.runFlutterCreate = [locator = toolLocator](const std::string& org, const std::string& name,
+                                                  const fs::path& folder) {
+    auto flutter = locator->locate(Tool::flutter);
+    if (!flutter) throw PortfolioCreate::CreateError(500, ToolMissingCopy::flutter());
+    const auto environment = environmentPrependingPath(locator->loginShellPATH());
+    const BoundedProcess::Result result = BoundedProcess::run(
+        {*flutter, "create", "--org", org, "--project-name", name, folder.string()}, std::nullopt, environment,
+        static_cast<double>(PortfolioCreate::flutterCreateTimeout.count()));
+    std::string stderrText = result.stderrData;
+    while (!stderrText.empty() && stderrText.back() == '\n') stderrText.pop_back();
+    return PortfolioCreate::RunResult{result.exitCode, stderrText, result.timedOut};
+  };
+  // Repairing the release build belongs to the Firebase wiring, which is not built yet.
+  deps.healReleaseMinify = [](const fs::path&) {};
+  deps.readApplicationId = [](const fs::path& folder) { return ProjectReader::androidApplicationId(folder); };
+  return deps;
+}
+
+PortfolioCreate::Created AppServices::createApp(const std::string& name, const std::optional<std::string>& rootId) {
+  const std::string key = creationKey(name, rootId);
+  struct Context {
+    std::vector<TWConfig::PortfolioRoot> roots;
+    std::string org;
+    std::set<std::string> appIds;
+  };
+  const Context context = main->sync([&] {
+    if (!creatingAppNames_.insert(key).second) {
+      throw PortfolioCreate::CreateError(409, name + " is already being created — wait for that to finish");
+    }
+    Context gathered;
+    if (config_) {
+      gathered.roots = config_->portfolioRoots;
+      gathered.org = config_->flutter.org;
+    }
+    if (scan_)
+      for (const auto& app : scan_->apps) gathered.appIds.insert(app.id);
+    return gathered;
+  });
+  auto forget = [&] { main->sync([&] { creatingAppNames_.erase(key); }); };
+  try {
+    // Off the main queue: flutter create may take minutes.
+    PortfolioCreate::Created created = PortfolioCreate::create(name, rootId, context.roots, context.org,
+                                                               context.appIds, creationDeps());
+    main->sync([&] { rescanOnMain(true); });
+    forget();
+    return created;
+  } catch (...) {
+    forget();
+    throw;
+  }
+}
+
+PortfolioDelete::Deleted AppServices::deleteApp(const std::string& appId, const std::string& projectPath,
+                                                const std::string& confirmation) {
+  const std::vector<TWConfig::PortfolioRoot> roots = main->sync([&] {
+    for (const char* platform : {"android", "ios"}) {
+      auto holder = locks->holder(appId, platform);
+      if (holder && holder->pid && LockManager::isProcessAlive(*holder->pid))
+        refuse("a " + std::string(platform) +
+               " deploy is in progress — cancel it or wait for it to finish before deleting this app");
+    }
+    if (flutterRunner->liveRun(appId)) refuse("a Flutter run is active — stop it before deleting this app");
+    if (shipIosRuns->isRunning(appId))
+      refuse("a Ship to iOS run is in progress — abort it or wait for it to finish before deleting this app");
+    for (const auto& job : jobs->summaries()) {
+      auto owner = job.meta.find("appId");
+      if (owner != job.meta.end() && owner->second == appId)
+        refuse("a " + job.kind + " job is running for this app — cancel it in Queue or wait for it to finish before deleting");
+    }
+    for (const char* lane : {"tree", "content"}) {
+      if (projectLanes->holder(appId, lane))
+        refuse("this app's files are being written right now (" + std::string(lane) +
+               ") — wait for it to finish, then delete");
+    }
+    for (const auto* pulls : {playPullService.get(), ascPullService.get()}) {
+      const auto state = pulls->queueState(appId);
+      if (state.inFlight || state.queued > 0)
+        refuse("a store pull is running or queued for this app — wait for it to finish before deleting");
+    }
+    const TWPrefs prefs = prefsStore->load();
+    for (const char* platform : {"android", "ios"}) {
+      auto legacy = LegacyTovrik::scan(prefs.tovrikRepoPath, appId, platform, TWConfig::homeDirectory(),
+                                       [](std::int32_t pid) { return LockManager::isProcessAlive(pid); });
+      if (!legacy) continue;
+      if (legacy->lane)
+        refuse("a legacy " + std::string(platform) + " deploy is in progress (" + *legacy->lane +
+               ") — wait for it to finish before deleting this app");
+      refuse("a legacy " + std::string(platform) +
+             " deploy is in progress — wait for it to finish before deleting this app");
+    }
+    return config_ ? config_->portfolioRoots : std::vector<TWConfig::PortfolioRoot>{};
+  });
+
+  PortfolioDelete::Deps deps;
+  deps.trash = [](const fs::path& folder) { return Trash::moveToTrash(folder); };
+  PortfolioDelete::Deleted deleted =
+      BlockingIO::run([&] { return PortfolioDelete::deleteProject(appId, projectPath, confirmation, roots, deps); });
+
+  main->sync([&] {
+    terminalPanels->closePanels(appId);
+    claudeRegistry->closeSession(appId);
+    codexRegistry->closeSession(appId);
+    detailMemory_.erase(appId);
+    rescanOnMain(true);
+  });
+  return deleted;
+}
+
+}  // namespace tw

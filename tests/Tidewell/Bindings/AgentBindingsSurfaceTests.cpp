@@ -1,0 +1,159 @@
+// The core tools that read the gateway's own record, the job engine and the event log, and the
+// prompts and resources.
+#include "BindingsFixture.hpp"
+#include "TWDomain/Gateway/ToolActivityLog.hpp"
+#include "Tidewell/Bindings/EventLog.hpp"
+#include "agent-protocol/catalogue/PromptCatalog.hpp"
+
+namespace tw::testing {
+namespace {
+
+class SurfaceToolsTest : public BindingsTest {
+ protected:
+  void SetUp() override {
+    BindingsTest::SetUp();
+    activity_ = ToolActivityLog::create(
+        ToolActivityLog::Config(), [](std::string_view name) { return CommandCatalog::descriptor(name) != nullptr; });
+    events_ = EventLog::create();
+    surface_.activity = activity_;
+    surface_.eventsWait = [events = events_](std::int64_t after, const std::optional<std::set<std::string>>& kinds,
+                                             std::int64_t timeout, const std::optional<std::string>& launch,
+                                             std::stop_token stop) {
+      return events->wait(after, kinds, 500, std::chrono::seconds(timeout), launch, stop).json();
+    };
+    addApp({"weather_now", "com.example.weather", std::nullopt, std::nullopt});
+    writeConfig();
+  }
+
+  void record(const std::string& tool, const std::string& origin, ToolActivityLog::Completion completion) {
+    AgentContext context;
+    context.origin = origin;
+    const Instant now = std::chrono::system_clock::now();
+    const std::uint64_t seq = activity_->callStarted(1, std::to_string(++requests_), context, tool, std::nullopt,
+                                                     CommandCatalog::descriptor(tool), {}, std::nullopt, now);
+    activity_->finishCall(seq, completion, std::chrono::milliseconds(5), now);
+  }
+
+  std::shared_ptr<ToolActivityLog> activity_;
+  std::shared_ptr<EventLog> events_;
+  AgentBindings::Surface surface_;
+  int requests_ = 0;
+};
+
+TEST_F(SurfaceToolsTest, ActivityFiltersHistoryButNeverTheTotals) {
+  boot(surface_);
+  record("system_get", "agent:claude", ToolActivityLog::Completion::ok(10, false));
+  record("portfolio_list", "cli", ToolActivityLog::Completion::error("bad_input"));
+  record("system_get", "cli", ToolActivityLog::Completion::ok(10, false));
+
+  const JSONValue all = call("agent_activity_get");
+  EXPECT_EQ(all["history"]->arrayValue()->size(), 3u);
+  EXPECT_EQ(*(*all["totals"])["lifetimeCalls"], JSONValue(3));
+  for (const char* key : {"launch", "connections", "active", "tools", "bursts"}) EXPECT_NE(all[key], nullptr) << key;
+
+  const JSONValue filtered =
+      call("agent_activity_get",
+           JSONValue::object({{"tool", "system_get"}, {"origin", "cli"}, {"include", JSONValue::array({"history"})}}));
+  EXPECT_EQ(filtered["history"]->arrayValue()->size(), 1u);
+  EXPECT_EQ(filtered["tools"], nullptr);
+  EXPECT_EQ(*(*filtered["totals"])["lifetimeCalls"], JSONValue(3));
+  EXPECT_EQ(call("agent_activity_get", JSONValue::object({{"outcome", "error"}}))["history"]->arrayValue()->size(), 1u);
+  EXPECT_EQ(call("agent_activity_get", JSONValue::object({{"outcome", "weird"}}))["history"]->arrayValue()->size(), 3u);
+  EXPECT_EQ(call("agent_activity_get", JSONValue::object({{"limit", 1}}))["history"]->arrayValue()->size(), 1u);
+  EXPECT_TRUE(call("agent_activity_get", JSONValue::object({{"tool", "   "}}))["history"]->arrayValue()->empty());
+}
+
+TEST_F(SurfaceToolsTest, JobAndEventToolsReadTheEngineAndTheLog) {
+  boot(surface_);
+  const std::string id = services_->jobs->create("sweep", {{"kind", "reviews"}}).id;
+  services_->jobs->append(id, JobEvent::status("running"));
+
+  const JSONValue jobs = call("job_list");
+  EXPECT_EQ(*jobs["active"], JSONValue(1));
+  const JSONValue waited = call("job_wait", JSONValue::object({{"jobId", id}, {"timeoutSec", 0}}));
+  EXPECT_EQ(waited["events"]->arrayValue()->size(), 1u);
+  EXPECT_EQ(callError("job_wait", JSONValue::object({{"jobId", "  "}})).message, "jobId is required");
+  EXPECT_EQ(*call("job_logs", JSONValue::object({{"jobId", id}}))["source"], JSONValue("ring"));
+  EXPECT_EQ(*call("job_cancel", JSONValue::object({{"jobId", id}}))["cancelled"], JSONValue(false));
+  EXPECT_EQ(callError("job_cancel", JSONValue::object({{"jobId", "nope"}})).code, AgentError::Code::notFound);
+
+  events_->append("config", JSONValue::object({{"what", "roots"}}));
+  events_->append("run_state", JSONValue::object());
+  const JSONValue window = call("events_wait", JSONValue::object({{"kinds", JSONValue::array()}, {"timeoutSec", -5}}));
+  EXPECT_EQ(window["events"]->arrayValue()->size(), 2u);
+  EXPECT_EQ(*window["launch"], JSONValue(events_->launch()));
+  const JSONValue config =
+      call("events_wait", JSONValue::object({{"kinds", JSONValue::array({"config"})}, {"timeoutSec", "10"}}));
+  EXPECT_EQ(config["events"]->arrayValue()->size(), 1u);
+}
+
+TEST_F(SurfaceToolsTest, WithoutTheGatewaysRecordsTheToolsAreNotWired) {
+  boot();
+  EXPECT_EQ(callError("agent_activity_get").detail.at("reason"), JSONValue("not_implemented"));
+  EXPECT_EQ(callError("events_wait").detail.at("reason"), JSONValue("not_implemented"));
+}
+
+TEST_F(SurfaceToolsTest, PromptsListTheCatalogueAndBuildTheCheckOnAppsText) {
+  boot();
+  EXPECT_EQ(AgentBindings::listPrompts(), PromptCatalog::all());
+  const AgentBindings::PromptGetter get = AgentBindings::makePromptGetter(*services_);
+
+  const AgentBindings::PromptResult check = get("check_on_my_apps", JSONValue::object({{"appId", "  weather_now \n"}}));
+  EXPECT_EQ(check.text.rfind("Check on my app weather_now in Tidewell and tell me, in plain words,", 0), 0u);
+  EXPECT_NE(check.text.find("1. portfolio_get(include: [\"attention\""), std::string::npos);
+  EXPECT_EQ(get("check_on_my_apps", JSONValue::object({{"appId", 7}})).text.rfind("Check on my apps in Tidewell", 0),
+            0u);
+
+  try {
+    get("no_such_prompt", JSONValue::object());
+    ADD_FAILURE();
+  } catch (const AgentError& error) {
+    EXPECT_EQ(error.detail.at("what"), JSONValue("prompt"));
+  }
+  // A hand-off prompt resolves its app first: an unknown app is the resolver's error.
+  const std::string feature = PromptCatalog::features().front().name;
+  try {
+    get(feature, JSONValue::object({{"appId", "unknown_app"}}));
+    ADD_FAILURE();
+  } catch (const AgentError& error) {
+    EXPECT_EQ(error.detail.at("what"), JSONValue("app"));
+  }
+}
+
+TEST_F(SurfaceToolsTest, ResourcesServeTheShippedSkillsAndRefuseUnknownOnes) {
+  boot();
+  const AgentBindings::ResourceReader read = AgentBindings::registerPromptsAndResources(*services_);
+  const AgentBindings::ResourceContent index = read("tw://skills/");
+  EXPECT_EQ(index.mimeType, "application/json");
+  const JSONValue skills = JSONValue::parse(index.text);
+  ASSERT_FALSE(skills.arrayValue()->empty());
+  const std::string name = text((*skills.arrayValue())[0]["name"]);
+  EXPECT_EQ(*(*skills.arrayValue())[0]["uri"], JSONValue("tw://skills/" + name));
+
+  const AgentBindings::ResourceContent skill = read("tw://skills/" + name);
+  EXPECT_EQ(skill.mimeType, "text/markdown");
+  EXPECT_EQ(skill.text.rfind("---", 0), 0u);
+
+  try {
+    read("tw://skills/no-such-skill");
+    ADD_FAILURE();
+  } catch (const AgentError& error) {
+    EXPECT_EQ(error.code, AgentError::Code::notFound);
+    EXPECT_EQ(error.detail.at("what"), JSONValue("skill"));
+  }
+  EXPECT_THROW(read("tw://nothing"), AgentError);
+}
+
+TEST(SkillsIndexTest, BrowserSkillsAreMarked) {
+  const JSONValue index = AgentBindings::skillsIndexJSON(
+      {{"tidy-browser", "x"}, {"shop", "Works with CLAUDE IN CHROME."}, {"notes", "plain"}});
+  EXPECT_EQ(*(*index.arrayValue())[0]["browser"], JSONValue(true));
+  EXPECT_EQ(*(*index.arrayValue())[1]["browser"], JSONValue(true));
+  EXPECT_EQ(*(*index.arrayValue())[2]["browser"], JSONValue(false));
+  EXPECT_EQ(AgentBindings::skillsIndexJSON({}).encoded(), "[]");
+  EXPECT_EQ(AgentBindings::skillBody("---\nname: x\n---\n\n# Body\n\n"), "# Body");
+  EXPECT_EQ(AgentBindings::skillBody("no front matter"), "no front matter");
+}
+
+}  // namespace
+}  // namespace tw::testing
