@@ -22,6 +22,7 @@
 #include "TWCore/TWLog.hpp"
 #include "TWCore/TWPaths.hpp"
 #include "Tidewell/Bindings/AgentSurfaceHost.hpp"
+#include "Tidewell/Bindings/OpenIn.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/TerminationCenter.hpp"
@@ -110,6 +111,11 @@ int main(int argc, char** argv) {
   environment.termination = termination;
   environment.executableDirectory = tw::platform::executableDirectory();
   environment.gatewayHost = tw::makeAgentSurfaceHost();
+  environment.openEditor = [](const std::filesystem::path& folder, const std::string& preset,
+                              const std::optional<std::string>& customAppName) {
+    tw::OpenIn::editor(folder, preset, customAppName);
+  };
+  environment.revealFolder = [](const std::filesystem::path& folder) { tw::OpenIn::folder(folder); };
   auto services = tw::AppServices::make(*paths, environment);
 
   // The shutdown runs on the signal's thread (the termination hook); then the main queue ends.

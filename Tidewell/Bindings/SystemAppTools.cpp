@@ -1,9 +1,11 @@
 // The app tools of the system family: app_create, app_delete, app_open, app_targets_set,
 // run_appcheck_scan and the two metadata locale tools.
 #include <algorithm>
+#include <thread>
 
 #include "TWCore/BlockingIO.hpp"
 #include "TWDomain/PortfolioCreate.hpp"
+#include "TWDomain/PortfolioDelete.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/OpenIn.hpp"
@@ -70,22 +72,50 @@ std::string playConsoleURL(std::string_view base, const std::string& application
   return std::string(base) + "/u/0/developers/-/app-list?search=" + OpenIn::percentEncoded(applicationId);
 }
 
+namespace {
+
+// The work of one app_create job; its events follow the order agents read them in.
+void runCreation(const ContainerRef& container, const std::shared_ptr<JobManager>& jobs, const std::string& jobId,
+                 const std::string& name, const std::optional<std::string>& rootId) {
+  jobs->append(jobId, JobEvent::status("creating", std::nullopt, std::nullopt, {{"name", name}}));
+  try {
+    auto services = container.lock();
+    if (!services) throw std::runtime_error("cancelled");
+    const PortfolioCreate::Created created = services->createApp(name, rootId);
+    jobs->append(jobId, JobEvent::log(JobEvent::Stream::meta, "created " + created.appId + " in " + created.path));
+    // The release set-up of a new app (signing, fastlane) is not part of the application yet;
+    // its summary says so instead of reporting steps that did not run.
+    jobs->append(jobId, JobEvent::log(JobEvent::Stream::meta, "release set-up: not available yet"));
+    jobs->append(jobId, JobEvent::status("done", std::nullopt, std::nullopt,
+                                         {{"appId", created.appId}, {"path", created.path}, {"pkg", created.pkg.value_or("")}}));
+    jobs->append(jobId, JobEvent::done(0));
+  } catch (const PortfolioCreate::CreateError& error) {
+    jobs->append(jobId, JobEvent::error(std::to_string(error.status()) + ": " + error.detail()));
+  } catch (const std::exception& error) {
+    jobs->append(jobId, JobEvent::error(error.what()));
+  }
+}
+
+}  // namespace
+
 Handler appCreateHandler(AppServices& services) {
-  return [container = ContainerRef(services.weak_from_this())](const ToolCall& call) -> JSONValue {
+  return [container = ContainerRef(services.weak_from_this()), jobs = services.jobs](const ToolCall& call) -> JSONValue {
     const std::string name = call.args.requireString("name");
+    const std::optional<std::string> rootId = call.args.string("rootId");
     try {
       PortfolioCreate::validateName(name);
     } catch (const PortfolioCreate::CreateError& error) {
       throw AgentError::badInput(error.detail(), "name");
     }
-    // The container's guarded creation and the new app's release set-up are not part of the
-    // application yet; no job is started for a creation that could not run.
-    throw ServiceUnavailable("App creation");
+    const std::string jobId = jobs->create("app_create", {{"name", name}, {"rootId", rootId.value_or("")}}).id;
+    // The call answers at once; the agent follows the job.
+    std::thread(runCreation, container, jobs, jobId, name, rootId).detach();
+    return JSONValue::object({{"jobId", jobId}, {"name", name}});
   };
 }
 
-Handler appDeleteHandler(AppServices&, AppResolver resolver) {
-  return [resolver](const ToolCall& call) -> JSONValue {
+Handler appDeleteHandler(AppServices& services, AppResolver resolver) {
+  return [container = ContainerRef(services.weak_from_this()), resolver](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     const std::string appId = args.requireString("appId");
     const std::string expectedName = args.requireString("expectedName");
@@ -100,8 +130,20 @@ Handler appDeleteHandler(AppServices&, AppResolver resolver) {
                                         }),
                                         appId);
     }
-    // Deleting waits for the container's guarded deletion, which refuses while work runs.
-    throw ServiceUnavailable("App deletion");
+    PortfolioDelete::Deleted deleted;
+    try {
+      deleted = lock(container)->deleteApp(appId, app.root.string(), expectedName);
+    } catch (const PortfolioDelete::DeleteError& error) {
+      if (error.status() == 404) throw AgentError::notFound("app", appId);
+      if (error.status() == 409) throw AgentError::conflict(error.detail(), "delete_refused");
+      throw AgentError::preconditionFailed(error.detail(), "delete_refused");
+    }
+    // Without a window there is no route to move away from the deleted app.
+    return JSONValue::object({
+        {"deleted", true},
+        {"appId", deleted.appId},
+        {"trashedPath", deleted.trashedPath ? JSONValue(*deleted.trashedPath) : JSONValue()},
+    });
   };
 }
 

@@ -239,12 +239,17 @@ Handler configImportLegacyHandler(AppServices& services, AppResolver resolver) {
       return JSONValue::object({{"ok", true}, {"tovrikRepoPath", path.empty() ? JSONValue() : JSONValue(path)}});
     }
     if (action == "import_runtime") {
-      // The import of the earlier tool's runtime state is not part of the application yet.
-      throw ServiceUnavailable("Earlier-tool runtime import");
+      // The import itself is not built yet: with folders to import the container says so, and
+      // without any there is nothing to run.
+      JSONValue::Array runs;
+      for (const auto& folder : services->importLegacyRuntime())
+        runs.push_back(JSONValue::object({{"source", folder.string()}, {"report", JSONValue()}}));
+      return JSONValue::object({{"runs", JSONValue(std::move(runs))}});
     }
     if (action == "parity_report") {
       call.notes->markNoMutation();
-      resolver.resolve(args.requireString("appId"));
+      const ResolvedApp app = resolver.resolve(args.requireString("appId"));
+      services->iosParityReport(app.summary);
       throw ServiceUnavailable("Earlier-tool parity report");
     }
     throw AgentError::badInput("unknown action " + action, "action");

@@ -21,6 +21,47 @@ pending::AgentEngine engineFromDefaults(const UserDefaults& defaults) {
                                                        : pending::AgentEngine::structured;
 }
 
+// The registry as the prompt delivery sees it; until sessions exist it starts none.
+PromptDelivery::Sessions sessionsPort(const std::shared_ptr<pending::AgentSessionRegistry>& registry) {
+  PromptDelivery::Sessions sessions;
+  sessions.statuses = [registry] { return registry->statuses(); };
+  sessions.ensureSession = [registry](const std::string& appID, const fs::path& cwd,
+                                      const std::optional<std::string>& model) {
+    return registry->ensureSession(appID, cwd.string(), model);
+  };
+  sessions.inject = [registry](const std::string&, const std::string&, std::optional<double>) -> std::int64_t {
+    registry->unavailable();
+  };
+  sessions.write = [registry](const std::string&, const std::string&) -> std::int64_t { registry->unavailable(); };
+  sessions.sendUserMessage = [registry](const std::string&, const std::string&, const std::vector<std::string>&) -> bool {
+    registry->unavailable();
+  };
+  return sessions;
+}
+
+// Without a window no panel is open; drafts wait in memory for the panel that opens later.
+PromptDelivery::Panels headlessPanels() {
+  struct Drafts {
+    std::mutex mutex;
+    std::map<std::string, std::string> saved;
+  };
+  auto drafts = std::make_shared<Drafts>();
+  PromptDelivery::Panels panels;
+  panels.draft = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+  panels.setDraft = [](const std::string&, const std::string&) {};
+  panels.openSession = [](const PromptDelivery::Inject&) {};
+  panels.savedDraft = [drafts](const std::string& key) {
+    std::lock_guard lock(drafts->mutex);
+    auto it = drafts->saved.find(key);
+    return it == drafts->saved.end() ? std::string() : it->second;
+  };
+  panels.setSavedDraft = [drafts](const std::string& key, const std::string& text) {
+    std::lock_guard lock(drafts->mutex);
+    drafts->saved[key] = text;
+  };
+  return panels;
+}
+
 UserDefaults& userDefaultsOf(const AppServices::Environment& environment) {
   return environment.userDefaults != nullptr ? *environment.userDefaults : UserDefaults::standard();
 }
@@ -115,6 +156,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   dauService = std::make_shared<pending::DauService>();
   dauPortfolio = std::make_shared<pending::DauPortfolio>();
   competitorsService = std::make_shared<pending::CompetitorsService>();
+  promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
+                                                    headlessPanels());
   handoffs = std::make_shared<pending::HandoffService>();
   runCoordinator = std::make_shared<pending::RunCoordinator>();
   storeStateRefresh = std::make_shared<pending::StoreStateRefreshFlow>();
@@ -214,6 +257,16 @@ std::vector<AppServices::GitActivity> AppServices::gitActivities() const {
 }
 std::weak_ptr<NavigationModel> AppServices::navigation() const {
   return main->sync([&] { return navigation_; });
+}
+std::optional<AppServices::DetailMemory> AppServices::detailMemory(const std::string& appId) const {
+  return main->sync([&]() -> std::optional<DetailMemory> {
+    auto it = detailMemory_.find(appId);
+    if (it == detailMemory_.end()) return std::nullopt;
+    return it->second;
+  });
+}
+void AppServices::rememberDetail(const std::string& appId, DetailMemory memory) {
+  main->sync([&] { detailMemory_[appId] = std::move(memory); });
 }
 void AppServices::setNavigation(std::weak_ptr<NavigationModel> navigation) {
   main->sync([&] { navigation_ = std::move(navigation); });

@@ -38,6 +38,7 @@
 #include "Tidewell/Container/ContainerBoxes.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
+#include "Tidewell/Container/PromptDelivery.hpp"
 #include "Tidewell/Container/StoreTargetsStore.hpp"
 #include "Tidewell/Container/SweepScheduler.hpp"
 #include "Tidewell/Container/TerminationCenter.hpp"
@@ -152,6 +153,12 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
     std::optional<std::string> buildNumber;
     // The shipped skills are synced into ~/.codex/skills at boot unless this is off.
     bool syncSkills = true;
+    // Opening a folder in the chosen code editor (throws with a user-facing text) and showing a
+    // folder in the file manager; none until the platform's openers are handed in.
+    std::function<void(const std::filesystem::path& folder, const std::string& preset,
+                       const std::optional<std::string>& customAppName)>
+        openEditor;
+    std::function<void(const std::filesystem::path& folder)> revealFolder;
   };
 
   static std::shared_ptr<AppServices> make(TWPaths paths, Environment environment);
@@ -214,6 +221,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::DauPortfolio> dauPortfolio;
   std::shared_ptr<pending::CompetitorsService> competitorsService;
   std::shared_ptr<pending::HandoffService> handoffs;
+  // The delivery of prompts into agent sessions that the hand-offs and batch replies are given.
+  std::shared_ptr<PromptDelivery> promptDelivery;
   std::shared_ptr<pending::RunCoordinator> runCoordinator;
   std::shared_ptr<pending::StoreStateRefreshFlow> storeStateRefresh;
   std::shared_ptr<pending::AttentionService> attentionService;
@@ -257,6 +266,9 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   bool configWatcherRunning() const;
   std::vector<GitActivity> gitActivities() const;
   std::weak_ptr<NavigationModel> navigation() const;
+  // The detail screen's last tab and platform of an app; forgotten when the app is deleted.
+  std::optional<DetailMemory> detailMemory(const std::string& appId) const;
+  void rememberDetail(const std::string& appId, DetailMemory memory);
   void setNavigation(std::weak_ptr<NavigationModel> navigation);
 
   // Writes `config` (snapshot and session environment follow, Part of every write).
@@ -326,6 +338,15 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   // rescans. Throws PortfolioDelete::DeleteError: 409 with what runs, or the deletion's own.
   PortfolioDelete::Deleted deleteApp(const std::string& appId, const std::string& projectPath,
                                      const std::string& confirmation);
+  // The earlier tool's runtime state, imported folder by folder; empty when it has no folders.
+  std::vector<std::filesystem::path> importLegacyRuntime();
+  // The landing page and the earlier-tool parity report are not built yet: both throw
+  // ServiceUnavailable.
+  void landingPageStatus(const AppSummary& app);
+  void iosParityReport(const AppSummary& app);
+  // Opens the folder in the editor chosen in Settings; when that fails, says so and shows the
+  // folder instead. Returns at once.
+  void openInEditor(const std::string& folder);
   // flutter create through the tool locator, and the reads after it.
   PortfolioCreate::Deps creationDeps() const;
   std::vector<std::string> runningWork() const;

@@ -1,6 +1,9 @@
 // Creating and deleting apps with the checks only the container can make.
 #include "Platform/Trash.hpp"
+#include <thread>
+
 #include "TWCore/BlockingIO.hpp"
+#include "TWCore/Localization.hpp"
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWExecution/BoundedProcess.hpp"
@@ -129,6 +132,48 @@ PortfolioDelete::Deleted AppServices::deleteApp(const std::string& appId, const 
     rescanOnMain(true);
   });
   return deleted;
+}
+
+}  // namespace tw
+
+namespace tw {
+
+std::vector<std::filesystem::path> AppServices::importLegacyRuntime() {
+  const auto folders = legacyRuntimeSource();
+  if (folders.empty()) return {};
+  throw ServiceUnavailable(TW_L("Earlier-tool state import", "Name of a feature"));
+}
+
+void AppServices::landingPageStatus(const AppSummary&) {
+  throw ServiceUnavailable(TW_L("Landing page status", "Name of a feature"));
+}
+
+void AppServices::iosParityReport(const AppSummary&) {
+  throw ServiceUnavailable(TW_L("Parity report", "Name of a feature"));
+}
+
+void AppServices::openInEditor(const std::string& folder) {
+  main->sync([&] {
+    const TWConfig::Editor editor = config_.value_or(TWConfig::defaults()).editor.value_or(TWConfig::Editor{});
+    // The editor may take its time to open; the main queue does not wait for it.
+    std::thread([weak = weak_from_this(), folder, editor] {
+      auto self = weak.lock();
+      if (!self) return;
+      try {
+        if (!self->environment_.openEditor) throw ServiceUnavailable(TW_L("Opening an editor", "Name of a feature"));
+        self->environment_.openEditor(folder, editor.preset, editor.customAppName);
+      } catch (const std::exception& error) {
+        self->toasts->show(ToastTone::warn,
+                           TW_L("Could not open editor — revealing in Finder", "Toast title"),
+                           std::string(error.what()) + " " +
+                               TW_L("Pick your editor in Settings → Editor.", "Toast detail after the reason"));
+        try {
+          if (self->environment_.revealFolder) self->environment_.revealFolder(folder);
+        } catch (const std::exception&) {
+        }
+      }
+    }).detach();
+  });
 }
 
 }  // namespace tw

@@ -116,6 +116,7 @@ class ContainerTest : public ::testing::Test {
     environment.toasts = toasts_;
     environment.executableDirectory = home_ / "bin";
     environment.syncSkills = false;
+    if (customize_) customize_(environment);
     services_ = AppServices::make(TWPaths(root_), environment);
     return *services_;
   }
@@ -147,6 +148,7 @@ class ContainerTest : public ::testing::Test {
   std::shared_ptr<FakeGatewayHost> host_;
   std::shared_ptr<TerminationCenter> termination_;
   std::shared_ptr<AppServices> services_;
+  std::function<void(AppServices::Environment&)> customize_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <clocale>
+#include <future>
 
 #include "ContainerFixture.hpp"
 
@@ -173,6 +174,28 @@ TEST(HandoffTakeoverTest, TextsAndHeadlessAnswer) {
 TEST_F(ContainerTest, HeadlessTakeoverKeepsTheRunningHandoff) {
   AppServices& services = make();
   EXPECT_FALSE(services.confirmHandoffTakeover("privacy_policy", "Codex", std::chrono::system_clock::now()));
+}
+
+TEST_F(ContainerTest, AnEditorThatFailsToOpenShowsTheFolderInstead) {
+  std::promise<fs::path> revealed;
+  std::string preset;
+  customize_ = [&](AppServices::Environment& environment) {
+    environment.openEditor = [&](const fs::path&, const std::string& chosen, const std::optional<std::string>&) {
+      preset = chosen;
+      throw std::runtime_error("Custom editor selected but no app name set.");
+    };
+    environment.revealFolder = [&](const fs::path& folder) { revealed.set_value(folder); };
+  };
+  AppServices& services = make();
+  services.openInEditor("/srv/apps/weather_now");
+  auto future = revealed.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(future.get(), "/srv/apps/weather_now");
+  EXPECT_EQ(preset, TWConfig::defaults().editor.value_or(TWConfig::Editor{}).preset);
+  auto toast = toasts_->all().back();
+  EXPECT_EQ(std::get<0>(toast), ToastTone::warn);
+  EXPECT_EQ(std::get<1>(toast), "Could not open editor — revealing in Finder");
+  EXPECT_EQ(std::get<2>(toast), "Custom editor selected but no app name set. Pick your editor in Settings → Editor.");
 }
 
 TEST_F(ContainerTest, RunningWorkListsJobsShipRunsAndGitByAppName) {
