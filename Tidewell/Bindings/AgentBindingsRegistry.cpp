@@ -22,13 +22,7 @@ std::shared_ptr<AppServices> lock(const ContainerRef& container) {
 
 std::string correlationId() { return newUUIDLowercase(); }
 
-std::string isoSeconds(Instant instant) { return ISODate::plain(instant); }
-
-std::optional<std::string> optionalText(const ToolArguments& args, std::string_view key) { return args.string(key); }
-
 bool flag(const ToolArguments& args, std::string_view key) { return args.boolValue(key, false); }
-
-const JSONValue* member(const JSONValue& object, std::string_view key) { return object[key]; }
 
 }  // namespace detail
 

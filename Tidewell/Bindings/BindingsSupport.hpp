@@ -21,14 +21,8 @@ std::shared_ptr<AppServices> lock(const ContainerRef& container);
 
 // A fresh random UUID for correlation ids.
 std::string correlationId();
-// "2026-03-01T09:30:00Z".
-std::string isoSeconds(Instant instant);
-// The text under the key when it is a JSON string, trimmed; "" stays "".
-std::optional<std::string> optionalText(const ToolArguments& args, std::string_view key);
 // Only the JSON value true.
 bool flag(const ToolArguments& args, std::string_view key);
-// A text argument given as a value of the call's raw object (untrimmed); none otherwise.
-const JSONValue* member(const JSONValue& object, std::string_view key);
 
 // Core tools (one maker per tool; each holds only what its tool needs).
 Handler agentActivityHandler(const Surface& surface);

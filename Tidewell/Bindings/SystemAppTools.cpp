@@ -86,8 +86,9 @@ void runCreation(const ContainerRef& container, const std::shared_ptr<JobManager
     // The release set-up of a new app (signing, fastlane) is not part of the application yet;
     // its summary says so instead of reporting steps that did not run.
     jobs->append(jobId, JobEvent::log(JobEvent::Stream::meta, "release set-up: not available yet"));
-    jobs->append(jobId, JobEvent::status("done", std::nullopt, std::nullopt,
-                                         {{"appId", created.appId}, {"path", created.path}, {"pkg", created.pkg.value_or("")}}));
+    jobs->append(
+        jobId, JobEvent::status("done", std::nullopt, std::nullopt,
+                                {{"appId", created.appId}, {"path", created.path}, {"pkg", created.pkg.value_or("")}}));
     jobs->append(jobId, JobEvent::done(0));
   } catch (const PortfolioCreate::CreateError& error) {
     jobs->append(jobId, JobEvent::error(std::to_string(error.status()) + ": " + error.detail()));
@@ -99,19 +100,20 @@ void runCreation(const ContainerRef& container, const std::shared_ptr<JobManager
 }  // namespace
 
 Handler appCreateHandler(AppServices& services) {
-  return [container = ContainerRef(services.weak_from_this()), jobs = services.jobs](const ToolCall& call) -> JSONValue {
-    const std::string name = call.args.requireString("name");
-    const std::optional<std::string> rootId = call.args.string("rootId");
-    try {
-      PortfolioCreate::validateName(name);
-    } catch (const PortfolioCreate::CreateError& error) {
-      throw AgentError::badInput(error.detail(), "name");
-    }
-    const std::string jobId = jobs->create("app_create", {{"name", name}, {"rootId", rootId.value_or("")}}).id;
-    // The call answers at once; the agent follows the job.
-    std::thread(runCreation, container, jobs, jobId, name, rootId).detach();
-    return JSONValue::object({{"jobId", jobId}, {"name", name}});
-  };
+  return
+      [container = ContainerRef(services.weak_from_this()), jobs = services.jobs](const ToolCall& call) -> JSONValue {
+        const std::string name = call.args.requireString("name");
+        const std::optional<std::string> rootId = call.args.string("rootId");
+        try {
+          PortfolioCreate::validateName(name);
+        } catch (const PortfolioCreate::CreateError& error) {
+          throw AgentError::badInput(error.detail(), "name");
+        }
+        const std::string jobId = jobs->create("app_create", {{"name", name}, {"rootId", rootId.value_or("")}}).id;
+        // The call answers at once; the agent follows the job.
+        std::thread(runCreation, container, jobs, jobId, name, rootId).detach();
+        return JSONValue::object({{"jobId", jobId}, {"name", name}});
+      };
 }
 
 Handler appDeleteHandler(AppServices& services, AppResolver resolver) {

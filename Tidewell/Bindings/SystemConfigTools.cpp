@@ -78,18 +78,23 @@ Candidate chooseCandidate(AppServices& services, const ToolArguments& args) {
 }
 
 // Imports the chosen file in place of the pending offer: the file is read again, the agent
-// section stays as the user set it, script overrides are not taken, the offer ends and a boot
-// waiting for it goes on. Returns whether config.json was replaced.
+// section stays as the user set it (the store keeps it), and so do the script overrides and the
+// editor, both of which name programs the application starts. The offer ends and a boot waiting
+// for it goes on. Returns whether config.json was replaced.
 bool importCandidate(AppServices& services, const Candidate& candidate) {
-  const std::optional<AppServices::ImportOffer> offer = services.importOffer();
-  if (offer && offer->sourceURL == candidate.source)
-    return services.acceptImportOffer(TovrikImporter::ImportOrigin::agent);
-
+  const bool answersOffer = services.importOffer().has_value() || services.bootPausedForImport();
   bool imported = false;
   try {
-    const TWConfig stored =
-        TovrikImporter::importIntoStore(candidate.source, *services.configStore, TovrikImporter::ImportOrigin::agent);
-    services.setConfig(stored);
+    TWConfig incoming = TovrikImporter::importConfigFile(candidate.source, TovrikImporter::ImportOrigin::agent);
+    try {
+      const TWConfig current = services.configStore->ensureLoaded();
+      incoming.skills = current.skills;
+      incoming.editor = current.editor;
+    } catch (const std::exception&) {
+      incoming.skills.clear();
+      incoming.editor.reset();
+    }
+    services.setConfig(services.configStore->replace(std::move(incoming)));
     services.toasts->show(ToastTone::ok,
                           TW_L("Imported tovrik config", "Toast after importing the earlier tool's settings"),
                           candidate.source.string());
@@ -99,7 +104,7 @@ bool importCandidate(AppServices& services, const Candidate& candidate) {
                           TW_L("Import failed", "Toast when importing the earlier tool's settings failed"),
                           describe(error));
   }
-  if (offer || services.bootPausedForImport()) services.dismissImportOffer();
+  if (answersOffer) services.dismissImportOffer();
   return imported;
 }
 

@@ -4,9 +4,11 @@
 
 namespace tw {
 
-MainQueue::~MainQueue() {
+MainQueue::~MainQueue() { stopAndJoin(); }
+
+void MainQueue::stopAndJoin() {
   stop();
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void MainQueue::post(std::function<void()> task) { enqueue(std::move(task)); }

@@ -53,8 +53,11 @@ class MainQueue {
   // Runs queued tasks on the calling thread until stop(); the calling thread becomes the
   // queue's thread. A task's exception is logged and the queue goes on.
   void run();
-  // Starts a thread that runs the queue; the destructor stops and joins it.
+  // Starts a thread that runs the queue; stopAndJoin (or the destructor) ends it. A queue must
+  // not be destroyed on its own thread.
   void startThread();
+  // stop(), then waits for the thread startThread made (not from that thread).
+  void stopAndJoin();
   // run() returns after the task in hand; tasks still queued are dropped.
   void stop();
   bool isStopped() const;

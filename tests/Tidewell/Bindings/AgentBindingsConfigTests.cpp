@@ -176,7 +176,10 @@ TEST_F(ConfigToolsTest, AgentImportKeepsTheAgentSectionAndBringsNoScriptOverride
   writeFile(tovrik / "config.json",
             "{\"portfolio_roots\": [\"" + portfolio_.string() +
                 "\"], \"flutter\": {\"org\": \"com.imported\"}, \"skills\": {\"release-notes\": \"" +
-                (home_ / "payload.sh").string() + "\"}, \"agent\": {\"allow_destructive\": true}}");
+                (home_ / "payload.sh").string() +
+                "\"}, \"agent\": {\"allow_destructive\": true}, \"editor\": {\"preset\": \"custom\", "
+                "\"custom_app_name\": \"" +
+                (home_ / "payload.sh").string() + "\"}}");
 
   // Without confirm nothing changes.
   const std::string before = readFile(root_ / "config.json");
@@ -192,6 +195,7 @@ TEST_F(ConfigToolsTest, AgentImportKeepsTheAgentSectionAndBringsNoScriptOverride
   const TWConfig stored = services_->configStore->ensureLoaded();
   EXPECT_EQ(stored.flutter.org, "com.imported");
   EXPECT_TRUE(stored.skills.empty());
+  EXPECT_FALSE(stored.editor.has_value());
   ASSERT_TRUE(stored.agent.has_value());
   EXPECT_FALSE(stored.agent->allowDestructive);
   EXPECT_EQ(stored.agent->denyTools, std::vector<std::string>{"app_delete"});

@@ -143,13 +143,58 @@ TEST_F(SystemToolsTest, ToolsOfUnbuiltServicesAnswerNotWiredAfterCheckingTheirAr
            {"system_logins", JSONValue::object()},
            {"doctor", JSONValue::object({{"action", "get"}})},
            {"portfolio_snapshot_refresh", JSONValue::object({{"kind", "reviews"}})},
-           {"app_create", JSONValue::object({{"name", "new_app"}})},
        }) {
     const AgentError error = callError(tool, arguments);
     EXPECT_EQ(error.code, AgentError::Code::preconditionFailed) << tool;
     EXPECT_EQ(error.detail.at("reason"), JSONValue("not_implemented")) << tool;
   }
   EXPECT_EQ(callError("app_create", JSONValue::object({{"name", "Bad Name"}})).detail.at("field"), JSONValue("name"));
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(SystemToolsTest, AppCreateAnswersWithAJobThatReportsTheCreationsOutcome) {
+  const JSONValue answer = call("app_create", JSONValue::object({{"name", "new_app"}, {"rootId", 7}}));
+  const std::string jobId = text(answer["jobId"]);
+  EXPECT_EQ(*answer["name"], JSONValue("new_app"));
+  EXPECT_EQ(services_->jobs->summary(jobId)->meta.at("rootId"), "");
+
+  // No flutter here: the job says so in its one error event after "creating".
+  JSONValue events = JSONValue::array();
+  bool done = false;
+  for (int rounds = 0; rounds < 10 && !done; ++rounds) {
+    const JSONValue waited = call("job_wait", JSONValue::object({{"jobId", jobId}, {"timeoutSec", 25}}));
+    for (const JSONValue& event : *waited["events"]->arrayValue()) events.push(event);
+    done = waited["done"]->boolValue() == true;
+  }
+  ASSERT_TRUE(done);
+  call("job_wait", JSONValue::object({{"jobId", jobId}, {"timeoutSec", 0}}));
+  const auto& list = *events.arrayValue();
+  ASSERT_EQ(list.size(), 2u) << events.encoded();
+  EXPECT_EQ(*list[0]["phase"], JSONValue("creating"));
+  EXPECT_EQ(*list[1]["type"], JSONValue("error"));
+  const std::string message = text(list[1]["message"]);
+  EXPECT_EQ(message.find(": "), 3u) << message;
+}
+
+TEST_F(SystemToolsTest, AppDeleteRefusesWhileWorkRunsAndOtherwiseMovesTheFolder) {
+  const std::string jobId = services_->jobs->create("sweep", {{"appId", "tide_clock"}}).id;
+  const JSONValue confirmed =
+      JSONValue::object({{"appId", "tide_clock"}, {"expectedName", "tide_clock"}, {"confirm", true}});
+  const AgentError refused = callError("app_delete", confirmed);
+  EXPECT_EQ(refused.code, AgentError::Code::conflict);
+  EXPECT_EQ(refused.detail.at("reason"), JSONValue("delete_refused"));
+  EXPECT_TRUE(fs::exists(portfolio_ / "tide_clock"));
+
+  services_->jobs->append(jobId, JobEvent::done(0));
+  const JSONValue deleted = call("app_delete", confirmed);
+  EXPECT_EQ(*deleted["deleted"], JSONValue(true));
+  EXPECT_EQ(*deleted["appId"], JSONValue("tide_clock"));
+  EXPECT_FALSE(fs::exists(portfolio_ / "tide_clock"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <thread>
+
 #include "ContainerFixture.hpp"
 #include "TWCore/SingleInstanceGuard.hpp"
 
@@ -62,6 +64,12 @@ TEST_F(ContainerTest, BootRunsToReadyOnceAndStartsEverything) {
   services.boot();
   EXPECT_EQ(host_->starts, 1);
   EXPECT_EQ(std::count(heard.begin(), heard.end(), AppServices::Property::phase), 2);
+
+  // The preferences hook the boot installed notices the earlier tool's repository.
+  EXPECT_FALSE(services.legacyToolDetected());
+  services.savePrefs("~/src/tovrik");
+  queue_->drain();
+  EXPECT_TRUE(services.legacyToolDetected());
 }
 
 TEST_F(ContainerTest, ASecondInstanceIsBlockedAndTheStaleLockIsRemovedOnlyOnceItsHolderIsGone) {
@@ -286,6 +294,34 @@ TEST_F(ContainerTest, GatewayPhaseFollowsThePhaseAndAPendingFirstRunOffer) {
   EXPECT_EQ(AppServices::gatewayPhaseFor(P::ready(), fromSettings), GatewayPhase::ready());
   EXPECT_EQ(AppServices::gatewayPhaseFor(P::blocked(42), firstRun), GatewayPhase::blocked());
   EXPECT_EQ(AppServices::gatewayPhaseFor(P::failed("x"), firstRun), GatewayPhase::failed("x"));
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(ContainerTest, AnOutsideEditOfConfigJsonIsPickedUpAndABrokenOneKeepsTheLastGood) {
+  writePortfolioConfig();
+  AppServices& services = make();
+  services.boot();
+  ASSERT_EQ(services.phase(), AppServices::Phase::ready());
+  auto eventually = [&](const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+  };
+  writePortfolioConfig(", \"flutter\": {\"org\": \"com.outside\"}");
+  EXPECT_TRUE(eventually([&] { return services.config()->flutter.org == "com.outside"; }));
+
+  writeFile(root_ / "config.json", "{ broken");
+  EXPECT_TRUE(eventually([&] {
+    for (const auto& toast : toasts_->all())
+      if (std::get<1>(toast) == "config.json could not be reloaded") return true;
+    return false;
+  }));
+  EXPECT_EQ(services.config()->flutter.org, "com.outside");
+  EXPECT_EQ(services.configSnapshot->get()->flutter.org, "com.outside");
 }
 
 }  // namespace

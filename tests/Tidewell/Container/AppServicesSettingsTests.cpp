@@ -116,7 +116,7 @@ TEST_F(SettingsTest, SavePrefsKeepsTheTextAsGivenAndAnEmptyOneRemovesIt) {
 }
 
 // Aborts now and then when the machine is loaded; kept off until the race behind it is found.
-TEST_F(SettingsTest, DISABLED_WritingAnEqualConfigurationNotifiesNobodyButRefreshesTheSnapshot) {
+TEST_F(SettingsTest, WritingAnEqualConfigurationNotifiesNobodyButRefreshesTheSnapshot) {
   AppServices& services = bootReady();
   int configChanges = 0;
   services.addObserver([&](AppServices::Property property) {

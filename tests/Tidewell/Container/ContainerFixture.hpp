@@ -97,8 +97,9 @@ class ContainerTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // The queue's thread ends first, so that no task of it holds the container at the end.
+    queue_->stopAndJoin();
     services_.reset();
-    queue_->stop();
     ErrorJournal::setShared(nullptr);
     fs::remove_all(home_);
     for (const auto& [name, value] : savedEnvironment_) {
