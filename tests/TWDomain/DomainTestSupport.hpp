@@ -13,47 +13,20 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/TestFiles.hpp"
+
 namespace tw::test {
 
 // A fresh folder under /tmp, removed with its content at the end of the test.
-class TempDir {
+class TempDir : public testsupport::TempFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tw-domain-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    path_ = made ? std::filesystem::path(made) : std::filesystem::path();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    // Permission tests may leave folders without search rights.
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             path_, std::filesystem::directory_options::skip_permission_denied, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0755);
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : TempFolder("tw-domain") {}
 };
 
 inline void writeFile(const std::filesystem::path& path, const std::string& content) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
+  testsupport::writeText(path, content);
 }
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string readFile(const std::filesystem::path& path) { return testsupport::readText(path); }
 
 // Copies a fixture project (tests/fixtures/portfolio/<name>) to `target`.
 inline void copyFixture(const std::string& name, const std::filesystem::path& target) {

@@ -24,86 +24,28 @@
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCText.hpp"
 #include "TWIntegrations/Http/HTTPTransport.hpp"
+#include "tests/support/FakeTransport.hpp"
+#include "tests/support/TestCrypto.hpp"
+#include "tests/support/TestFiles.hpp"
 
 namespace tw::asctest {
 
 // A fresh folder per test; HOME points into it until the end of the test.
-class Scratch {
+class Scratch : public testsupport::TempFolder {
  public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tw-asc-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = std::filesystem::canonical(pattern);
-    std::filesystem::create_directories(root_ / "home");
-    if (const char* old = getenv("HOME")) oldHome_ = old;
-    setenv("HOME", (root_ / "home").c_str(), 1);
-  }
-  ~Scratch() {
-    if (oldHome_) {
-      setenv("HOME", oldHome_->c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path home() const { return root_ / "home"; }
-
- private:
-  std::filesystem::path root_;
-  std::optional<std::string> oldHome_;
+  Scratch() : TempFolder("tw-asc", Home::redirect) {}
 };
 
-inline void writeText(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using testsupport::readText;
+using testsupport::writeText;
 
-inline std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-struct KeyPair {
-  std::string privatePEM;  // PKCS#8
-  std::string publicPEM;
-};
-
-inline std::string bioText(BIO* bio) {
-  char* data = nullptr;
-  const long length = BIO_get_mem_data(bio, &data);
-  return std::string(data, static_cast<std::size_t>(length));
-}
+using testsupport::bioText;
+using testsupport::generateP256;
+using testsupport::KeyPair;
+using testsupport::pemPair;
 
 inline EVP_PKEY* newKey(const char* curve = "P-256") { return EVP_EC_gen(curve); }
 
-inline KeyPair pemPair(EVP_PKEY* key) {
-  KeyPair pair;
-  BIO* priv = BIO_new(BIO_s_mem());
-  PEM_write_bio_PrivateKey(priv, key, nullptr, nullptr, 0, nullptr, nullptr);
-  pair.privatePEM = bioText(priv);
-  BIO_free(priv);
-  BIO* pub = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(pub, key);
-  pair.publicPEM = bioText(pub);
-  BIO_free(pub);
-  return pair;
-}
-
-// A P-256 key made for this test run.
-inline KeyPair generateP256() {
-  EVP_PKEY* key = newKey("P-256");
-  KeyPair pair = pemPair(key);
-  EVP_PKEY_free(key);
-  return pair;
-}
 
 inline std::string base64URLDecode(std::string text) {
   for (char& c : text) c = c == '-' ? '+' : c == '_' ? '/' : c;
@@ -139,110 +81,11 @@ inline bool verifyES256(const std::string& token, const std::string& publicPEM) 
   return ok;
 }
 
-// A self-signed certificate for 127.0.0.1, made in memory.
-struct TestCertificate {
-  X509* certificate = nullptr;
-  EVP_PKEY* key = nullptr;
-  std::string certificatePEM;
+using testsupport::TestCertificate;
 
-  TestCertificate() {
-    key = newKey("P-256");
-    certificate = X509_new();
-    X509_set_version(certificate, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), 3600L * 24);
-    X509_set_pubkey(certificate, key);
-    X509_NAME* name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(certificate, name);
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-    static const char* const extensions[][2] = {{"subjectAltName", "IP:127.0.0.1"}, {"basicConstraints", "critical,CA:TRUE"}};
-    for (const auto& ext : extensions) {
-      X509_EXTENSION* extension = X509V3_EXT_conf(nullptr, &context, ext[0], ext[1]);
-      X509_add_ext(certificate, extension, -1);
-      X509_EXTENSION_free(extension);
-    }
-    X509_sign(certificate, key, EVP_sha256());
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, certificate);
-    certificatePEM = bioText(bio);
-    BIO_free(bio);
-  }
-  ~TestCertificate() {
-    X509_free(certificate);
-    EVP_PKEY_free(key);
-  }
-  TestCertificate(const TestCertificate&) = delete;
-  TestCertificate& operator=(const TestCertificate&) = delete;
-};
+using testsupport::FakeTransport;
 
-// The scripted transport: answers taken from a queue, every request recorded.
-class FakeTransport : public HTTPTransport {
- public:
-  using Answer = std::variant<HTTPResponse, HTTPTransportError>;
-  using Responder = std::function<Answer(const HTTPRequest&)>;
-
-  void push(std::int64_t status, std::string body = {}) { push(HTTPResponse{status, std::move(body), {}}); }
-  void push(Answer answer) {
-    std::lock_guard lock(mutex_);
-    answers_.push_back(std::move(answer));
-  }
-  void pushError(HTTPTransportError::Code code) { push(HTTPTransportError(code, "fake " + toString(code))); }
-  // Answers every request not served from the queue.
-  void setResponder(Responder responder) {
-    std::lock_guard lock(mutex_);
-    responder_ = std::move(responder);
-  }
-
-  HTTPResponse send(const HTTPRequest& request, std::stop_token) override {
-    std::optional<Answer> answer;
-    Responder responder;
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(request);
-      if (!answers_.empty()) {
-        answer = std::move(answers_.front());
-        answers_.pop_front();
-      } else {
-        responder = responder_;
-      }
-    }
-    if (!answer) {
-      if (!responder) throw HTTPTransportError(HTTPTransportError::Code::other, "fake transport has no answer queued");
-      answer = responder(request);
-    }
-    if (auto* error = std::get_if<HTTPTransportError>(&*answer)) throw *error;
-    return std::get<HTTPResponse>(*answer);
-  }
-
-  std::vector<HTTPRequest> requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-  std::size_t requestCount() const {
-    std::lock_guard lock(mutex_);
-    return requests_.size();
-  }
-  std::size_t pending() const {
-    std::lock_guard lock(mutex_);
-    return answers_.size();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::deque<Answer> answers_;
-  std::vector<HTTPRequest> requests_;
-  Responder responder_;
-};
-
-inline std::optional<std::string> headerValue(const HTTPRequest& request, const std::string& name) {
-  for (const auto& [key, value] : request.headers)
-    if (key == name) return value;
-  return std::nullopt;
-}
+using testsupport::headerValue;
 
 // A client over the fake transport with hand-driven clocks; waits are recorded, not slept.
 struct ClientRig {

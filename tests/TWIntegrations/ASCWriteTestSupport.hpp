@@ -8,6 +8,8 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "ASCTestSupport.hpp"
+#include "tests/support/LogCapture.hpp"
+#include "tests/support/TestLocale.hpp"
 #include "TWCore/TWLog.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 
@@ -18,50 +20,8 @@ inline const KeyPair& writeTestKey() {
   return key;
 }
 
-// LC_ALL=de_DE.UTF-8 and TZ=Europe/Berlin until the end of the scope.
-class GermanBerlin {
- public:
-  GermanBerlin() {
-    if (const char* tz = getenv("TZ")) oldZone_ = tz;
-    oldLocale_ = setlocale(LC_ALL, nullptr);
-    setlocale(LC_ALL, "de_DE.UTF-8");
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-  }
-  ~GermanBerlin() {
-    setlocale(LC_ALL, oldLocale_.c_str());
-    if (oldZone_) {
-      setenv("TZ", oldZone_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  GermanBerlin(const GermanBerlin&) = delete;
-  GermanBerlin& operator=(const GermanBerlin&) = delete;
-
- private:
-  std::string oldLocale_;
-  std::optional<std::string> oldZone_;
-};
-
-// Collects what the log channels write while it lives.
-class LogLines {
- public:
-  LogLines() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) { TWLog::sinks()->add_sink(sink_); }
-  ~LogLines() { TWLog::sinks()->remove_sink(sink_); }
-  LogLines(const LogLines&) = delete;
-  LogLines& operator=(const LogLines&) = delete;
-
-  std::string text() {
-    sink_->flush();
-    return stream_.str();
-  }
-
- private:
-  std::ostringstream stream_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
+using testsupport::GermanBerlin;
+using LogLines = testsupport::LogCapture;
 
 // A client with a configured key file in a fresh folder; answers are queued on the fake transport.
 struct WriteRig {
