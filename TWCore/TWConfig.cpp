@@ -51,34 +51,6 @@ TWConfigError TWConfigError::missingRootPath() { return TWConfigError(Kind::miss
 
 // ---- Text helpers ----
 
-namespace {
-
-bool isWhitespaceOrNewline(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
-
-}  // namespace
-
-std::string trimmingWhitespaceAndNewlines(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (!isWhitespaceOrNewline(c)) break;
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, start, previous, c);
-    if (!isWhitespaceOrNewline(c)) break;
-    end = previous;
-  }
-  return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
-}
-
 std::optional<std::string> trimmedNonEmpty(std::string_view text) {
   std::string trimmed = trimmingWhitespaceAndNewlines(text);
   if (trimmed.empty()) return std::nullopt;

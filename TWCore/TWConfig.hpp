@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TWCore/JSONValue.hpp"
+#include "TWCore/TextTrim.hpp"
 
 namespace tw {
 
@@ -39,9 +40,7 @@ class TWConfigError : public std::exception {
   std::string message_;
 };
 
-// Shared cleaning of configuration texts. Trimming removes Unicode white space and line breaks
-// at both ends.
-std::string trimmingWhitespaceAndNewlines(std::string_view text);
+// Shared cleaning of configuration texts: trimmingWhitespaceAndNewlines (TWCore/TextTrim.hpp).
 // Trimmed; absent when nothing is left.
 std::optional<std::string> trimmedNonEmpty(std::string_view text);
 std::optional<std::string> trimmedNonEmpty(const std::string& text);

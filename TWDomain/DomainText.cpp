@@ -6,36 +6,11 @@
 #include <charconv>
 
 #include "TWCore/TWConfig.hpp"
+#include "TWCore/TextTrim.hpp"
 
 namespace tw {
 
-namespace {
-
-bool isWhitespace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
-
-}  // namespace
-
-std::string DomainText::trimWhitespace(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (!isWhitespace(c)) break;
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, start, previous, c);
-    if (!isWhitespace(c)) break;
-    end = previous;
-  }
-  return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
-}
+std::string DomainText::trimWhitespace(std::string_view text) { return trimmingWhitespace(text); }
 
 std::string DomainText::trimWhitespaceAndNewlines(std::string_view text) { return trimmingWhitespaceAndNewlines(text); }
 

@@ -7,7 +7,7 @@
 
 #include "TWCore/AppID.hpp"
 #include "TWCore/Brand.hpp"
-#include "TWExecution/Graphemes.hpp"
+#include "TWCore/Graphemes.hpp"
 
 namespace tw {
 

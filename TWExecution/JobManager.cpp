@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-#include "TWExecution/Graphemes.hpp"
+#include "TWCore/Graphemes.hpp"
 #include "TWExecution/JobOrigin.hpp"
 #include "TWExecution/UUIDText.hpp"
 

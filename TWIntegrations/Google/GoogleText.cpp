@@ -15,7 +15,10 @@
 #include <memory>
 #include <system_error>
 
+#include "TWCore/Base64.hpp"
+#include "TWCore/Graphemes.hpp"
 #include "TWCore/Regex.hpp"
+#include "TWCore/TextTrim.hpp"
 #include "TWIntegrations/Http/HTTPTransport.hpp"
 
 namespace tw {
@@ -32,57 +35,13 @@ icu::UnicodeString unicode(std::string_view utf8) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
 }
 
-// Byte offsets of the first and past-the-last code point not matching `strip`.
-template <class Predicate>
-std::string trimmed(std::string_view utf8, Predicate strip) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
-  const auto length = static_cast<int32_t>(utf8.size());
-  int32_t begin = 0;
-  while (begin < length) {
-    int32_t next = begin;
-    UChar32 c = 0;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !strip(c)) break;
-    begin = next;
-  }
-  int32_t end = length;
-  while (end > begin) {
-    int32_t previous = end;
-    UChar32 c = 0;
-    U8_PREV(bytes, 0, previous, c);
-    if (c < 0 || !strip(c)) break;
-    end = previous;
-  }
-  return std::string(utf8.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
-}
 
 }  // namespace
 
 std::string GoogleText::repairedUTF8(std::string_view bytes) { return Regex::repairedUTF8(bytes); }
 
 std::string GoogleText::characterPrefix(std::string_view utf8, std::size_t limit) {
-  if (utf8.size() <= limit) return std::string(utf8);  // never more characters than bytes
-  if (isPlainASCII(utf8)) return std::string(utf8.substr(0, limit));
-  const icu::UnicodeString text = unicode(utf8);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  std::string out;
-  if (U_FAILURE(status) || !breaks) {
-    text.tempSubString(0, text.moveIndex32(0, static_cast<int32_t>(limit))).toUTF8String(out);
-    return out;
-  }
-  breaks->setText(text);
-  std::size_t count = 0;
-  int32_t cut = text.length();
-  breaks->first();
-  for (int32_t boundary = breaks->next(); boundary != icu::BreakIterator::DONE; boundary = breaks->next()) {
-    if (++count == limit) {
-      cut = boundary;
-      break;
-    }
-  }
-  text.tempSubString(0, cut).toUTF8String(out);
-  return out;
+  return graphemePrefix(utf8, limit).value_or(std::string(utf8));
 }
 
 std::string GoogleText::bodyPrefix(std::string_view body, std::size_t limit) {
@@ -101,13 +60,9 @@ std::string GoogleText::lowercased(std::string_view utf8) {
   return out;
 }
 
-std::string GoogleText::trimmedWhitespaceAndNewlines(std::string_view utf8) {
-  return trimmed(utf8, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
-}
+std::string GoogleText::trimmedWhitespaceAndNewlines(std::string_view utf8) { return trimmingWhitespaceAndNewlines(utf8); }
 
-std::string GoogleText::trimmedWhitespace(std::string_view utf8) {
-  return trimmed(utf8, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
-}
+std::string GoogleText::trimmedWhitespace(std::string_view utf8) { return trimmingWhitespace(utf8); }
 
 std::optional<std::int64_t> GoogleText::strictInt64(std::string_view text) {
   bool negative = false;
@@ -196,46 +151,11 @@ std::optional<std::vector<JSONValue>> GoogleText::arrayOfObjects(const JSONValue
   return *elements;
 }
 
-std::string GoogleText::base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-  return out;
-}
+std::string GoogleText::base64(std::string_view bytes) { return base64Encoded(bytes); }
 
-std::string GoogleText::base64URL(std::string_view bytes) {
-  std::string out = base64(bytes);
-  std::string result;
-  result.reserve(out.size());
-  for (char c : out) {
-    if (c == '=') continue;
-    result.push_back(c == '+' ? '-' : c == '/' ? '_' : c);
-  }
-  return result;
-}
+std::string GoogleText::base64URL(std::string_view bytes) { return base64URLEncoded(bytes); }
 
-std::optional<std::string> GoogleText::decodeBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::size_t padding = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-    if (c == '=') {
-      ++padding;
-    } else if (!alphabet || padding > 0) {
-      return std::nullopt;
-    }
-  }
-  if (padding > 2) return std::nullopt;
-  if (text.empty()) return std::string();
-  std::string out(text.size() / 4 * 3, '\0');
-  const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (written < 0) return std::nullopt;
-  out.resize(static_cast<std::size_t>(written) - padding);
-  return out;
-}
+std::optional<std::string> GoogleText::decodeBase64(std::string_view text) { return base64Decoded(text); }
 
 std::string GoogleText::expandTilde(std::string_view path, const std::filesystem::path& home) {
   if (path == "~") return home.string();

@@ -1,4 +1,4 @@
-#include "TWExecution/Graphemes.hpp"
+#include "TWCore/Graphemes.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
