@@ -209,12 +209,12 @@ MetadataPushResult MetadataPushService::push(const fs::path& projectRoot, Platfo
   if (request.dryRun) return result;
 
   if (platform == Platform::android) {
-    if (!deps.playCredentialsConfigured || !deps.playCredentialsConfigured()) {
-      throw MetadataPushError::noPlayCredentials();
-    }
     std::optional<std::string> packageName = deps.androidApplicationId ? deps.androidApplicationId(projectRoot)
                                                                        : std::nullopt;
     if (!packageName || packageName->empty()) throw MetadataPushError::noApplicationID();
+    if (!deps.playCredentialsConfigured || !deps.playCredentialsConfigured()) {
+      throw MetadataPushError::noPlayCredentials();
+    }
     if (!deps.pushPlayListing) throw MetadataPushError::playPushFailed("the Google Play client is not available");
     std::map<std::string, std::string> fields(pairs.begin(), pairs.end());
     std::string commitId;
@@ -227,9 +227,9 @@ MetadataPushResult MetadataPushService::push(const fs::path& projectRoot, Platfo
     }
     if (!commitId.empty()) result.apiResponseId = commitId;
   } else {
-    if (!deps.ascKeyConfigured || !deps.ascKeyConfigured()) throw MetadataPushError::noAscKey();
     std::optional<std::string> bundleId = deps.iosBundleId ? deps.iosBundleId(projectRoot) : std::nullopt;
     if (!bundleId || bundleId->empty()) throw MetadataPushError::noBundleID();
+    if (!deps.ascKeyConfigured || !deps.ascKeyConfigured()) throw MetadataPushError::noAscKey();
     if (!deps.pushAscListing) throw MetadataPushError::noAscKey();
     if (auto responseId = deps.pushAscListing(*bundleId, mapped, pairs); responseId && !responseId->empty()) {
       result.apiResponseId = *responseId;

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 #include "TWDomain/Metadata/CopyValidators.hpp"
 
 namespace tw {
+
+class ASCClient;
+class PlayClient;
 
 struct MetadataPushRequest {
   std::optional<std::vector<std::string>> fields;
@@ -123,6 +127,9 @@ struct MetadataPushService {
   };
 
   Deps deps;
+
+  // The collaborators over the application's two store clients.
+  static Deps storeDeps(std::shared_ptr<PlayClient> playClient, std::shared_ptr<const ASCClient> ascClient);
 
   // The pushable keys in their order: Android title, short, full, video; iOS description,
   // keywords, marketing_url, promotional_text, support_url, release_notes.

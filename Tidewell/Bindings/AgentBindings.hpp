@@ -86,6 +86,9 @@ AgentError notWiredError(std::string_view toolName);
 
 void registerCore(ToolRegistry& registry, AppServices& services, const Surface& surface);
 void registerSystem(ToolRegistry& registry, AppServices& services);
+// metadata_get, metadata_set, metadata_push and store_state_refresh.
+void registerListingTools(ToolRegistry& registry, AppServices& services);
+const std::set<std::string>& listingToolNames();
 
 // ---- App resolution ----
 

@@ -32,7 +32,9 @@ std::vector<std::string> idsOf(const std::vector<AppSummary>& apps) {
   return ids;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+}  // namespace
+
+std::string detail::joined(const std::vector<std::string>& parts, std::string_view separator) {
   std::string text;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) text += separator;
@@ -40,8 +42,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
   }
   return text;
 }
-
-}  // namespace
 
 std::vector<std::string> appLookupKeys(const AppSummary& app) {
   std::vector<std::string> keys;
@@ -96,7 +96,7 @@ ResolvedApp resolveApp(const std::string& appId, PortfolioScanner& scanner, Conf
   if (!outcome.apps.empty()) {
     const std::vector<std::string> ids = idsOf(outcome.apps);
     throw AgentError::notFoundWithCandidates("app", appId, ids,
-                                             "did you mean " + joined(ids, ", ") + "? appId is the portfolio slug");
+                                             "did you mean " + detail::joined(ids, ", ") + "? appId is the portfolio slug");
   }
   throw AgentError::notFoundWithCandidates(
       "app", appId, {},

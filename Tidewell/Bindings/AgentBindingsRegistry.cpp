@@ -6,6 +6,8 @@
 #include "TWExecution/UUIDText.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Bindings/MetadataTools.hpp"
+#include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
 #include "agent-protocol/catalogue/CommandCatalog.hpp"
@@ -94,12 +96,18 @@ const std::set<std::string>& systemToolNames() {
   return names;
 }
 
+const std::set<std::string>& listingToolNames() {
+  static const std::set<std::string> names{"metadata_get", "metadata_set", "metadata_push", "store_state_refresh"};
+  return names;
+}
+
 const std::set<std::string>& implementedToolNames() {
-  // The families of the hand-off, read, setup, signing, store and asset tools join this set as
+  // The rest of the hand-off, read, setup, signing, store and asset families join this set as
   // they are built; until then their tools answer "not_implemented".
   static const std::set<std::string> names = [] {
     std::set<std::string> all(coreToolNames().begin(), coreToolNames().end());
     all.insert(systemToolNames().begin(), systemToolNames().end());
+    all.insert(listingToolNames().begin(), listingToolNames().end());
     return all;
   }();
   return names;
@@ -158,15 +166,36 @@ void registerSystem(ToolRegistry& registry, AppServices& services) {
   bindTool(registry, "app_targets_set", appTargetsSetHandler(services, resolver));
   bindTool(registry, "ui_navigate", uiNavigateHandler(services, resolver));
   bindTool(registry, "run_appcheck_scan", appcheckScanHandler(services, resolver));
-  bindTool(registry, "metadata_locale_scaffold", localeScaffoldHandler(services, resolver));
-  bindTool(registry, "metadata_locale_delete", localeDeleteHandler(services, resolver));
+  bindTool(registry, "metadata_locale_scaffold",
+           metadataLocaleScaffoldHandler(resolver, services.configStore, services.projectLanes));
+  bindTool(registry, "metadata_locale_delete",
+           metadataLocaleDeleteHandler(resolver, services.configStore, services.projectLanes));
+}
+
+void registerListingTools(ToolRegistry& registry, AppServices& services) {
+  const detail::AppResolver resolver{services.scanner, services.configStore};
+  bindTool(registry, "metadata_get", metadataGetHandler(resolver, services.configStore, services.paths));
+  bindTool(registry, "metadata_set", metadataSetHandler(resolver, services.configStore, services.projectLanes));
+  MetadataPushFollowUps followUps;
+  followUps.ascResync = [client = services.ascClient](const std::string& bundleId) { client->sync(bundleId, true); };
+  followUps.rescan = [box = services.rescanBox] { (*box)(); };
+  bindTool(registry, "metadata_push",
+           metadataPushHandler(resolver, services.projectLanes, services.metadataPush, services.metadataPushFlight,
+                               services.locks, std::move(followUps)));
+  // The stored form of each state until the store-state read tool gives its own view.
+  StoreStateJSON stateJSON{[](const PlayState& state, const ToolArguments&) { return state.toJSON(); },
+                           [](const IosStoreState& state, const ToolArguments&) { return state.toJSON(); }};
+  bindTool(registry, "store_state_refresh",
+           storeStateRefreshHandler(resolver, services.storeStateRefresh, std::move(stateJSON)));
 }
 
 ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   ToolRegistry registry(applicationCatalog());
   registerCore(registry, services, surface);
   // The families in their fixed order: reads, deploy, hand-offs, writes, system, assets, store
-  // forms, signing, ship, release, setup. Only the system family exists so far.
+  // forms, signing, ship, release, setup. Of the reads and writes only the listing and
+  // store-state tools exist so far.
+  registerListingTools(registry, services);
   registerSystem(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 

@@ -66,8 +66,9 @@ Handler appOpenHandler(AppServices& services, AppResolver resolver);
 Handler appTargetsSetHandler(AppServices& services, AppResolver resolver);
 Handler uiNavigateHandler(AppServices& services, AppResolver resolver);
 Handler appcheckScanHandler(AppServices& services, AppResolver resolver);
-Handler localeScaffoldHandler(AppServices& services, AppResolver resolver);
-Handler localeDeleteHandler(AppServices& services, AppResolver resolver);
+
+// The parts with the separator between them.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace AgentBindings::detail
 }  // namespace tw

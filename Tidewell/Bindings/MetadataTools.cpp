@@ -20,24 +20,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The locale codes fastlane's App Store vocabulary knows (its appleTV, iMessage and default
-// entries are not locales).
+// The locale codes of fastlane's App Store vocabulary, sorted; its appleTV, iMessage and default
+// entries are folders, not locales.
 const std::vector<std::string>& appStoreLocaleVocabulary() {
-  static const std::vector<std::string> codes{
-      "ar-SA", "ca",    "cs",    "da", "de-DE", "el", "en-AU", "en-CA", "en-GB", "en-US", "es-ES", "es-MX",   "fi",
-      "fr-CA", "fr-FR", "he",    "hi", "hr",    "hu", "id",    "it",    "ja",    "ko",    "ms",    "nl-NL",   "no",
-      "pl",    "pt-BR", "pt-PT", "ro", "ru",    "sk", "sv",    "th",    "tr",    "uk",    "vi",    "zh-Hans", "zh-Hant",
-  };
+  static const std::vector<std::string> codes = [] {
+    std::vector<std::string> locales;
+    for (const std::string& code : LocaleMap::ascLocales())
+      if (code != "appleTV" && code != "iMessage" && code != "default") locales.push_back(code);
+    return locales;
+  }();
   return codes;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += parts[i];
-  }
-  return text;
 }
 
 JSONValue strings(const std::vector<std::string>& values) {
@@ -334,10 +326,9 @@ LocaleToolContext localeToolContext(const ToolCall& call, const detail::AppResol
   if (checkVocabulary && platform == Platform::ios) {
     const auto& codes = appStoreLocaleVocabulary();
     if (std::find(codes.begin(), codes.end(), locale) == codes.end()) {
-      std::vector<std::string> sorted = codes;
-      std::sort(sorted.begin(), sorted.end());
       throw AgentError::badInput(
-          locale + " is not in fastlane's App Store locale vocabulary (" + joined(sorted, ", ") + ")", "locale");
+          locale + " is not in fastlane's App Store locale vocabulary (" + detail::joined(codes, ", ") + ")",
+          "locale");
     }
   }
   MetadataStore store = storeFor(app.root, configStore);

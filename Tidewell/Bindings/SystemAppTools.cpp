@@ -18,31 +18,25 @@ namespace {
 constexpr std::string_view kPlayConsole = "https://play.google.com/console";
 constexpr std::string_view kAppStoreConnectApps = "https://appstoreconnect.apple.com/apps";
 
-// The 39 App Store locale codes fastlane knows.
-const std::vector<std::string>& appStoreLocales() {
-  static const std::vector<std::string> codes{
-      "ar-SA", "ca",    "cs",    "da", "de-DE", "el", "en-AU", "en-CA", "en-GB", "en-US", "es-ES", "es-MX",   "fi",
-      "fr-CA", "fr-FR", "he",    "hi", "hr",    "hu", "id",    "it",    "ja",    "ko",    "ms",    "nl-NL",   "no",
-      "pl",    "pt-BR", "pt-PT", "ro", "ru",    "sk", "sv",    "th",    "tr",    "uk",    "vi",    "zh-Hans", "zh-Hant",
-  };
-  return codes;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += parts[i];
-  }
-  return text;
-}
-
 bool hasIOS(const AppSummary& app) {
   return std::find(app.platforms.begin(), app.platforms.end(), Platform::ios) != app.platforms.end();
 }
 
 JSONValue opened(const std::string& appId, const std::string& target, const std::string& what) {
   return JSONValue::object({{"appId", appId}, {"target", target}, {"opened", what}});
+}
+
+// The app's version page when its cached App Store Connect state knows the app id, else the app
+// list; the cache only, never the network. The id comes from outside, so it is one path segment.
+std::string appStoreConnectPage(ASCClient& client, const AppSummary& app) {
+  const std::string list(kAppStoreConnectApps);
+  if (!app.iosBundleId || app.iosBundleId->empty()) return list;
+  const std::optional<IosStoreState> state = client.cachedState(*app.iosBundleId);
+  if (!state || !state->appId || state->appId->empty()) return list;
+  const std::string segment = ASCClient::pathSegment(*state->appId);
+  if (segment == "." || segment == "..") return list;
+  const std::string page = list + "/" + segment + "/distribution/ios/version/deliverable";
+  return OpenIn::isWebAddress(page) ? page : list;
 }
 
 template <class Open>
@@ -150,7 +144,8 @@ Handler appDeleteHandler(AppServices& services, AppResolver resolver) {
 }
 
 Handler appOpenHandler(AppServices& services, AppResolver resolver) {
-  return [container = ContainerRef(services.weak_from_this()), resolver](const ToolCall& call) -> JSONValue {
+  return [container = ContainerRef(services.weak_from_this()), resolver,
+          ascClient = services.ascClient](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     const std::string appId = args.requireString("appId");
     const std::string target = args.requireString("target");
@@ -190,11 +185,7 @@ Handler appOpenHandler(AppServices& services, AppResolver resolver) {
       const auto& id = app.summary.androidApplicationId;
       return openPage(id && !id->empty() ? playConsoleURL(kPlayConsole, *id) : std::string(kPlayConsole));
     }
-    if (target == "asc") {
-      // The App Store Connect app id would come from the cached store state; the client that
-      // keeps it is not part of the application yet, so the app list is opened.
-      return openPage(std::string(kAppStoreConnectApps));
-    }
+    if (target == "asc") return openPage(appStoreConnectPage(*ascClient, app.summary));
     if (target == "privacy_url") {
       const std::optional<std::string> url = BlockingIO::run([&] { return ProjectReader::privacyPolicyUrl(folder); });
       if (!url || !OpenIn::isWebAddress(*url)) throw AgentError::notFound("privacy_url", appId);
@@ -248,38 +239,6 @@ Handler appcheckScanHandler(AppServices&, AppResolver resolver) {
     if (category != "android" && category != "ios") throw AgentError::badInput("android or ios", "category");
     // The device log scan is part of device support, which the application does not have yet.
     throw ServiceUnavailable("App Check token scan");
-  };
-}
-
-Handler localeScaffoldHandler(AppServices& services, AppResolver resolver) {
-  return [lanes = services.projectLanes, resolver](const ToolCall& call) -> JSONValue {
-    const ToolArguments& args = call.args;
-    const std::string appId = args.requireString("appId");
-    const Platform platform = *platformArgument(args, true);
-    const std::string locale = args.requireString("locale");
-    resolver.resolve(appId);
-    if (platform == Platform::ios) {
-      const auto& codes = appStoreLocales();
-      if (std::find(codes.begin(), codes.end(), locale) == codes.end()) {
-        std::vector<std::string> sorted = codes;
-        std::sort(sorted.begin(), sorted.end());
-        throw AgentError::badInput(
-            locale + " is not in fastlane's App Store locale vocabulary (" + joined(sorted, ", ") + ")", "locale");
-      }
-    }
-    // Listing files change only inside the app's content lane, which does not exist yet.
-    lanes->unavailable();
-  };
-}
-
-Handler localeDeleteHandler(AppServices& services, AppResolver resolver) {
-  return [lanes = services.projectLanes, resolver](const ToolCall& call) -> JSONValue {
-    const ToolArguments& args = call.args;
-    const std::string appId = args.requireString("appId");
-    platformArgument(args, true);
-    args.requireString("locale");
-    resolver.resolve(appId);
-    lanes->unavailable();
   };
 }
 

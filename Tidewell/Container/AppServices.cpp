@@ -6,7 +6,9 @@
 #include "Platform/PlatformInfo.hpp"
 #include "TWCore/AgentEnvironment.hpp"
 #include "TWCore/BundledSkills.hpp"
+#include "TWDomain/StoreSync/StoreStateRefreshWiring.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
+#include "Tidewell/Container/ServiceWiring.hpp"
 
 namespace tw {
 
@@ -96,7 +98,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   sweepCancel = std::make_shared<SweepCancelEvent>();
 
   bus = std::make_shared<EventBus>();
-  projectLanes = std::make_shared<pending::ProjectLanes>();
+  projectLanes = std::make_shared<ProjectLanes>();
   configStore = std::make_shared<ConfigStore>(paths, bus);
 
   const fs::path ascCache = paths.cacheDirectory("asc-cache");
@@ -124,10 +126,19 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   terminalPanels = std::make_shared<pending::TerminalPanelManager>(engineFromDefaults(userDefaults_));
 
   apiCounter = std::make_shared<APICounter>();
-  googleCreds = std::make_shared<pending::GoogleCreds>();
-  playClient = std::make_shared<pending::PlayClient>();
-  ascClient = std::make_shared<pending::ASCClient>();
-  ascRegister = std::make_shared<pending::ASCRegister>();
+  endpoints = ServiceEndpoints::read(userDefaults_);
+  transport = std::make_shared<CurlHTTPTransport>(endpoints.transportOptions());
+  googleCreds = std::make_shared<GoogleCreds>(transport, GoogleCreds::processEnvironment(),
+                                              fs::path(TWConfig::homeDirectory()), ASCClient::systemWall,
+                                              endpoints.google);
+  playClient = std::make_shared<PlayClient>(
+      transport, ServiceWiring::playTokens(googleCreds), apiCounter, playCache,
+      [store = configStore] { return ServiceWiring::playServiceAccountPath(*store); }, PlayClient::systemMonotonic,
+      PlayClient::systemWall, PlayClient::systemSleeper, endpoints.play);
+  ascClient = std::make_shared<ASCClient>(
+      transport, apiCounter, ascCache, [store = configStore] { return ServiceWiring::ascKeyPath(*store); },
+      ASCClient::systemMonotonic, ASCClient::systemWall, ASCClient::systemSleeper, endpoints.appStoreConnect);
+  ascRegister = std::make_shared<ASCRegister>(transport, apiCounter, ASCClient::systemSleeper, endpoints.appStoreConnect);
   locks = std::make_shared<LockManager>(paths.locksDirectory());
   dsymUploader = std::make_shared<pending::DsymUploader>();
   notifier = std::make_shared<pending::Notifier>();
@@ -139,7 +150,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
 
   playPullService = std::make_shared<pending::PullService>("Google Play pulls");
   ascPullService = std::make_shared<pending::PullService>("App Store Connect pulls");
-  metadataPush = std::make_shared<pending::MetadataPushService>();
+  metadataPush = std::make_shared<MetadataPushService>(MetadataPushService{MetadataPushService::storeDeps(playClient, ascClient)});
+  metadataPushFlight = std::make_shared<MetadataPushFlow::Flight>();
   screenshotOrder = std::make_shared<pending::ScreenshotOrderService>();
   reviewReplyPush = std::make_shared<pending::ReviewReplyPushService>();
   questionnaires = std::make_shared<pending::QuestionnairesService>();
@@ -160,7 +172,12 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
                                                     headlessPanels());
   handoffs = std::make_shared<pending::HandoffService>();
   runCoordinator = std::make_shared<pending::RunCoordinator>();
-  storeStateRefresh = std::make_shared<pending::StoreStateRefreshFlow>();
+  storeStateRefresh = std::make_shared<StoreStateRefreshFlow>(StoreStateRefreshWiring::deps(
+      ascClient, playClient, [box = rescanBox] { box->get()(); },
+      [toasts = toasts](const std::string& title, const std::string& detail) {
+        toasts->show(ToastTone::info, title, detail);
+      },
+      paths.jobsDirectory(), [] { return std::chrono::system_clock::now(); }, bus));
   attentionService = std::make_shared<pending::AttentionService>();
   portfolioSync = std::make_shared<pending::PortfolioSync>();
   doctorService = std::make_shared<pending::DoctorService>();

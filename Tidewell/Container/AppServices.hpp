@@ -25,20 +25,30 @@
 #include "TWCore/TWPaths.hpp"
 #include "TWCore/TovrikImporter.hpp"
 #include "TWDomain/AppSummary.hpp"
+#include "TWDomain/Metadata/MetadataPushFlow.hpp"
+#include "TWDomain/Metadata/MetadataPushService.hpp"
 #include "TWDomain/PortfolioCreate.hpp"
 #include "TWDomain/PortfolioDelete.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
+#include "TWDomain/ProjectLanes.hpp"
+#include "TWDomain/StoreSync/StoreStateRefreshFlow.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
 #include "TWExecution/FSWatcher.hpp"
 #include "TWExecution/JobEvent.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/ToolLocator.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCRegister.hpp"
+#include "TWIntegrations/Google/GoogleCreds.hpp"
+#include "TWIntegrations/GooglePlay/PlayClient.hpp"
+#include "TWIntegrations/Http/HTTPTransport.hpp"
 #include "Tidewell/Container/AgentGatewayHost.hpp"
 #include "Tidewell/Container/ContainerBoxes.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
 #include "Tidewell/Container/PromptDelivery.hpp"
+#include "Tidewell/Container/ServiceEndpoints.hpp"
 #include "Tidewell/Container/StoreTargetsStore.hpp"
 #include "Tidewell/Container/SweepScheduler.hpp"
 #include "Tidewell/Container/TerminationCenter.hpp"
@@ -174,7 +184,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<EventBus> bus;
   std::shared_ptr<ConfigStore> configStore;
   const std::shared_ptr<ConfigSnapshotBox> configSnapshot;
-  std::shared_ptr<pending::ProjectLanes> projectLanes;
+  std::shared_ptr<ProjectLanes> projectLanes;
   std::shared_ptr<PortfolioScanner> scanner;
   std::shared_ptr<FSWatcher> watcher;
   std::shared_ptr<ToolLocator> toolLocator;
@@ -188,10 +198,14 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<ToastPresenter> toasts;
   std::shared_ptr<pending::TerminalPanelManager> terminalPanels;
   std::shared_ptr<APICounter> apiCounter;
-  std::shared_ptr<pending::GoogleCreds> googleCreds;
-  std::shared_ptr<pending::PlayClient> playClient;
-  std::shared_ptr<pending::ASCClient> ascClient;
-  std::shared_ptr<pending::ASCRegister> ascRegister;
+  // Read once from the user default "endpoints"; the real services unless a developer set it.
+  ServiceEndpoints endpoints;
+  // The one stateless transport every web client shares.
+  std::shared_ptr<HTTPTransport> transport;
+  std::shared_ptr<GoogleCreds> googleCreds;
+  std::shared_ptr<PlayClient> playClient;
+  std::shared_ptr<ASCClient> ascClient;
+  std::shared_ptr<ASCRegister> ascRegister;
   std::shared_ptr<LockManager> locks;
   std::shared_ptr<pending::DsymUploader> dsymUploader;
   std::shared_ptr<pending::Notifier> notifier;
@@ -203,7 +217,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   StoreTargetsStore storeTargetsStore;
   std::shared_ptr<pending::PullService> playPullService;
   std::shared_ptr<pending::PullService> ascPullService;
-  std::shared_ptr<pending::MetadataPushService> metadataPush;
+  std::shared_ptr<MetadataPushService> metadataPush;
+  std::shared_ptr<MetadataPushFlow::Flight> metadataPushFlight;
   std::shared_ptr<pending::ScreenshotOrderService> screenshotOrder;
   std::shared_ptr<pending::ReviewReplyPushService> reviewReplyPush;
   std::shared_ptr<pending::QuestionnairesService> questionnaires;
@@ -224,7 +239,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   // The delivery of prompts into agent sessions that the hand-offs and batch replies are given.
   std::shared_ptr<PromptDelivery> promptDelivery;
   std::shared_ptr<pending::RunCoordinator> runCoordinator;
-  std::shared_ptr<pending::StoreStateRefreshFlow> storeStateRefresh;
+  std::shared_ptr<StoreStateRefreshFlow> storeStateRefresh;
   std::shared_ptr<pending::AttentionService> attentionService;
   std::shared_ptr<pending::PortfolioSync> portfolioSync;
   std::shared_ptr<SweepCancelEvent> sweepCancel;
@@ -323,6 +338,9 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   void savePrefs(const std::string& tovrikRepoPath);
   // The agent-access section in force now; callable from any thread but the main queue's.
   TWConfig::Agent currentGuardrails() const;
+  // The Play access token of the configured service-account key. Throws GoogleCredsError
+  // (saConfig "SA JSON not found: None" without a single key file) or the token request's error.
+  std::string googleAccessToken();
   // The App Store Connect keys folder, or none (the reason has been shown as a toast).
   std::optional<std::filesystem::path> ascKeysFolder();
   void refreshSessionEnvironment();

@@ -95,9 +95,9 @@ PortfolioDelete::Deleted AppServices::deleteApp(const std::string& appId, const 
       if (owner != job.meta.end() && owner->second == appId)
         refuse("a " + job.kind + " job is running for this app — cancel it in Queue or wait for it to finish before deleting");
     }
-    for (const char* lane : {"tree", "content"}) {
-      if (projectLanes->holder(appId, lane))
-        refuse("this app's files are being written right now (" + std::string(lane) +
+    for (const ProjectLanes::Lane& lane : {ProjectLanes::Lane::tree(), ProjectLanes::Lane::content()}) {
+      if (projectLanes->isHeld(appId, lane))
+        refuse("this app's files are being written right now (" + lane.description() +
                ") — wait for it to finish, then delete");
     }
     for (const auto* pulls : {playPullService.get(), ascPullService.get()}) {

@@ -9,6 +9,7 @@
 #include "TWCore/Localization.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/ServiceWiring.hpp"
 
 namespace tw {
 
@@ -150,6 +151,8 @@ TWConfig::Agent AppServices::guardrailsFrom(ConfigStore& store, const ConfigSnap
 }
 
 TWConfig::Agent AppServices::currentGuardrails() const { return guardrailsFrom(*configStore, *configSnapshot); }
+
+std::string AppServices::googleAccessToken() { return ServiceWiring::googleAccessToken(*configStore, *googleCreds); }
 
 // ---- Keys folder ----
 

@@ -41,35 +41,10 @@ class Service {
     Type() : Service(label) {}          \
   }
 
-// Clients and stores.
-TW_PENDING_SERVICE(ASCRegister, "App Store Connect registration");
+// Stores.
 TW_PENDING_SERVICE(SharedUploadKeyStore, "Shared upload key");
 
-struct GoogleCreds : Service {
-  GoogleCreds() : Service("Google credentials") {}
-  std::string userToken() const { unavailable(); }
-  std::string playToken(const std::string&) const { unavailable(); }
-  std::string cloudPlatformToken(const std::string&) const { unavailable(); }
-  std::string analyticsToken(const std::string&) const { unavailable(); }
-};
-
-struct PlayClient : Service {
-  PlayClient() : Service("Google Play client") {}
-  void sync(const std::string&, bool) const { unavailable(); }
-};
-
-struct ASCClient : Service {
-  ASCClient() : Service("App Store Connect client") {}
-  void sync(const std::string&, bool) const { unavailable(); }
-};
-
 // Runners, watchers and caches.
-struct ProjectLanes : Service {
-  ProjectLanes() : Service("Project lanes") {}
-  // No lane can be taken while lanes are not built, so none has a holder.
-  std::optional<std::string> holder(const std::string&, const std::string&) const { return std::nullopt; }
-};
-
 struct FlutterRunner : Service {
   FlutterRunner() : Service("flutter run") {}
   void stopAll() const {}
@@ -144,7 +119,6 @@ struct PullService : Service {
   QueueState queueState(const std::string&) const { return {}; }
 };
 
-TW_PENDING_SERVICE(MetadataPushService, "Listing push");
 TW_PENDING_SERVICE(ScreenshotOrderService, "Screenshot order");
 TW_PENDING_SERVICE(ReviewReplyPushService, "Review replies");
 TW_PENDING_SERVICE(QuestionnairesService, "Store questionnaires");
@@ -161,7 +135,6 @@ TW_PENDING_SERVICE(DauPortfolio, "Portfolio daily active users");
 TW_PENDING_SERVICE(CompetitorsService, "Competitors");
 TW_PENDING_SERVICE(AttentionService, "Attention");
 TW_PENDING_SERVICE(HandoffService, "Hand-offs");
-TW_PENDING_SERVICE(StoreStateRefreshFlow, "Store-state refresh");
 TW_PENDING_SERVICE(AppUpdater, "Updates");
 
 struct Aggregator : Service {

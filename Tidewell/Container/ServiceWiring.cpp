@@ -16,6 +16,7 @@
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/ToolLocator.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
+#include "TWIntegrations/Google/GoogleCreds.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 
 extern char** environ;
@@ -285,11 +286,17 @@ std::optional<CommandOutput> runProbeCommand(const std::vector<std::string>& arg
   }
 }
 
-std::string googleAccessToken(ConfigStore& store, const pending::GoogleCreds& credentials) {
+std::string googleAccessToken(ConfigStore& store, GoogleCreds& credentials) {
   auto config = loaded(store);
   auto key = config ? config->resolvedServiceAccountJson() : std::nullopt;
-  if (!key) throw TWError::notConfigured("SA JSON not found: None");
-  return credentials.playToken(*key);
+  if (!key) throw GoogleCredsError::saConfig("SA JSON not found: None");
+  return credentials.playToken(*key).token;
+}
+
+std::function<std::string(const std::string&, const std::vector<std::string>&, std::stop_token)> playTokens(
+    std::shared_ptr<GoogleCreds> credentials) {
+  return [credentials = std::move(credentials)](const std::string& keyPath, const std::vector<std::string>& scopes,
+                                                std::stop_token) { return credentials->token(keyPath, scopes).token; };
 }
 
 std::optional<std::string> xcodeDeveloperDir() {

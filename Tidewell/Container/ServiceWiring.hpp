@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +20,7 @@ namespace tw {
 
 class ConfigStore;
 class EventBus;
+class GoogleCreds;
 class LockManager;
 class PortfolioScanner;
 class ToolLocator;
@@ -128,9 +132,13 @@ struct CommandOutput {
 std::optional<CommandOutput> runProbeCommand(const std::vector<std::string>& argv,
                                              const std::map<std::string, std::string>& base,
                                              const std::map<std::string, std::string>& overlay);
-// The Play access token of the configured service-account key. Throws TWError notConfigured
-// "SA JSON not found: None" when config.json cannot be read or no single key file matches.
-std::string googleAccessToken(ConfigStore& store, const pending::GoogleCreds& credentials);
+// The Play access token of the configured service-account key. Throws GoogleCredsError saConfig
+// "SA JSON not found: None" when config.json cannot be read or no single key file matches; the
+// token request's own failure passes on.
+std::string googleAccessToken(ConfigStore& store, GoogleCreds& credentials);
+// The Play client's bearer tokens: the credentials' token of the key file for the scopes asked.
+std::function<std::string(const std::string& keyPath, const std::vector<std::string>& scopes, std::stop_token)>
+playTokens(std::shared_ptr<GoogleCreds> credentials);
 // `xcode-select -p` when it names something that exists; none on Linux, where it is absent.
 std::optional<std::string> xcodeDeveloperDir();
 

@@ -166,9 +166,12 @@ TEST_F(SystemToolsTest, AppCreateAnswersWithAJobThatReportsTheCreationsOutcome) 
   // No flutter here: the job says so in its one error event after "creating".
   JSONValue events = JSONValue::array();
   bool done = false;
+  std::int64_t afterSeq = 0;
   for (int rounds = 0; rounds < 10 && !done; ++rounds) {
-    const JSONValue waited = call("job_wait", JSONValue::object({{"jobId", jobId}, {"timeoutSec", 25}}));
+    const JSONValue waited =
+        call("job_wait", JSONValue::object({{"jobId", jobId}, {"afterSeq", afterSeq}, {"timeoutSec", 25}}));
     for (const JSONValue& event : *waited["events"]->arrayValue()) events.push(event);
+    afterSeq = *waited["nextSeq"]->intValue();
     done = waited["done"]->boolValue() == true;
   }
   ASSERT_TRUE(done);

@@ -36,10 +36,12 @@ TEST_F(WiringTest, StoreReadersFallBackWhenConfigJsonCannotBeRead) {
   EXPECT_FALSE(ServiceWiring::playServiceAccountPath(store));
   EXPECT_FALSE(ServiceWiring::ascKeyPath(store));
   EXPECT_FALSE(ServiceWiring::portfolioRoot(store));
+  GoogleCreds credentials(std::make_shared<CurlHTTPTransport>(), {}, home_, ASCClient::systemWall);
   try {
-    ServiceWiring::googleAccessToken(store, pending::GoogleCreds());
+    ServiceWiring::googleAccessToken(store, credentials);
     ADD_FAILURE();
-  } catch (const TWError& error) {
+  } catch (const GoogleCredsError& error) {
+    EXPECT_EQ(error.kind(), GoogleCredsError::Kind::saConfig);
     EXPECT_STREQ(error.what(), "SA JSON not found: None");
   }
 
@@ -52,8 +54,13 @@ TEST_F(WiringTest, StoreReadersFallBackWhenConfigJsonCannotBeRead) {
   EXPECT_FALSE(ServiceWiring::iosAutoUploadDsyms(store));
   EXPECT_EQ(ServiceWiring::playServiceAccountPath(store), (home_ / "keys" / "play-1.json").string());
   EXPECT_EQ(ServiceWiring::portfolioRoot(store), fs::canonical(home_));
-  // A key that matches: the token itself belongs to the Google credentials, not built yet.
-  EXPECT_THROW(ServiceWiring::googleAccessToken(store, pending::GoogleCreds()), ServiceUnavailable);
+  // A key that matches but is no service-account key: the credentials' own error passes on.
+  try {
+    ServiceWiring::googleAccessToken(store, credentials);
+    ADD_FAILURE();
+  } catch (const GoogleCredsError& error) {
+    EXPECT_NE(std::string(error.what()), "SA JSON not found: None");
+  }
   writeFile(home_ / "keys" / "play-2.json", "{}");  // two matches: none
   EXPECT_FALSE(ServiceWiring::playServiceAccountPath(store));
 }
