@@ -1,19 +1,14 @@
 // "doctor", "describe" and "call".
 #include "TWCore/TWConfig.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Bindings/DoctorTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "agent-protocol/NearMiss.hpp"
 #include "agent-protocol/catalogue/CommandCatalog.hpp"
 
 namespace tw::AgentBindings::detail {
 
-Handler doctorHandler(AppServices& services) {
-  return [doctor = services.doctorService](const ToolCall& call) -> JSONValue {
-    call.args.requireString("action");
-    // The doctor's probes and report are their own piece of the application, not built yet.
-    doctor->unavailable();
-  };
-}
+Handler doctorHandler(AppServices& services) { return DoctorTools::doctorHandler(services.doctorService); }
 
 Handler describeHandler() {
   return [](const ToolCall& call) -> JSONValue {

@@ -6,8 +6,10 @@
 #include "Platform/PlatformInfo.hpp"
 #include "TWCore/AgentEnvironment.hpp"
 #include "TWCore/BundledSkills.hpp"
+#include "TWIntegrations/Google/AdmobClient.hpp"
 #include "TWDomain/StoreSync/StoreStateRefreshWiring.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
+#include "Tidewell/Container/DoctorReportRunner.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
 
 namespace tw {
@@ -180,7 +182,19 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
       paths.jobsDirectory(), [] { return std::chrono::system_clock::now(); }, bus));
   attentionService = std::make_shared<pending::AttentionService>();
   portfolioSync = std::make_shared<pending::PortfolioSync>();
-  doctorService = std::make_shared<pending::DoctorService>();
+  DoctorReportRunner::Inputs doctorInputs;
+  doctorInputs.configStore = configStore;
+  doctorInputs.paths = paths;
+  doctorInputs.toolLocator = toolLocator;
+  doctorInputs.scanner = scanner;
+  doctorInputs.gatewayBox = gatewayBox;
+  doctorInputs.configSnapshot = configSnapshot;
+  doctorInputs.resourcesFolder = environment_.resourcesFolder;
+  DoctorReportRunner::bindGoogle(doctorInputs, googleCreds,
+                                 std::make_shared<AdmobClient>(transport, AdmobClient::Sleeper([](double seconds) { ASCClient::systemSleeper(seconds, {}); }),
+                                                               endpoints.google));
+  doctorService = std::make_shared<DoctorService>(
+      DoctorService::Deps{paths.root(), DoctorReportRunner::runReportFunction(std::move(doctorInputs))});
   loginStatus = std::make_shared<pending::LoginStatusService>();
   certWatchdog = std::make_shared<pending::CertWatchdog>();
   updater = std::make_shared<pending::AppUpdater>();

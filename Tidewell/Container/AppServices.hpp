@@ -25,6 +25,7 @@
 #include "TWCore/TWPaths.hpp"
 #include "TWCore/TovrikImporter.hpp"
 #include "TWDomain/AppSummary.hpp"
+#include "TWDomain/Doctor/DoctorService.hpp"
 #include "TWDomain/Metadata/MetadataPushFlow.hpp"
 #include "TWDomain/Metadata/MetadataPushService.hpp"
 #include "TWDomain/PortfolioCreate.hpp"
@@ -243,7 +244,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::AttentionService> attentionService;
   std::shared_ptr<pending::PortfolioSync> portfolioSync;
   std::shared_ptr<SweepCancelEvent> sweepCancel;
-  std::shared_ptr<pending::DoctorService> doctorService;
+  std::shared_ptr<DoctorService> doctorService;
   std::shared_ptr<pending::LoginStatusService> loginStatus;
   std::shared_ptr<pending::CertWatchdog> certWatchdog;
   std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;

@@ -147,10 +147,6 @@ struct PortfolioSync : Service {
   void sweep(bool, double) const { unavailable(); }
 };
 
-struct DoctorService : Service {
-  DoctorService() : Service("Doctor") {}
-};
-
 struct LoginStatusService : Service {
   LoginStatusService() : Service("Sign-in status") {}
 };

@@ -12,6 +12,7 @@
 
 #include "TWDomain/Metadata/MetadataEditFlow.hpp"
 #include "agent-protocol/AgentError.hpp"
+#include "tests/support/Thrown.hpp"
 
 using namespace tw;
 using Lane = ProjectLanes::Lane;
@@ -29,13 +30,7 @@ void waitForWaiters(const ProjectLanes& lanes, const Key& key, std::size_t count
 
 template <class Body>
 AgentError laneError(Body body) {
-  try {
-    body();
-  } catch (const AgentError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no AgentError";
-  return AgentError(AgentError::Code::internalError, "none");
+  return testsupport::thrown<AgentError>(body).value_or(AgentError(AgentError::Code::internalError, "none"));
 }
 
 }  // namespace

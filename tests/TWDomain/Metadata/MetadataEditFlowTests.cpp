@@ -5,6 +5,7 @@
 
 #include "MetadataTestSupport.hpp"
 #include "TWDomain/Metadata/MetadataEditFlow.hpp"
+#include "tests/support/Thrown.hpp"
 
 using namespace tw;
 using namespace tw::test;
@@ -50,13 +51,7 @@ struct FakeLanes {
 
 template <class Body>
 AgentError agentFailure(Body body) {
-  try {
-    body();
-  } catch (const AgentError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no AgentError";
-  return AgentError(AgentError::Code::internalError, "none");
+  return testsupport::thrown<AgentError>(body).value_or(AgentError(AgentError::Code::internalError, "none"));
 }
 
 template <class Body>

@@ -8,6 +8,7 @@
 
 #include "MetadataTestSupport.hpp"
 #include "TWDomain/Metadata/MetadataPushFlow.hpp"
+#include "tests/support/Thrown.hpp"
 
 using namespace tw;
 using namespace tw::test;
@@ -63,13 +64,7 @@ MetadataPushFlow::Request pushRequest(Platform platform, std::string locale, boo
 
 template <class Body>
 AgentError agentFailure(Body body) {
-  try {
-    body();
-  } catch (const AgentError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no AgentError";
-  return AgentError(AgentError::Code::internalError, "none");
+  return testsupport::thrown<AgentError>(body).value_or(AgentError(AgentError::Code::internalError, "none"));
 }
 
 JSONValue strings(std::initializer_list<const char*> values) {

@@ -24,6 +24,7 @@
 #include "TWIntegrations/GooglePlay/PlayErrors.hpp"
 #include "BindingsFixture.hpp"
 #include "agent-protocol/catalogue/CommandCatalog.hpp"
+#include "tests/support/LogCapture.hpp"
 #include "tests/support/LoopbackServer.hpp"
 
 namespace tw::testing {
@@ -33,20 +34,7 @@ constexpr const char* kPackage = "com.quorlin.tides";
 constexpr const char* kBundle = "com.quorlin.tides.ios";
 constexpr const char* kPassword = "hunter2-secret";
 
-// Collects what the log channels write while it lives.
-class LogCapture {
- public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) { TWLog::sinks()->add_sink(sink_); }
-  ~LogCapture() { TWLog::sinks()->remove_sink(sink_); }
-  std::string text() {
-    sink_->flush();
-    return stream_.str();
-  }
-
- private:
-  std::ostringstream stream_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
+using testsupport::LogCapture;
 
 class MetadataToolsTest : public ::testing::Test {
  protected:

@@ -141,7 +141,6 @@ TEST_F(SystemToolsTest, ToolsOfUnbuiltServicesAnswerNotWiredAfterCheckingTheirAr
   for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
            {"system_update", JSONValue::object({{"action", "status"}})},
            {"system_logins", JSONValue::object()},
-           {"doctor", JSONValue::object({{"action", "get"}})},
            {"portfolio_snapshot_refresh", JSONValue::object({{"kind", "reviews"}})},
        }) {
     const AgentError error = callError(tool, arguments);
@@ -149,6 +148,13 @@ TEST_F(SystemToolsTest, ToolsOfUnbuiltServicesAnswerNotWiredAfterCheckingTheirAr
     EXPECT_EQ(error.detail.at("reason"), JSONValue("not_implemented")) << tool;
   }
   EXPECT_EQ(callError("app_create", JSONValue::object({{"name", "Bad Name"}})).detail.at("field"), JSONValue("name"));
+}
+
+TEST_F(SystemToolsTest, DoctorAnswersThatItHasNotRunYetThisLaunch) {
+  const JSONValue answer = call("doctor", JSONValue::object({{"action", "get"}}));
+  EXPECT_EQ(*(*answer["report"])["status"], JSONValue("never_run"));
+  EXPECT_EQ(*answer["running"], JSONValue(false));
+  EXPECT_EQ(callError("doctor", JSONValue::object({{"action", " "}})).message, "action is required");
 }
 
 }  // namespace
