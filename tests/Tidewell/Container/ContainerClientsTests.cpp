@@ -9,29 +9,13 @@
 
 #include "../../TWIntegrations/ASCTestSupport.hpp"
 #include "../Bindings/BindingsFixture.hpp"
+#include "StoreServerFixture.hpp"
 #include "TWCore/TWError.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
 
 namespace tw::testing {
 namespace {
-
-const asctest::KeyPair& testKey() {
-  static const asctest::KeyPair key = asctest::generateP256();
-  return key;
-}
-
-const asctest::KeyPair& serviceAccountKey() {
-  static const asctest::KeyPair key = [] {
-    EVP_PKEY* rsa = EVP_RSA_gen(2048);
-    asctest::KeyPair pair = asctest::pemPair(rsa);
-    EVP_PKEY_free(rsa);
-    return pair;
-  }();
-  return key;
-}
-
-constexpr const char* kPlayBearer = "ya29.loopback-token";
 
 // A small App Store Connect and Google Play over HTTPS on 127.0.0.1. App Store Connect knows one
 // app "A1" with a live version, a version being prepared and one processed TestFlight build;
