@@ -60,6 +60,12 @@ std::string underscored(std::string name) {
 PortfolioScanner::PortfolioScanner(EventBus* bus, ContextProvider contextProvider)
     : bus_(bus), contextProvider_(std::move(contextProvider)) {}
 
+std::vector<PortfolioScanner::Root> PortfolioScanner::rootsOf(const TWConfig& config) {
+  std::vector<Root> roots;
+  for (const auto& root : config.portfolioRoots) roots.push_back({TWConfig::canonicalPath(root.path), root.label});
+  return roots;
+}
+
 std::string PortfolioScanner::rootId(std::string_view rootPath) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TWCore/TWConfig.hpp"
 #include "TWDomain/AppSummary.hpp"
 #include "TWDomain/ProjectReader.hpp"
 
@@ -60,6 +61,8 @@ class PortfolioScanner {
 
   // First 8 lower-case hex digits of the SHA-1 of the path's UTF-8 text.
   static std::string rootId(std::string_view rootPath);
+  // The configured portfolio roots, canonical, with their labels, in configuration order.
+  static std::vector<Root> rootsOf(const TWConfig& config);
   static bool isFlutterApp(const std::filesystem::path& folder);
 
  private:

@@ -77,9 +77,7 @@ ResolvedApp resolveApp(const std::string& appId, PortfolioScanner& scanner, Conf
   std::optional<ScanResult> scan = scanner.lastResult();
   if (!scan) {
     const TWConfig config = configStore.ensureLoaded();
-    std::vector<PortfolioScanner::Root> roots;
-    for (const auto& root : config.portfolioRoots) roots.push_back({TWConfig::canonicalPath(root.path), root.label});
-    scan = scanner.scan(roots, config.excludeDirs);
+    scan = scanner.scan(PortfolioScanner::rootsOf(config), config.excludeDirs);
   }
 
   AppLookupOutcome outcome = lookupApp(appId, scan->apps);

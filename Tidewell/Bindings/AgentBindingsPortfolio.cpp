@@ -37,12 +37,6 @@ StoreTargets targetsOf(const std::map<std::string, StoreTargets>& targets, const
   return found == targets.end() ? StoreTargets::both : found->second;
 }
 
-std::vector<PortfolioScanner::Root> scanRoots(const TWConfig& config) {
-  std::vector<PortfolioScanner::Root> roots;
-  for (const auto& root : config.portfolioRoots) roots.push_back({TWConfig::canonicalPath(root.path), root.label});
-  return roots;
-}
-
 // A cursor is a decimal offset with an optional sign; nothing below 0.
 std::optional<std::int64_t> cursorOffset(const std::string& text) {
   std::string_view digits = text;
@@ -222,7 +216,7 @@ Handler portfolioListHandler(AppServices& services) {
   return [store = services.configStore, scanner = services.scanner,
           container = ContainerRef(services.weak_from_this())](const ToolCall& call) -> JSONValue {
     const TWConfig config = store->ensureLoaded();
-    const ScanResult scan = scanner->scan(scanRoots(config), config.excludeDirs);
+    const ScanResult scan = scanner->scan(PortfolioScanner::rootsOf(config), config.excludeDirs);
     const std::map<std::string, StoreTargets> targets = lock(container)->storeTargets();
 
     return BlockingIO::run([&]() -> JSONValue {
@@ -278,7 +272,7 @@ Handler portfolioRescanHandler(AppServices& services) {
           container = ContainerRef(services.weak_from_this())](const ToolCall&) -> JSONValue {
     const TWConfig config = store->ensureLoaded();
     scanner->invalidate();
-    const ScanResult scan = scanner->scan(scanRoots(config), config.excludeDirs);
+    const ScanResult scan = scanner->scan(PortfolioScanner::rootsOf(config), config.excludeDirs);
     // The container's own rescan now finds the scanner's fresh result and replaces the window's
     // list only when it differs.
     lock(container)->rescan(false);

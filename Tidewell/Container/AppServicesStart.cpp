@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<PortfolioScanner::Root> scanRoots(const TWConfig& config) {
-  std::vector<PortfolioScanner::Root> roots;
-  for (const auto& root : config.portfolioRoots) roots.push_back({TWConfig::canonicalPath(root.path), root.label});
-  return roots;
-}
-
 std::vector<std::string> watchedRoots(const TWConfig& config) {
   std::vector<std::string> roots;
   for (const auto& root : config.portfolioRoots) roots.push_back(TWConfig::canonicalPath(root.path));
@@ -74,7 +68,7 @@ void AppServices::rescanOnMain(bool full) {
   ++scanDepth_;
   store(isScanning_, true, Property::isScanning);
   if (full) scanner->invalidate();
-  ScanResult result = scanner->scan(scanRoots(*config_), config_->excludeDirs);
+  ScanResult result = scanner->scan(PortfolioScanner::rootsOf(*config_), config_->excludeDirs);
   if (!scan_ || !(*scan_ == result)) {
     scan_ = std::move(result);
     notify(Property::scan);

@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<PortfolioScanner::Root> scanRoots(const TWConfig& config) {
-  std::vector<PortfolioScanner::Root> roots;
-  for (const auto& root : config.portfolioRoots) roots.push_back({TWConfig::canonicalPath(root.path), root.label});
-  return roots;
-}
-
 template <class F>
 auto required(const F& function, const char* what) {
   if (!function) throw std::runtime_error(std::string(what) + " is not available");
@@ -163,7 +157,7 @@ DoctorProbeEngine::Deps makeDeps(const Inputs& inputs, const TWConfig& config,
   deps.isDarwin = true;
   deps.xcodeDeveloperDir = [] { return ServiceWiring::xcodeDeveloperDir(); };
   deps.adcFileExists = [adcExists] { return adcExists; };
-  const std::vector<PortfolioScanner::Root> roots = scanRoots(config);
+  const std::vector<PortfolioScanner::Root> roots = PortfolioScanner::rootsOf(config);
   deps.scanApps = [scanner = inputs.scanner, roots, exclude = config.excludeDirs] {
     std::vector<DoctorProbeEngine::AppRow> rows;
     if (!scanner) return rows;

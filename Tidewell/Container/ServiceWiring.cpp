@@ -145,7 +145,7 @@ AppListing appListing(ConfigStore& store, PortfolioScanner& scanner) {
   std::vector<PortfolioScanner::Root> roots;
   std::vector<std::string> exclude;
   if (auto config = loaded(store)) {
-    for (const auto& root : config->portfolioRoots) roots.push_back({TWConfig::canonicalPath(root.path), root.label});
+    roots = PortfolioScanner::rootsOf(*config);
     exclude = config->excludeDirs;
   }
   AppListing listing;
