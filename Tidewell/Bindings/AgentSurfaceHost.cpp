@@ -12,22 +12,6 @@ namespace {
 
 constexpr std::size_t kEventWindowLimit = 500;
 
-AgentGateway::Phase gatewayPhaseOf(const GatewayPhase& phase) {
-  switch (phase.kind) {
-    case GatewayPhase::Kind::booting:
-      return AgentGateway::Phase::booting();
-    case GatewayPhase::Kind::firstRunImportPending:
-      return AgentGateway::Phase::firstRunImportPending();
-    case GatewayPhase::Kind::ready:
-      return AgentGateway::Phase::ready();
-    case GatewayPhase::Kind::blocked:
-      return AgentGateway::Phase::blocked();
-    case GatewayPhase::Kind::failed:
-      return AgentGateway::Phase::failed(phase.reason);
-  }
-  return AgentGateway::Phase::booting();
-}
-
 class RunningGateway final : public AgentGatewayHandle {
  public:
   explicit RunningGateway(std::shared_ptr<AgentGateway> gateway) : gateway_(std::move(gateway)) {}
@@ -87,7 +71,7 @@ class AgentSurfaceHost final : public AgentGatewayHost {
         std::chrono::duration<double>(config.bootPollInterval));
 
     AgentGateway::Deps gatewayDeps;
-    gatewayDeps.phase = [phase = deps.phase] { return gatewayPhaseOf(phase ? phase() : GatewayPhase::booting()); };
+    gatewayDeps.phase = [phase = deps.phase] { return phase ? phase() : GatewayPhase::booting(); };
     gatewayDeps.guardrails = [guardrails = deps.guardrails] {
       return Guardrails::fromConfig(guardrails ? guardrails() : TWConfig::Agent());
     };

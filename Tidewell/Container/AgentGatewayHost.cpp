@@ -6,22 +6,6 @@
 
 namespace tw {
 
-std::string_view GatewayPhase::word() const {
-  switch (kind) {
-    case Kind::booting:
-      return "booting";
-    case Kind::firstRunImportPending:
-      return "first_run_import_pending";
-    case Kind::ready:
-      return "ready";
-    case Kind::blocked:
-      return "blocked";
-    case Kind::failed:
-      return "failed";
-  }
-  return "booting";
-}
-
 namespace {
 
 class UnavailableGatewayHost final : public AgentGatewayHost {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "TWCore/TWConfig.hpp"
+#include "TWDomain/Gateway/AgentGateway.hpp"
 
 namespace tw {
 
@@ -34,21 +35,7 @@ class LockedBox {
 };
 
 // What agents are told about the application's readiness.
-struct GatewayPhase {
-  enum class Kind { booting, firstRunImportPending, ready, blocked, failed };
-  Kind kind = Kind::booting;
-  std::string reason;  // failed only
-
-  static GatewayPhase booting() { return {Kind::booting, {}}; }
-  static GatewayPhase firstRunImportPending() { return {Kind::firstRunImportPending, {}}; }
-  static GatewayPhase ready() { return {Kind::ready, {}}; }
-  static GatewayPhase blocked() { return {Kind::blocked, {}}; }
-  static GatewayPhase failed(std::string reason) { return {Kind::failed, std::move(reason)}; }
-
-  // "booting", "first_run_import_pending", "ready", "blocked", "failed".
-  std::string_view word() const;
-  bool operator==(const GatewayPhase&) const = default;
-};
+using GatewayPhase = AgentGateway::Phase;
 
 // The copy of the configuration for readers off the main thread; none before the first load.
 using ConfigSnapshotBox = LockedBox<std::optional<TWConfig>>;
