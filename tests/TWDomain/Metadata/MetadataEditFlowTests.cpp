@@ -14,13 +14,8 @@ using Scope = MetadataEditFlow::Scope;
 
 namespace {
 
-struct ListingProject {
-  TempDir dir;
-  fs::path root = dir / "app";
+struct ListingProjectWithStore : ListingProject {
   MetadataStore store{root};
-  ListingProject() { copyListingFixture("listing_app", root); }
-  fs::path android(const std::string& rest) const { return root / "android/fastlane/metadata/android" / rest; }
-  fs::path ios(const std::string& rest) const { return root / "ios/fastlane/metadata" / rest; }
 };
 
 MetadataEditFlow::Request localeEdit(Platform platform, std::string locale, std::string field, std::string content) {
@@ -73,7 +68,7 @@ TEST(MetadataEditFlow, ScopesAndRequests) {
   EXPECT_EQ(toString(Scope::iosGlobal), "ios_global");
   EXPECT_EQ(MetadataEditFlow::emptyHash(), MetadataStore::contentHash(""));
 
-  ListingProject project;
+  ListingProjectWithStore project;
   auto request = localeEdit(Platform::android, "en-US", "title", "Tides");
   request.scope = Scope::iosGlobal;
   EXPECT_EQ(storeFailure([&] { MetadataEditFlow::run(request, project.store); }).message(), "ios_global is iOS-only");
@@ -102,7 +97,7 @@ TEST(MetadataEditFlow, ScopesAndRequests) {
 }
 
 TEST(MetadataEditFlow, HashesForceAndLimits) {
-  ListingProject project;
+  ListingProjectWithStore project;
   auto request = localeEdit(Platform::android, "en-US", "video", "https://youtu.be/a");
   request.prevHash = MetadataEditFlow::emptyHash();  // the file does not exist yet
   MetadataField first = MetadataEditFlow::run(request, project.store);
@@ -131,7 +126,7 @@ TEST(MetadataEditFlow, HashesForceAndLimits) {
 }
 
 TEST(MetadataEditFlow, AgentErrors) {
-  ListingProject project;
+  ListingProjectWithStore project;
   FakeLanes lanes;
 
   auto missing = agentFailure([&] {
@@ -183,7 +178,7 @@ TEST(MetadataEditFlow, AgentErrors) {
 }
 
 TEST(MetadataEditFlow, BusyLaneWritesNothing) {
-  ListingProject project;
+  ListingProjectWithStore project;
   FakeLanes lanes;
   lanes.busy = true;
   auto busy = agentFailure([&] {
@@ -195,7 +190,7 @@ TEST(MetadataEditFlow, BusyLaneWritesNothing) {
 }
 
 TEST(MetadataEditFlow, DemoPasswordNeverReachesTheAgent) {
-  ListingProject project;
+  ListingProjectWithStore project;
   FakeLanes lanes;
   MetadataEditFlow::Request request;
   request.appId = "com.quorlin.tides";
@@ -225,7 +220,7 @@ TEST(MetadataEditFlow, DemoPasswordNeverReachesTheAgent) {
 }
 
 TEST(MetadataEditFlow, ConcurrentWritersWithOneHashOnlyOneWins) {
-  ListingProject project;
+  ListingProjectWithStore project;
   const std::string hash = project.store.readField("en-US", "title", Platform::android).hash;
   std::atomic<int> wins{0}, conflicts{0};
   std::vector<std::thread> writers;

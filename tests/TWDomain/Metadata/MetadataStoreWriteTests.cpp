@@ -9,14 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ListingProject {
-  TempDir dir;
-  fs::path root = dir / "app";
-  ListingProject() { copyListingFixture("listing_app", root); }
-  fs::path android(const std::string& rest) const { return root / "android/fastlane/metadata/android" / rest; }
-  fs::path ios(const std::string& rest) const { return root / "ios/fastlane/metadata" / rest; }
-};
-
 IosMetadataDefaults configuredDefaults() {
   IosMetadataDefaults defaults;
   defaults.supportUrl = "https://example.com/help";
@@ -27,17 +19,6 @@ IosMetadataDefaults configuredDefaults() {
   defaults.reviewPhoneNumber = "+44 20 0000";
   defaults.reviewEmailAddress = "ada@example.com";
   return defaults;
-}
-
-template <class Body>
-MetadataError metadataError(Body body) {
-  try {
-    body();
-  } catch (const MetadataError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no MetadataError";
-  return MetadataError::badRequest("none");
 }
 
 }  // namespace

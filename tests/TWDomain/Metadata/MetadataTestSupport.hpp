@@ -5,6 +5,8 @@
 #include <string>
 
 #include "../DomainTestSupport.hpp"
+#include "TWDomain/Metadata/MetadataError.hpp"
+#include "tests/support/Thrown.hpp"
 
 namespace tw::test {
 
@@ -25,6 +27,22 @@ inline std::string repeated(const std::string& scalar, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += scalar;
   return out;
+}
+
+// A copy of the listing fixture app in a fresh folder.
+struct ListingProject {
+  TempDir dir;
+  std::filesystem::path root = dir / "app";
+  ListingProject() { copyListingFixture("listing_app", root); }
+  std::filesystem::path android(const std::string& rest) const {
+    return root / "android/fastlane/metadata/android" / rest;
+  }
+  std::filesystem::path ios(const std::string& rest) const { return root / "ios/fastlane/metadata" / rest; }
+};
+
+template <class Body>
+MetadataError metadataError(Body body) {
+  return testsupport::thrown<MetadataError>(body).value_or(MetadataError::badRequest("none"));
 }
 
 }  // namespace tw::test
