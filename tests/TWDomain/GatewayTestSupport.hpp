@@ -16,9 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "TWDomain/Gateway/GatewayCatalog.hpp"
 #include "TWDomain/Gateway/ToolActivityLog.hpp"
 #include "agent-protocol/ToolDescriptor.hpp"
+#include "tests/support/ChildProcess.hpp"
 
 namespace tw::test {
 
@@ -176,12 +179,28 @@ inline ToolActivityLog::Timing manualTiming(ManualClock& clock, ManualScheduler&
 
 // Waits (up to a generous bound) for a condition other threads make true.
 inline bool eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
+  return testsupport::eventually(condition, 2000) || condition();
 }
+
+// An activity log over the test catalogue and hand-driven time.
+class ActivityLogTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<ToolActivityLog> makeLog(ToolActivityLog::Config config = {}) {
+    return ToolActivityLog::create(config, [c = catalog](std::string_view name) { return c->knows(name); },
+                                   manualTiming(clock, scheduler));
+  }
+  AgentContext caller(std::string origin = "agent:codex", std::optional<std::string> cwd = std::nullopt) {
+    AgentContext context;
+    context.origin = std::move(origin);
+    context.cwd = std::move(cwd);
+    return context;
+  }
+
+  ManualClock clock;
+  ManualScheduler scheduler;
+  std::shared_ptr<const GatewayCatalog> catalog = testCatalog();
+  const Instant t0 = Instant{} + std::chrono::seconds(1772356500);
+};
 
 // A fresh short folder under /tmp (socket paths must stay short).
 class SocketDir {

@@ -11,19 +11,10 @@ using Log = ToolActivityLog;
 using Completion = Log::Completion;
 using namespace std::chrono_literals;
 
-class ToolActivityLogTests : public ::testing::Test {
+class ToolActivityLogTests : public test::ActivityLogTest {
  protected:
-  std::shared_ptr<Log> makeLog(Log::Config config = {}) {
-    auto catalog = test::testCatalog();
-    return Log::create(config, [catalog](std::string_view name) { return catalog->knows(name); },
-                       test::manualTiming(clock, scheduler));
-  }
-
   AgentContext agent(std::string origin = "agent:codex", std::optional<std::string> cwd = std::nullopt) {
-    AgentContext context;
-    context.origin = std::move(origin);
-    context.cwd = std::move(cwd);
-    return context;
+    return caller(std::move(origin), std::move(cwd));
   }
 
   std::uint64_t start(Log& log, std::int64_t connection, const std::string& tool, const AgentContext& context,
@@ -31,10 +22,6 @@ class ToolActivityLogTests : public ::testing::Test {
     return log.callStarted(connection, "1", context, tool, std::nullopt, catalog->descriptor(tool), {}, std::nullopt, at);
   }
 
-  test::ManualClock clock;
-  test::ManualScheduler scheduler;
-  std::shared_ptr<const GatewayCatalog> catalog = test::testCatalog();
-  const Instant t0 = Instant{} + std::chrono::seconds(1772356500);
 };
 
 TEST_F(ToolActivityLogTests, ConfigClampsItsCapacities) {

@@ -12,17 +12,8 @@ using Log = ToolActivityLog;
 using Completion = Log::Completion;
 using namespace std::chrono_literals;
 
-class ToolActivityPersistenceTests : public ::testing::Test {
+class ToolActivityPersistenceTests : public test::ActivityLogTest {
  protected:
-  std::shared_ptr<Log> makeLog(Log::Config config = {}) {
-    return Log::create(config, [c = catalog](std::string_view name) { return c->knows(name); },
-                       test::manualTiming(clock, scheduler));
-  }
-  AgentContext caller(std::string origin = "agent:codex") {
-    AgentContext context;
-    context.origin = std::move(origin);
-    return context;
-  }
   std::uint64_t finished(Log& log, const std::string& tool = "echo_run", const std::string& origin = "agent:codex") {
     auto seq = log.callStarted(1, "1", caller(origin), tool, std::nullopt, catalog->descriptor(tool), {"appId"},
                                std::nullopt, clock.wall());
@@ -82,9 +73,6 @@ class ToolActivityPersistenceTests : public ::testing::Test {
 
   test::TempDir dir;
   std::filesystem::path file = dir / "state/agent-activity.json";
-  test::ManualClock clock;
-  test::ManualScheduler scheduler;
-  std::shared_ptr<const GatewayCatalog> catalog = test::testCatalog();
 };
 
 TEST_F(ToolActivityPersistenceTests, FirstStartWritesTheFileAfterTheDebounce) {

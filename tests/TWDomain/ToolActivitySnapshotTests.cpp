@@ -10,17 +10,8 @@ using Log = ToolActivityLog;
 using Completion = Log::Completion;
 using namespace std::chrono_literals;
 
-class ToolActivitySnapshotTests : public ::testing::Test {
+class ToolActivitySnapshotTests : public test::ActivityLogTest {
  protected:
-  std::shared_ptr<Log> makeLog(Log::Config config = {}) {
-    return Log::create(config, [c = catalog](std::string_view name) { return c->knows(name); },
-                       test::manualTiming(clock, scheduler));
-  }
-  AgentContext caller(std::string origin = "agent:codex") {
-    AgentContext context;
-    context.origin = std::move(origin);
-    return context;
-  }
   // A finished call of `tool` taking `ms` milliseconds, finishing at t0 + offset.
   void finished(Log& log, const std::string& tool, std::int64_t ms, std::chrono::seconds offset = 0s,
                 const std::string& origin = "agent:codex", std::int64_t connection = 1) {
@@ -29,10 +20,6 @@ class ToolActivitySnapshotTests : public ::testing::Test {
     log.finishCall(seq, Completion::ok(1, false), std::chrono::milliseconds(ms), t0 + offset);
   }
 
-  test::ManualClock clock;
-  test::ManualScheduler scheduler;
-  std::shared_ptr<const GatewayCatalog> catalog = test::testCatalog();
-  const Instant t0 = Instant{} + std::chrono::seconds(1772356500);
 };
 
 TEST_F(ToolActivitySnapshotTests, ANewLogIsEmptyAndASubscriberHearsZeroAtOnce) {

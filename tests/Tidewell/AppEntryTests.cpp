@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ChildProcess.hpp"
+
 extern char** environ;
 
 namespace {
@@ -37,30 +39,11 @@ class AppEntryTest : public ::testing::Test {
   pid_t start() {
     std::vector<std::string> env{"HOME=" + home_.string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
                                  "XDG_CONFIG_HOME=" + (home_ / "config").string(), "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = kTidewell;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    return pid;
+    return tw::testsupport::spawnProgram(kTidewell, {}, std::move(env));
   }
 
-  // Polls a condition the child brings about; the bound only keeps a broken run from hanging.
-  static bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 1000; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-  static int waitExit(pid_t pid) {
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  static bool eventually(const std::function<bool()>& condition) { return tw::testsupport::eventually(condition); }
+  static int waitExit(pid_t pid) { return tw::testsupport::waitExit(pid); }
 
   fs::path home_;
   fs::path dataRoot_;
