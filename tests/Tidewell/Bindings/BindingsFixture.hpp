@@ -39,6 +39,12 @@ class ScopedEnvironment {
       ::unsetenv(name.c_str());
     }
   }
+  // HOME and the XDG data and configuration folders inside `home`.
+  void useHome(const fs::path& home) {
+    set("HOME", home.string());
+    set("XDG_DATA_HOME", (home / "data").string());
+    set("XDG_CONFIG_HOME", (home / "config").string());
+  }
   ~ScopedEnvironment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
       if (it->second) {
@@ -66,9 +72,7 @@ class BindingsTest : public ::testing::Test {
     char pattern[] = "/tmp/tw-bind-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     home_ = pattern;
-    environment_.set("HOME", home_.string());
-    environment_.set("XDG_DATA_HOME", (home_ / "data").string());
-    environment_.set("XDG_CONFIG_HOME", (home_ / "config").string());
+    environment_.useHome(home_);
     root_ = home_ / "data" / "Tidewell";
     portfolio_ = home_ / "apps";
     fs::create_directories(portfolio_);

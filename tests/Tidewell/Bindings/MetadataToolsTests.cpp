@@ -42,9 +42,7 @@ class MetadataToolsTest : public ::testing::Test {
     char pattern[] = "/tmp/tw-meta-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     home_ = pattern;
-    environment_.set("HOME", home_.string());
-    environment_.set("XDG_DATA_HOME", (home_ / "data").string());
-    environment_.set("XDG_CONFIG_HOME", (home_ / "config").string());
+    environment_.useHome(home_);
     root_ = home_ / "data" / "Tidewell";
     const fs::path portfolio = home_ / "apps";
     app_ = portfolio / "tides";
