@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWError.hpp"
+#include "TWCore/TWLog.hpp"
 
 namespace tw {
 
@@ -25,6 +27,58 @@ std::string systemText(int error) { return std::strerror(error); }
   throw std::system_error(error, std::generic_category(), what);
 }
 
+fs::path withoutTrailingSeparator(fs::path path) {
+  path = fs::absolute(path).lexically_normal();
+  return path.has_filename() ? path : path.parent_path();
+}
+
+struct PrivateFolder {
+  std::mutex mutex;
+  std::optional<fs::path> folder;
+};
+
+PrivateFolder& privateFolder() {
+  static PrivateFolder shared;
+  return shared;
+}
+
+// The private folder when `target` lies inside it.
+std::optional<fs::path> privateFolderHolding(const fs::path& target) {
+  std::optional<fs::path> folder;
+  {
+    std::lock_guard lock(privateFolder().mutex);
+    folder = privateFolder().folder;
+  }
+  if (!folder) return std::nullopt;
+  const fs::path relative = withoutTrailingSeparator(target).lexically_relative(*folder);
+  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+  return folder;
+}
+
+// Makes the missing folders from `privateRoot` down to `folder` with exactly 0700.
+void createPrivateFolders(const fs::path& folder, const fs::path& privateRoot) {
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return;
+  fs::create_directories(privateRoot.parent_path());
+  auto make = [](const fs::path& path) {
+    if (::mkdir(path.c_str(), 0700) == 0) {
+      (void)::chmod(path.c_str(), 0700);  // the umask may have taken the owner's bits
+      return;
+    }
+    const int error = errno;
+    std::error_code ignored;
+    if (error == EEXIST && fs::is_directory(path, ignored)) return;
+    throw fs::filesystem_error("cannot create directory", path, std::error_code(error, std::generic_category()));
+  };
+  fs::path current = privateRoot;
+  make(current);
+  for (const auto& part : withoutTrailingSeparator(folder).lexically_relative(privateRoot)) {
+    if (part == ".") continue;
+    current /= part;
+    make(current);
+  }
+}
+
 }  // namespace
 
 std::string AtomicFile::temporaryName() {
@@ -35,10 +89,60 @@ std::string AtomicFile::temporaryName() {
   return std::string(".tmp_") + text;
 }
 
+bool AtomicFile::isTemporaryName(std::string_view name) {
+  constexpr std::string_view prefix = ".tmp_";
+  if (!name.starts_with(prefix)) return false;
+  const std::string_view uuid = name.substr(prefix.size());
+  if (uuid.size() != 36) return false;
+  for (std::size_t i = 0; i < uuid.size(); ++i) {
+    const char c = uuid[i];
+    const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
+    const bool ok = hyphenPlace ? c == '-' : ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void AtomicFile::keepPrivateUnder(std::optional<fs::path> folder) {
+  if (folder) folder = withoutTrailingSeparator(*folder);
+  std::lock_guard lock(privateFolder().mutex);
+  privateFolder().folder = std::move(folder);
+}
+
+std::size_t AtomicFile::removeOrphanTemporaries(const fs::path& folder, std::chrono::system_clock::time_point now,
+                                                std::chrono::seconds maxAge) {
+  const auto log = TWLog::logger("atomic-file");
+  const auto cutoff = std::chrono::system_clock::to_time_t(now - maxAge);
+  std::size_t removed = 0;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (!isTemporaryName(path.filename().string())) continue;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= cutoff) continue;
+    if (::unlink(path.c_str()) == 0) {
+      ++removed;
+    } else {
+      log->warn("could not remove the orphan temporary file {}: {}", path.string(), systemText(errno));
+    }
+  }
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    log->warn("orphan temporary files under {} not all checked: {}", folder.string(), ec.message());
+  }
+  return removed;
+}
+
 void AtomicFile::writeData(std::string_view bytes, const fs::path& target, std::optional<mode_t> mode) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  fs::create_directories(folder);
+  const std::optional<fs::path> privateRoot = privateFolderHolding(target);
+  if (privateRoot) {
+    createPrivateFolders(folder, *privateRoot);
+    mode = (mode ? *mode : mode_t{0600}) & 0700;
+  } else {
+    fs::create_directories(folder);
+  }
 
   const fs::path temporary = folder / temporaryName();
 

@@ -68,7 +68,7 @@ class FolderLock {
 };
 
 bool writeWhole(const fs::path& path, const std::string& content, int& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = errno;
     return false;
@@ -91,6 +91,34 @@ bool writeWhole(const fs::path& path, const std::string& content, int& error) {
     return false;
   }
   return true;
+}
+
+// The state letter of /proc/<pid>/stat ("R", "S", "Z", ...): the name in parentheses before it may
+// itself hold spaces and parentheses, so the letter follows the last ")".
+std::optional<char> processState(int pid) {
+  std::ifstream in("/proc/" + decimal(pid) + "/stat", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string stat;
+  std::getline(in, stat);
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return std::nullopt;
+  return stat[close + 2];
+}
+
+struct ExecutableName {
+  std::string name;  // empty when it could not be read
+  int error = 0;
+};
+
+// The file name of the program a process runs; a replaced executable reads "<path> (deleted)".
+ExecutableName executableName(const std::string& procEntry) {
+  char target[4096];
+  const ssize_t length = ::readlink(procEntry.c_str(), target, sizeof target - 1);
+  if (length < 0) return {"", errno};
+  std::string path(target, static_cast<std::size_t>(length));
+  constexpr std::string_view deleted = " (deleted)";
+  if (path.ends_with(deleted)) path.erase(path.size() - deleted.size());
+  return {fs::path(path).filename().string(), 0};
 }
 
 fs::path lockFolder(const fs::path& lockFile) {
@@ -137,7 +165,7 @@ void SingleInstanceGuard::acquire(int pid) const {
           TW_L(" instance is running, remove it manually", "Start-up error, last part"));
     }
 
-    bool stale = *holder == pid || (::kill(*holder, 0) != 0 && errno != EPERM);
+    const bool stale = *holder == pid || !isRunningInstance(*holder);
     if (!stale) throw TWError::alreadyRunning(*holder);
 
     ::unlink(lockFile.c_str());
@@ -147,6 +175,19 @@ void SingleInstanceGuard::acquire(int pid) const {
     }
     retried = true;
   }
+}
+
+bool SingleInstanceGuard::isRunningInstance(int pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+  // An unreaped zombie still answers the signal but will never let go of the data root.
+  if (auto state = processState(pid); state == 'Z' || state == 'X') return false;
+
+  const ExecutableName ours = executableName("/proc/self/exe");
+  if (ours.name.empty()) return true;  // no /proc: the signal's answer is all there is
+  const ExecutableName theirs = executableName("/proc/" + decimal(pid) + "/exe");
+  if (theirs.name.empty()) return theirs.error != ENOENT;  // ENOENT: it has just ended
+  return theirs.name == ours.name;
 }
 
 std::optional<int> SingleInstanceGuard::readHolderPID() const {

@@ -50,8 +50,8 @@ class StateStore {
     return loadLocked();
   }
 
-  // Writes the record atomically; an existing file keeps its permissions. Throws the record's
-  // encoding error or the write error (the file is then unchanged).
+  // Writes the record atomically, with the mode AtomicFile gives it (0600 under the data root).
+  // Throws the record's encoding error or the write error (the file is then unchanged).
   void save(const T& value) {
     std::lock_guard lock(mutex_);
     detail::writeStateFile(url_, value.toJSON());

@@ -47,6 +47,18 @@ int chmodNoFollow(const fs::path& folder, mode_t mode) {
   return rc;
 }
 
+// A missing folder is made with exactly 0700, whatever the umask; an existing one is left as it is.
+void createPrivateFolder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    (void)chmodNoFollow(folder, 0700);
+    return;
+  }
+  const int error = errno;
+  if (error != EEXIST) throwFilesystem("mkdir", folder, error);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) throwFilesystem("mkdir", folder, ENOTDIR);
+}
+
 std::string octal(mode_t mode) {
   std::string out;
   for (int shift = 9; shift >= 0; shift -= 3) out += static_cast<char>('0' + ((mode >> shift) & 7));
@@ -71,17 +83,26 @@ TWPaths TWPaths::defaultRoot() { return TWPaths(applicationSupportDirectory() / 
 fs::path TWPaths::legacyToolDirectory() { return applicationSupportDirectory() / LegacyMarker::toolName; }
 
 void TWPaths::ensureDirectories() const {
-  // The root is private on creation (XDG convention); an existing root is left as it is.
   if (!root_.parent_path().empty()) fs::create_directories(root_.parent_path());
-  if (::mkdir(root_.c_str(), 0700) != 0 && errno != EEXIST) throwFilesystem("mkdir", root_, errno);
-  if (!fs::is_directory(root_)) throwFilesystem("mkdir", root_, ENOTDIR);
+  createPrivateFolder(root_);
+  tightenRoot();
 
   const fs::path folders[] = {stateDirectory(), jobsDirectory(),        locksDirectory(),
                               cachesDirectory(), uploadsTempDirectory(), runDirectory()};
-  for (const auto& folder : folders) fs::create_directories(folder);
+  for (const auto& folder : folders) createPrivateFolder(folder);
 
   // Only a folder of ours can be tightened; runDirectoryProblem reports what is left wrong.
   (void)chmodNoFollow(runDirectory(), 0700);
+}
+
+void TWPaths::tightenRoot() const {
+  // A root reached through a link is still the user's choice of place, so the link is followed;
+  // a folder of another user (a shared mount, a root run as someone else) is left alone.
+  int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700) (void)::fchmod(fd, 0700);
+  ::close(fd);
 }
 
 std::optional<std::string> TWPaths::runDirectoryProblem() const {

@@ -42,10 +42,13 @@ class TWPaths {
   std::filesystem::path cacheDirectory(std::string_view name) const { return cachesDirectory() / name; }
   std::filesystem::path stateFile(std::string_view name) const { return stateDirectory() / name; }
 
-  // Creates the root (mode 0700 when new), state/, jobs/, locks/, caches/, uploads-tmp/ and run/,
-  // then tightens run/ to 0700 (a failure of that is left to runDirectoryProblem). Throws
-  // std::filesystem::filesystem_error for the first folder that cannot be created.
+  // Creates the root, state/, jobs/, locks/, caches/, uploads-tmp/ and run/ with mode 0700
+  // whatever the umask, tightens a root of ours to 0700 (tightenRoot), then run/ (a failure of
+  // that is left to runDirectoryProblem). Throws std::filesystem::filesystem_error for the first
+  // folder that cannot be created.
   void ensureDirectories() const;
+  // Sets the root to 0700 when it is a folder of ours; anything else is left as it is.
+  void tightenRoot() const;
 
   // Why run/ is not fit to hold the agent socket: not a real folder, not ours, or readable by
   // others. Empty when it is a folder of ours with mode 0700. The agent gateway refuses to listen

@@ -1,9 +1,11 @@
 // The boot sequence, the first-run offer of the earlier tool's configuration, and the retries.
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
+#include "TWCore/AtomicFile.hpp"
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/ErrorJournal.hpp"
 #include "TWCore/Localization.hpp"
@@ -23,6 +25,13 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   if (in.bad()) return std::nullopt;
   return bytes;
+}
+
+// A write cut short by a crash leaves its temporary file behind; one a minute old is no write in
+// progress, and the data root is ours alone once the instance lock is held.
+void removeOrphanTemporaries(std::initializer_list<fs::path> folders) {
+  const auto now = std::chrono::system_clock::now();
+  for (const auto& folder : folders) AtomicFile::removeOrphanTemporaries(folder, now, std::chrono::minutes(1));
 }
 
 std::string describe(const std::exception& error) {
@@ -100,6 +109,9 @@ void AppServices::bootOnMain() {
     setPhase(Phase::failed(TW_L("Instance lock failed: ", "Boot failure; the reason follows") + describe(error)));
     return;
   }
+  // The data root holds credentials and private records: nothing under it is for other users.
+  AtomicFile::keepPrivateUnder(paths.root());
+  removeOrphanTemporaries({paths.root(), userDefaults_.file().parent_path()});
 
   installErrorJournalOnMain();
   installTerminationHookOnMain();
@@ -153,7 +165,7 @@ bool AppServices::removeStaleLockAndRetry() {
   return main->sync([&] {
     if (phase_.kind != Phase::Kind::blocked) return false;
     // The holder may have been slow rather than gone: its lock goes only once it is not alive.
-    if (LockManager::isProcessAlive(phase_.pid)) return false;
+    if (SingleInstanceGuard::isRunningInstance(phase_.pid)) return false;
     instanceGuard.removeLock(phase_.pid);
     setPhase(Phase::idle());
     bootOnMain();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,12 +122,88 @@ TEST(AtomicFile, CreatesMissingFoldersAndWritesExactBytes) {
   EXPECT_EQ(fs::file_size(target), 0u);
 }
 
+TEST(AtomicFile, UnderThePrivateFolderFilesAre0600AndFoldersAre0700WhateverTheUmask) {
+  TempDir tmp;
+  ScopedUmask mask(0);
+  const fs::path root = tmp.path / "Tidewell";
+  fs::create_directory(root);
+  AtomicFile::keepPrivateUnder(root / "");
+  const fs::path older = root / "config.json";
+  std::ofstream(older) << "{}";
+  fs::permissions(older, fs::perms(0644));
+
+  AtomicFile::writeString("{}", older);
+  AtomicFile::writeString("{}", root / "state/prefs.json");
+  AtomicFile::writeString("#!/bin/sh\n", root / "caches/run/step.sh", 0755);
+  AtomicFile::writeString("{}", tmp.path / "elsewhere/open.json");
+  AtomicFile::keepPrivateUnder(std::nullopt);
+
+  EXPECT_EQ(modeOf(older), 0600u);  // a loose older file is tightened too
+  EXPECT_EQ(modeOf(root / "state/prefs.json"), 0600u);
+  EXPECT_EQ(modeOf(root / "state"), 0700u);
+  EXPECT_EQ(modeOf(root / "caches"), 0700u);
+  EXPECT_EQ(modeOf(root / "caches/run"), 0700u);
+  EXPECT_EQ(modeOf(root / "caches/run/step.sh"), 0700u);  // a given mode keeps the owner's bits
+  EXPECT_EQ(modeOf(tmp.path / "elsewhere/open.json"), 0666u);
+  EXPECT_EQ(modeOf(tmp.path / "elsewhere"), 0777u);
+}
+
+TEST(AtomicFile, OrphanTemporariesOlderThanTheAgeAreRemovedAndNothingElse) {
+  TempDir tmp;
+  const auto now = std::chrono::system_clock::now();
+  const auto aged = [&](const fs::path& path, std::chrono::seconds age) {
+    const timespec times[2] = {{std::chrono::system_clock::to_time_t(now - age), 0},
+                               {std::chrono::system_clock::to_time_t(now - age), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  };
+  const std::string orphan = ".tmp_6F9619FF-8B86-D011-B42D-00CF4FC964FF";
+  const fs::path outside = tmp.path / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / orphan) << "not ours to reach";
+  aged(outside / orphan, std::chrono::hours(1));
+  const fs::path root = tmp.path / "root";
+  fs::create_directories(root / "state/deep");
+  fs::create_directory_symlink(outside, root / "linked");
+
+  struct Entry {
+    fs::path path;
+    std::chrono::seconds age;
+    bool removed;
+  };
+  const Entry entries[] = {
+      {root / orphan, std::chrono::seconds(61), true},
+      {root / "state/deep" / orphan, std::chrono::hours(48), true},
+      {root / "state" / orphan, std::chrono::seconds(10), false},  // a write may be under way
+      {root / ".tmp_6f9619ff-8b86-d011-b42d-00cf4fc964ff", std::chrono::hours(1), false},
+      {root / ".tmp_notes", std::chrono::hours(1), false},
+      {root / "config.json", std::chrono::hours(1), false},
+  };
+  for (const auto& entry : entries) {
+    std::ofstream(entry.path) << "x";
+    aged(entry.path, entry.age);
+  }
+  const fs::path linkedOrphan = root / "state/.tmp_00000000-0000-0000-0000-000000000000";
+  fs::create_symlink(outside / orphan, linkedOrphan);
+  aged(linkedOrphan, std::chrono::hours(1));
+  const fs::path folderNamedLikeOne = root / "state/.tmp_11111111-1111-1111-1111-111111111111";
+  fs::create_directory(folderNamedLikeOne);
+  aged(folderNamedLikeOne, std::chrono::hours(1));
+
+  EXPECT_EQ(AtomicFile::removeOrphanTemporaries(root, now, std::chrono::minutes(1)), 2u);
+  for (const auto& entry : entries) EXPECT_EQ(fs::exists(entry.path), !entry.removed) << entry.path;
+  EXPECT_TRUE(fs::is_symlink(linkedOrphan));
+  EXPECT_TRUE(fs::is_directory(folderNamedLikeOne));
+  EXPECT_TRUE(fs::exists(outside / orphan));  // the linked folder is not followed
+  EXPECT_EQ(AtomicFile::removeOrphanTemporaries(tmp.path / "absent", now, std::chrono::minutes(1)), 0u);
+}
+
 TEST(AtomicFile, TemporaryNamesAreFreshUpperCaseUUIDs) {
   std::string a = AtomicFile::temporaryName(), b = AtomicFile::temporaryName();
   EXPECT_NE(a, b);
   ASSERT_EQ(a.size(), 5u + 36u);
   EXPECT_TRUE(a.starts_with(".tmp_"));
   for (char c : a.substr(5)) EXPECT_TRUE(c == '-' || std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << a;
+  EXPECT_TRUE(AtomicFile::isTemporaryName(a));
 }
 
 TEST(AtomicFile, FailuresLeaveTheTargetAndNoTemporaryFile) {

@@ -1,6 +1,7 @@
 #include "TWCore/SingleInstanceGuard.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "TWCore/TWError.hpp"
+#include "tests/support/ChildProcess.hpp"
 
 namespace fs = std::filesystem;
 using tw::SingleInstanceGuard;
@@ -109,6 +111,35 @@ TEST(SingleInstanceGuard, ALiveHolderBlocks) {
     EXPECT_EQ(e, TWError::alreadyRunning(self));
   }
   EXPECT_EQ(contents(guard.lockFile), " " + std::to_string(self) + " \n");
+}
+
+TEST(SingleInstanceGuard, AHolderThatIsAnotherProgramOrAZombieIsStale) {
+  // After a reboot the recorded id may belong to any program; a killed instance that nobody has
+  // reaped yet still answers signal 0.
+  TempDir tmp;
+  const SingleInstanceGuard guard{tmp.path / "tw.lock"};
+  const pid_t otherProgram = tw::testsupport::spawnProgram("/bin/sleep", {"300"}, {});
+  const pid_t zombie = ::fork();
+  if (zombie == 0) ::_exit(0);
+  ASSERT_TRUE(tw::testsupport::eventually([&] {
+    std::ifstream stat("/proc/" + std::to_string(zombie) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    return line.find(") Z ") != std::string::npos;
+  }));
+
+  for (const pid_t holder : {otherProgram, zombie}) {
+    write(guard.lockFile, std::to_string(holder) + "\n");
+    EXPECT_FALSE(SingleInstanceGuard::isRunningInstance(holder)) << holder;
+    EXPECT_NO_THROW(guard.acquire(812)) << holder;
+    EXPECT_EQ(contents(guard.lockFile), "812\n");
+  }
+  // A running copy of this program is an instance.
+  EXPECT_TRUE(SingleInstanceGuard::isRunningInstance(::getpid()));
+
+  ::kill(otherProgram, SIGKILL);
+  tw::testsupport::waitExit(otherProgram);
+  waitExit(zombie);
 }
 
 TEST(SingleInstanceGuard, ALiveHolderOfAnotherUserBlocks) {

@@ -118,7 +118,7 @@ TEST(TWPaths, EnsureDirectoriesCreatesTheFoldersAndAPrivateRunFolder) {
   }
   EXPECT_EQ(modeOf(paths.root()), 0700u);
   EXPECT_EQ(modeOf(paths.runDirectory()), 0700u);
-  EXPECT_EQ(modeOf(paths.stateDirectory()), 0755u);
+  EXPECT_EQ(modeOf(paths.stateDirectory()), 0700u);
   EXPECT_FALSE(fs::exists(paths.logsDirectory()));
   EXPECT_FALSE(fs::exists(paths.keysDirectory()));
   EXPECT_EQ(paths.runDirectoryProblem(), std::nullopt);
@@ -129,6 +129,31 @@ TEST(TWPaths, EnsureDirectoriesCreatesTheFoldersAndAPrivateRunFolder) {
   paths.ensureDirectories();
   EXPECT_EQ(modeOf(paths.runDirectory()), 0700u);
   EXPECT_EQ(paths.runDirectoryProblem(), std::nullopt);
+}
+
+TEST(TWPaths, ARootOfOursIsTightenedAndNewFoldersArePrivateWhateverTheUmask) {
+  TempDir tmp;
+  ScopedUmask mask(0);
+  const TWPaths paths(tmp.path / "Tidewell");
+  fs::create_directory(paths.root());
+  fs::permissions(paths.root(), fs::perms(0755));
+  fs::create_directory(paths.cachesDirectory());
+  fs::permissions(paths.cachesDirectory(), fs::perms(0755));
+  paths.ensureDirectories();
+  EXPECT_EQ(modeOf(paths.root()), 0700u);
+  for (const auto& folder : {paths.stateDirectory(), paths.jobsDirectory(), paths.locksDirectory(),
+                             paths.uploadsTempDirectory(), paths.runDirectory()}) {
+    EXPECT_EQ(modeOf(folder), 0700u) << folder;
+  }
+  EXPECT_EQ(modeOf(paths.cachesDirectory()), 0755u);  // unreachable through the root now
+
+  // Another user's root is not ours to change.
+  const TWPaths shared(tmp.path / "Shared");
+  fs::create_directory(shared.root());
+  fs::permissions(shared.root(), fs::perms(0755));
+  ASSERT_EQ(::chown(shared.root().c_str(), kNobody, kNobody), 0);
+  shared.ensureDirectories();
+  EXPECT_EQ(modeOf(shared.root()), 0755u);
 }
 
 TEST(TWPaths, EnsureDirectoriesStopsAtTheFirstFolderItCannotCreate) {

@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <chrono>
 
 #include <thread>
 
@@ -70,6 +74,40 @@ TEST_F(ContainerTest, BootRunsToReadyOnceAndStartsEverything) {
   services.savePrefs("~/src/tovrik");
   queue_->drain();
   EXPECT_TRUE(services.legacyToolDetected());
+}
+
+TEST_F(ContainerTest, TheBootMakesAnOlderLooseDataRootPrivateAndClearsOrphanTemporaries) {
+  struct OpenUmask {
+    mode_t saved = ::umask(0);
+    ~OpenUmask() { ::umask(saved); }
+  } openUmask;
+  writePortfolioConfig();
+  fs::permissions(root_, fs::perms(0755));
+  const std::string orphan = ".tmp_6F9619FF-8B86-D011-B42D-00CF4FC964FF";
+  const std::string fresh = ".tmp_00000000-0000-0000-0000-000000000000";
+  writeFile(root_ / "state" / orphan, "{");
+  writeFile(root_ / "state" / fresh, "{");
+  writeFile(home_ / "config" / "Tidewell" / orphan, "{");
+  const auto hourAgo = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(1));
+  for (const fs::path& file : {root_ / "state" / orphan, home_ / "config" / "Tidewell" / orphan}) {
+    const timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+
+  AppServices& services = make();
+  services.boot();
+  ASSERT_EQ(services.phase(), AppServices::Phase::ready());
+  services.configStore->normalizeAndSave();
+  services.savePrefs("~/src/tovrik");
+
+  EXPECT_FALSE(fs::exists(root_ / "state" / orphan));
+  EXPECT_FALSE(fs::exists(home_ / "config" / "Tidewell" / orphan));
+  EXPECT_TRUE(fs::exists(root_ / "state" / fresh));  // may be a write under way
+  const auto modeOf = [](const fs::path& path) { return fs::status(path).permissions(); };
+  EXPECT_EQ(modeOf(root_), fs::perms::owner_all);
+  EXPECT_EQ(modeOf(root_ / "config.json"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(modeOf(root_ / "state" / "prefs.json"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(modeOf(root_ / "tw.lock"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ContainerTest, ASecondInstanceIsBlockedAndTheStaleLockIsRemovedOnlyOnceItsHolderIsGone) {

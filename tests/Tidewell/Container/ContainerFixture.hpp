@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UserDefaults.hpp"
+#include "TWCore/AtomicFile.hpp"
 #include "TWCore/ErrorJournal.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 
@@ -101,6 +102,7 @@ class ContainerTest : public ::testing::Test {
     queue_->stopAndJoin();
     services_.reset();
     ErrorJournal::setShared(nullptr);
+    AtomicFile::keepPrivateUnder(std::nullopt);
     fs::remove_all(home_);
     for (const auto& [name, value] : savedEnvironment_) {
       if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
