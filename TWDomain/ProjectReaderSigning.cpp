@@ -3,6 +3,7 @@
 #include "TWDomain/IosSetupReadiness.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"
+#include "TWDomain/XcodeBuildSettings.hpp"
 
 namespace tw {
 
@@ -96,7 +97,7 @@ std::optional<SigningStatus> ProjectReader::iosSigningStatus(const Path& project
     if (!runner.empty()) runner += '\n';
     runner += block;
   }
-  if (auto id = firstCapture(bundleIdPattern(), runner)) status.bundleId = withoutQuotes(DomainText::trimWhitespace(*id));
+  if (auto id = XcodeBuildSettings::runnerBundleId(project); id.isResolved()) status.bundleId = withoutQuotes(id.text);
   if (auto team = firstCapture(developmentTeamPattern(), runner)) {
     status.teamId = DomainText::trimWhitespace(*team);
   } else if (useXcconfigTeam) {
