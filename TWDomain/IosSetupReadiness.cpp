@@ -13,6 +13,7 @@
 #include "TWDomain/DomainText.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"
+#include "TWDomain/XcodeBuildSettings.hpp"
 
 namespace tw {
 
@@ -108,6 +109,12 @@ IosSetupReadiness IosSetupReadiness::evaluate(const fs::path& projectRoot, Compo
   if (auto status = ProjectReader::iosSigningStatus(projectRoot, readiness.ascKey.isOk(), true)) {
     if (status->bundleId) xcodeBundle = DomainText::trimBlanks(*status->bundleId);
     readiness.pbxprojBundle = xcodeBundle && !xcodeBundle->empty() ? Component::ok() : Component::missing();
+    if (!xcodeBundle) {
+      if (auto id = XcodeBuildSettings::runnerBundleId(projectRoot); id.state == XcodeBuildSettings::Value::State::unresolved)
+        readiness.pbxprojBundle = Component::invalid(DomainText::fill(
+            TW_L("unknown — %@ is not set in the project's .xcconfig files", "iOS setup: an unresolved bundle id"),
+            {id.text}));
+    }
     bool team = status->teamId && !DomainText::trimBlanks(*status->teamId).empty();
     readiness.pbxprojTeam = team ? Component::ok() : Component::missing();
   }

@@ -12,6 +12,7 @@
 #include "TWIntegrations/GooglePlay/PlayState.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"
+#include "TWDomain/XcodeBuildSettings.hpp"
 #include "TWDomain/YAMLDecoder.hpp"
 
 namespace tw {
@@ -44,7 +45,8 @@ TW_LINE_PATTERN(pubspecVersionPattern, R"re(^version:\s*(\S+))re")
 TW_PATTERN(releaseSigningPattern,
            R"re(signingConfigs\s*\{[\s\S]*?(?:\brelease\s*\{|(?:create|register|getByName)\s*\(\s*"release"\s*\)\s*\{)[\s\S]*?(keyAlias|keystoreProperties))re")
 TW_PATTERN(buildSettingsPattern, R"re(buildSettings\s*=\s*\{([^}]*)\})re")
-TW_PATTERN(runnerInfoPlistPattern, R"re(INFOPLIST_FILE\s*=\s*"?Runner/Info\.plist"?\s*;)re")
+// Flavoured projects name one Info.plist per configuration: Runner/Info-$(CONFIGURATION).plist.
+TW_PATTERN(runnerInfoPlistPattern, R"re(INFOPLIST_FILE\s*=\s*"?Runner/Info(?:-[^";/\s]+)?\.plist"?\s*;)re")
 TW_PATTERN(bundleIdPattern, R"re(PRODUCT_BUNDLE_IDENTIFIER\s*=\s*([^\s;]+))re")
 TW_PATTERN(developmentTeamPattern, R"re(DEVELOPMENT_TEAM\s*=\s*([A-Z0-9]{10}))re")
 TW_PATTERN(codeSignStylePattern, R"re(CODE_SIGN_STYLE\s*=\s*(Automatic|Manual))re")
@@ -177,7 +179,7 @@ std::pair<std::optional<std::string>, std::optional<std::string>> ProjectReader:
   std::optional<std::string> android, ios;
   if (auto manifest = ProjectText::readText(project / "android/app/src/main/AndroidManifest.xml"))
     android = firstCapture(admobManifestIdPattern(), *manifest);
-  if (auto plist = ProjectText::readText(project / "ios/Runner/Info.plist"))
+  if (auto plist = ProjectText::readText(XcodeBuildSettings::runnerInfoPlist(project)))
     ios = firstCapture(admobPlistIdPattern(), *plist);
   return {android, ios};
 }
@@ -234,13 +236,10 @@ std::optional<std::string> plistString(plist_t node) {
 }  // namespace
 
 std::optional<std::string> ProjectReader::pbxprojBundleId(const Path& project) {
-  auto text = ProjectText::readText(project / "ios/Runner.xcodeproj/project.pbxproj");
-  if (!text) return std::nullopt;
-  for (const std::string& block : allCaptures(*text, 1, buildSettingsPattern())) {
-    if (!firstMatch(runnerInfoPlistPattern(), block)) continue;
-    if (auto id = firstCapture(bundleIdPattern(), block)) return stripQuotes(DomainText::trimWhitespace(*id));
-  }
-  return std::nullopt;
+  // A reference that no .xcconfig resolves is unknown, never an identifier.
+  XcodeBuildSettings::Value id = XcodeBuildSettings::runnerBundleId(project);
+  if (!id.isResolved()) return std::nullopt;
+  return stripQuotes(id.text);
 }
 
 std::optional<std::string> ProjectReader::iosBundleId(const Path& project) {
@@ -251,7 +250,7 @@ std::optional<std::string> ProjectReader::iosBundleId(const Path& project) {
 }
 
 std::pair<std::optional<std::string>, std::optional<std::int64_t>> ProjectReader::iosVersion(const Path& project) {
-  auto bytes = ProjectText::readBytes(project / "ios/Runner/Info.plist");
+  auto bytes = ProjectText::readBytes(XcodeBuildSettings::runnerInfoPlist(project));
   if (!bytes || bytes->empty()) return {};
   plist_t raw = nullptr;
   plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &raw);
@@ -462,7 +461,7 @@ bool ProjectReader::androidAdmobWired(const std::optional<PubspecInfo>& pubspec,
 
 bool ProjectReader::iosAdmobWired(const std::optional<PubspecInfo>& pubspec, const Path& project) {
   if (!pubspec || !pubspec->dependencyNames.count("google_mobile_ads")) return false;
-  auto plist = ProjectText::readText(project / "ios/Runner/Info.plist");
+  auto plist = ProjectText::readText(XcodeBuildSettings::runnerInfoPlist(project));
   if (!plist || !firstMatch(admobPlistKeyPattern(), *plist)) return false;
   auto [androidId, iosId] = admobAppIds(project);
   if (androidId && iosId && *androidId == *iosId) return false;

@@ -9,6 +9,7 @@ function(tw_module name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   tw_precompile(${name})
   tw_unity(${name})
+  tw_generated_alone("${ARG_SOURCES}")
 endfunction()
 
 # One GoogleTest binary per module: every .cpp file in tests/<module>/, plus the generated file
@@ -23,5 +24,14 @@ function(tw_test_binary name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   tw_precompile(${name} ${TW_PCH_TESTS})
   tw_unity(${name})
+  tw_generated_alone("${TW_GENERATED_DIR}/TestPaths.cpp")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# Generated files name the checkout's folders, so they differ between clones: compiled on their
+# own, they are the only objects a fresh clone cannot take from the cache.
+function(tw_generated_alone files)
+  if(files)
+    set_source_files_properties(${files} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()

@@ -64,7 +64,10 @@ TEST_F(BundledSkillsTest, ShippedPluginHoldsEveryTableScript) {
   auto skills = BundledSkills::skillsDirectory();
   ASSERT_TRUE(skills.has_value());
   EXPECT_EQ(BundledSkills::skillNames(*skills),
-            (std::vector<std::string>{"play-console-questionnaires", "release-notes"}));
+            (std::vector<std::string>{"kel-app-to-stores", "kel-asc-api-key-browser", "kel-asc-create-app-browser",
+                                      "kel-play-api-access-browser", "kel-play-create-app-browser",
+                                      "kel-play-release-browser", "kel-tidewell-extras", "play-console-questionnaires",
+                                      "release-notes"}));
   EXPECT_TRUE(fs::is_regular_file(*BundledSkills::bundledSkillsDirectory() / ".claude-plugin" / "plugin.json"));
   auto paths = BundledSkills::scriptPaths({}, skills);
   ASSERT_EQ(paths.size(), 5u);

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace fmt = tw::TWFormatters;
+namespace formatters = tw::TWFormatters;
 using namespace std::chrono_literals;
 
 namespace {
@@ -54,61 +54,61 @@ class LocaleScope {
 }  // namespace
 
 TEST(TWFormatters, MoneyUsesTheCurrencySignAndFixedDecimals) {
-  EXPECT_EQ(fmt::money(1234.5, "usd"), "$1234.50");
-  EXPECT_EQ(fmt::money(1500, "JPY"), "\u00A51500");
-  EXPECT_EQ(fmt::money(1500.5, "jpy"), "\u00A51500");  // ties to even at 0 decimals
-  EXPECT_EQ(fmt::money(9.99, "CHF"), "CHF 9.99");
-  EXPECT_EQ(fmt::money(-5), "$-5.00");
-  EXPECT_EQ(fmt::money(-5, ""), "$-5.00");
-  EXPECT_EQ(fmt::money(2.5, "eur"), "\u20AC2.50");
-  EXPECT_EQ(fmt::money(3, "GBP"), "\u00A33.00");
-  EXPECT_EQ(fmt::money(3, "CNY"), "\u00A53.00");
-  EXPECT_EQ(fmt::money(1000.4, "KRW"), "\u20A91000");
-  EXPECT_EQ(fmt::money(3, "inr"), "\u20B93.00");
-  EXPECT_EQ(fmt::money(1234567.891, "AUD"), "$1234567.89");
-  EXPECT_EQ(fmt::money(1, "sek"), "SEK 1.00");
+  EXPECT_EQ(formatters::money(1234.5, "usd"), "$1234.50");
+  EXPECT_EQ(formatters::money(1500, "JPY"), "\u00A51500");
+  EXPECT_EQ(formatters::money(1500.5, "jpy"), "\u00A51500");  // ties to even at 0 decimals
+  EXPECT_EQ(formatters::money(9.99, "CHF"), "CHF 9.99");
+  EXPECT_EQ(formatters::money(-5), "$-5.00");
+  EXPECT_EQ(formatters::money(-5, ""), "$-5.00");
+  EXPECT_EQ(formatters::money(2.5, "eur"), "\u20AC2.50");
+  EXPECT_EQ(formatters::money(3, "GBP"), "\u00A33.00");
+  EXPECT_EQ(formatters::money(3, "CNY"), "\u00A53.00");
+  EXPECT_EQ(formatters::money(1000.4, "KRW"), "\u20A91000");
+  EXPECT_EQ(formatters::money(3, "inr"), "\u20B93.00");
+  EXPECT_EQ(formatters::money(1234567.891, "AUD"), "$1234567.89");
+  EXPECT_EQ(formatters::money(1, "sek"), "SEK 1.00");
 }
 
 TEST(TWFormatters, MoneyTrimmedCutsTheFraction) {
-  EXPECT_EQ(fmt::moneyTrimmed(12.99, "USD"), "$12");
-  EXPECT_EQ(fmt::moneyTrimmed(0.5, "USD"), "$0");
-  EXPECT_EQ(fmt::moneyTrimmed(1000, "KRW"), fmt::money(1000, "KRW"));
-  EXPECT_EQ(fmt::moneyTrimmed(9.99, "chf"), "CHF 9");
-  EXPECT_EQ(fmt::moneyTrimmed(std::numeric_limits<double>::quiet_NaN(), "x.y"), "X.Y nan");
+  EXPECT_EQ(formatters::moneyTrimmed(12.99, "USD"), "$12");
+  EXPECT_EQ(formatters::moneyTrimmed(0.5, "USD"), "$0");
+  EXPECT_EQ(formatters::moneyTrimmed(1000, "KRW"), formatters::money(1000, "KRW"));
+  EXPECT_EQ(formatters::moneyTrimmed(9.99, "chf"), "CHF 9");
+  EXPECT_EQ(formatters::moneyTrimmed(std::numeric_limits<double>::quiet_NaN(), "x.y"), "X.Y nan");
 }
 
 TEST(TWFormatters, CompactNumberPicksTheUnitBeforeRounding) {
-  EXPECT_EQ(fmt::compactNumber(999), "999");
-  EXPECT_EQ(fmt::compactNumber(1000), "1.0K");
-  EXPECT_EQ(fmt::compactNumber(1500), "1.5K");
-  EXPECT_EQ(fmt::compactNumber(999999), "1000.0K");
-  EXPECT_EQ(fmt::compactNumber(1000000), "1.0M");
-  EXPECT_EQ(fmt::compactNumber(3000000000), "3000.0M");
-  EXPECT_EQ(fmt::compactNumber(-25000), "-25000");
-  EXPECT_EQ(fmt::compactNumber(0), "0");
+  EXPECT_EQ(formatters::compactNumber(999), "999");
+  EXPECT_EQ(formatters::compactNumber(1000), "1.0K");
+  EXPECT_EQ(formatters::compactNumber(1500), "1.5K");
+  EXPECT_EQ(formatters::compactNumber(999999), "1000.0K");
+  EXPECT_EQ(formatters::compactNumber(1000000), "1.0M");
+  EXPECT_EQ(formatters::compactNumber(3000000000), "3000.0M");
+  EXPECT_EQ(formatters::compactNumber(-25000), "-25000");
+  EXPECT_EQ(formatters::compactNumber(0), "0");
 }
 
 TEST(TWFormatters, CompactAgoTruncatesToTheLargestUnit) {
   const auto now = std::chrono::system_clock::time_point{} + 1700000000s;
-  EXPECT_EQ(fmt::compactAgo(now - 59900ms, now), "59s ago");
-  EXPECT_EQ(fmt::compactAgo(now - 60s, now), "1m ago");
-  EXPECT_EQ(fmt::compactAgo(now - 3599s, now), "59m ago");
-  EXPECT_EQ(fmt::compactAgo(now - 3600s, now), "1h ago");
-  EXPECT_EQ(fmt::compactAgo(now - 86399s, now), "23h ago");
-  EXPECT_EQ(fmt::compactAgo(now - 200000s, now), "2d ago");
-  EXPECT_EQ(fmt::compactAgo(now - 500ms, now), "0s ago");
-  EXPECT_EQ(fmt::compactAgo(now + 10s, now), "0s ago");
-  EXPECT_EQ(fmt::compactAgo(std::chrono::system_clock::time_point::min(),
+  EXPECT_EQ(formatters::compactAgo(now - 59900ms, now), "59s ago");
+  EXPECT_EQ(formatters::compactAgo(now - 60s, now), "1m ago");
+  EXPECT_EQ(formatters::compactAgo(now - 3599s, now), "59m ago");
+  EXPECT_EQ(formatters::compactAgo(now - 3600s, now), "1h ago");
+  EXPECT_EQ(formatters::compactAgo(now - 86399s, now), "23h ago");
+  EXPECT_EQ(formatters::compactAgo(now - 200000s, now), "2d ago");
+  EXPECT_EQ(formatters::compactAgo(now - 500ms, now), "0s ago");
+  EXPECT_EQ(formatters::compactAgo(now + 10s, now), "0s ago");
+  EXPECT_EQ(formatters::compactAgo(std::chrono::system_clock::time_point::min(),
                             std::chrono::system_clock::time_point::max()),
             "213503d ago");
 }
 
 TEST(TWFormatters, OneDecimalSignsTheChange) {
-  EXPECT_EQ(fmt::oneDecimal(12.34), "+12.3%");
-  EXPECT_EQ(fmt::oneDecimal(0), "+0.0%");
-  EXPECT_EQ(fmt::oneDecimal(-4), "-4.0%");
-  EXPECT_EQ(fmt::oneDecimal(0.05), "+0.1%");
-  EXPECT_EQ(fmt::oneDecimal(std::numeric_limits<double>::quiet_NaN()), "nan%");
+  EXPECT_EQ(formatters::oneDecimal(12.34), "+12.3%");
+  EXPECT_EQ(formatters::oneDecimal(0), "+0.0%");
+  EXPECT_EQ(formatters::oneDecimal(-4), "-4.0%");
+  EXPECT_EQ(formatters::oneDecimal(0.05), "+0.1%");
+  EXPECT_EQ(formatters::oneDecimal(std::numeric_limits<double>::quiet_NaN()), "nan%");
 }
 
 TEST(TWFormatters, DayLabelInEnglish) {
@@ -118,26 +118,26 @@ TEST(TWFormatters, DayLabelInEnglish) {
            {"2025-13-01", "2025-13-01"},  {"2025-00-01", "2025-00-01"}, {"2025-03", "2025-03"},
            {"2025-03-xx", "2025-03-xx"},  {"20250307", "20250307"},   {"", ""},
            {"2025-03-07-1", "2025-03-07-1"}, {"2025-3-0", "Mar 0"},   {"2025-03-07 ", "2025-03-07 "}}) {
-    EXPECT_EQ(fmt::dayLabel(text, "en"), label) << text;
-    EXPECT_EQ(fmt::dayLabel(text, "en_GB"), label) << text;
+    EXPECT_EQ(formatters::dayLabel(text, "en"), label) << text;
+    EXPECT_EQ(formatters::dayLabel(text, "en_GB"), label) << text;
   }
 }
 
 TEST(TWFormatters, DayLabelInAnotherLocalizationUsesItsOwnForm) {
-  EXPECT_EQ(fmt::dayLabel("2025-03-07", "de"), "7. M\u00E4rz");
+  EXPECT_EQ(formatters::dayLabel("2025-03-07", "de"), "7. M\u00E4rz");
   // The 30th of February carries over into March, as calendar date building does.
-  EXPECT_EQ(fmt::dayLabel("2025-02-30", "de"), "2. M\u00E4rz");
-  EXPECT_EQ(fmt::dayLabel("2024-02-30", "de"), "1. M\u00E4rz");
-  EXPECT_EQ(fmt::dayLabel("2025-03-07", "fr_CA"), "7 mars");
-  EXPECT_EQ(fmt::dayLabel("2025-03-07", "ja"), "3\u67087\u65E5");
+  EXPECT_EQ(formatters::dayLabel("2025-02-30", "de"), "2. M\u00E4rz");
+  EXPECT_EQ(formatters::dayLabel("2024-02-30", "de"), "1. M\u00E4rz");
+  EXPECT_EQ(formatters::dayLabel("2025-03-07", "fr_CA"), "7 mars");
+  EXPECT_EQ(formatters::dayLabel("2025-03-07", "ja"), "3\u67087\u65E5");
   // Out-of-range days fall back to the English form; unreadable months stay as they are.
-  EXPECT_EQ(fmt::dayLabel("2025-02-45", "de"), "Feb 45");
-  EXPECT_EQ(fmt::dayLabel("2025-13-01", "de"), "2025-13-01");
+  EXPECT_EQ(formatters::dayLabel("2025-02-45", "de"), "Feb 45");
+  EXPECT_EQ(formatters::dayLabel("2025-13-01", "de"), "2025-13-01");
 }
 
 TEST(TWFormatters, DayLabelFollowsThePreferredLocalization) {
-  EXPECT_EQ(fmt::dayLabel("2025-02-30"), fmt::dayLabel("2025-02-30", fmt::preferredLocalization()));
-  EXPECT_EQ(fmt::dayLabel("2025-13-01"), "2025-13-01");
+  EXPECT_EQ(formatters::dayLabel("2025-02-30"), formatters::dayLabel("2025-02-30", formatters::preferredLocalization()));
+  EXPECT_EQ(formatters::dayLabel("2025-13-01"), "2025-13-01");
 }
 
 TEST(TWFormatters, DayLabelKeepsUTCDaysUnderBerlinTime) {
@@ -145,20 +145,20 @@ TEST(TWFormatters, DayLabelKeepsUTCDaysUnderBerlinTime) {
   env.set("TZ", "Europe/Berlin");
   tzset();
   LocaleScope locale("de_DE.UTF-8");
-  EXPECT_EQ(fmt::dayLabel("2024-03-31", "de"), "31. M\u00E4rz");
-  EXPECT_EQ(fmt::dayLabel("2024-10-27", "de"), "27. Okt.");
-  EXPECT_EQ(fmt::dayLabel("2024-03-31", "en"), "Mar 31");
+  EXPECT_EQ(formatters::dayLabel("2024-03-31", "de"), "31. M\u00E4rz");
+  EXPECT_EQ(formatters::dayLabel("2024-10-27", "de"), "27. Okt.");
+  EXPECT_EQ(formatters::dayLabel("2024-03-31", "en"), "Mar 31");
 }
 
 TEST(TWFormatters, DataAge) {
-  EXPECT_EQ(fmt::dataAge(std::nullopt), "");
-  EXPECT_EQ(fmt::dataAge(0), "today");
-  EXPECT_EQ(fmt::dataAge(1), "1 day ago");
-  EXPECT_EQ(fmt::dataAge(30), "30 days ago");
-  EXPECT_EQ(fmt::dataAge(31), "1 mo ago");
-  EXPECT_EQ(fmt::dataAge(45), "2 mo ago");
-  EXPECT_EQ(fmt::dataAge(44), "1 mo ago");
-  EXPECT_EQ(fmt::dataAge(-2), "-2 days ago");
+  EXPECT_EQ(formatters::dataAge(std::nullopt), "");
+  EXPECT_EQ(formatters::dataAge(0), "today");
+  EXPECT_EQ(formatters::dataAge(1), "1 day ago");
+  EXPECT_EQ(formatters::dataAge(30), "30 days ago");
+  EXPECT_EQ(formatters::dataAge(31), "1 mo ago");
+  EXPECT_EQ(formatters::dataAge(45), "2 mo ago");
+  EXPECT_EQ(formatters::dataAge(44), "1 mo ago");
+  EXPECT_EQ(formatters::dataAge(-2), "-2 days ago");
 }
 
 TEST(TWFormatters, NumbersIgnoreTheGermanLocale) {
@@ -166,12 +166,12 @@ TEST(TWFormatters, NumbersIgnoreTheGermanLocale) {
   EnvScope env;
   env.set("TZ", "Europe/Berlin");
   tzset();
-  EXPECT_EQ(fmt::money(1234.5, "EUR"), "\u20AC1234.50");
-  EXPECT_EQ(fmt::compactNumber(1500), "1.5K");
-  EXPECT_EQ(fmt::oneDecimal(-4.25), "-4.2%");
-  EXPECT_EQ(fmt::moneyTrimmed(12.99, "EUR"), "\u20AC12");
+  EXPECT_EQ(formatters::money(1234.5, "EUR"), "\u20AC1234.50");
+  EXPECT_EQ(formatters::compactNumber(1500), "1.5K");
+  EXPECT_EQ(formatters::oneDecimal(-4.25), "-4.2%");
+  EXPECT_EQ(formatters::moneyTrimmed(12.99, "EUR"), "\u20AC12");
   const auto now = std::chrono::system_clock::time_point{} + 1711846800s;  // 2024-03-31 01:00Z
-  EXPECT_EQ(fmt::compactAgo(now - 2h, now), "2h ago");
+  EXPECT_EQ(formatters::compactAgo(now - 2h, now), "2h ago");
 }
 
 TEST(TWFormatters, PreferredLocalizationNeedsATranslation) {
@@ -203,7 +203,7 @@ TEST(TWFormatters, PreferredLocalizationNeedsATranslation) {
     env.set("LC_ALL", c.lcAll);
     env.set("LC_MESSAGES", nullptr);
     env.set("LANG", c.lang);
-    EXPECT_EQ(fmt::preferredLocalization(), c.expected)
+    EXPECT_EQ(formatters::preferredLocalization(), c.expected)
         << (c.language ? c.language : "-") << " " << (c.lang ? c.lang : "-");
   }
   bindtextdomain("tidewell", previous.c_str());

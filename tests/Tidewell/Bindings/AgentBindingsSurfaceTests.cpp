@@ -4,6 +4,7 @@
 #include "TWDomain/Gateway/ToolActivityLog.hpp"
 #include "Tidewell/Bindings/EventLog.hpp"
 #include "agent-protocol/catalogue/PromptCatalog.hpp"
+#include "agent-protocol/catalogue/ResourceCatalog.hpp"
 
 namespace tw::testing {
 namespace {
@@ -142,6 +143,44 @@ TEST_F(SurfaceToolsTest, ResourcesServeTheShippedSkillsAndRefuseUnknownOnes) {
     EXPECT_EQ(error.detail.at("what"), JSONValue("skill"));
   }
   EXPECT_THROW(read("tw://nothing"), AgentError);
+}
+
+TEST_F(SurfaceToolsTest, GuidedPromptsAndGuidesCarryTheShippedPlaybooks) {
+  boot();
+  const AgentBindings::PromptGetter get = AgentBindings::makePromptGetter(*services_);
+  const AgentBindings::ResourceReader read = AgentBindings::registerPromptsAndResources(*services_);
+  struct Case {
+    const char* prompt;
+    const char* uri;
+    const char* firstLine;
+    const char* playbookHeading;
+  };
+  const Case cases[] = {
+      {"get_started", "tw://guide/get-started", "I want to make an app and publish it on Google Play and the App Store.",
+       "# From an empty Mac to apps on both stores"},
+      {"set_up_extras", "tw://guide/extras", "What else can Tidewell do for my apps?",
+       "# Tidewell's optional features"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    const AgentBindings::PromptResult prompt = get(c.prompt, JSONValue::object());
+    EXPECT_EQ(prompt.text.rfind(c.firstLine, 0), 0u);
+    // The playbook's body follows the fixed paragraph; its front matter stays out.
+    EXPECT_NE(prompt.text.find(std::string("`tw`")), std::string::npos);
+    EXPECT_NE(prompt.text.find(c.playbookHeading), std::string::npos);
+    EXPECT_EQ(prompt.text.find("\n---\n"), std::string::npos);
+
+    const AgentBindings::ResourceContent guide = read(c.uri);
+    EXPECT_EQ(guide.mimeType, "text/markdown");
+    EXPECT_EQ(guide.text, prompt.text);
+  }
+
+  // Every playbook the prompt catalogue and the onboarding name is listed in the skills index.
+  const JSONValue index = JSONValue::parse(read("tw://skills").text);
+  std::set<std::string> names;
+  for (const JSONValue& entry : *index.arrayValue()) names.insert(text(entry["name"]));
+  for (const std::string& name : {std::string(ResourceCatalog::getStartedSkill), std::string(ResourceCatalog::extrasSkill)})
+    EXPECT_TRUE(names.count(name)) << name;
 }
 
 TEST(SkillsIndexTest, BrowserSkillsAreMarked) {

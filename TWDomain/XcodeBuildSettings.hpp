@@ -1,0 +1,66 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+// The Runner target's build settings as Xcode would see them: the build configurations of the
+// project file, with $(NAME) and ${NAME} taken from the configuration itself and from the
+// .xcconfig files it is based on. Judged from files only; never fails.
+struct XcodeBuildSettings {
+  XcodeBuildSettings() = delete;
+  using Path = std::filesystem::path;
+  using Variables = std::map<std::string, std::string, std::less<>>;
+
+  // How far the includes of .xcconfig files are followed, and how many files are read at most.
+  static constexpr int maxIncludeDepth = 8;
+  static constexpr int maxXcconfigFiles = 32;
+
+  // One build configuration of the Runner target.
+  struct RunnerConfiguration {
+    std::string name;              // "Debug", "Release", ... (empty when the file does not say)
+    std::string settingsText;      // the text inside its buildSettings braces
+    std::optional<Path> baseXcconfig;  // the .xcconfig it is based on, inside the project's ios/ folder
+  };
+
+  // One build setting after its references were replaced.
+  struct Value {
+    enum class State { absent, resolved, unresolved };
+    State state = State::absent;
+    std::string text;  // resolved: the value; unresolved: the setting as written
+
+    bool isResolved() const { return state == State::resolved; }
+    bool operator==(const Value&) const = default;
+  };
+
+  // The configurations whose INFOPLIST_FILE is Runner/Info.plist or one of its variants
+  // (Runner/Info-Debug.plist, Runner/Info-$(CONFIGURATION).plist), in file order.
+  static std::vector<RunnerConfiguration> runnerConfigurations(const Path& project);
+
+  // The settings a configuration's .xcconfig files make, includes followed (bounded, inside ios/).
+  // Without a base file, ios/Flutter/<name>.xcconfig stands in, then ios/Flutter/Release.xcconfig.
+  static Variables xcconfigVariables(const Path& project, const RunnerConfiguration& configuration);
+
+  // Replaces $(NAME) and ${NAME} through `lookup`, nested references included; a name it does
+  // not know, a modifier such as $(NAME:rfc1034identifier) or a cycle leaves the value unresolved.
+  static Value resolve(std::string_view raw,
+                       const std::function<std::optional<std::string>(std::string_view)>& lookup);
+
+  // A setting of one configuration, resolved from the configuration's own settings, then its
+  // .xcconfig files, then the few values Xcode itself supplies (CONFIGURATION, TARGET_NAME).
+  static Value setting(const Path& project, const RunnerConfiguration& configuration, std::string_view name);
+
+  // PRODUCT_BUNDLE_IDENTIFIER of the first Runner configuration that sets one.
+  static Value runnerBundleId(const Path& project);
+
+  // The Runner target's Info.plist: ios/Runner/Info.plist when it exists, else the file the
+  // Release (or first) Runner configuration names, when it resolves to a file inside ios/.
+  static Path runnerInfoPlist(const Path& project);
+};
+
+}  // namespace tw
