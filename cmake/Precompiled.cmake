@@ -1,5 +1,5 @@
 # Shared precompiled headers. Every library and test binary gets one built from the lists below
-# (tw_module and tw_test_binary call these), so the standard library, the JSON library, spdlog and
+# (tw_module and tw_test_binary call these), so the standard library, the JSON library and
 # GoogleTest are parsed once per target instead of once per file. Entries are <...> includes: the
 # generated header then holds no absolute path, which keeps ccache hits across clones.
 set(TW_PCH_COMMON
@@ -7,7 +7,7 @@ set(TW_PCH_COMMON
   <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
   <ranges> <set> <shared_mutex> <sstream> <stdexcept> <string> <string_view> <system_error>
   <thread> <tuple> <unordered_map> <unordered_set> <utility> <variant> <vector>
-  <nlohmann/json.hpp> <spdlog/spdlog.h>)
+  <nlohmann/json.hpp>)
 set(TW_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
 set(TW_PCH_LOOPBACK <httplib.h>)
 
