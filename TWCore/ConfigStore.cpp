@@ -71,8 +71,8 @@ std::optional<FileContents> readFile(const fs::path& path) {
 
 }  // namespace
 
-ConfigStore::ConfigStore(TWPaths paths, std::shared_ptr<EventBus> bus)
-    : paths_(std::move(paths)), bus_(std::move(bus)) {}
+ConfigStore::ConfigStore(TWPaths paths, std::shared_ptr<EventBus> bus, FileWriter writer)
+    : paths_(std::move(paths)), bus_(std::move(bus)), writer_(std::move(writer)) {}
 
 fs::path ConfigStore::configFileURL() const {
   fs::path current = paths_.configFile();
@@ -121,11 +121,13 @@ TWConfig ConfigStore::loadLocked() {
 
   std::optional<FileContents> contents = readFile(configFileURL());
   if (contents) {
-    TWConfig decoded = TWConfig::decode(contents->bytes);
+    const JSONValue document = TWConfig::parseDocument(contents->bytes);
+    TWConfig decoded = TWConfig::fromJSON(document);
     decoded.validateRoots();
     TWConfig normalized = decoded.normalized();
     std::lock_guard state(stateMutex_);
     raw_ = std::move(decoded);
+    unknownKeys_ = TWConfig::unknownKeys(document);
     diskStamp_ = contents->stamp;
     isFirstRun_ = false;
     return normalized;
@@ -135,14 +137,24 @@ TWConfig ConfigStore::loadLocked() {
   TWConfig normalized = defaults.normalized();
   std::lock_guard state(stateMutex_);
   raw_ = std::move(defaults);
+  unknownKeys_.clear();
   diskStamp_.reset();
   isFirstRun_ = true;
   return normalized;
 }
 
 void ConfigStore::saveLocked(const TWConfig& config) {
-  std::string bytes = AtomicFile::encodeJSON(config.toJSON());
-  AtomicFile::writeData(bytes, configFileURL());
+  JSONValue document = config.toJSON();
+  {
+    std::lock_guard state(stateMutex_);
+    for (const auto& [key, value] : unknownKeys_) document.mutableObject()->emplace(key, value);
+  }
+  const std::string bytes = AtomicFile::encodeJSON(document);
+  if (writer_) {
+    writer_(bytes, configFileURL());
+  } else {
+    AtomicFile::writeData(bytes, configFileURL());
+  }
   std::optional<DiskStamp> stamp = readDiskStamp();
   std::lock_guard state(stateMutex_);
   raw_ = config;

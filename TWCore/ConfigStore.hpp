@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "TWCore/SettingsPatch.hpp"
@@ -28,7 +29,11 @@ class ConfigStore {
     bool operator==(const DiskStamp&) const = default;
   };
 
-  explicit ConfigStore(TWPaths paths, std::shared_ptr<EventBus> bus = nullptr);
+  // Writes the bytes of config.json to the file; throws what the file system reports.
+  using FileWriter = std::function<void(std::string_view bytes, const std::filesystem::path& file)>;
+
+  // Without a writer the file is written atomically (AtomicFile).
+  explicit ConfigStore(TWPaths paths, std::shared_ptr<EventBus> bus = nullptr, FileWriter writer = nullptr);
   ConfigStore(const ConfigStore&) = delete;
   ConfigStore& operator=(const ConfigStore&) = delete;
 
@@ -41,15 +46,16 @@ class ConfigStore {
 
   // Whether the file changed since the store last read or wrote it; false before the first load.
   bool hasChangedOnDisk();
-  // Reads the file only when its stamp changed. Throws TWConfigError (decoding, duplicate roots)
-  // or std::filesystem::filesystem_error (reading).
+  // Reads the file only when its stamp changed. Throws ConfigDecodingError, TWConfigError (blank
+  // or duplicate roots) or std::filesystem::filesystem_error (reading).
   TWConfig ensureLoaded();
   TWConfig config() { return ensureLoaded(); }
   // Reads the file whatever the stamp says; a failure keeps the configuration held before.
   TWConfig reload();
   // Writes the loaded (stored) form back; in the first-run state this writes the defaults.
   TWConfig normalizeAndSave();
-  // Writes the configuration as given and makes it the stored form. Publishes nothing.
+  // Writes the configuration as given and makes it the stored form. Publishes nothing. Top-level
+  // keys of the file that the model does not know, as last read, are written back with it.
   void save(const TWConfig& config);
 
   // Replaces the whole configuration, keeping the stored agent section (and store-state section
@@ -74,12 +80,15 @@ class ConfigStore {
 
   const TWPaths paths_;
   const std::shared_ptr<EventBus> bus_;
+  const FileWriter writer_;
 
   // Orders whole operations, file work included.
   std::mutex operationMutex_;
   // Guards the fields below; held only while they are read or set.
   mutable std::mutex stateMutex_;
   std::optional<TWConfig> raw_;
+  // Written by hand into the file: kept so that a save does not drop them.
+  JSONValue::Object unknownKeys_;
   std::optional<DiskStamp> diskStamp_;
   bool isFirstRun_ = false;
 };

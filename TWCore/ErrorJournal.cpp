@@ -325,9 +325,12 @@ void ErrorJournal::record(Level level, std::string_view source, std::optional<st
                           std::string_view message, const Context& context, Instant at) {
   try {
     Report report{level, Regex::repairedUTF8(source), std::nullopt, {}, {}, at};
-    if (category) report.category = Regex::repairedUTF8(*category);
+    // A category or a key can be text an agent chose (a tool name, an argument name): redacted too.
+    if (category) report.category = SecretsRedactor::redact(Regex::repairedUTF8(*category));
     report.message = truncateUTF8(SecretsRedactor::redact(Regex::repairedUTF8(message)), policy_.maxMessageBytes);
-    for (const auto& [key, value] : context) report.context[Regex::repairedUTF8(key)] = sanitizeContextValue(value);
+    for (const auto& [key, value] : context) {
+      report.context[SecretsRedactor::redact(Regex::repairedUTF8(key))] = sanitizeContextValue(value);
+    }
     submit([this, report = std::move(report)] { performWrite(report); });
   } catch (...) {
     // Out of memory at worst: the report is lost, the caller carries on.

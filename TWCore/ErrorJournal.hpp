@@ -19,8 +19,9 @@
 namespace tw {
 
 // A durable, bounded and secret-free record of the errors and warnings components meet:
-// logs/errors.jsonl (one JSON object per line) and numbered archives beside it. Messages and
-// context values are redacted and capped on the caller's thread; the file work runs on the
+// logs/errors.jsonl (one JSON object per line) and numbered archives beside it. Messages,
+// categories and context keys and values are redacted (messages and values also capped) on the
+// caller's thread; the file work runs on the
 // journal's own serial queue, so a caller never waits for the disk. Never throws to callers.
 class ErrorJournal {
  public:

@@ -13,6 +13,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "TWCore/ConfigDecodingError.hpp"
 #include "TWCore/Localization.hpp"
 
 namespace tw {
@@ -223,27 +224,55 @@ std::string TWConfig::PortfolioRoot::rootId() const {
 
 namespace {
 
-std::string keyPath(const std::string& context, std::string_view key) {
-  return context.empty() ? std::string(key) : context + "." + std::string(key);
+using CodingPath = std::vector<std::string>;
+
+// The decoder's names of the expected types.
+constexpr const char* kString = "String";
+constexpr const char* kBool = "Bool";
+constexpr const char* kInt = "Int";
+constexpr const char* kArray = "Array<Any>";
+constexpr const char* kObject = "Dictionary<String, Any>";
+
+CodingPath appending(CodingPath path, std::string key) {
+  path.push_back(std::move(key));
+  return path;
 }
 
-[[noreturn]] void failType(const std::string& path, const std::string& expectation) {
-  throw TWConfigError::malformed(TW_L("config.json: ", "Prefix of configuration read errors") + path + ": " +
-                                 expectation);
+std::string kindName(const JSONValue& value) {
+  switch (value.kind()) {
+    case JSONValue::Kind::Bool: return "a bool";
+    case JSONValue::Kind::Int:
+    case JSONValue::Kind::Double: return "a number";
+    case JSONValue::Kind::String: return "a string";
+    case JSONValue::Kind::Array: return "an array";
+    case JSONValue::Kind::Object: return "a dictionary";
+    case JSONValue::Kind::Null: return "null";
+  }
+  return "a value";
 }
 
-// The members of one JSON object of the file, with the key path used in error texts.
+[[noreturn]] void failType(const CodingPath& path, const char* expected, const JSONValue& found) {
+  throw ConfigDecodingError::typeMismatch(
+      expected, {path, std::string("Expected to decode ") + expected + " but found " + kindName(found) + " instead."});
+}
+
+[[noreturn]] void failNull(const CodingPath& path, const char* expected) {
+  throw ConfigDecodingError::valueNotFound(
+      expected, {path, std::string("Expected ") + expected + " value but found null instead."});
+}
+
+std::string requireString(const JSONValue& value, const CodingPath& path) {
+  if (value.isNull()) failNull(path, kString);
+  if (const std::string* text = value.stringPointer()) return *text;
+  failType(path, kString, value);
+}
+
+// The members of one JSON object of the file, with its coding path for error reports.
 class ObjectReader {
  public:
-  ObjectReader(const JSONValue& json, std::string context) : context_(std::move(context)) {
+  ObjectReader(const JSONValue& json, CodingPath codingPath) : codingPath_(std::move(codingPath)) {
     object_ = json.objectValue();
-    if (object_ == nullptr) {
-      if (context_.empty()) {
-        throw TWConfigError::malformed(
-            TW_L("config.json is not a JSON object", "Configuration read error"));
-      }
-      failType(context_, TW_L("expected an object", "Configuration read error"));
-    }
+    if (object_ == nullptr) failType(codingPath_, kObject, json);
   }
 
   // Missing and null alike give nullptr.
@@ -253,21 +282,30 @@ class ObjectReader {
     return &it->second;
   }
 
-  std::string path(std::string_view key) const { return keyPath(context_, key); }
+  CodingPath path(std::string_view key) const { return appending(codingPath_, std::string(key)); }
+
+  // A key that must be there and must not be null.
+  std::string requiredString(std::string_view key) const {
+    auto it = object_->find(key);
+    if (it == object_->end()) {
+      throw ConfigDecodingError::keyNotFound(
+          std::string(key), {codingPath_, "No value associated with key \"" + std::string(key) + "\"."});
+    }
+    return requireString(it->second, path(key));
+  }
 
   std::optional<std::string> string(std::string_view key) const {
     const JSONValue* v = value(key);
     if (v == nullptr) return std::nullopt;
-    auto s = v->stringValue();
-    if (!s) failType(path(key), TW_L("expected text", "Configuration read error"));
-    return s;
+    if (const std::string* text = v->stringPointer()) return *text;
+    failType(path(key), kString, *v);
   }
 
   std::optional<bool> boolean(std::string_view key) const {
     const JSONValue* v = value(key);
     if (v == nullptr) return std::nullopt;
     auto b = v->boolValue();
-    if (!b) failType(path(key), TW_L("expected true or false", "Configuration read error"));
+    if (!b) failType(path(key), kBool, *v);
     return b;
   }
 
@@ -276,7 +314,7 @@ class ObjectReader {
     if (v == nullptr) return std::nullopt;
     std::optional<std::int64_t> i;
     if (v->kind() == JSONValue::Kind::Int || v->kind() == JSONValue::Kind::Double) i = v->intValue();
-    if (!i) failType(path(key), TW_L("expected a whole number", "Configuration read error"));
+    if (!i) failType(path(key), kInt, *v);
     return i;
   }
 
@@ -284,12 +322,10 @@ class ObjectReader {
     const JSONValue* v = value(key);
     if (v == nullptr) return std::nullopt;
     const JSONValue::Array* array = v->arrayValue();
-    if (array == nullptr) failType(path(key), TW_L("expected a list of texts", "Configuration read error"));
+    if (array == nullptr) failType(path(key), kArray, *v);
     std::vector<std::string> out;
-    for (const auto& element : *array) {
-      auto s = element.stringValue();
-      if (!s) failType(path(key), TW_L("expected a list of texts", "Configuration read error"));
-      out.push_back(std::move(*s));
+    for (std::size_t i = 0; i < array->size(); ++i) {
+      out.push_back(requireString((*array)[i], appending(path(key), ConfigDecodingError::indexKey(i))));
     }
     return out;
   }
@@ -298,37 +334,36 @@ class ObjectReader {
     const JSONValue* v = value(key);
     if (v == nullptr) return std::nullopt;
     const JSONValue::Object* object = v->objectValue();
-    if (object == nullptr) failType(path(key), TW_L("expected an object of texts", "Configuration read error"));
+    if (object == nullptr) failType(path(key), kObject, *v);
     std::map<std::string, std::string> out;
-    for (const auto& [name, element] : *object) {
-      auto s = element.stringValue();
-      if (!s) failType(keyPath(path(key), name), TW_L("expected text", "Configuration read error"));
-      out.emplace(name, std::move(*s));
-    }
+    for (const auto& [name, element] : *object) out.emplace(name, requireString(element, appending(path(key), name)));
     return out;
   }
 
  private:
   const JSONValue::Object* object_ = nullptr;
-  std::string context_;
+  CodingPath codingPath_;
 };
 
-TWConfig::PortfolioRoot readRoot(const JSONValue& json, const std::string& context) {
+TWConfig::PortfolioRoot readRoot(const JSONValue& json, const CodingPath& context) {
+  if (json.isNull()) {
+    throw ConfigDecodingError::valueNotFound("PortfolioRoot",
+                                             {context, "Expected PortfolioRoot but found null value instead."});
+  }
   ObjectReader reader(json, context);
-  auto path = reader.string("path");
-  if (!path) failType(reader.path("path"), TW_L("is required", "Configuration read error: a key is missing"));
-  if (trimmingWhitespaceAndNewlines(*path).empty()) throw TWConfigError::missingRootPath();
-  return TWConfig::PortfolioRoot(std::move(*path), reader.string("label"));
+  std::string path = reader.requiredString("path");
+  if (trimmingWhitespaceAndNewlines(path).empty()) throw TWConfigError::missingRootPath();
+  return TWConfig::PortfolioRoot(std::move(path), reader.string("label"));
 }
 
-TWConfig::Flutter readFlutter(const JSONValue& json, const std::string& context) {
+TWConfig::Flutter readFlutter(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   TWConfig::Flutter flutter;
   flutter.org = trimmingWhitespaceAndNewlines(reader.string("org").value_or(""));
   return flutter;
 }
 
-TWConfig::ReviewContact readReviewContact(const JSONValue& json, const std::string& context) {
+TWConfig::ReviewContact readReviewContact(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   TWConfig::ReviewContact contact;
   contact.firstName = trimmingWhitespaceAndNewlines(reader.string("firstName").value_or(""));
@@ -338,7 +373,7 @@ TWConfig::ReviewContact readReviewContact(const JSONValue& json, const std::stri
   return contact;
 }
 
-TWConfig::Apple readApple(const JSONValue& json, const std::string& context) {
+TWConfig::Apple readApple(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   TWConfig::Apple apple;
   apple.ascApiKeyJsonGlob = reader.string("ascApiKeyJsonGlob").value_or("");
@@ -354,7 +389,7 @@ TWConfig::Apple readApple(const JSONValue& json, const std::string& context) {
   return apple;
 }
 
-TWConfig::GithubPages readGithubPages(const JSONValue& json, const std::string& context) {
+TWConfig::GithubPages readGithubPages(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   TWConfig::GithubPages pages;
   pages.repo = reader.string("repo").value_or("");
@@ -362,7 +397,7 @@ TWConfig::GithubPages readGithubPages(const JSONValue& json, const std::string& 
   return pages;
 }
 
-TWConfig::PlayApi readPlayApi(const JSONValue& json, const std::string& context) {
+TWConfig::PlayApi readPlayApi(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   TWConfig::PlayApi playApi;
   playApi.enabled = reader.boolean("enabled").value_or(false);
@@ -370,7 +405,7 @@ TWConfig::PlayApi readPlayApi(const JSONValue& json, const std::string& context)
   return playApi;
 }
 
-TWConfig::Notifications readNotifications(const JSONValue& json, const std::string& context) {
+TWConfig::Notifications readNotifications(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   TWConfig::Notifications notifications;
   notifications.enabled = reader.boolean("enabled").value_or(true);
@@ -378,14 +413,14 @@ TWConfig::Notifications readNotifications(const JSONValue& json, const std::stri
   return notifications;
 }
 
-TWConfig::Competitors readCompetitors(const JSONValue& json, const std::string& context) {
+TWConfig::Competitors readCompetitors(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   return TWConfig::Competitors(reader.boolean("playScrapingEnabled").value_or(false),
                                reader.string("defaultCountry").value_or(""),
                                reader.string("defaultLang").value_or(""));
 }
 
-TWConfig::Google readGoogle(const JSONValue& json, const std::string& context) {
+TWConfig::Google readGoogle(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   TWConfig::Google google;
   google.serviceAccountJson = trimmedNonEmpty(reader.string("serviceAccountJson"));
@@ -394,7 +429,7 @@ TWConfig::Google readGoogle(const JSONValue& json, const std::string& context) {
   return google;
 }
 
-TWConfig::Editor readEditor(const JSONValue& json, const std::string& context) {
+TWConfig::Editor readEditor(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   TWConfig::Editor editor;
   editor.preset = trimmingWhitespaceAndNewlines(reader.string("preset").value_or(""));
@@ -402,13 +437,13 @@ TWConfig::Editor readEditor(const JSONValue& json, const std::string& context) {
   return editor;
 }
 
-TWConfig::StoreState readStoreState(const JSONValue& json, const std::string& context) {
+TWConfig::StoreState readStoreState(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   return TWConfig::StoreState(reader.boolean("autoRefresh").value_or(true),
                               reader.integer("staleAfterMinutes").value_or(60));
 }
 
-TWConfig::Agent readAgent(const JSONValue& json, const std::string& context) {
+TWConfig::Agent readAgent(const JSONValue& json, const CodingPath& context) {
   ObjectReader reader(json, context);
   return TWConfig::Agent(reader.boolean("enabled").value_or(true), reader.string("defaultProfile").value_or(""),
                          reader.boolean("autoLaunch").value_or(true),
@@ -431,71 +466,81 @@ void setIfPresent(JSONValue::Object& object, const char* key, const std::optiona
 }  // namespace
 
 TWConfig::PortfolioRoot TWConfig::PortfolioRoot::fromJSON(const JSONValue& json) {
-  return readRoot(json, "portfolioRoots[]");
+  return readRoot(json, {"portfolioRoots"});
 }
-TWConfig::Flutter TWConfig::Flutter::fromJSON(const JSONValue& json) { return readFlutter(json, "flutter"); }
+TWConfig::Flutter TWConfig::Flutter::fromJSON(const JSONValue& json) { return readFlutter(json, {"flutter"}); }
 TWConfig::ReviewContact TWConfig::ReviewContact::fromJSON(const JSONValue& json) {
-  return readReviewContact(json, "apple.reviewContact");
+  return readReviewContact(json, {"apple", "reviewContact"});
 }
-TWConfig::Apple TWConfig::Apple::fromJSON(const JSONValue& json) { return readApple(json, "apple"); }
+TWConfig::Apple TWConfig::Apple::fromJSON(const JSONValue& json) { return readApple(json, {"apple"}); }
 TWConfig::GithubPages TWConfig::GithubPages::fromJSON(const JSONValue& json) {
-  return readGithubPages(json, "githubPages");
+  return readGithubPages(json, {"githubPages"});
 }
-TWConfig::PlayApi TWConfig::PlayApi::fromJSON(const JSONValue& json) { return readPlayApi(json, "playApi"); }
+TWConfig::PlayApi TWConfig::PlayApi::fromJSON(const JSONValue& json) { return readPlayApi(json, {"playApi"}); }
 TWConfig::Notifications TWConfig::Notifications::fromJSON(const JSONValue& json) {
-  return readNotifications(json, "notifications");
+  return readNotifications(json, {"notifications"});
 }
 TWConfig::Competitors TWConfig::Competitors::fromJSON(const JSONValue& json) {
-  return readCompetitors(json, "competitors");
+  return readCompetitors(json, {"competitors"});
 }
-TWConfig::Google TWConfig::Google::fromJSON(const JSONValue& json) { return readGoogle(json, "google"); }
-TWConfig::Editor TWConfig::Editor::fromJSON(const JSONValue& json) { return readEditor(json, "editor"); }
+TWConfig::Google TWConfig::Google::fromJSON(const JSONValue& json) { return readGoogle(json, {"google"}); }
+TWConfig::Editor TWConfig::Editor::fromJSON(const JSONValue& json) { return readEditor(json, {"editor"}); }
 TWConfig::StoreState TWConfig::StoreState::fromJSON(const JSONValue& json) {
-  return readStoreState(json, "storeState");
+  return readStoreState(json, {"storeState"});
 }
-TWConfig::Agent TWConfig::Agent::fromJSON(const JSONValue& json) { return readAgent(json, "agent"); }
+TWConfig::Agent TWConfig::Agent::fromJSON(const JSONValue& json) { return readAgent(json, {"agent"}); }
 
 TWConfig TWConfig::fromJSON(const JSONValue& json) {
-  ObjectReader reader(json, "");
+  ObjectReader reader(json, {});
   TWConfig config;
   config.schemaVersion = reader.integer("schemaVersion").value_or(currentSchemaVersion);
   if (const JSONValue* roots = reader.value("portfolioRoots")) {
     const JSONValue::Array* array = roots->arrayValue();
-    if (array == nullptr) failType("portfolioRoots", TW_L("expected a list", "Configuration read error"));
+    if (array == nullptr) failType({"portfolioRoots"}, kArray, *roots);
     for (size_t i = 0; i < array->size(); ++i) {
-      config.portfolioRoots.push_back(readRoot((*array)[i], "portfolioRoots[" + std::to_string(i) + "]"));
+      config.portfolioRoots.push_back(readRoot((*array)[i], {"portfolioRoots", ConfigDecodingError::indexKey(i)}));
     }
   }
   config.excludeDirs = reader.stringArray("excludeDirs").value_or(std::vector<std::string>{});
   config.serviceAccountJsonGlob = reader.string("serviceAccountJsonGlob");
-  if (const JSONValue* v = reader.value("flutter")) config.flutter = readFlutter(*v, "flutter");
-  if (const JSONValue* v = reader.value("apple")) config.apple = readApple(*v, "apple");
-  if (const JSONValue* v = reader.value("githubPages")) config.githubPages = readGithubPages(*v, "githubPages");
-  if (const JSONValue* v = reader.value("playApi")) config.playApi = readPlayApi(*v, "playApi");
+  if (const JSONValue* v = reader.value("flutter")) config.flutter = readFlutter(*v, {"flutter"});
+  if (const JSONValue* v = reader.value("apple")) config.apple = readApple(*v, {"apple"});
+  if (const JSONValue* v = reader.value("githubPages")) config.githubPages = readGithubPages(*v, {"githubPages"});
+  if (const JSONValue* v = reader.value("playApi")) config.playApi = readPlayApi(*v, {"playApi"});
   if (const JSONValue* v = reader.value("notifications")) {
-    config.notifications = readNotifications(*v, "notifications");
+    config.notifications = readNotifications(*v, {"notifications"});
   }
-  if (const JSONValue* v = reader.value("competitors")) config.competitors = readCompetitors(*v, "competitors");
-  if (const JSONValue* v = reader.value("google")) config.google = readGoogle(*v, "google");
+  if (const JSONValue* v = reader.value("competitors")) config.competitors = readCompetitors(*v, {"competitors"});
+  if (const JSONValue* v = reader.value("google")) config.google = readGoogle(*v, {"google"});
   config.skills = reader.stringMap("skills").value_or(std::map<std::string, std::string>{});
-  if (const JSONValue* v = reader.value("editor")) config.editor = readEditor(*v, "editor");
-  if (const JSONValue* v = reader.value("storeState")) config.storeState = readStoreState(*v, "storeState");
-  if (const JSONValue* v = reader.value("agent")) config.agent = readAgent(*v, "agent");
+  if (const JSONValue* v = reader.value("editor")) config.editor = readEditor(*v, {"editor"});
+  if (const JSONValue* v = reader.value("storeState")) config.storeState = readStoreState(*v, {"storeState"});
+  if (const JSONValue* v = reader.value("agent")) config.agent = readAgent(*v, {"agent"});
   // A coding agent of another type is ignored rather than failing the file.
   if (const JSONValue* v = reader.value("codingAgent")) config.codingAgent = normalizeCodingAgent(v->stringValue());
   return config;
 }
 
-TWConfig TWConfig::decode(std::string_view bytes) {
-  JSONValue json;
+JSONValue TWConfig::parseDocument(std::string_view bytes) {
   try {
-    json = JSONValue::parse(bytes);
+    return JSONValue::parse(bytes);
   } catch (const JSONParseError& error) {
-    throw TWConfigError::malformed(TW_L("config.json is not valid JSON: ", "Configuration read error; the parser's "
-                                                                           "message follows") +
-                                   error.what());
+    throw ConfigDecodingError::dataCorrupted(
+        {{}, TW_L("The given data was not valid JSON: ", "Configuration load error; the parser's message follows") +
+                 error.what()});
   }
-  return fromJSON(json);
+}
+
+TWConfig TWConfig::decode(std::string_view bytes) { return fromJSON(parseDocument(bytes)); }
+
+JSONValue::Object TWConfig::unknownKeys(const JSONValue& document) {
+  JSONValue::Object unknown;
+  if (const JSONValue::Object* members = document.objectValue()) {
+    for (const auto& [key, value] : *members) {
+      if (std::find(knownKeys.begin(), knownKeys.end(), key) == knownKeys.end()) unknown.emplace(key, value);
+    }
+  }
+  return unknown;
 }
 
 // ---- Writing ----

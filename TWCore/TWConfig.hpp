@@ -56,6 +56,11 @@ struct TWConfig {
   static constexpr std::int64_t currentSchemaVersion = 1;
   static constexpr std::array<std::string_view, 2> knownCodingAgents{"claude", "codex"};
   static constexpr std::string_view defaultCodingAgent = "claude";
+  // The top-level keys of config.json that the model reads.
+  static constexpr std::array<std::string_view, 16> knownKeys{
+      "schemaVersion", "portfolioRoots", "excludeDirs", "serviceAccountJsonGlob", "flutter",    "apple",
+      "githubPages",   "playApi",        "notifications", "competitors",          "google",     "skills",
+      "editor",        "storeState",     "agent",       "codingAgent"};
 
   struct PortfolioRoot {
     std::string path;
@@ -230,12 +235,16 @@ struct TWConfig {
 
   bool operator==(const TWConfig&) const = default;
 
-  // JSON form of config.json. Reading fails as a whole (TWConfigError::malformed, or
-  // missingRootPath for a blank root path) on a value of the wrong type.
+  // JSON form of config.json. Reading fails as a whole (ConfigDecodingError naming the place, or
+  // TWConfigError::missingRootPath for a blank root path) on a value of the wrong type.
   JSONValue toJSON() const;
   static TWConfig fromJSON(const JSONValue& json);
-  // Parses the bytes of config.json; a syntax error is reported as TWConfigError::malformed.
+  // The document of config.json; a syntax error is a ConfigDecodingError (data corrupted).
+  static JSONValue parseDocument(std::string_view bytes);
+  // parseDocument, then fromJSON.
   static TWConfig decode(std::string_view bytes);
+  // The top-level members of a document that the model does not read, kept for writing back.
+  static JSONValue::Object unknownKeys(const JSONValue& document);
 
   // Trimmed and lower-cased when it is a known coding agent, else absent.
   static std::optional<std::string> normalizeCodingAgent(const std::optional<std::string>& value);

@@ -139,15 +139,18 @@ JSONValue AgentGateway::handleToolsCall(std::int64_t connectionID, const JSONRPC
   }
 
   const Clock::duration elapsed = timing_.monotonicNow() - start;
+  // The name is the agent's text: it may be a pasted secret.
+  const std::string shownTool = SecretsRedactor::redact(tool);
   const Completion completion = stop.stop_requested() ? Completion::cancelled() : outcome.completion;
   activity_->finishCall(seq, completion, elapsed, timing_.wallNow());
   switch (completion.kind) {
     case Completion::Kind::ok:
-      log_->info("tool {} ok in {} origin={}", tool, formatMilliseconds(elapsed), context.origin);
+      log_->info("tool {} ok in {} origin={}", shownTool, formatMilliseconds(elapsed), context.origin);
       break;
     case Completion::Kind::error:
     case Completion::Kind::failed:
-      log_->info("tool {} → {} in {} origin={}", tool, completion.code, formatMilliseconds(elapsed), context.origin);
+      log_->info("tool {} → {} in {} origin={}", shownTool, completion.code, formatMilliseconds(elapsed),
+                 context.origin);
       break;
     case Completion::Kind::cancelled:
       break;

@@ -229,6 +229,7 @@ std::uint64_t ToolActivityLog::callStarted(std::int64_t connectionID, const std:
   record.via = via;
   record.appID = appID;
   record.argumentKeys = argumentKeys;
+  record.redactCallerTexts();
   std::sort(record.argumentKeys.begin(), record.argumentKeys.end());
   if (descriptor) {
     record.readOnly = descriptor->traits.readOnly;
@@ -242,7 +243,7 @@ std::uint64_t ToolActivityLog::callStarted(std::int64_t connectionID, const std:
   if (auto found = open_.find(connectionID); found != open_.end()) {
     found->second.calls += 1;
     found->second.lastCallAt = at;
-    found->second.lastTool = tool;
+    found->second.lastTool = active_.at(seq).tool;
   }
   notifyChangeLocked();
   return seq;

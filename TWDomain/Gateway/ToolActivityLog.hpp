@@ -100,6 +100,9 @@ class ToolActivityLog : public std::enable_shared_from_this<ToolActivityLog> {
     bool operator==(const CallRecord&) const = default;
 
     bool isActive() const { return !finishedAt.has_value(); }
+    // The tool name, argument names and app id as an agent typed them may hold a secret: each
+    // goes through the secrets redactor before it is kept.
+    void redactCallerTexts();
     // Seconds from the start to the finish, or to `now` while active; never negative.
     double elapsed(Instant now) const;
     JSONValue jsonValue(Instant now) const;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "TWCore/AtomicFile.hpp"
+#include "TWCore/SecretsRedactor.hpp"
 #include "TWDomain/Gateway/ToolActivityLog.hpp"
 
 namespace tw {
@@ -54,8 +55,10 @@ void ToolActivityLog::load(const std::filesystem::path& file) {
   }
 
   std::vector<CallRecord> calls, oneShotCalls;
+  // A file written before names were redacted must not bring them back.
   for (CallRecord& call : persisted.calls) {
     if (!call.finishedAt) continue;
+    call.redactCallerTexts();
     (isOneShot(call.caller) ? oneShotCalls : calls).push_back(std::move(call));
   }
   history_ = prependBounded(calls, history_, config_.historyCapacity);
@@ -64,6 +67,7 @@ void ToolActivityLog::load(const std::filesystem::path& file) {
   std::vector<ConnectionRecord> closed, oneShotClosed;
   for (ConnectionRecord& connection : persisted.connections) {
     if (!connection.closedAt) continue;
+    if (connection.lastTool) connection.lastTool = SecretsRedactor::redact(*connection.lastTool);
     (isOneShot(connection.caller) ? oneShotClosed : closed).push_back(std::move(connection));
   }
   closed_ = prependBounded(closed, closed_, config_.closedConnectionCapacity);

@@ -1,6 +1,7 @@
 // The activity log's records: their JSON forms for agents and their stored (keyed) form.
 #include <cmath>
 
+#include "TWCore/SecretsRedactor.hpp"
 #include "TWDomain/Gateway/AgentPresence.hpp"
 #include "TWDomain/Gateway/ToolActivityLog.hpp"
 
@@ -194,6 +195,12 @@ ToolActivityLog::Caller ToolActivityLog::Caller::fromJSON(const JSONValue& json)
 }
 
 // ---- CallRecord -------------------------------------------------------------------------------
+
+void ToolActivityLog::CallRecord::redactCallerTexts() {
+  tool = SecretsRedactor::redact(tool);
+  for (std::string& key : argumentKeys) key = SecretsRedactor::redact(key);
+  if (appID) appID = SecretsRedactor::redact(*appID);
+}
 
 double ToolActivityLog::CallRecord::elapsed(Instant now) const {
   const Instant end = finishedAt.value_or(now);

@@ -49,7 +49,10 @@ std::string prefixCharacters(const std::string& text, std::size_t count) {
 ErrorJournal::Record redacted(ErrorJournal::Record record) {
   record.message = SecretsRedactor::redact(record.message);
   if (record.category) record.category = SecretsRedactor::redact(*record.category);
-  for (auto& [key, value] : record.context) value = SecretsRedactor::redact(value);
+  std::map<std::string, std::string> context;
+  for (const auto& [key, value] : record.context)
+    context[SecretsRedactor::redact(key)] = SecretsRedactor::redact(value);
+  record.context = std::move(context);
   return record;
 }
 

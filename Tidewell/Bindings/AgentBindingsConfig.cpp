@@ -4,6 +4,7 @@
 
 #include "TWCore/APICounter.hpp"
 #include "TWCore/ConfigStore.hpp"
+#include "TWCore/SecretsRedactor.hpp"
 #include "TWDomain/Gateway/Guardrails.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
@@ -17,6 +18,11 @@ namespace fs = std::filesystem;
 namespace {
 
 JSONValue textOrNull(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
+
+// Addresses are shown without the credentials a person may have written into them.
+JSONValue addressOrNull(const std::optional<std::string>& address) {
+  return address ? JSONValue(SecretsRedactor::redact(*address)) : JSONValue();
+}
 
 bool existsAsWritten(const std::optional<std::string>& path) {
   if (!path || path->empty()) return false;
@@ -57,15 +63,16 @@ JSONValue settingsJSON(const TWConfig& config) {
                     {"defaultTeamId", textOrNull(apple.defaultTeamId)},
                     {"appleIdEmail", textOrNull(apple.appleIdEmail)},
                     {"copyrightHolder", textOrNull(apple.copyrightHolder)},
-                    {"defaultSupportUrl", textOrNull(apple.defaultSupportUrl)},
-                    {"defaultMarketingUrl", textOrNull(apple.defaultMarketingUrl)},
+                    {"defaultSupportUrl", addressOrNull(apple.defaultSupportUrl)},
+                    {"defaultMarketingUrl", addressOrNull(apple.defaultMarketingUrl)},
                     {"autoUploadDsyms", apple.autoUploadDsyms.value_or(true)},
                     {"reviewContact", reviewContact},
                 })},
       {"google", JSONValue::object({{"preferredAccount", textOrNull(config.google.preferredAccount)}})},
       {"githubPages", JSONValue::object({
                           {"configured", config.githubPages && !config.githubPages->repo.empty()},
-                          {"baseUrl", config.githubPages ? config.githubPages->baseUrl : std::string()},
+                          {"baseUrl", config.githubPages ? SecretsRedactor::redact(config.githubPages->baseUrl)
+                                                         : std::string()},
                       })},
       {"playApi",
        JSONValue::object({{"enabled", config.playApi.enabled}, {"cacheTtlSeconds", config.playApi.cacheTtlSeconds}})},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TWCore/EventBus.hpp"
+#include "TWCore/SecretsRedactor.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/UUIDText.hpp"
 
@@ -89,10 +90,13 @@ std::optional<std::pair<std::string, JSONValue>> EventLog::entryFor(const TWEven
   if (const auto* state = event.as<TWEvent::StoreStateUpdated>())
     return std::make_pair("store_state", JSONValue::object({{"appId", state->appID}, {"platform", state->platform}}));
   if (const auto* mutation = event.as<TWEvent::AgentMutation>()) {
+    // The app id may be the agent's own text, not a resolved id.
+    const std::optional<std::string> appID =
+        mutation->appID ? std::optional(SecretsRedactor::redact(*mutation->appID)) : std::nullopt;
     return std::make_pair("mutation", JSONValue::object({{"mutation", mutation->kind},
-                                                         {"appId", textOrNull(mutation->appID)},
+                                                         {"appId", textOrNull(appID)},
                                                          {"origin", mutation->origin},
-                                                         {"tool", mutation->tool}}));
+                                                         {"tool", SecretsRedactor::redact(mutation->tool)}}));
   }
   if (event.is<TWEvent::ConfigRootsChanged>()) return std::make_pair("config", JSONValue::object({{"what", "roots"}}));
   if (event.is<TWEvent::ConfigSettingsChanged>())

@@ -180,8 +180,10 @@ Handler configPatchHandler(AppServices& services) {
     if (!findings.empty()) throw AgentError::validationFailed(findings);
     if (checked.patch == GeneralPatch{}) throw AgentError::badInput("nothing to change", "patch");
 
-    if (!lock(container)->saveGeneral(checked.patch))
-      throw AgentError::internalError("config.json write failed — see the app's toast", correlationId());
+    // The system's reason goes to the agent too: a headless application shows no toast.
+    std::string reason;
+    if (!lock(container)->saveGeneral(checked.patch, &reason))
+      throw AgentError::internalError("config.json write failed: " + reason, correlationId());
 
     JSONValue::Array sections;
     for (const auto& [key, value] : *patch) sections.emplace_back(key);

@@ -101,7 +101,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
 
   bus = std::make_shared<EventBus>();
   projectLanes = std::make_shared<ProjectLanes>();
-  configStore = std::make_shared<ConfigStore>(paths, bus);
+  configStore = std::make_shared<ConfigStore>(paths, bus, environment_.configFileWriter);
 
   const fs::path ascCache = paths.cacheDirectory("asc-cache");
   const fs::path playCache = paths.cacheDirectory("play-cache");

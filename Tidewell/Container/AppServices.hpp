@@ -170,6 +170,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
                        const std::optional<std::string>& customAppName)>
         openEditor;
     std::function<void(const std::filesystem::path& folder)> revealFolder;
+    // Writes the bytes of config.json; none: the file is written atomically.
+    ConfigStore::FileWriter configFileWriter;
   };
 
   static std::shared_ptr<AppServices> make(TWPaths paths, Environment environment);
@@ -332,7 +334,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
 
   // ---- Configuration and preferences ----
 
-  bool saveGeneral(const GeneralPatch& patch);
+  // On failure the toast shows the system's reason, which `failureReason` also receives.
+  bool saveGeneral(const GeneralPatch& patch, std::string* failureReason = nullptr);
   bool saveCredentials(const CredentialsPatch& patch);
   bool saveAgentAccess(const TWConfig::Agent& agent);
   void reloadConfig(bool quiet);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <system_error>
 
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/Localization.hpp"
@@ -17,8 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The system's reason for a failed file operation ("No space left on device"), else the text.
 std::string settingsFailureText(const std::exception& error) {
-  if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) return fsError->code().message();
+  if (const auto* systemError = dynamic_cast<const std::system_error*>(&error)) return systemError->code().message();
   return error.what();
 }
 
@@ -47,7 +49,7 @@ std::string AppServices::configLoadFailureText(const std::exception& failure, co
 
 // ---- Saves ----
 
-bool AppServices::saveGeneral(const GeneralPatch& patch) {
+bool AppServices::saveGeneral(const GeneralPatch& patch, std::string* failureReason) {
   return main->sync([&] {
     const std::optional<TWConfig> before = config_;
     if (config_) {
@@ -64,7 +66,9 @@ bool AppServices::saveGeneral(const GeneralPatch& patch) {
       } catch (const std::exception&) {
         setConfigOnMain(before);
       }
-      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), settingsFailureText(error));
+      const std::string reason = settingsFailureText(error);
+      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), reason);
+      if (failureReason) *failureReason = reason;
       return false;
     }
   });

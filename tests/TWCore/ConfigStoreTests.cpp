@@ -6,6 +6,7 @@
 #include <clocale>
 #include <thread>
 
+#include "TWCore/ConfigDecodingError.hpp"
 #include "TWCore/EventBus.hpp"
 #include "tests/TWCore/ConfigTestSupport.hpp"
 
@@ -131,14 +132,15 @@ TEST_F(ConfigStoreTest, UndecodableFileIsRefusedUntilReplacedAndItsBytesAreKept)
   const std::string broken = R"({"notifications": {"enabled": "yes"}})";
   writeText(configFile(), broken);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_EQ(errorOf<TWConfigError>([&] { store_.ensureLoaded(); }).kind(), TWConfigError::Kind::malformed);
-    EXPECT_THROW(store_.config(), TWConfigError);
+    EXPECT_EQ(errorOf<ConfigDecodingError>([&] { store_.ensureLoaded(); }).kind(),
+              ConfigDecodingError::Kind::typeMismatch);
+    EXPECT_THROW(store_.config(), ConfigDecodingError);
     EXPECT_TRUE(store_.hasChangedOnDisk());
   }
-  EXPECT_THROW(store_.applyGeneral(GeneralPatch{}), TWConfigError);
-  EXPECT_THROW(store_.updateCredentials(CredentialsPatch{}), TWConfigError);
-  EXPECT_THROW(store_.normalizeAndSave(), TWConfigError);
-  EXPECT_THROW(store_.reload(), TWConfigError);
+  EXPECT_THROW(store_.applyGeneral(GeneralPatch{}), ConfigDecodingError);
+  EXPECT_THROW(store_.updateCredentials(CredentialsPatch{}), ConfigDecodingError);
+  EXPECT_THROW(store_.normalizeAndSave(), ConfigDecodingError);
+  EXPECT_THROW(store_.reload(), ConfigDecodingError);
   EXPECT_EQ(readText(configFile()), broken);
   EXPECT_TRUE(drainEvents().empty());
 
@@ -151,6 +153,27 @@ TEST_F(ConfigStoreTest, UndecodableFileIsRefusedUntilReplacedAndItsBytesAreKept)
   EXPECT_EQ(TWConfig::decode(readText(configFile())).flutter.org, "imported");
   EXPECT_FALSE(store_.hasChangedOnDisk());
   EXPECT_EQ(drainEvents(), (std::vector<TWEvent>{kRoots, kSettings}));
+}
+
+TEST_F(ConfigStoreTest, HandWrittenTopLevelKeysSurviveEverySave) {
+  writeText(configFile(), R"({"flutter": {"org": "a"}, "myNotes": {"todo": [1, "two"]}, "zz": null,
+      "apple": {"handKey": true}})");
+  store_.applyGeneral(GeneralPatch{});
+  const JSONValue saved = JSONValue::parse(readText(configFile()));
+  EXPECT_EQ(*saved["myNotes"], JSONValue::object({{"todo", JSONValue::array({1, "two"})}}));
+  EXPECT_TRUE(saved["zz"] && saved["zz"]->isNull());
+  EXPECT_EQ((*saved["flutter"])["org"]->stringValue(), "a");
+  EXPECT_FALSE((*saved["apple"])["handKey"]) << "only the top level is kept";
+
+  // A known key the model leaves out stays out, and a key removed by hand is gone after a reload.
+  writeText(configFile(), R"({"codingAgent": "codex", "other": 1})");
+  TWConfig withoutAgent = store_.reload();
+  withoutAgent.codingAgent.reset();
+  store_.save(withoutAgent);
+  const JSONValue rewritten = JSONValue::parse(readText(configFile()));
+  EXPECT_FALSE(rewritten["codingAgent"]);
+  EXPECT_FALSE(rewritten["myNotes"]);
+  EXPECT_EQ(*rewritten["other"], JSONValue(1));
 }
 
 TEST_F(ConfigStoreTest, DuplicateRootsInTheFileFailTheLoad) {
@@ -214,8 +237,8 @@ TEST_F(ConfigStoreTest, PortfolioRootsAreCheckedCanonicalisedAndAnnounced) {
             TWConfigError::missingRootPath());
   EXPECT_EQ(errorOf<TWConfigError>([&] { store_.setPortfolioRoots({rootWith("~/Apps", ""), rootWith(apps + "/", "")}); }),
             TWConfigError::duplicateRootPath(apps));
-  EXPECT_EQ(errorOf<TWConfigError>([&] { store_.setPortfolioRoots({rootWith(apps, "")}); }).kind(),
-            TWConfigError::Kind::malformed);
+  EXPECT_EQ(errorOf<ConfigDecodingError>([&] { store_.setPortfolioRoots({rootWith(apps, "")}); }).kind(),
+            ConfigDecodingError::Kind::dataCorrupted);
   EXPECT_EQ(readText(configFile()), "{broken");
   fs::remove(configFile());
 

@@ -178,6 +178,20 @@ TEST_F(ErrorJournalTests, MessagesAndContextAreRedactedCappedAndRepaired) {
   EXPECT_EQ(big.context.at("big"), std::string(1021, 'y') + "\u2026");
 }
 
+TEST_F(ErrorJournalTests, CategoriesAndContextKeysAreRedactedLikeTheValues) {
+  auto journal = makeJournal();
+  journal->record(ErrorJournal::Level::warning, "agent_tool", "ghp_ToolName0123456789abcdefghijKLMN", "not found",
+                  {{"AKIAARGUMENTNAME1234", "v"}, {"code", "not_found"}}, T0);
+  journal->flush();
+  const std::string line = fileText("errors.jsonl");
+  EXPECT_EQ(line.find("ToolName0123"), std::string::npos) << line;
+  EXPECT_EQ(line.find("ARGUMENTNAME"), std::string::npos) << line;
+  auto records = journal->read(1);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].category, "ghp_[REDACTED]");
+  EXPECT_EQ(records[0].context, (ErrorJournal::Context{{"AKIA[REDACTED]", "v"}, {"code", "not_found"}}));
+}
+
 TEST_F(ErrorJournalTests, FilesArePrivate) {
   writeFile("errors.jsonl", "");
   fs::permissions(logs / "errors.jsonl", fs::perms(0644));

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "TWCore/AtomicFile.hpp"
+#include "TWCore/ConfigDecodingError.hpp"
+#include "tests/support/Thrown.hpp"
 #include "tests/TWCore/ConfigTestSupport.hpp"
 
 namespace tw {
@@ -152,30 +154,55 @@ TEST(TWConfigTests, SectionsReadWithTheirCleaningRules) {
   }
 }
 
-TEST(TWConfigTests, WrongTypesFailTheWholeRead) {
-  const std::vector<std::string> inputs = {
-      "[]",
-      "\"text\"",
-      "{not json",
-      R"({"notifications": {"enabled": "yes"}})",
-      R"({"excludeDirs": ["build", 3]})",
-      R"({"skills": {"deploy": {"path": "x"}}})",
-      R"({"playApi": {"cacheTtlSeconds": 1.5}})",
-      R"({"playApi": {"cacheTtlSeconds": "300"}})",
-      R"({"flutter": 3})",
-      R"({"agent": {"defaultProfile": 1}})",
-      R"({"portfolioRoots": {}})",
-      R"({"portfolioRoots": [null]})",
-      R"({"portfolioRoots": [{"label": "Apps"}]})",
-      R"({"portfolioRoots": [{"path": null}]})",
+TEST(TWConfigTests, WrongValuesFailTheWholeReadNamingThePlace) {
+  struct Case {
+    std::string json;
+    std::string text;
   };
-  for (const auto& input : inputs) {
-    SCOPED_TRACE(input);
-    TWConfigError error = decodeError(input);
-    EXPECT_EQ(error.kind(), TWConfigError::Kind::malformed);
-    EXPECT_FALSE(std::string(error.what()).empty());
+  const std::vector<Case> cases = {
+      {R"({"google": {"serviceAccountJson": 5}})",
+       "wrong value type at `google.serviceAccountJson` — expected String"},
+      {"[]", "wrong value type — expected Dictionary<String, Any>"},
+      {"\"text\"", "wrong value type — expected Dictionary<String, Any>"},
+      {R"({"notifications": {"enabled": "yes"}})", "wrong value type at `notifications.enabled` — expected Bool"},
+      {R"({"excludeDirs": ["build", 3]})", "wrong value type at `excludeDirs.Index 1` — expected String"},
+      {R"({"skills": {"deploy": {"path": "x"}}})", "wrong value type at `skills.deploy` — expected String"},
+      {R"({"skills": {"a`b": null}})", "null where a String was expected at `skills.a`b`"},
+      {R"({"playApi": {"cacheTtlSeconds": 1.5}})", "wrong value type at `playApi.cacheTtlSeconds` — expected Int"},
+      {R"({"playApi": {"cacheTtlSeconds": "300"}})", "wrong value type at `playApi.cacheTtlSeconds` — expected Int"},
+      {R"({"flutter": 3})", "wrong value type at `flutter` — expected Dictionary<String, Any>"},
+      {R"({"apple": {"reviewContact": []}})",
+       "wrong value type at `apple.reviewContact` — expected Dictionary<String, Any>"},
+      {R"({"agent": {"defaultProfile": 1}})", "wrong value type at `agent.defaultProfile` — expected String"},
+      {R"({"portfolioRoots": {}})", "wrong value type at `portfolioRoots` — expected Array<Any>"},
+      {R"({"portfolioRoots": [null]})", "null where a PortfolioRoot was expected at `portfolioRoots.Index 0`"},
+      {R"({"portfolioRoots": [{"path": "/a"}, {"label": "Apps"}]})", "missing key `path` at `portfolioRoots.Index 1`"},
+      {R"({"portfolioRoots": [{"path": null}]})", "null where a String was expected at `portfolioRoots.Index 0.path`"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.json);
+    auto error = testsupport::thrown<ConfigDecodingError>([&] { TWConfig::decode(testCase.json); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(std::string(error->what()), testCase.text);
   }
+
+  auto syntax = testsupport::thrown<ConfigDecodingError>([] { TWConfig::decode("{not json"); });
+  ASSERT_TRUE(syntax);
+  EXPECT_EQ(syntax->kind(), ConfigDecodingError::Kind::dataCorrupted);
+  EXPECT_TRUE(std::string(syntax->what()).starts_with("The given data was not valid JSON: ")) << syntax->what();
+  EXPECT_FALSE(ConfigDecodingError::decodingPathText(syntax->context()));
   EXPECT_EQ(decodeError(R"({"portfolioRoots": [{"path": " \n "}]})"), TWConfigError::missingRootPath());
+}
+
+TEST(TWConfigTests, DecodingErrorTextsForEveryCaseWithAndWithoutAPlace) {
+  const ConfigDecodingError::Context top{{}, "broken"};
+  const ConfigDecodingError::Context nested{{"apple", "Index 2", "x"}, "broken"};
+  EXPECT_STREQ(ConfigDecodingError::keyNotFound("portfolioRoots", top).what(), "missing key `portfolioRoots`");
+  EXPECT_STREQ(ConfigDecodingError::keyNotFound("k", nested).what(), "missing key `k` at `apple.Index 2.x`");
+  EXPECT_STREQ(ConfigDecodingError::valueNotFound("String", top).what(), "null where a String was expected");
+  EXPECT_STREQ(ConfigDecodingError::dataCorrupted(top).what(), "broken");
+  EXPECT_STREQ(ConfigDecodingError::dataCorrupted(nested).what(), "broken at `apple.Index 2.x`");
+  EXPECT_FALSE(ConfigDecodingError::decodingPathText({{""}, ""}));
 }
 
 TEST(TWConfigTests, RootsKeepTheirPathAndFallBackToTheFolderName) {

@@ -6,6 +6,7 @@
 #include "TWDomain/Gateway/AgentGateway.hpp"
 #include "TWExecution/JobOrigin.hpp"
 #include "agent-protocol/MCPToolCalls.hpp"
+#include "tests/support/LogCapture.hpp"
 
 namespace tw {
 namespace {
@@ -176,6 +177,31 @@ TEST(AgentGatewayToolCallTests, TheCallMetaToolRunsTheNamedToolUnderItsOwnRules)
   JSONValue denied = client->tool(7, "call", args({{"tool", JSONValue("echo_run")}}));
   EXPECT_EQ(agentError(denied)["reason"]->stringValue(), "deny_list");
   EXPECT_EQ(received.size(), 1u);
+}
+
+TEST(AgentGatewayToolCallTests, NamesThatLookLikeSecretsNeverReachTheLogTheJournalOrTheRecord) {
+  testsupport::LogCapture log;
+  JournalScope journal;
+  GatewayHarness harness([&](ToolRegistry& registry) {
+    registry.registerHandler("echo_run", [](const ToolCall&) -> JSONValue {
+      throw AgentError::notFound("app", "missing");
+    });
+  });
+  auto client = harness.connect();
+  const std::string toolName = "ghp_ToolName0123456789abcdefghijKLMN";
+  EXPECT_EQ(code(client->tool(1, "call", args({{"tool", JSONValue(toolName)}}))), "not_found");
+  EXPECT_TRUE(isError(client->tool(2, "echo_run", args({{"AKIAARGUMENTNAME1234", JSONValue(1)},
+                                                        {"appId", JSONValue("glpat-AppIdentifier0123456789")}}))));
+
+  std::string kept = log.text();
+  for (const auto& record : harness.activity->retainedHistory()) kept += record.toJSON().encoded();
+  for (const auto& record : journal.records()) {
+    kept += record.toJSON().encoded();
+    EXPECT_EQ(record.source, "agent_tool");
+  }
+  for (const char* secret : {"ToolName0123", "ARGUMENTNAME", "AppIdentifier"})
+    EXPECT_EQ(kept.find(secret), std::string::npos) << secret << " in " << kept;
+  EXPECT_NE(kept.find("tool ghp_[REDACTED] "), std::string::npos) << kept;
 }
 
 TEST(AgentGatewayToolCallTests, GuardrailsAndReadinessRefuseCalls) {

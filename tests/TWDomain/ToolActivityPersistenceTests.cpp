@@ -164,6 +164,35 @@ TEST_F(ToolActivityPersistenceTests, LoadRestoresFinishedCallsClosedConnectionsA
   EXPECT_EQ(scheduler.count(), 0u);  // a load alone never writes
 }
 
+TEST_F(ToolActivityPersistenceTests, NamesThatLookLikeSecretsAreRedactedWhenRecordedAndWhenRestored) {
+  const std::string tool = "ghp_ToolName0123456789abcdefghijKLMN";
+  JSONValue call = storedCall(1);
+  call.set("tool", tool);
+  call.set("argumentKeys", JSONValue::array({"AKIAARGUMENTNAME1234"}));
+  call.set("appID", "glpat-AppIdentifier0123456789");
+  JSONValue connection = storedConnection(1);
+  connection.set("lastTool", tool);
+  test::writeFile(file, fileWith({call}, {connection}, {}));
+
+  auto log = makeLog();
+  log->load(file);
+  const std::uint64_t seq = log->callStarted(2, "2", caller(), tool, std::nullopt, nullptr, {"AKIAARGUMENTNAME1234"},
+                                             std::string("glpat-AppIdentifier0123456789"), clock.wall());
+  log->finishCall(seq, Completion::error("not_found"), 1ms, clock.wall());
+  for (const Log::CallRecord& record : log->retainedHistory()) {
+    EXPECT_EQ(record.tool, "ghp_[REDACTED]");
+    EXPECT_EQ(record.argumentKeys, (std::vector<std::string>{"AKIA[REDACTED]"}));
+    EXPECT_EQ(record.appID, "glpat-[REDACTED]");
+  }
+  for (const Log::ConnectionRecord& record : log->snapshot(10).connections)
+    EXPECT_EQ(record.lastTool.value_or("ghp_[REDACTED]"), "ghp_[REDACTED]");
+
+  ASSERT_TRUE(log->persist());
+  const std::string written = test::readFile(file);
+  for (const char* secret : {"ToolName0123", "ARGUMENTNAME", "AppIdentifier"})
+    EXPECT_EQ(written.find(secret), std::string::npos) << secret << " in " << written;
+}
+
 TEST_F(ToolActivityPersistenceTests, LoadKeepsTheNewestWithinTheCapacities) {
   JSONValue::Array calls;
   for (std::uint64_t seq = 1; seq <= 8; ++seq) calls.push_back(storedCall(seq));

@@ -1,4 +1,8 @@
 #include "BindingsFixture.hpp"
+
+#include <cerrno>
+#include <system_error>
+
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
 
@@ -49,6 +53,20 @@ TEST_F(ConfigToolsTest, ConfigGetShowsWhetherCredentialsArePresentButNeverWhere)
   EXPECT_EQ(text(root["id"]).size(), 8u);
 }
 
+TEST_F(ConfigToolsTest, ConfigGetShowsAddressesWithoutTheirCredentials) {
+  writeConfig(R"(, "githubPages": {"repo": "~/site", "baseUrl": "https://pages:hunter2@pages.example.com/"},
+      "apple": {"defaultSupportUrl": "https://bob:s3cret@support.example.com/help",
+                "defaultMarketingUrl": "https://ghp_0123456789abcdefghijABCDEFGHIJ@example.com"})");
+  boot();
+  const JSONValue settings = *call("config_get", JSONValue::object({{"include", JSONValue::array({"settings"})}}))["settings"];
+  const std::string encoded = settings.encoded();
+  for (const char* secret : {"hunter2", "s3cret", "0123456789abcdefghij"})
+    EXPECT_EQ(encoded.find(secret), std::string::npos) << secret << " in " << encoded;
+  EXPECT_EQ(text((*settings["githubPages"])["baseUrl"]), "https://pages:[REDACTED]@pages.example.com");
+  EXPECT_EQ(text((*settings["apple"])["defaultSupportUrl"]), "https://bob:[REDACTED]@support.example.com/help");
+  EXPECT_EQ(text((*settings["apple"])["defaultMarketingUrl"]), "https://[REDACTED]@example.com");
+}
+
 TEST_F(ConfigToolsTest, ConfigGetIncludeSelectsSections) {
   writeConfig();
   boot();
@@ -90,6 +108,23 @@ TEST_F(ConfigToolsTest, ConfigPatchRefusesTheAgentSectionAndTheEditorAndSavesThe
   const TWConfig stored = services_->configStore->ensureLoaded();
   EXPECT_FALSE(stored.notifications.deploy);
   EXPECT_EQ(stored.flutter.org, "com.example");
+}
+
+TEST_F(ConfigToolsTest, ConfigPatchOnAFullDiskSaysTheSystemsReasonAndKeepsTheFile) {
+  writeConfig();
+  configFileWriter_ = [](std::string_view, const fs::path& file) {
+    throw std::system_error(ENOSPC, std::generic_category(), "write " + file.string());
+  };
+  boot();
+  const std::string before = readFile(root_ / "config.json");
+  const AgentError full = callError(
+      "config_patch",
+      JSONValue::object({{"patch", JSONValue::object({{"flutter", JSONValue::object({{"org", "com.example"}})}})}}));
+  EXPECT_EQ(full.code, AgentError::Code::internalError);
+  EXPECT_EQ(full.message, "config.json write failed: No space left on device");
+  EXPECT_TRUE(full.detail.contains("correlationId"));
+  EXPECT_EQ(readFile(root_ / "config.json"), before);
+  EXPECT_EQ(services_->configStore->ensureLoaded().flutter.org, "");
 }
 
 TEST_F(ConfigToolsTest, PrefsSetChecksEveryValueBeforeWritingAny) {

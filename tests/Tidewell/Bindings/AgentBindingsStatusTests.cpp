@@ -93,7 +93,8 @@ TEST_F(BindingsTest, SystemErrorsRedactsFiltersAndSummarises) {
     std::ofstream file(journal->currentFileURL(), std::ios::app);
     file
         << R"({"ts":"2026-10-05T10:00:00.000Z","level":"error","source":"asc","category":"sync",)"
-           R"("message":"token password=hunter2 refused","context":{"auth":"Authorization: Bearer abcdefghijklmnopqrstuvwxyz0123"},"repeats":2,"launch":"x"})"
+           R"("message":"token password=hunter2 refused","context":{"auth":"Authorization: Bearer abcdefghijklmnopqrstuvwxyz0123",)"
+           R"("ghp_SecretKeyName0123456789abcdefghij":"key"},"repeats":2,"launch":"x"})"
         << "\n"
         << R"({"ts":"2026-10-05T11:00:00.000Z","level":"error","source":"asc","category":"sync",)"
            R"("message":"token password=hunter2 refused","context":{},"repeats":0,"launch":"x"})"
@@ -105,6 +106,7 @@ TEST_F(BindingsTest, SystemErrorsRedactsFiltersAndSummarises) {
   const std::string encoded = answer.encoded();
   EXPECT_EQ(encoded.find("hunter2"), std::string::npos) << encoded;
   EXPECT_EQ(encoded.find("abcdefghijklmnopqrstuvwxyz0123"), std::string::npos) << encoded;
+  EXPECT_EQ(encoded.find("SecretKeyName"), std::string::npos) << "context keys are redacted too: " << encoded;
   ASSERT_GE(answer["summary"]->arrayValue()->size(), 2u);
   const JSONValue& sync = (*answer["summary"]->arrayValue())[1];
   EXPECT_EQ(*sync["count"], JSONValue(4));

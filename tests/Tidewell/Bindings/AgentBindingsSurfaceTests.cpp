@@ -64,6 +64,22 @@ TEST_F(SurfaceToolsTest, ActivityFiltersHistoryButNeverTheTotals) {
   EXPECT_TRUE(call("agent_activity_get", JSONValue::object({{"tool", "   "}}))["history"]->arrayValue()->empty());
 }
 
+TEST_F(SurfaceToolsTest, ActivityNeverShowsNamesThatLookLikeSecrets) {
+  boot(surface_);
+  AgentContext context;
+  context.origin = "agent:claude";
+  const Instant now = std::chrono::system_clock::now();
+  const std::uint64_t seq =
+      activity_->callStarted(1, "1", context, "ghp_ToolName0123456789abcdefghijKLMN", std::nullopt, nullptr,
+                             {"AKIAARGUMENTNAME1234"}, std::string("glpat-AppIdentifier0123456789"), now);
+  activity_->finishCall(seq, ToolActivityLog::Completion::error("not_found"), std::chrono::milliseconds(5), now);
+
+  const std::string encoded = call("agent_activity_get").encoded();
+  for (const char* secret : {"ToolName0123", "ARGUMENTNAME", "AppIdentifier"})
+    EXPECT_EQ(encoded.find(secret), std::string::npos) << secret << " in " << encoded;
+  EXPECT_NE(encoded.find("ghp_[REDACTED]"), std::string::npos) << encoded;
+}
+
 TEST_F(SurfaceToolsTest, JobAndEventToolsReadTheEngineAndTheLog) {
   boot(surface_);
   const std::string id = services_->jobs->create("sweep", {{"kind", "reviews"}}).id;

@@ -133,6 +133,7 @@ class BindingsTest : public ::testing::Test {
     environment.resourcesFolder = home_ / "resources";
     environment.executableDirectory = home_ / "bin";
     environment.syncSkills = false;
+    environment.configFileWriter = configFileWriter_;
     services_ = AppServices::make(TWPaths(root_), environment);
     services_->boot();
     registry_.emplace(AgentBindings::registerAll(*services_, surface));
@@ -175,6 +176,8 @@ class BindingsTest : public ::testing::Test {
   std::shared_ptr<AppServices> services_;
   std::optional<ToolRegistry> registry_;
   std::vector<std::string> progress_;
+  // How the container writes config.json; none: atomically, as the application does.
+  ConfigStore::FileWriter configFileWriter_;
 };
 
 }  // namespace tw::testing

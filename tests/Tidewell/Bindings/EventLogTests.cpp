@@ -32,6 +32,16 @@ TEST(EventLogTest, RingTrimmingShowsAsAGapOnlyForCursorsPastTheLostEntries) {
   EXPECT_FALSE(log->window(0, std::nullopt, 500, std::nullopt).gap);
 }
 
+TEST(EventLogTest, AMutationShowsAnAppIdThatLooksLikeASecretRedacted) {
+  const auto entry = EventLog::entryFor(TWEvent(
+      TWEvent::AgentMutation{"thing", std::string("glpat-AppIdentifier0123456789"), "agent:claude", "thing_set"}));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->second, JSONValue::object({{"mutation", "thing"},
+                                              {"appId", "glpat-[REDACTED]"},
+                                              {"origin", "agent:claude"},
+                                              {"tool", "thing_set"}}));
+}
+
 TEST(EventLogTest, ForeignCursorsResetAndFiltersStillMoveTheCursor) {
   auto log = EventLog::create();
   log->append("file", JSONValue::object({{"fileKind", "answers"}}));

@@ -149,8 +149,8 @@ TEST_F(ContainerTest, AnUnreadableConfigFailsTheBootAfterTheGatewayAndARetrySets
 
   const auto phase = services.phase();
   ASSERT_EQ(phase.kind, Kind::failed);
-  EXPECT_TRUE(phase.reason.starts_with("config.json failed to load: "));
-  EXPECT_TRUE(phase.reason.ends_with("\n" + (root_ / "config.json").string()));
+  EXPECT_EQ(phase.reason, "config.json failed to load: wrong value type at `portfolioRoots` — expected Array<Any>\n" +
+                              (root_ / "config.json").string());
   EXPECT_EQ(services.gatewayPhase->get(), GatewayPhase::failed(phase.reason));
   EXPECT_EQ(host_->starts, 1);
   EXPECT_EQ(services.agentGatewayError(), "bind failed: address in use");

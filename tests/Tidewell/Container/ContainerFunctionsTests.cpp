@@ -2,10 +2,13 @@
 // environments, the configuration helpers and the hand-off texts.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <clocale>
+#include <functional>
 #include <future>
 
 #include "ContainerFixture.hpp"
+#include "TWCore/ConfigDecodingError.hpp"
 
 namespace tw::testing {
 namespace {
@@ -94,11 +97,53 @@ TEST(VersionTextTest, ShortVersionAndBuild) {
   EXPECT_FALSE(AppServices::versionText(std::nullopt, std::nullopt));
 }
 
-TEST(ConfigTextTest, LoadFailureTextHasTwoLinesAndConfigsDifferByValue) {
-  const std::string text =
-      AppServices::configLoadFailureText(TWConfigError::malformed("config.json: google: expected an object"),
-                                         "/data/Tidewell/config.json");
-  EXPECT_EQ(text, "config.json failed to load: config.json: google: expected an object\n/data/Tidewell/config.json");
+TEST(ConfigTextTest, LoadFailureTextNamesWhatIsWrongAndWhereThenThePath) {
+  auto decodingFailure = [](const std::string& json) -> ConfigDecodingError {
+    try {
+      TWConfig::decode(json);
+    } catch (const ConfigDecodingError& error) {
+      return error;
+    }
+    ADD_FAILURE() << "decoded: " << json;
+    return ConfigDecodingError::dataCorrupted({});
+  };
+  const std::string path = "/data/Tidewell/config.json";
+  struct Case {
+    std::function<std::string()> text;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {[&] {
+         return AppServices::configLoadFailureText(decodingFailure(R"({"google": {"serviceAccountJson": 5}})"), path);
+       },
+       "wrong value type at `google.serviceAccountJson` — expected String"},
+      {[&] { return AppServices::configLoadFailureText(decodingFailure("[1]"), path); },
+       "wrong value type — expected Dictionary<String, Any>"},
+      {[&] {
+         return AppServices::configLoadFailureText(decodingFailure(R"({"portfolioRoots": [{"path": null}]})"), path);
+       },
+       "null where a String was expected at `portfolioRoots.Index 0.path`"},
+      {[&] {
+         return AppServices::configLoadFailureText(ConfigDecodingError::keyNotFound("portfolioRoots", {}), path);
+       },
+       "missing key `portfolioRoots`"},
+      {[&] {
+         return AppServices::configLoadFailureText(decodingFailure(R"({"portfolioRoots": [{}]})"), path);
+       },
+       "missing key `path` at `portfolioRoots.Index 0`"},
+      {[&] { return AppServices::configLoadFailureText(TWConfigError::duplicateRootPath("/a"), path); },
+       "portfolio roots contain duplicate path: /a"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.detail);
+    EXPECT_EQ(testCase.text(), "config.json failed to load: " + testCase.detail + "\n" + path);
+  }
+  const std::string syntax = AppServices::configLoadFailureText(decodingFailure("{"), path);
+  EXPECT_TRUE(syntax.starts_with("config.json failed to load: The given data was not valid JSON: ")) << syntax;
+  EXPECT_EQ(std::count(syntax.begin(), syntax.end(), '\n'), 1);
+}
+
+TEST(ConfigTextTest, ConfigsDifferByValue) {
   TWConfig a;
   TWConfig b;
   b.flutter.org = "com.example";
