@@ -84,14 +84,17 @@ class Session {
     return *client_;
   }
 
+  // Descriptors read from the application's tools/list, kept as long as the session.
+  std::vector<ToolDescriptor> fetchedCatalog;
+
  private:
   const HelperContext& context_;
   std::optional<AgentClient> client_;
   ConnectionChoice choice_;
 };
 
-std::vector<ToolDescriptor> loadCatalog(Session& session, const ConnectionChoice& choice) {
-  if (auto builtIn = HelperCatalog::builtIn()) return *builtIn;
+const std::vector<ToolDescriptor>& loadCatalog(Session& session, const ConnectionChoice& choice) {
+  if (const auto* builtIn = HelperCatalog::builtIn()) return *builtIn;
   AgentClient& client = session.open(choice);
   std::vector<JSONValue> tools;
   std::optional<std::string> cursor;
@@ -106,7 +109,8 @@ std::vector<ToolDescriptor> loadCatalog(Session& session, const ConnectionChoice
     cursor = next ? next->stringValue() : std::nullopt;
     if (!cursor) break;
   }
-  return HelperCatalog::fromToolsList(tools);
+  session.fetchedCatalog = HelperCatalog::fromToolsList(tools);
+  return session.fetchedCatalog;
 }
 
 const ToolDescriptor* resolveForHelp(const std::vector<std::string>& words, const std::vector<ToolDescriptor>& catalog) {
@@ -278,14 +282,14 @@ int runCommand(const std::vector<std::string>& arguments, const HelperContext& c
     if (topic.empty()) {
       printOut(generalHelp());
       try {
-        auto catalog = loadCatalog(session, lookOnly);
+        const auto& catalog = loadCatalog(session, lookOnly);
         if (!catalog.empty()) printOut("\n" + CLIGrammar::listing(catalog));
       } catch (const HelperFailure& failure) {
         printErr(TW_L("the command list needs Tidewell: ", "tw: help without app") + failure.message);
       }
       return 0;
     }
-    auto catalog = loadCatalog(session, lookOnly);
+    const auto& catalog = loadCatalog(session, lookOnly);
     const ToolDescriptor* tool = resolveForHelp(topic, catalog);
     if (tool == nullptr) {
       std::vector<std::string> words{topic[0]};
@@ -305,7 +309,7 @@ int runCommand(const std::vector<std::string>& arguments, const HelperContext& c
     return 0;
   }
 
-  auto catalog = loadCatalog(session, early);
+  const auto& catalog = loadCatalog(session, early);
   if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
     std::vector<std::string> words;
     for (const auto& argument : arguments) {
