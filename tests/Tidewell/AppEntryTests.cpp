@@ -18,6 +18,7 @@
 
 #include "agent-protocol/SocketRefusal.hpp"
 #include "tests/support/ChildProcess.hpp"
+#include "tests/support/TestPaths.hpp"
 
 extern char** environ;
 
