@@ -76,8 +76,10 @@ class Session {
     client_.reset();
     AgentClient client = AgentClient::connect({choice.socketPath, choice.autoLaunch, choice.timeout});
     MCP::ClientInfo info{std::string(kClientName), TW_VERSION};
+    // No catalogue hash: the gateway does not read it, and hashing the whole catalogue would cost
+    // a one-shot command more than the call itself. `tw mcp` sends it for the agent hosts.
     AgentHello hello = AgentHello::fromEnvironment(context_.environment, info, context_.cwd, std::string(TW_VERSION),
-                                                   HelperCatalog::builtInHash(), true, choice.profile);
+                                                   std::nullopt, true, choice.profile);
     client.initialize(info, hello);
     client_.emplace(std::move(client));
     choice_ = choice;
