@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/TerminationCenter.hpp"
 #include "TWCore/BuildPaths.hpp"
+#include "agent-protocol/SocketRefusal.hpp"
 
 namespace {
 
@@ -66,6 +68,36 @@ void raiseOpenFileLimit() {
   if (limit.rlim_cur >= wanted) return;
   limit.rlim_cur = wanted;
   ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// Says why agents cannot reach this instance, on standard error and where the `tw` that launched
+// it looks (its standard error goes nowhere).
+void recordSocketRefusal(const tw::TWPaths& paths, const std::string& socketPath, const std::string& reason) {
+  const std::string text = std::string(tw::Brand::displayName) + " cannot listen for agents: " + reason;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  tw::TWLog::logger("app")->error("{}", text);
+  try {
+    tw::SocketRefusal{socketPath, text, ::getpid()}.write(paths.root());
+  } catch (const std::exception& error) {
+    tw::TWLog::logger("app")->warn("could not record why the agent socket is closed: {}", error.what());
+  }
+}
+
+// Headless, the agent socket is the only way in: without it nothing can reach this instance, so
+// it records why and ends. A record left by an earlier run goes once the socket serves.
+bool agentSocketServes(tw::AppServices& services, const tw::TWPaths& paths) {
+  if (services.agentGateway()) {
+    tw::SocketRefusal::clear(paths.root());
+    return true;
+  }
+  const std::string socketPath = services.agentSocketPath().value_or(paths.agentSocket().string());
+  std::string reason = services.agentGatewayError().value_or("the agent gateway did not start");
+  // Said the way the run folder is wrong (a link, another owner) rather than how the bind failed.
+  if (std::filesystem::path(socketPath).parent_path() == paths.runDirectory()) {
+    if (auto problem = paths.runDirectoryProblem()) reason = *problem;
+  }
+  recordSocketRefusal(paths, socketPath, reason);
+  return false;
 }
 
 }  // namespace
@@ -135,8 +167,14 @@ int main(int argc, char** argv) {
     }
     if (phase.kind == tw::AppServices::Phase::Kind::failed && !services->terminationHookInstalled()) {
       // The folders or the lock failed: nothing runs that an agent could reach.
-      std::fprintf(stderr, "%s\n", phase.reason.c_str());
+      recordSocketRefusal(*paths, paths->agentSocket().string(), phase.reason);
       status = 1;
+      queue->stop();
+      return;
+    }
+    if (!agentSocketServes(*services, *paths)) {
+      status = 1;
+      termination->postWillTerminate();
       queue->stop();
       return;
     }

@@ -1,11 +1,17 @@
 #include "tw/AgentClient.hpp"
 
-#include <thread>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "TWCore/Localization.hpp"
+#include "TWCore/SingleInstanceGuard.hpp"
+#include "TWCore/TWPaths.hpp"
 #include "agent-protocol/JSONRPCCodec.hpp"
 #include "agent-protocol/SocketPath.hpp"
 #include "agent-protocol/SocketPing.hpp"
+#include "agent-protocol/SocketRefusal.hpp"
 #include "tw/AppLauncher.hpp"
 #include "tw/HelperFailure.hpp"
 
@@ -19,6 +25,69 @@ HelperFailure untrusted(const std::string& path, const std::string& why) {
   return HelperFailure(AgentError::preconditionFailed(
       TW_L("refusing the agent socket: ", "tw: socket check failed") + why, "untrusted_socket",
       {{"socket", JSONValue(path)}}));
+}
+
+// The reason the application gave for not listening on `socketPath`, when the one we launched
+// (or the instance that holds the data root) left one.
+std::optional<std::string> refusalReason(const std::filesystem::path& dataRoot, const std::string& socketPath,
+                                         const LaunchedApplication& launched) {
+  auto refusal = SocketRefusal::read(dataRoot);
+  if (!refusal) return std::nullopt;
+  if (refusal->pid == launched.pid()) return refusal->reason;
+  auto holder = SingleInstanceGuard{TWPaths(dataRoot).instanceLockFile()}.readHolderPID();
+  if (holder && refusal->pid == *holder && refusal->socketPath == socketPath) return refusal->reason;
+  return std::nullopt;
+}
+
+// Whether another instance holds the data root: then ours stopped because that one runs, and it
+// is that one's socket we wait for.
+bool anotherInstanceRuns(const std::filesystem::path& dataRoot, const LaunchedApplication& launched) {
+  auto holder = SingleInstanceGuard{TWPaths(dataRoot).instanceLockFile()}.readHolderPID();
+  return holder && *holder != launched.pid() && ::kill(*holder, 0) == 0;
+}
+
+// Waits for the launched application to answer on its socket. Looks again after a few
+// milliseconds at first and never more than kLongestStep apart, so the answer is seen soon after
+// the socket exists; an application that ended or refused the socket ends the wait at once.
+std::optional<AgentConnection> waitForLaunchedApplication(const std::string& socketPath,
+                                                          const LaunchedApplication& launched,
+                                                          Clock::time_point deadline) {
+  using Kind = AgentConnection::ConnectError::Kind;
+  using std::chrono::milliseconds;
+  constexpr milliseconds kFirstStep{2};
+  constexpr milliseconds kLongestStep{16};
+  std::filesystem::path dataRoot;
+  try {
+    // The application we launched inherits our environment, so its data root is ours.
+    dataRoot = TWPaths::defaultRoot().root();
+  } catch (const std::exception&) {
+  }
+  milliseconds step = kFirstStep;
+  while (true) {
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    if (SocketPing::pingBlocking(socketPath, static_cast<int>(std::min<long long>(left.count(), 1000)))) {
+      try {
+        return AgentConnection::connect(socketPath);
+      } catch (const AgentConnection::ConnectError& error) {
+        if (error.kind() == Kind::untrusted) throw untrusted(socketPath, error.what());
+      }
+    }
+    if (!dataRoot.empty()) {
+      if (auto reason = refusalReason(dataRoot, socketPath, launched)) {
+        throw HelperFailure(AgentError::appUnavailable(socketPath, true, *reason));
+      }
+    }
+    if (launched.hasExited() && (dataRoot.empty() || !anotherInstanceRuns(dataRoot, launched))) {
+      throw HelperFailure(AgentError::appUnavailable(
+          socketPath, true,
+          TW_L("Tidewell was started but did not answer on its socket; it stopped before it could",
+               "tw: hint when the launched app ends at once")));
+    }
+    left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    launched.waitAtMost(std::max(milliseconds(0), std::min(step, left)));
+    step = std::min(step * 2, kLongestStep);
+  }
 }
 
 }  // namespace
@@ -44,23 +113,16 @@ AgentClient AgentClient::connect(const Target& target) {
              "tw: hint when the app is not running")));
   }
   auto executable = AppLauncher::applicationExecutable();
-  if (!executable || !AppLauncher::launch(*executable)) {
+  auto launched = executable ? AppLauncher::launch(*executable) : std::nullopt;
+  if (!launched) {
     throw HelperFailure(AgentError::appUnavailable(
         target.socketPath, false,
         TW_L("start Tidewell; its executable was not found beside tw", "tw: hint when the app cannot be started")));
   }
   double wait = std::min(launchWaitSeconds, target.timeoutSeconds.value_or(launchWaitSeconds));
   auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
-  while (Clock::now() < deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (SocketPing::pingBlocking(target.socketPath, static_cast<int>(std::min<long long>(left, 1000)))) {
-      try {
-        return AgentClient(AgentConnection::connect(target.socketPath), target.socketPath, target.timeoutSeconds);
-      } catch (const AgentConnection::ConnectError& error) {
-        if (error.kind() == Kind::untrusted) throw untrusted(target.socketPath, error.what());
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (auto connection = waitForLaunchedApplication(target.socketPath, *launched, deadline)) {
+    return AgentClient(std::move(*connection), target.socketPath, target.timeoutSeconds);
   }
   throw HelperFailure(AgentError::appUnavailable(
       target.socketPath, true,

@@ -76,13 +76,18 @@ class Session {
     client_.reset();
     AgentClient client = AgentClient::connect({choice.socketPath, choice.autoLaunch, choice.timeout});
     MCP::ClientInfo info{std::string(kClientName), TW_VERSION};
+    // No catalogue hash: the gateway does not read it, and hashing the whole catalogue would cost
+    // a one-shot command more than the call itself. `tw mcp` sends it for the agent hosts.
     AgentHello hello = AgentHello::fromEnvironment(context_.environment, info, context_.cwd, std::string(TW_VERSION),
-                                                   HelperCatalog::builtInHash(), true, choice.profile);
+                                                   std::nullopt, true, choice.profile);
     client.initialize(info, hello);
     client_.emplace(std::move(client));
     choice_ = choice;
     return *client_;
   }
+
+  // Descriptors read from the application's tools/list, kept as long as the session.
+  std::vector<ToolDescriptor> fetchedCatalog;
 
  private:
   const HelperContext& context_;
@@ -90,8 +95,8 @@ class Session {
   ConnectionChoice choice_;
 };
 
-std::vector<ToolDescriptor> loadCatalog(Session& session, const ConnectionChoice& choice) {
-  if (auto builtIn = HelperCatalog::builtIn()) return *builtIn;
+const std::vector<ToolDescriptor>& loadCatalog(Session& session, const ConnectionChoice& choice) {
+  if (const auto* builtIn = HelperCatalog::builtIn()) return *builtIn;
   AgentClient& client = session.open(choice);
   std::vector<JSONValue> tools;
   std::optional<std::string> cursor;
@@ -106,7 +111,8 @@ std::vector<ToolDescriptor> loadCatalog(Session& session, const ConnectionChoice
     cursor = next ? next->stringValue() : std::nullopt;
     if (!cursor) break;
   }
-  return HelperCatalog::fromToolsList(tools);
+  session.fetchedCatalog = HelperCatalog::fromToolsList(tools);
+  return session.fetchedCatalog;
 }
 
 const ToolDescriptor* resolveForHelp(const std::vector<std::string>& words, const std::vector<ToolDescriptor>& catalog) {
@@ -278,14 +284,14 @@ int runCommand(const std::vector<std::string>& arguments, const HelperContext& c
     if (topic.empty()) {
       printOut(generalHelp());
       try {
-        auto catalog = loadCatalog(session, lookOnly);
+        const auto& catalog = loadCatalog(session, lookOnly);
         if (!catalog.empty()) printOut("\n" + CLIGrammar::listing(catalog));
       } catch (const HelperFailure& failure) {
         printErr(TW_L("the command list needs Tidewell: ", "tw: help without app") + failure.message);
       }
       return 0;
     }
-    auto catalog = loadCatalog(session, lookOnly);
+    const auto& catalog = loadCatalog(session, lookOnly);
     const ToolDescriptor* tool = resolveForHelp(topic, catalog);
     if (tool == nullptr) {
       std::vector<std::string> words{topic[0]};
@@ -305,7 +311,7 @@ int runCommand(const std::vector<std::string>& arguments, const HelperContext& c
     return 0;
   }
 
-  auto catalog = loadCatalog(session, early);
+  const auto& catalog = loadCatalog(session, early);
   if (std::find(arguments.begin(), arguments.end(), "--help") != arguments.end()) {
     std::vector<std::string> words;
     for (const auto& argument : arguments) {

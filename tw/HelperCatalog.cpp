@@ -6,7 +6,7 @@ namespace {
 
 struct Registration {
   HelperCatalog::Provider provider;
-  std::optional<std::string> hash;
+  HelperCatalog::HashProvider hash;
 };
 
 Registration& registration() {
@@ -16,16 +16,19 @@ Registration& registration() {
 
 }  // namespace
 
-void HelperCatalog::setBuiltIn(Provider provider, std::optional<std::string> catalogHash) {
+void HelperCatalog::setBuiltIn(Provider provider, HashProvider catalogHash) {
   registration() = Registration{std::move(provider), std::move(catalogHash)};
 }
 
-std::optional<std::vector<ToolDescriptor>> HelperCatalog::builtIn() {
-  if (!registration().provider) return std::nullopt;
-  return registration().provider();
+const std::vector<ToolDescriptor>* HelperCatalog::builtIn() {
+  if (!registration().provider) return nullptr;
+  return &registration().provider();
 }
 
-std::optional<std::string> HelperCatalog::builtInHash() { return registration().hash; }
+std::optional<std::string> HelperCatalog::builtInHash() {
+  if (!registration().hash) return std::nullopt;
+  return registration().hash();
+}
 
 std::vector<ToolDescriptor> HelperCatalog::fromToolsList(const std::vector<JSONValue>& tools) {
   std::vector<ToolDescriptor> descriptors;

@@ -13,11 +13,14 @@ namespace tw {
 // wins; without one, the descriptors are read from a running application's tools/list.
 class HelperCatalog {
  public:
-  using Provider = std::function<std::vector<ToolDescriptor>()>;
+  using Provider = std::function<const std::vector<ToolDescriptor>&()>;
+  using HashProvider = std::function<std::string()>;
 
-  // Called once at start by whoever links a catalogue into the helper.
-  static void setBuiltIn(Provider provider, std::optional<std::string> catalogHash);
-  static std::optional<std::vector<ToolDescriptor>> builtIn();
+  // Called once at start by whoever links a catalogue into the helper. Neither is built until
+  // first asked for: most commands never need the hash, and some need no catalogue at all.
+  static void setBuiltIn(Provider provider, HashProvider catalogHash);
+  // The compiled-in descriptors, built on first call and kept; nullptr without a catalogue.
+  static const std::vector<ToolDescriptor>* builtIn();
   static std::optional<std::string> builtInHash();
   // Descriptors made from the tool objects of tools/list pages; malformed ones are skipped.
   static std::vector<ToolDescriptor> fromToolsList(const std::vector<JSONValue>& tools);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent-protocol/SocketRefusal.hpp"
 #include "tests/support/ChildProcess.hpp"
 #include "tests/support/TestPaths.hpp"
 
@@ -93,6 +94,30 @@ TEST_F(AppEntryTest, KeepsAnUndecodableConfigurationAndStillRuns) {
   std::ifstream config(dataRoot_ / "config.json");
   std::string text((std::istreambuf_iterator<char>(config)), {});
   EXPECT_EQ(text, "{ not json");
+}
+
+TEST_F(AppEntryTest, EndsAndRecordsWhyWhenItsAgentSocketCannotOpen) {
+  fs::create_directories(dataRoot_);
+  fs::create_directories(home_ / "elsewhere");
+  fs::create_symlink(home_ / "elsewhere", dataRoot_ / "run");
+  pid_t refused = start();
+  EXPECT_EQ(waitExit(refused), 1);
+  auto refusal = tw::SocketRefusal::read(dataRoot_);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->pid, refused);
+  EXPECT_EQ(refusal->socketPath, (dataRoot_ / "run" / "agent.sock").string());
+  EXPECT_EQ(refusal->reason, "Tidewell cannot listen for agents: The run folder is a symbolic link: " +
+                                 (dataRoot_ / "run").string());
+  EXPECT_EQ(fs::status(tw::SocketRefusal::file(dataRoot_)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(dataRoot_ / "tw.lock"));  // shut down in order
+
+  // Once the socket opens, the old record goes.
+  fs::remove(dataRoot_ / "run");
+  pid_t serving = start();
+  ASSERT_TRUE(eventually([&] { return fs::exists(dataRoot_ / "run" / "agent.sock"); }));
+  EXPECT_TRUE(eventually([&] { return !tw::SocketRefusal::read(dataRoot_); }));
+  ASSERT_EQ(::kill(serving, SIGTERM), 0);
+  EXPECT_EQ(waitExit(serving), 0);
 }
 
 }  // namespace
