@@ -1,6 +1,7 @@
 #include "TWExecution/UnixSocketListener.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,6 +28,17 @@ sockaddr_un socketAddress(const std::string& path) {
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.data(), path.size());
   return address;
+}
+
+// After the peer's end of input: true when it has gone altogether, false when it only shut down
+// its sending side and still reads. Waits for that hang-up when `wait`; our own close wakes it too.
+bool peerHungUp(int fd, bool wait) {
+  for (;;) {
+    pollfd entry{fd, 0, 0};
+    int ready = ::poll(&entry, 1, wait ? -1 : 0);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready != 0;
+  }
 }
 
 // Only a socket file of this user counts as ours; anything else is never removed.
@@ -336,6 +348,12 @@ void UnixSocketListener::Connection::readLoop() {
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
+    if (count == 0 && !peerHungUp(fd_, false)) {
+      // A half-close: the peer still waits for what it is owed. The connection stays open for
+      // writing until the consumer closes it or the peer goes away.
+      inbound_->send(std::string());
+      peerHungUp(fd_, true);
+    }
     break;
   }
   close();

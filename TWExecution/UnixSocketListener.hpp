@@ -100,6 +100,8 @@ class UnixSocketListener::Connection : public std::enable_shared_from_this<Conne
   std::int64_t id() const { return id_; }
   std::optional<std::int32_t> peerPID() const { return peerPID_; }
   // One element per successful read (at most readChunk bytes); finished when the connection closes.
+  // An empty element marks the end of the peer's input when it shut down only its sending side:
+  // the connection stays open for writing until it is closed or the peer goes away.
   const Inbound& inbound() const { return inbound_; }
 
   // Queues the bytes and returns at once; dropped after close. A queue over writeQueueLimit

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <iostream>
 #include <optional>
 
@@ -21,8 +20,6 @@
 namespace tw {
 
 namespace {
-
-constexpr auto kDrainAfterInput = std::chrono::seconds(5);
 
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -88,7 +85,6 @@ int runMCPRelay(const HelperContext& context) {
   bool launchTried = false;
   NDJSONFramer input;
   bool inputOpen = true;
-  std::optional<std::chrono::steady_clock::time_point> drainDeadline;
   char buffer[65536];
 
   while (true) {
@@ -101,13 +97,7 @@ int runMCPRelay(const HelperContext& context) {
       entries[count++] = {client->connection().fd(), POLLIN, 0};
     }
     if (count == 0) return 0;
-    int wait = -1;
-    if (drainDeadline) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*drainDeadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return 0;
-      wait = static_cast<int>(left.count());
-    }
-    int ready = ::poll(entries, static_cast<nfds_t>(count), wait);
+    int ready = ::poll(entries, static_cast<nfds_t>(count), -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return kExitFailure;
@@ -131,8 +121,8 @@ int runMCPRelay(const HelperContext& context) {
       if (got <= 0) {
         inputOpen = false;
         if (!client) return 0;
+        // The application closes the connection once it has answered everything asked on it.
         client->connection().shutdownWrite();
-        drainDeadline = std::chrono::steady_clock::now() + kDrainAfterInput;
         continue;
       }
       std::vector<std::string> frames;

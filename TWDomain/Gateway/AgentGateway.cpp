@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <thread>
 
+#include "Platform/FreedMemory.hpp"
+
 namespace tw {
 
 namespace {
@@ -144,6 +146,12 @@ std::int64_t AgentGateway::inflightCount(std::int64_t connectionID) const {
   return found == sessions_.end() ? 0 : static_cast<std::int64_t>(found->second.inflight.size());
 }
 
+bool AgentGateway::inputEnded(std::int64_t connectionID) const {
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(connectionID);
+  return found != sessions_.end() && found->second.inputEnded;
+}
+
 void AgentGateway::notifyToolsListChanged() {
   std::vector<std::shared_ptr<GatewayConnection>> transports;
   {
@@ -180,37 +188,88 @@ void AgentGateway::startReader(const std::shared_ptr<GatewayConnection>& connect
   std::weak_ptr<AgentGateway> weak = weak_from_this();
   std::thread([weak, connection, token] {
     const auto inbound = connection->inbound();
-    while (auto chunk = inbound->receive(token)) {
+    std::optional<Clock::time_point> frameDeadline;
+    bool stalled = false;
+    for (;;) {
+      auto chunk = frameDeadline ? inbound->receiveUntil(*frameDeadline, token) : inbound->receive(token);
+      if (!chunk) {
+        stalled = frameDeadline && !token.stop_requested() && !inbound->isFinished();
+        break;
+      }
       auto gateway = weak.lock();
       if (!gateway) return;
-      gateway->onFrame(connection->id(), *chunk);
+      if (chunk->empty()) {
+        gateway->endInput(connection->id());
+        frameDeadline.reset();
+      } else {
+        frameDeadline = gateway->onFrame(connection->id(), *chunk);
+      }
       if (token.stop_requested()) break;
     }
-    if (auto gateway = weak.lock()) gateway->closeConnectionOf(connection);
+    if (auto gateway = weak.lock()) {
+      // A peer that starts a frame and never ends it would hold its slot for good.
+      if (stalled) gateway->log_->error("connection {}: frame not completed in time; closing", connection->id());
+      gateway->closeConnectionOf(connection);
+    }
   }).detach();
 }
 
-void AgentGateway::onFrame(std::int64_t connectionID, const std::string& bytes) {
+std::optional<AgentGateway::Clock::time_point> AgentGateway::onFrame(std::int64_t connectionID,
+                                                                     const std::string& bytes) {
   std::vector<std::string> messages;
   bool tooLarge = false;
+  std::optional<Clock::time_point> deadline;
   {
     std::lock_guard lock(mutex_);
     auto found = sessions_.find(connectionID);
-    if (found == sessions_.end()) return;
+    if (found == sessions_.end()) return std::nullopt;
     Session& session = found->second;
     session.transport->markConsumed(static_cast<std::int64_t>(bytes.size()));
+    const std::size_t heldBefore = session.framer.buffer().size();
     try {
       messages = session.framer.push(bytes);
     } catch (const NDJSONFramer::FrameError&) {
       tooLarge = true;
     }
+    const std::size_t held = session.framer.buffer().size();
+    if (tooLarge || held == 0) {
+      session.frameStartedAt.reset();
+    } else {
+      // A line ended in these bytes: what is held now began in them.
+      if (held < heldBefore + bytes.size() || !session.frameStartedAt) session.frameStartedAt = Clock::now();
+      deadline = *session.frameStartedAt + config_.frameCompletionLimit;
+    }
   }
   if (tooLarge) {
     log_->error("connection {}: frame too large; closing", connectionID);
     closeConnection(connectionID);
-    return;
+    return std::nullopt;
   }
-  for (const std::string& message : messages) receive(connectionID, message);
+  bool large = false;
+  for (const std::string& message : messages) {
+    large = large || message.size() >= largeFrameBytes;
+    receive(connectionID, message);
+  }
+  if (large) {
+    messages.clear();
+    releaseFreedMemory();
+  }
+  return deadline;
+}
+
+void AgentGateway::endInput(std::int64_t connectionID) {
+  std::shared_ptr<GatewayConnection> transport;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(connectionID);
+    if (found == sessions_.end()) return;
+    Session& session = found->second;
+    session.inputEnded = true;
+    session.frameStartedAt.reset();
+    if (session.unanswered == 0) transport = session.transport;
+  }
+  // Closing follows the answers already queued; the reader then sees the connection end.
+  if (transport) transport->closeAfterWrites();
 }
 
 void AgentGateway::receive(std::int64_t connectionID, std::string_view message) {
@@ -240,14 +299,21 @@ void AgentGateway::receive(std::int64_t connectionID, std::string_view message) 
       return;
     }
     session.inflight.insert_or_assign(*request->id, task);
+    ++session.unanswered;
   }
   const bool initializes = request->method == MCP::Method::initialize;
+  const bool large = message.size() >= largeFrameBytes;
   std::weak_ptr<AgentGateway> weak = weak_from_this();
-  auto run = [weak, connectionID, request = std::move(*request), task] {
+  auto run = [weak, connectionID, request = std::move(*request), task, large]() mutable {
     auto gateway = weak.lock();
     if (!gateway) return;
     auto response = gateway->handle(connectionID, request, task->stop.get_token());
     gateway->finishRequest(connectionID, *request.id, response, task);
+    if (large) {
+      request = JSONRPCRequest{};
+      response.reset();
+      gateway->releaseFreedMemory();
+    }
   };
   // "initialize" changes the session, and never waits on anything slow: it runs here, before the
   // next message is read, so every later request of the connection sees its caller.
@@ -273,20 +339,31 @@ void AgentGateway::handleNotification(std::int64_t connectionID, const std::stri
 void AgentGateway::finishRequest(std::int64_t connectionID, const JSONRPCID& requestID,
                                  const std::optional<JSONRPCMessage>& response,
                                  const std::shared_ptr<RequestTask>& task) {
+  std::shared_ptr<GatewayConnection> transport;
   {
     std::lock_guard lock(mutex_);
     auto found = sessions_.find(connectionID);
-    if (found != sessions_.end()) {
-      Session& session = found->second;
-      // A later request reusing the id keeps its own entry.
-      if (auto entry = session.inflight.find(requestID); entry != session.inflight.end() && entry->second == task) {
-        session.inflight.erase(entry);
-      }
-      session.lastProgressAt.erase(requestID);
-      session.progressCount.erase(requestID);
+    if (found == sessions_.end()) return;
+    Session& session = found->second;
+    // A later request reusing the id keeps its own entry.
+    if (auto entry = session.inflight.find(requestID); entry != session.inflight.end() && entry->second == task) {
+      session.inflight.erase(entry);
     }
+    session.lastProgressAt.erase(requestID);
+    session.progressCount.erase(requestID);
+    transport = session.transport;
   }
-  if (response && !task->stop.stop_requested()) notify(connectionID, *response);
+  if (response && !task->stop.stop_requested()) transport->write(line(*response));
+  // Counted down only once the answer is queued, so a half-closed connection closes after it.
+  bool lastAnswer = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(connectionID);
+    if (found == sessions_.end()) return;
+    Session& session = found->second;
+    lastAnswer = --session.unanswered == 0 && session.inputEnded;
+  }
+  if (lastAnswer) transport->closeAfterWrites();
 }
 
 void AgentGateway::notify(std::int64_t connectionID, const JSONRPCMessage& message) {
@@ -313,6 +390,17 @@ void AgentGateway::closeConnection(std::int64_t connectionID) {
   session->reader.request_stop();
   session->transport->close();
   activity_->connectionClosed(connectionID, timing_.wallNow());
+  const bool heldLargeFrame = session->framer.buffer().capacity() >= largeFrameBytes;
+  session.reset();
+  if (heldLargeFrame) releaseFreedMemory();
+}
+
+void AgentGateway::releaseFreedMemory() const {
+  if (deps_.releaseFreedMemory) {
+    deps_.releaseFreedMemory();
+  } else {
+    platform::releaseFreedMemory();
+  }
 }
 
 void AgentGateway::closeConnectionOf(const std::shared_ptr<GatewayConnection>& transport) {

@@ -49,6 +49,8 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
   static constexpr std::size_t truncationHeadBytes = 4096;
   static constexpr std::size_t truncationCopyLimit = 1024;
   static constexpr std::string_view truncationHint = "narrow the request with include/limit/cursor or maxEvents/maxBytes";
+  // A frame at least this long leaves enough freed memory behind to hand back to the system.
+  static constexpr std::size_t largeFrameBytes = 262144;
 
   struct Config {
     std::string serverName = "Tidewell";
@@ -60,6 +62,9 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
     std::int64_t toolsPageSize = 60;
     Clock::duration bootGrace = std::chrono::seconds(20);
     Clock::duration bootPollInterval = std::chrono::milliseconds(100);
+    // How long a frame may take from its first byte to its line feed (on the steady clock); a
+    // connection whose frame takes longer is closed. Between frames a connection may stay idle.
+    Clock::duration frameCompletionLimit = std::chrono::seconds(30);
 
     Config(std::string serverVersion, std::string socketPath)
         : serverVersion(std::move(serverVersion)), socketPath(std::move(socketPath)) {}
@@ -108,6 +113,8 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
     std::optional<PromptProvider> prompts;
     std::optional<ResourceProvider> resources;
     std::shared_ptr<EventBus> bus;
+    // Hands freed memory back to the system after a large frame; the C library's trim when unset.
+    std::function<void()> releaseFreedMemory;
   };
 
   // The clocks and the pause of the boot wait; tests put their own in.
@@ -158,6 +165,8 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
   void notifyToolsListChanged();
   std::int64_t connectionCount() const;
   std::int64_t inflightCount(std::int64_t connectionID) const;
+  // The peer shut down its sending side; the session ends once every request on it is answered.
+  bool inputEnded(std::int64_t connectionID) const;
   const Config& config() const { return config_; }
 
   // Admits a connection as a session, or refuses it with the busy error when the gateway is full.
@@ -185,6 +194,11 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
     NDJSONFramer framer{NDJSONFramer::defaultMaxFrameBytes};
     std::unordered_map<JSONRPCID, Clock::time_point> lastProgressAt;
     std::unordered_map<JSONRPCID, std::int64_t> progressCount;
+    // When the unfinished frame in the framer began; none between frames.
+    std::optional<Clock::time_point> frameStartedAt;
+    bool inputEnded = false;
+    // Requests admitted and not yet through finishRequest (their answer written or dropped).
+    std::int64_t unanswered = 0;
   };
 
   struct CallOutcome {
@@ -197,13 +211,18 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
 
   // ---- connections and framing ----
   void startReader(const std::shared_ptr<GatewayConnection>& connection, std::stop_token token);
-  void onFrame(std::int64_t connectionID, const std::string& bytes);
+  // Frames the bytes and receives every message they complete; the deadline of the frame left
+  // unfinished, if any.
+  std::optional<Clock::time_point> onFrame(std::int64_t connectionID, const std::string& bytes);
+  // The peer will send nothing more: close once every answer owed is written.
+  void endInput(std::int64_t connectionID);
   void receive(std::int64_t connectionID, std::string_view message);
   void handleNotification(std::int64_t connectionID, const std::string& method, const std::optional<JSONValue>& params);
   void finishRequest(std::int64_t connectionID, const JSONRPCID& requestID, const std::optional<JSONRPCMessage>& response,
                      const std::shared_ptr<RequestTask>& task);
   // Closes the session only while it is still served by this transport.
   void closeConnectionOf(const std::shared_ptr<GatewayConnection>& transport);
+  void releaseFreedMemory() const;
 
   // ---- methods ----
   std::optional<JSONRPCMessage> handle(std::int64_t connectionID, const JSONRPCRequest& request, std::stop_token stop);

@@ -18,7 +18,8 @@ class GatewayConnection {
   // Unique among the gateway's sessions.
   virtual std::int64_t id() const = 0;
   virtual std::optional<std::int32_t> peerPID() const = 0;
-  // The received bytes in order; finished when the connection closes.
+  // The received bytes in order; finished when the connection closes. An empty element marks the
+  // end of the peer's input (it shut down its sending side and still reads the answers).
   virtual std::shared_ptr<Channel<std::string>> inbound() const = 0;
   // Queues the bytes; never blocks, never reports failure.
   virtual void write(std::string bytes) = 0;

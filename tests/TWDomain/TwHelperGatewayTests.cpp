@@ -30,8 +30,8 @@ std::map<std::string, std::string> helperEnvironment(const std::string& socket, 
   return env;
 }
 
-// Runs `tw mcp` the way an MCP client does: its input stays open until the answers are in (the
-// gateway ends a connection, and the calls on it, when the client stops sending).
+// Runs `tw mcp` the way an MCP client in a session does: its input stays open until the answers
+// are in.
 std::vector<std::string> relay(const std::map<std::string, std::string>& environment, const std::string& input,
                                std::size_t answers) {
   int in[2], out[2];

@@ -77,10 +77,11 @@ std::size_t openDescriptors() {
   return count;
 }
 
-// Everything the connection delivers until its inbound ends.
+// Everything the connection delivers until its inbound ends or the peer's input ends.
 std::string drain(const Listener::ConnectionPtr& connection) {
   std::string out;
   while (auto chunk = connection->inbound()->receive()) {
+    if (chunk->empty()) break;
     connection->markConsumed(static_cast<std::int64_t>(chunk->size()));
     out += *chunk;
   }
@@ -347,6 +348,43 @@ TEST(UnixSocketListenerTests, CloseAfterWritesWaitsForTheLastByteOrClosesAtOnce)
   ::close(idle);
 }
 
+TEST(UnixSocketListenerTests, AHalfClosedPeerStillGetsItsAnswersButAVanishedOneClosesTheConnection) {
+  ShortDir dir;
+  std::string path = dir / "h";
+  Listener listener(path, 16);
+  auto connections = listener.start();
+
+  int asking = connectTo(path);
+  auto served = *connections->receive();
+  sendAll(asking, "ask\n");
+  ::shutdown(asking, SHUT_WR);
+  EXPECT_EQ(drain(served), "ask\n");  // stops at the empty element that ends the input
+  EXPECT_FALSE(served->isClosed());
+  served->write("answer");
+  served->closeAfterWrites();
+  EXPECT_EQ(readAll(asking), "answer");
+  EXPECT_FALSE(served->inbound()->receive());
+  ::close(asking);
+
+  // A peer that closes altogether ends the inbound stream with no end-of-input element.
+  int gone = connectTo(path);
+  auto dropped = *connections->receive();
+  sendAll(gone, "bye");
+  ::close(gone);
+  EXPECT_EQ(*dropped->inbound()->receive(), "bye");
+  EXPECT_FALSE(dropped->inbound()->receive());
+  EXPECT_TRUE(dropped->isClosed());
+
+  // Nor does a half-closed peer that goes away later keep the connection open.
+  int leaving = connectTo(path);
+  auto left = *connections->receive();
+  ::shutdown(leaving, SHUT_WR);
+  EXPECT_EQ(*left->inbound()->receive(), "");
+  ::close(leaving);
+  EXPECT_FALSE(left->inbound()->receive());
+  EXPECT_TRUE(left->isClosed());
+}
+
 TEST(UnixSocketListenerTests, WriteQueueOverTheLimitClosesTheConnection) {
   ShortDir dir;
   std::string path = dir / "q";
@@ -402,6 +440,7 @@ TEST(UnixSocketListenerTests, ReaderStopsWhileTooMuchIsUnconsumedAndResumesOnRep
   got += drain(connection);
   writer.join();
   ::close(client);
+  EXPECT_FALSE(connection->inbound()->receive());  // the peer is gone: the connection ends
   EXPECT_EQ(got, payload);
 }
 

@@ -1,4 +1,5 @@
-// The real `tidewell` executable, headless: the first-run switch, arguments and stop signals.
+// The real `tidewell` executable, headless: the first-run switch, arguments, stop signals, and the
+// real `tw` helper talking to it.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../tw/TwRunner.hpp"
+#include "TWCore/JSONValue.hpp"
+#include "agent-protocol/SocketPing.hpp"
 #include "tests/support/ChildProcess.hpp"
 #include "tests/support/TestPaths.hpp"
 
@@ -63,6 +67,35 @@ TEST_F(HeadlessEntryTest, UnknownArgumentsAreRefused) {
   EXPECT_EQ(waitExit(start({"--window"})), 2);
   EXPECT_EQ(waitExit(start({"--help"})), 0);
   EXPECT_FALSE(fs::exists(root_));
+}
+
+TEST_F(HeadlessEntryTest, APipedRequestToTheMCPRelayIsAnsweredBeforeTheRelayExits) {
+  pid_t pid = start({"--skip-import"});
+  const std::string socket = (root_ / "run" / "agent.sock").string();
+  ASSERT_TRUE(eventually([&] { return tw::SocketPing::pingBlocking(socket, 1000); }));
+
+  // `printf '...' | tw mcp`: the input ends right after the request.
+  std::map<std::string, std::string> environment{{"HOME", home_.string()},
+                                                 {"XDG_DATA_HOME", (home_ / "data").string()},
+                                                 {"XDG_CONFIG_HOME", (home_ / "config").string()},
+                                                 {"PATH", "/usr/bin:/bin"},
+                                                 {"TW_NO_AUTOLAUNCH", "1"}};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment[name] = value;
+  }
+  const std::string ping = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n";
+  for (int run = 0; run < 3; ++run) {
+    tw::testing::TwResult result = tw::testing::runTw({"mcp"}, environment, ping);
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_FALSE(result.out.empty()) << "run " << run << ": no answer";
+    EXPECT_EQ(result.out.back(), '\n');
+    tw::JSONValue answer = tw::JSONValue::parse(result.out.substr(0, result.out.size() - 1));
+    EXPECT_EQ(*answer["id"], tw::JSONValue(1));
+    EXPECT_EQ(*answer["result"], tw::JSONValue::object());
+  }
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitExit(pid), 0);
 }
 
 }  // namespace
