@@ -14,18 +14,48 @@ endfunction()
 
 # One GoogleTest binary per module: every .cpp file in tests/<module>/, plus the generated file
 # that tells the tests where the fixtures and the build tree are.
+# ISOLATED names tests (Suite.Name) that must have a process to themselves, such as those that
+# count the process's open descriptors.
 function(tw_test_binary name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ISOLATED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources} "${TW_GENERATED_DIR}/TestPaths.cpp")
+  add_executable(${name} ${sources} "${TW_GENERATED_DIR}/TestPaths.cpp"
+                 "${CMAKE_SOURCE_DIR}/tests/support/ShardEnvironment.cpp")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   tw_precompile(${name} ${TW_PCH_TESTS})
   tw_unity(${name})
   tw_generated_alone("${TW_GENERATED_DIR}/TestPaths.cpp")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  tw_test_shards(${name} "${ARG_ISOLATED}")
+endfunction()
+
+# Each test binary runs as TW_TEST_SHARDS GoogleTest shards, each a ctest test of its own: every
+# test still runs, but a process starts per shard instead of per test (a sanitizer build pays
+# a second of start-up each time). Every shard writes its results to test-results/ for the list
+# of the slowest tests (scripts/slowest-tests.sh).
+set(TW_TEST_SHARDS 12 CACHE STRING "GoogleTest shards per test binary")
+function(tw_test_shards name isolated)
+  set(filter "*")
+  if(isolated)
+    string(REPLACE ";" ":" excluded "${isolated}")
+    set(filter "-${excluded}")
+  endif()
+  math(EXPR last "${TW_TEST_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}.shard${index}
+             COMMAND ${name} --gtest_filter=${filter}
+                     --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.shard${index}.xml)
+    set_tests_properties(${name}.shard${index} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${TW_TEST_SHARDS};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT 1500)
+  endforeach()
+  foreach(test ${isolated})
+    add_test(NAME ${name}.${test}
+             COMMAND ${name} --gtest_filter=${test}
+                     --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.${test}.xml)
+  endforeach()
 endfunction()
 
 # Generated files name the checkout's folders, so they differ between clones: compiled on their
