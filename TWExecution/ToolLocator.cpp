@@ -48,7 +48,7 @@ std::string userHome() {
   return accountField(false).value_or("/");
 }
 
-bool isExecutableFile(const std::string& path) {
+bool isRunnableFile(const std::string& path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
@@ -460,12 +460,12 @@ std::string ToolLocator::chooseLoginShell(const std::optional<std::string>& acco
   if (accountShell && !accountShell->empty() && accountShell->front() == '/') {
     std::string_view name(*accountShell);
     name = name.substr(name.rfind('/') + 1);
-    if (std::find(known.begin(), known.end(), name) != known.end() && isExecutableFile(*accountShell))
+    if (std::find(known.begin(), known.end(), name) != known.end() && isRunnableFile(*accountShell))
       return *accountShell;
   }
   // macOS always has /bin/zsh; Debian may not.
   for (const char* fallback : {"/bin/zsh", "/bin/bash", "/bin/sh"})
-    if (isExecutableFile(fallback)) return fallback;
+    if (isRunnableFile(fallback)) return fallback;
   return "/bin/sh";
 }
 
