@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lists the slowest tests of the last run in a build folder: single GoogleTest cases from the
 # shards' result files, and the ctest entries themselves (shards and the end-to-end test).
-set -euo pipefail
+set -eu  # no pipefail: `head` ends the listing early on purpose
 build="${1:-build-test}"
 if compgen -G "$build/test-results/*.xml" >/dev/null; then
   echo "== slowest test cases (seconds):"
