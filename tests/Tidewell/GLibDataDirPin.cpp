@@ -5,7 +5,6 @@
 #include <glib.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,33 +12,31 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestFiles.hpp"
+
 namespace {
 
 class GLibDataDirPinned : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/tw-glib-data-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    folder_ = pattern;
+    folder_.emplace("tw-glib-data");
+    const std::string folder = folder_->root().string();
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
     for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
       const char* previous = getenv(name);
-      saved_.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
-      setenv(name, folder_.c_str(), 1);
+      saved.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
+      setenv(name, folder.c_str(), 1);
     }
     g_get_home_dir();
     g_get_user_data_dir();
-    for (const auto& [name, value] : saved_) {
+    for (const auto& [name, value] : saved) {
       if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
     }
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  std::string folder_;
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+  std::optional<tw::testsupport::TempFolder> folder_;
 };
 
 [[maybe_unused]] ::testing::Environment* const glibDataDirPinned =

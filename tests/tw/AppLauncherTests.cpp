@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProcess.hpp"
+#include "tests/support/TestFiles.hpp"
 #include "tw/AppLauncher.hpp"
 
 namespace {
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 
 class AppLauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/twlaunch.XXXXXX";
-    ASSERT_TRUE(::mkdtemp(pattern));
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // A stand-in application that notes its /proc stat line, then lives until stopped.
   fs::path writeApplication() const {
@@ -36,7 +31,8 @@ class AppLauncherTest : public ::testing::Test {
     return script;
   }
 
-  fs::path folder_;
+  tw::testsupport::TempFolder temp_{"twlaunch"};
+  const fs::path folder_ = temp_.root();
 };
 
 TEST_F(AppLauncherTest, StartsTheApplicationInItsOwnSessionAndNotAsOurChild) {
