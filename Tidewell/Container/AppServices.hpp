@@ -32,6 +32,8 @@
 #include "TWDomain/PortfolioDelete.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectLanes.hpp"
+#include "TWDomain/StoreSync/AscPullService.hpp"
+#include "TWDomain/StoreSync/PlayPullService.hpp"
 #include "TWDomain/StoreSync/StoreStateRefreshFlow.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
 #include "TWExecution/FSWatcher.hpp"
@@ -216,8 +218,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::PreflightRunner> preflightRunner;
   std::shared_ptr<pending::SharedUploadKeyStore> sharedUploadKeyStore;
   StoreTargetsStore storeTargetsStore;
-  std::shared_ptr<pending::PullService> playPullService;
-  std::shared_ptr<pending::PullService> ascPullService;
+  std::shared_ptr<PlayPullService> playPullService;
+  std::shared_ptr<AscPullService> ascPullService;
   std::shared_ptr<MetadataPushService> metadataPush;
   std::shared_ptr<MetadataPushFlow::Flight> metadataPushFlight;
   std::shared_ptr<pending::ScreenshotOrderService> screenshotOrder;
@@ -414,6 +416,10 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
 
  private:
   AppServices(TWPaths paths, Environment environment);
+  // The two store pull services over their queues and engines (AppServicesPulls.cpp).
+  void buildPullServices();
+  // The application's environment with the login shell's PATH, for the fastlane downloads.
+  std::map<std::string, std::string> pullEnvironment() const;
 
   // Main-queue bodies of the public operations.
   void bootOnMain();
