@@ -11,6 +11,8 @@
 #include "TWDomain/ProjectLanes.hpp"
 #include "TWDomain/StoreSync/AscPullService.hpp"
 #include "TWDomain/StoreSync/AscReconcileService.hpp"
+#include "TWDomain/StoreSync/MetadataDivergence.hpp"
+#include "TWDomain/LocaleMap.hpp"
 #include "TWDomain/StoreSync/PlayPullService.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/LockManager.hpp"
@@ -387,6 +389,24 @@ void registerStorePullTools(ToolRegistry& registry, AppServices& services) {
   registry.registerHandler("store_pull_restore", storePullRestoreHandler(context));
   registry.registerHandler("store_pull_info", storePullInfoHandler(context));
   registry.registerHandler("store_reconcile_asc", storeReconcileAscHandler(context));
+}
+
+MetadataReadSources metadataReadSources() {
+  MetadataReadSources sources;
+  sources.divergences = [](const TWPaths& paths, const std::string& bundleId,
+                           const std::optional<std::string>& privacyPolicyUrl,
+                           const std::vector<std::pair<std::string, std::optional<LocaleMetadata>>>& locales) {
+    const auto lastPull = AscPullLastStore::read(paths.root(), bundleId);
+    JSONValue::Array divergences;
+    for (const auto& [locale, listing] : locales) {
+      // The record holds App Store Connect's codes.
+      for (const auto& divergence :
+           MetadataDivergence::compute(LocaleMap::ascLocale(locale), listing, privacyPolicyUrl, lastPull, {}))
+        divergences.push_back(divergence.json());
+    }
+    return divergences;
+  };
+  return sources;
 }
 
 }  // namespace tw::AgentBindings

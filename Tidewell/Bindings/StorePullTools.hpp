@@ -7,6 +7,7 @@
 
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Bindings/MetadataTools.hpp"
 
 namespace tw {
 
@@ -44,6 +45,8 @@ Handler storeReconcileAscHandler(StorePullContext context);
 // store_pull, store_pull_restore, store_pull_info, store_reconcile_asc and store_state_get.
 void registerStorePullTools(ToolRegistry& registry, AppServices& services);
 const std::set<std::string>& storePullToolNames();
+// metadata_get's divergences, from the last App Store Connect pull record.
+MetadataReadSources metadataReadSources();
 
 }  // namespace AgentBindings
 }  // namespace tw
