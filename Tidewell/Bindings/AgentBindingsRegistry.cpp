@@ -108,6 +108,7 @@ const std::set<std::string>& implementedToolNames() {
   static const std::set<std::string> names = [] {
     std::set<std::string> all(coreToolNames().begin(), coreToolNames().end());
     all.insert(systemToolNames().begin(), systemToolNames().end());
+    all.insert(readToolNames().begin(), readToolNames().end());
     all.insert(listingToolNames().begin(), listingToolNames().end());
     all.insert(storePullToolNames().begin(), storePullToolNames().end());
     return all;
@@ -184,19 +185,16 @@ void registerListingTools(ToolRegistry& registry, AppServices& services) {
   bindTool(registry, "metadata_push",
            metadataPushHandler(resolver, services.projectLanes, services.metadataPush, services.metadataPushFlight,
                                services.locks, std::move(followUps)));
-  // The stored form of each state until the store-state read tool gives its own view.
-  StoreStateJSON stateJSON{[](const PlayState& state, const ToolArguments&) { return state.toJSON(); },
-                           [](const IosStoreState& state, const ToolArguments&) { return state.toJSON(); }};
-  bindTool(registry, "store_state_refresh",
-           storeStateRefreshHandler(resolver, services.storeStateRefresh, std::move(stateJSON)));
+  bindTool(registry, "store_state_refresh", storeStateRefreshHandler(resolver, services.storeStateRefresh));
 }
 
 ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   ToolRegistry registry(applicationCatalog());
   registerCore(registry, services, surface);
   // The families in their fixed order: reads, deploy, hand-offs, writes, system, assets, store
-  // forms, signing, ship, release, setup. Of the reads and writes only the listing and
-  // store-state tools exist so far.
+  // forms, signing, ship, release, setup. Of the reads and writes only the listing, store-state
+  // and store-pull tools exist so far.
+  registerReadTools(registry, services);
   registerListingTools(registry, services);
   registerStorePullTools(registry, services);
   registerSystem(registry, services);

@@ -297,12 +297,14 @@ Handler storePullInfoHandler(StorePullContext context) {
     if (view == "log") {
       const std::string logId = args.requireString("logId");
       std::string text = ios ? context.ascPulls->readLog(logId) : context.playPulls->readLog(logId);
+      // The last 200000 characters: count code points back from the end.
       constexpr std::size_t keep = 200000;
-      if (text.size() > keep) {
-        std::size_t start = text.size() - keep;
-        while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
-        text = text.substr(start);
+      std::size_t start = text.size();
+      for (std::size_t counted = 0; start > 0 && counted < keep;) {
+        --start;
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++counted;
       }
+      text.erase(0, start);
       return JSONValue::object({{"logId", logId}, {"text", text}});
     }
     if (view == "result") {
@@ -370,7 +372,7 @@ Handler storeReconcileAscHandler(StorePullContext context) {
 }
 
 const std::set<std::string>& storePullToolNames() {
-  static const std::set<std::string> names{"store_pull", "store_pull_restore", "store_pull_info", "store_reconcile_asc"};
+  static const std::set<std::string> names{"store_pull", "store_pull_restore", "store_reconcile_asc"};
   return names;
 }
 
@@ -387,7 +389,6 @@ void registerStorePullTools(ToolRegistry& registry, AppServices& services) {
   context.rescan = [box = services.rescanBox] { box->get()(); };
   registry.registerHandler("store_pull", storePullHandler(context));
   registry.registerHandler("store_pull_restore", storePullRestoreHandler(context));
-  registry.registerHandler("store_pull_info", storePullInfoHandler(context));
   registry.registerHandler("store_reconcile_asc", storeReconcileAscHandler(context));
 }
 

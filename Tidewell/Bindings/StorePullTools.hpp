@@ -42,7 +42,7 @@ Handler storePullRestoreHandler(StorePullContext context);
 Handler storePullInfoHandler(StorePullContext context);
 Handler storeReconcileAscHandler(StorePullContext context);
 
-// store_pull, store_pull_restore, store_pull_info, store_reconcile_asc and store_state_get.
+// store_pull, store_pull_restore and store_reconcile_asc; store_pull_info is a read tool.
 void registerStorePullTools(ToolRegistry& registry, AppServices& services);
 const std::set<std::string>& storePullToolNames();
 // metadata_get's divergences, from the last App Store Connect pull record.
