@@ -32,8 +32,6 @@
 #include "TWDomain/PortfolioDelete.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectLanes.hpp"
-#include "TWDomain/StoreSync/AscPullService.hpp"
-#include "TWDomain/StoreSync/PlayPullService.hpp"
 #include "TWDomain/StoreSync/StoreStateRefreshFlow.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
 #include "TWExecution/FSWatcher.hpp"
@@ -61,6 +59,8 @@ namespace tw {
 
 class NavigationModel;  // the window's; the container only holds it weakly
 class ConfigFileWatch;
+class AscPullService;
+class PlayPullService;
 
 // The composition root: builds every service once, in a fixed order, boots them, runs the
 // background loops, shuts them down, and holds the state the window and the agent tools share.

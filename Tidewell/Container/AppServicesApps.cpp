@@ -6,6 +6,8 @@
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/StoreSync/AscPullService.hpp"
+#include "TWDomain/StoreSync/PlayPullService.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/LegacyTovrik.hpp"

@@ -1,8 +1,9 @@
 // The store pull services: one queue per store, ten jobs per app, the engines over the store
 // clients and fastlane with the login shell's PATH.
 #include "Tidewell/Container/AppServices.hpp"
-#include "TWDomain/StoreSync/AscListingPull.hpp"
-#include "TWDomain/StoreSync/PlayPull.hpp"
+#include "TWDomain/StoreSync/AscPullService.hpp"
+#include "TWDomain/StoreSync/PlayPullService.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
 
 namespace tw {
 
