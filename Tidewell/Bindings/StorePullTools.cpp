@@ -269,51 +269,64 @@ Handler storePullRestoreHandler(StorePullContext context) {
   };
 }
 
+namespace {
+
+JSONValue pullInfo(const StorePullContext& context, const ToolCall& call) {
+  const ToolArguments& args = call.args;
+  const std::string appId = args.requireString("appId");
+  const Platform platform = *platformArgument(args, true);
+  const std::string view = args.requireString("view");
+  const ResolvedApp app = context.resolver.resolve(appId);
+  const std::string key = app.summary.id;
+  const bool ios = platform == Platform::ios;
+  if (view == "options") {
+    const bool refresh = args.boolValue("refresh", false);
+    if (ios) return refresh ? context.ascPulls->refreshOptions(app.root).toJSON()
+                            : context.ascPulls->options(app.root, std::chrono::system_clock::now()).toJSON();
+    return refresh ? context.playPulls->refreshOptions(app.root).toJSON()
+                   : context.playPulls->options(app.root, std::chrono::system_clock::now()).toJSON();
+  }
+  if (view == "queue") {
+    auto encode = [](const auto& state) {
+      JSONValue::Array queued;
+      for (const auto& job : state.queued) queued.push_back(job.toJSON());
+      return JSONValue::object(
+          {{"inFlight", state.inFlight ? state.inFlight->toJSON() : JSONValue()}, {"queued", JSONValue(std::move(queued))}});
+    };
+    return ios ? encode(context.ascPulls->queueState(key)) : encode(context.playPulls->queueState(key));
+  }
+  if (view == "log") {
+    const std::string logId = args.requireString("logId");
+    std::string text = ios ? context.ascPulls->readLog(logId) : context.playPulls->readLog(logId);
+    // The last 200000 characters: count code points back from the end.
+    constexpr std::size_t keep = 200000;
+    std::size_t start = text.size();
+    for (std::size_t counted = 0; start > 0 && counted < keep;) {
+      --start;
+      if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++counted;
+    }
+    text.erase(0, start);
+    return JSONValue::object({{"logId", logId}, {"text", text}});
+  }
+  if (view == "result") {
+    const std::string jobId = args.requireString("jobId");
+    if (auto outcome = context.jobs->outcome(jobId)) return JobTools::jobJSON(outcome->summary, outcome);
+    if (context.jobs->summary(jobId)) return JSONValue::object({{"jobId", jobId}, {"done", false}});
+    throw AgentError::notFound("job", jobId);
+  }
+  throw AgentError::badInput("options | queue | log | result", "view");
+}
+
+}  // namespace
+
 Handler storePullInfoHandler(StorePullContext context) {
   return [context = std::move(context)](const ToolCall& call) -> JSONValue {
-    const ToolArguments& args = call.args;
-    const std::string appId = args.requireString("appId");
-    const Platform platform = *platformArgument(args, true);
-    const std::string view = args.requireString("view");
-    const ResolvedApp app = context.resolver.resolve(appId);
-    const std::string key = app.summary.id;
-    const bool ios = platform == Platform::ios;
-    if (view == "options") {
-      const bool refresh = args.boolValue("refresh", false);
-      if (ios) return refresh ? context.ascPulls->refreshOptions(app.root).toJSON()
-                              : context.ascPulls->options(app.root, std::chrono::system_clock::now()).toJSON();
-      return refresh ? context.playPulls->refreshOptions(app.root).toJSON()
-                     : context.playPulls->options(app.root, std::chrono::system_clock::now()).toJSON();
+    try {
+      return pullInfo(context, call);
+    } catch (const PullServiceError&) {
+      // The pull services' refusals reach the agent as the pull tools give them.
+      throw pullAgentError(std::current_exception(), call.args.string("platform") == "ios" ? "asc" : "play");
     }
-    if (view == "queue") {
-      auto encode = [](const auto& state) {
-        JSONValue::Array queued;
-        for (const auto& job : state.queued) queued.push_back(job.toJSON());
-        return JSONValue::object(
-            {{"inFlight", state.inFlight ? state.inFlight->toJSON() : JSONValue()}, {"queued", JSONValue(std::move(queued))}});
-      };
-      return ios ? encode(context.ascPulls->queueState(key)) : encode(context.playPulls->queueState(key));
-    }
-    if (view == "log") {
-      const std::string logId = args.requireString("logId");
-      std::string text = ios ? context.ascPulls->readLog(logId) : context.playPulls->readLog(logId);
-      // The last 200000 characters: count code points back from the end.
-      constexpr std::size_t keep = 200000;
-      std::size_t start = text.size();
-      for (std::size_t counted = 0; start > 0 && counted < keep;) {
-        --start;
-        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++counted;
-      }
-      text.erase(0, start);
-      return JSONValue::object({{"logId", logId}, {"text", text}});
-    }
-    if (view == "result") {
-      const std::string jobId = args.requireString("jobId");
-      if (auto outcome = context.jobs->outcome(jobId)) return JobTools::jobJSON(outcome->summary, outcome);
-      if (context.jobs->summary(jobId)) return JSONValue::object({{"jobId", jobId}, {"done", false}});
-      throw AgentError::notFound("job", jobId);
-    }
-    throw AgentError::badInput("options | queue | log | result", "view");
   };
 }
 
