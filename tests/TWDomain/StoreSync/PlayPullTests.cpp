@@ -88,11 +88,11 @@ TEST_F(PlayPullTest, AFullPullWritesTheFastlaneTreeBehindARestorableSnapshot) {
   EXPECT_EQ(read(listing("en-US/title.txt")), "Store title");
   EXPECT_EQ(read(listing("en-US/short_description.txt")), "Local short");  // an empty store text never blanks
   EXPECT_EQ(read(listing("en-US/changelogs/default.txt")), "ten");
-  EXPECT_EQ(read(listing("en-US/images/phoneScreenshots/1.png")), "bytes of https://img/1");
+  EXPECT_EQ(read(listing("en-US/images/phoneScreenshots/1.png")), "bytes of https://img/icon");
   EXPECT_EQ(read(listing("en-US/images/phoneScreenshots/2.png")), "bytes of https://img/3");
   EXPECT_FALSE(fs::exists(listing("en-US/images/phoneScreenshots/3.png")));
   EXPECT_FALSE(fs::exists(listing("en-US/images/phoneScreenshots/old.jpg")));
-  EXPECT_EQ(read(listing("en-US/images/icon.png")), "bytes of https://img/1");  // same hash: one download
+  EXPECT_EQ(read(listing("en-US/images/icon.png")), "bytes of https://img/icon");  // the icon comes first; the same hash is copied
   EXPECT_FALSE(fs::exists(listing("en-US/images/icon.jpg")));
   EXPECT_EQ(downloads_, 2);
   EXPECT_EQ(result.logID, "2026-01-05T07-08-09Z-1a2b3c4d");
