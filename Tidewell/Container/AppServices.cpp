@@ -150,8 +150,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   preflightRunner = std::make_shared<pending::PreflightRunner>();
   sharedUploadKeyStore = std::make_shared<pending::SharedUploadKeyStore>();
 
-  playPullService = std::make_shared<pending::PullService>("Google Play pulls");
-  ascPullService = std::make_shared<pending::PullService>("App Store Connect pulls");
+  buildPullServices();
   metadataPush = std::make_shared<MetadataPushService>(MetadataPushService{MetadataPushService::storeDeps(playClient, ascClient)});
   metadataPushFlight = std::make_shared<MetadataPushFlow::Flight>();
   screenshotOrder = std::make_shared<pending::ScreenshotOrderService>();

@@ -59,6 +59,8 @@ namespace tw {
 
 class NavigationModel;  // the window's; the container only holds it weakly
 class ConfigFileWatch;
+class AscPullService;
+class PlayPullService;
 
 // The composition root: builds every service once, in a fixed order, boots them, runs the
 // background loops, shuts them down, and holds the state the window and the agent tools share.
@@ -218,8 +220,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::PreflightRunner> preflightRunner;
   std::shared_ptr<pending::SharedUploadKeyStore> sharedUploadKeyStore;
   StoreTargetsStore storeTargetsStore;
-  std::shared_ptr<pending::PullService> playPullService;
-  std::shared_ptr<pending::PullService> ascPullService;
+  std::shared_ptr<PlayPullService> playPullService;
+  std::shared_ptr<AscPullService> ascPullService;
   std::shared_ptr<MetadataPushService> metadataPush;
   std::shared_ptr<MetadataPushFlow::Flight> metadataPushFlight;
   std::shared_ptr<pending::ScreenshotOrderService> screenshotOrder;
@@ -417,6 +419,10 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
 
  private:
   AppServices(TWPaths paths, Environment environment);
+  // The two store pull services over their queues and engines (AppServicesPulls.cpp).
+  void buildPullServices();
+  // The application's environment with the login shell's PATH, for the fastlane downloads.
+  std::map<std::string, std::string> pullEnvironment() const;
 
   // Main-queue bodies of the public operations.
   void bootOnMain();

@@ -7,7 +7,7 @@
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
-#include "Tidewell/Container/PullTempSweeper.hpp"
+#include "TWDomain/StoreSync/PullTempSweeper.hpp"
 #include "Tidewell/Container/SweepScheduler.hpp"
 
 namespace tw {

@@ -8,7 +8,7 @@
 
 #include "ContainerFixture.hpp"
 #include "Tidewell/Container/LegacyTovrik.hpp"
-#include "Tidewell/Container/PullTempSweeper.hpp"
+#include "TWDomain/StoreSync/PullTempSweeper.hpp"
 
 namespace tw::testing {
 namespace {
