@@ -59,6 +59,8 @@ namespace tw {
 
 class NavigationModel;  // the window's; the container only holds it weakly
 class ConfigFileWatch;
+class PreflightRunner;
+class ScreenshotOrderService;
 
 // The composition root: builds every service once, in a fixed order, boots them, runs the
 // background loops, shuts them down, and holds the state the window and the agent tools share.
@@ -213,14 +215,14 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::FastlaneRunner> fastlaneRunner;
   std::shared_ptr<TWPrefsStore> prefsStore;
   std::shared_ptr<pending::DeployService> deployService;
-  std::shared_ptr<pending::PreflightRunner> preflightRunner;
+  std::shared_ptr<PreflightRunner> preflightRunner;
   std::shared_ptr<pending::SharedUploadKeyStore> sharedUploadKeyStore;
   StoreTargetsStore storeTargetsStore;
   std::shared_ptr<pending::PullService> playPullService;
   std::shared_ptr<pending::PullService> ascPullService;
   std::shared_ptr<MetadataPushService> metadataPush;
   std::shared_ptr<MetadataPushFlow::Flight> metadataPushFlight;
-  std::shared_ptr<pending::ScreenshotOrderService> screenshotOrder;
+  std::shared_ptr<ScreenshotOrderService> screenshotOrder;
   std::shared_ptr<pending::ReviewReplyPushService> reviewReplyPush;
   std::shared_ptr<pending::QuestionnairesService> questionnaires;
   std::shared_ptr<pending::PrivacyService> privacyService;
