@@ -2,6 +2,9 @@
 // fake tools first on PATH, scripts that hang or flood, and the iOS checks made in-process.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -85,7 +88,7 @@ TEST_F(PreflightRunnerTest, ShippedScriptSpeaksTheProtocolTheRunnerParses) {
   const PreflightCheck& key = result.checks[4];
   EXPECT_FALSE(key.ok);
   EXPECT_EQ(key.manualStep, ManualStep::playApiAccess);
-  ASSERT_TRUE(key.fix);
+  ASSERT_TRUE(key.fix.has_value());
   EXPECT_NE(key.fix->find("is not a Google service-account JSON key.\nDownload the key again"), std::string::npos);
   EXPECT_TRUE(result.checks[5].ok);  // a warning does not fail the release
 }
@@ -95,13 +98,13 @@ TEST_F(PreflightRunnerTest, ArgumentsFollowTheKeyAndTheDeployLock) {
   PreflightRunner preflight = runner(script);
 
   EXPECT_TRUE(preflight.runAndroid("tides", project_).ok);  // no key: skipped, and kept
-  EXPECT_TRUE(preflight.cachedResult("tides", false));
+  EXPECT_TRUE(preflight.cachedResult("tides", false).has_value());
 
   preflight.invalidate();
   keyPath_ = "/keys/play.json";
   locked_ = true;
   preflight.runAndroid("tides", project_);
-  EXPECT_FALSE(preflight.cachedResult("tides", false)) << "a run that skipped the key because of a deploy is not kept";
+  EXPECT_FALSE(preflight.cachedResult("tides", false).has_value()) << "a run that skipped the key because of a deploy is not kept";
 
   locked_ = false;
   preflight.runAndroid("tides", project_);
@@ -170,7 +173,7 @@ TEST_F(PreflightRunnerTest, RefusalsBeforeAnythingRuns) {
   const PreflightResult result = preflight.runAndroid("tides", project_);
   ASSERT_EQ(result.checks.size(), 1u);
   EXPECT_EQ(result.checks[0].message, "could not detect applicationId from android/app/build.gradle");
-  EXPECT_FALSE(preflight.cachedResult("tides", false));
+  EXPECT_FALSE(preflight.cachedResult("tides", false).has_value());
 }
 
 TEST_F(PreflightRunnerTest, ExampleIdentifierLeadsAndFails) {

@@ -44,9 +44,9 @@ TEST(ReleaseSubmissionGate, HoldReleasesTheKeyOnEveryPath) {
   ReleaseSubmissionGate gate;
   try {
     auto hold = gate.tryHold("tides:ios");
-    ASSERT_TRUE(hold);
-    EXPECT_FALSE(gate.tryHold("tides:ios"));
-    EXPECT_TRUE(gate.tryHold("other:ios"));
+    ASSERT_TRUE(hold.has_value());
+    EXPECT_FALSE(gate.tryHold("tides:ios").has_value());
+    EXPECT_TRUE(gate.tryHold("other:ios").has_value());
     throw std::runtime_error("submit failed");
   } catch (const std::runtime_error&) {
   }

@@ -98,7 +98,7 @@ TEST_F(ScreenshotOrderServiceTest, CancelledWaitStopsPollingAtOnce) {
   EXPECT_EQ(lines, std::vector<std::string>{"warning: screenshot order check cancelled"});
   EXPECT_EQ(sleeps_, 1);
   EXPECT_EQ(lists_, 1);
-  EXPECT_FALSE(persisted_) << "a cancelled check records nothing";
+  EXPECT_FALSE(persisted_.has_value()) << "a cancelled check records nothing";
 }
 
 TEST_F(ScreenshotOrderServiceTest, WaitEndsAtTheTimeoutWithPendingSetsCarried) {
