@@ -9,6 +9,7 @@
 
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWConfig.hpp"
+#include "TWCore/BuildPaths.hpp"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ fs::path defaultResourcesFolder(const fs::path& executableDirectory) {
     fs::path beside = (executableDirectory / ".." / "share" / "tidewell").lexically_normal();
     if (existsAt(beside / pluginFolderName / "skills")) return beside;
   }
-  return fs::path(TW_SHARE_DIR);
+  return fs::path(buildShareDir());
 }
 
 std::optional<fs::path> pluginFolder(const std::optional<fs::path>& resourcesFolder) {

@@ -26,6 +26,7 @@
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/TerminationCenter.hpp"
+#include "TWCore/BuildPaths.hpp"
 
 namespace {
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   tw::TerminationCenter::blockStopSignals();
   std::signal(SIGPIPE, SIG_IGN);
   std::setlocale(LC_ALL, "");
-  bindtextdomain("tidewell", TW_SHARE_DIR "/locale");
+  bindtextdomain("tidewell", (std::string(tw::buildShareDir()) + "/locale").c_str());
   bind_textdomain_codeset("tidewell", "UTF-8");
   raiseOpenFileLimit();
 

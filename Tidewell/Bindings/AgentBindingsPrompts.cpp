@@ -14,6 +14,7 @@
 #include "agent-protocol/NearMiss.hpp"
 #include "agent-protocol/catalogue/PromptCatalog.hpp"
 #include "agent-protocol/catalogue/ResourceCatalog.hpp"
+#include "TWCore/BuildPaths.hpp"
 
 namespace tw::AgentBindings {
 
@@ -48,7 +49,7 @@ std::vector<std::string> userLanguages() {
 std::vector<std::string> appLocalizations() {
   std::vector<std::string> codes{"en"};
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(fs::path(TW_SHARE_DIR) / "locale", ec))
+  for (const auto& entry : fs::directory_iterator(fs::path(buildShareDir()) / "locale", ec))
     if (entry.is_directory(ec)) codes.push_back(entry.path().filename().string());
   return codes;
 }

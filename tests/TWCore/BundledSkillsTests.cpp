@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include "TWCore/BuildPaths.hpp"
 
 namespace fs = std::filesystem;
 using namespace tw;
@@ -53,8 +54,8 @@ TEST_F(BundledSkillsTest, PluginFolderNeedsItsSkillsEntry) {
 
 TEST_F(BundledSkillsTest, ResourcesBesideTheExecutableWinOverTheBuildTree) {
   fs::create_directories(dir / "bin");
-  EXPECT_EQ(BundledSkills::defaultResourcesFolder(dir / "bin"), fs::path(TW_SHARE_DIR));
-  EXPECT_EQ(BundledSkills::defaultResourcesFolder(), fs::path(TW_SHARE_DIR));
+  EXPECT_EQ(BundledSkills::defaultResourcesFolder(dir / "bin"), fs::path(buildShareDir()));
+  EXPECT_EQ(BundledSkills::defaultResourcesFolder(), fs::path(buildShareDir()));
   fs::create_directories(dir / "share" / "tidewell" / "TWSkills" / "skills");
   EXPECT_EQ(BundledSkills::defaultResourcesFolder(dir / "bin"), dir / "share" / "tidewell");
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "TWCore/ConfigStore.hpp"
+#include "tests/support/TestPaths.hpp"
 
 namespace fs = std::filesystem;
 using namespace tw;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/TestFiles.hpp"
+#include "tests/support/TestPaths.hpp"
 
 namespace tw::test {
 

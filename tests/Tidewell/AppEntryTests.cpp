@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProcess.hpp"
+#include "tests/support/TestPaths.hpp"
 
 extern char** environ;
 

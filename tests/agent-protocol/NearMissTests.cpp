@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include "tests/support/TestPaths.hpp"
 
 using namespace tw;
 using Names = std::vector<std::string>;
@@ -12,7 +13,7 @@ namespace {
 const Names& toolNames() {
   static const Names names = [] {
     Names list;
-    std::ifstream in(TW_FIXTURES_DIR "/agent-protocol/tool-names.txt");
+    std::ifstream in(TW_FIXTURES_DIR + "/agent-protocol/tool-names.txt");
     for (std::string line; std::getline(in, line);) {
       if (!line.empty()) list.push_back(line);
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "tests/support/TestPaths.hpp"
 
 namespace tw::testing {
 

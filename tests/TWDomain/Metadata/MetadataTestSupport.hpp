@@ -7,6 +7,7 @@
 #include "../DomainTestSupport.hpp"
 #include "TWDomain/Metadata/MetadataError.hpp"
 #include "tests/support/Thrown.hpp"
+#include "tests/support/TestPaths.hpp"
 
 namespace tw::test {
 

@@ -3,6 +3,7 @@
 #include "BindingsFixture.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 #include "Tidewell/Bindings/AgentSurfaceHost.hpp"
+#include "tests/support/TestPaths.hpp"
 
 extern char** environ;
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProcess.hpp"
+#include "tests/support/TestPaths.hpp"
 
 namespace {
 
