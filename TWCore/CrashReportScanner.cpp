@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::string_view partSeparator = " \u2014 ";
 constexpr std::string_view frameSeparator = " \u2190 ";
-constexpr std::size_t maxFrames = 5;
+constexpr std::size_t maxReportedFrames = 5;
 // Watermarks beyond this many seconds from 1970 (about year 2255) cannot be held by the clock.
 constexpr double maxWatermarkSeconds = 9e9;
 
@@ -93,7 +93,7 @@ std::optional<std::string> jsonSummary(const JSONValue& root) {
         }
         if (!symbols.empty()) {
           std::string part = "at ";
-          for (std::size_t i = 0; i < symbols.size() && i < maxFrames; ++i) {
+          for (std::size_t i = 0; i < symbols.size() && i < maxReportedFrames; ++i) {
             if (i > 0) part += frameSeparator;
             part += symbols[i];
           }

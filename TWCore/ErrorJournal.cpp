@@ -120,7 +120,7 @@ std::string lowercased(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+std::optional<std::string> readJournalFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream buffer;
@@ -472,7 +472,7 @@ std::vector<ErrorJournal::Record> ErrorJournal::read(std::size_t limit, std::opt
   if (query) needle = lowercased(Regex::repairedUTF8(*query));
   std::vector<Record> found;
   for (const auto& file : journalFiles()) {
-    auto bytes = readWholeFile(directory_ / file.name);
+    auto bytes = readJournalFile(directory_ / file.name);
     if (!bytes) continue;
     std::vector<std::string_view> lines;
     std::string_view rest(*bytes);

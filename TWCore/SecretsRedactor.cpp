@@ -15,7 +15,7 @@ namespace tw {
 
 namespace {
 
-bool isASCII(std::string_view bytes) {
+bool isAllASCII(std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t n = bytes.size(), i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -307,7 +307,7 @@ SecretsRedactor::Rule::Rule(std::string_view pattern, std::string templateText, 
   if (!prefilterGroups) return;
   for (const auto& group : *prefilterGroups) {
     for (const auto& alternative : group) {
-      bool ok = !alternative.empty() && isASCII(alternative);
+      bool ok = !alternative.empty() && isAllASCII(alternative);
       if (ok && caseInsensitive) ok = *asciiLowercased(alternative) == alternative;
       if (!ok) throw std::logic_error("invalid prefilter alternative \"" + alternative + "\"");
     }
@@ -345,7 +345,7 @@ std::string SecretsRedactor::applyRules(std::string_view input, const std::vecto
 
 std::string SecretsRedactor::redact(std::string_view input) {
   const Engine& shared = engine();
-  bool ascii = isASCII(input);
+  bool ascii = isAllASCII(input);
   if (!ascii && !Regex::isValidUTF8(input)) return std::string(unscannableText);
   std::uint32_t candidates = shared.candidates(input, ascii);
   if (candidates == 0) return std::string(input);
@@ -358,7 +358,7 @@ std::string SecretsRedactor::redact(std::string_view input) {
     if (!((candidates >> index) & 1)) continue;
     bool changed = false;
     if (!runRule(all[index], text, lower, lowerComputed, changed)) return std::string(unscannableText);
-    if (changed) candidates = shared.candidates(text, isASCII(text));
+    if (changed) candidates = shared.candidates(text, isAllASCII(text));
   }
   return text;
 }
@@ -366,7 +366,7 @@ std::string SecretsRedactor::redact(std::string_view input) {
 std::string SecretsRedactor::redactForLog(std::string_view text, std::size_t keep) {
   if (text.size() <= logLimitBytes) return redact(text);
   std::optional<Split> split;
-  if (isASCII(text)) split = splitASCII(text, keep);
+  if (isAllASCII(text)) split = splitASCII(text, keep);
   else split = splitUnicode(text, keep);
   if (!split || keep >= split->count || 2 * keep >= split->count) return redact(text);
   char digits[24];

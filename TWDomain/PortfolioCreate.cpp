@@ -20,7 +20,7 @@ TWLog::Logger& logger() {
   return log;
 }
 
-bool existsAt(const fs::path& path) {
+bool anythingAt(const fs::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;  // a dangling link is something, too
 }
@@ -102,7 +102,7 @@ std::optional<std::string> PortfolioCreate::validateOrg(std::string_view prefix)
 }
 
 void PortfolioCreate::removeHalfCreated(const fs::path& folder) {
-  if (!existsAt(folder)) return;
+  if (!anythingAt(folder)) return;
   std::error_code ec;
   fs::remove_all(folder, ec);
   if (ec) logger()->error("could not remove the half-created {}: {}", folder.string(), ec.message());
@@ -135,7 +135,7 @@ PortfolioCreate::Created PortfolioCreate::create(std::string_view rawName, const
   const fs::path rootFolder(TWConfig::canonicalPath(root->path));
   const fs::path target = (rootFolder / name).lexically_normal();
   if (target.parent_path() != rootFolder) throw CreateError(400, "path escapes portfolio root");
-  if (existsAt(target))
+  if (anythingAt(target))
     throw CreateError(409, DomainText::fill(TW_L("'%@' already exists under '%@'", "Project creation: name, root label"),
                                             {name, root->label}));
 

@@ -45,7 +45,7 @@ bool releaseSigningWired(const fs::path& project) {
   return false;
 }
 
-std::string stripQuotes(std::string text) {
+std::string withoutQuotes(std::string text) {
   std::size_t start = text.find_first_not_of('"');
   if (start == std::string::npos) return {};
   std::size_t end = text.find_last_not_of('"');
@@ -96,7 +96,7 @@ std::optional<SigningStatus> ProjectReader::iosSigningStatus(const Path& project
     if (!runner.empty()) runner += '\n';
     runner += block;
   }
-  if (auto id = firstCapture(bundleIdPattern(), runner)) status.bundleId = stripQuotes(DomainText::trimWhitespace(*id));
+  if (auto id = firstCapture(bundleIdPattern(), runner)) status.bundleId = withoutQuotes(DomainText::trimWhitespace(*id));
   if (auto team = firstCapture(developmentTeamPattern(), runner)) {
     status.teamId = DomainText::trimWhitespace(*team);
   } else if (useXcconfigTeam) {

@@ -18,7 +18,7 @@ namespace tw {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 65536;
+constexpr std::size_t kPipeReadChunk = 65536;
 
 int reapNow(pid_t pid, bool block) {
   int status = 0;
@@ -75,7 +75,7 @@ void ChildWatch::start(pid_t pid, UniqueFd stdoutRead, UniqueFd stderrRead, std:
                outLines, errLines, finishExit]() mutable {
     ::pthread_setname_np(::pthread_self(), "tw-child-watch");
     bool exited = !pollExit;
-    std::string buffer(kReadChunk, '\0');
+    std::string buffer(kPipeReadChunk, '\0');
 
     auto readPipe = [&](UniqueFd& fd, LineAccumulator& lineAccumulator) {
       ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());

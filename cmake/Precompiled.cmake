@@ -17,11 +17,14 @@ endfunction()
 
 # Unity builds: several .cpp files compiled as one, so the templates they share (JSON, GoogleTest,
 # the standard library) are instantiated and optimised once per batch instead of once per file.
-option(TW_UNITY_BUILD "Compile sources in batches" OFF)
+option(TW_UNITY_BUILD "Compile sources in batches" ON)
 set(TW_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
 function(tw_unity target)
   if(TW_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TW_UNITY_BATCH_SIZE})
+    # A .cpp file included into a batch looks like a header to GCC, which then warns about every
+    # type of a file's anonymous namespace held by one of its classes.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()

@@ -13,12 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool existsAt(const fs::path& path) {
+bool pathExists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
 }
 
-std::string quoted(const char* format, std::string_view value) { return DomainText::fill(format, {value}); }
+std::string filledMessage(const char* format, std::string_view value) { return DomainText::fill(format, {value}); }
 
 }  // namespace
 
@@ -84,14 +84,14 @@ LocaleMetadata MetadataStore::scaffoldLocale(std::string_view locale, Platform p
             {locale, *suggestion}));
       }
       throw MetadataError::badRequest(
-          quoted(TW_L("%@ is not an App Store Connect language", "metadata error").c_str(), locale));
+          filledMessage(TW_L("%@ is not an App Store Connect language", "metadata error").c_str(), locale));
     }
     fs::path folder = localeDirectory(locale, Platform::ios);
     fs::create_directories(folder);
     IosMetadataDefaults seeds = currentDefaults();
     for (const auto& key : MetadataFieldTables::iosFieldOrder()) {
       fs::path file = fieldPath(locale, key, Platform::ios);
-      if (!existsAt(file)) AtomicFile::writeString(seeds.localeSeed(key), file);
+      if (!pathExists(file)) AtomicFile::writeString(seeds.localeSeed(key), file);
     }
     ensureReviewInformation();
     ensureGlobal();
@@ -104,10 +104,10 @@ LocaleMetadata MetadataStore::scaffoldLocale(std::string_view locale, Platform p
   fs::create_directories(changelogs);
   for (const auto& key : MetadataFieldTables::androidFieldOrder()) {
     fs::path file = fieldPath(locale, key, Platform::android);
-    if (!existsAt(file)) AtomicFile::writeString("", file);
+    if (!pathExists(file)) AtomicFile::writeString("", file);
   }
   fs::path defaultChangelog = fieldPath(locale, "changelog", Platform::android);
-  if (!existsAt(defaultChangelog)) AtomicFile::writeString("", defaultChangelog);
+  if (!pathExists(defaultChangelog)) AtomicFile::writeString("", defaultChangelog);
   fs::path images = folder / "images";
   try {
     images = PathContainment::resolve(folder, images, "images");
@@ -137,10 +137,10 @@ void MetadataStore::deleteLocale(std::string_view locale, Platform platform) con
   fs::file_status status = fs::status(folder, ec);
   if (ec || !fs::exists(status)) {
     throw MetadataError::notFound(
-        quoted(TW_L("locale '%@' has no metadata directory", "metadata error").c_str(), locale));
+        filledMessage(TW_L("locale '%@' has no metadata directory", "metadata error").c_str(), locale));
   }
   if (!fs::is_directory(status)) {
-    throw MetadataError::badRequest(quoted(TW_L("'%@' is not a directory", "metadata error").c_str(), locale));
+    throw MetadataError::badRequest(filledMessage(TW_L("'%@' is not a directory", "metadata error").c_str(), locale));
   }
   fs::remove_all(folder);
 }

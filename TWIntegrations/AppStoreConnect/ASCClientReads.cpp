@@ -65,7 +65,7 @@ std::string idText(const JSONValue& resource) {
 
 bool isSuccess(std::int64_t status) { return status >= 200 && status <= 299; }
 
-ASCHTTPError failure(const ASCResponse& response) {
+ASCHTTPError readFailure(const ASCResponse& response) {
   return ASCHTTPError(response.status, ASCErrorDetail::fromBody(response.data));
 }
 
@@ -74,14 +74,14 @@ ASCHTTPError failure(const ASCResponse& response) {
 std::optional<std::string> ASCClient::appIdForBundleId(const std::string& token, const std::string& bundleId) const {
   const ASCResponse response = requestAppsByBundleId(token, bundleId);
   if (response.status == 404) return std::nullopt;
-  if (!isSuccess(response.status)) throw failure(response);
+  if (!isSuccess(response.status)) throw readFailure(response);
   return pickExactId(objectList(topLevel(response.data), "data"), "bundleId", bundleId);
 }
 
 std::vector<TestFlightBuild> ASCClient::fetchTestFlightBuilds(const std::string& token, const std::string& appId) const {
   const ASCResponse response = requestTestFlightBuilds(token, appId);
   if (response.status == 404) return {};
-  if (!isSuccess(response.status)) throw failure(response);
+  if (!isSuccess(response.status)) throw readFailure(response);
   const JSONValue body = topLevel(response.data);
   const std::vector<JSONValue> included = objectList(body, "included");
   std::vector<TestFlightBuild> builds;
@@ -111,7 +111,7 @@ std::vector<TestFlightBuild> ASCClient::fetchTestFlightBuilds(const std::string&
 std::vector<AppStoreVersion> ASCClient::fetchAppStoreVersions(const std::string& token, const std::string& appId) const {
   const ASCResponse response = requestAppStoreVersions(token, appId);
   if (response.status == 404) return {};
-  if (!isSuccess(response.status)) throw failure(response);
+  if (!isSuccess(response.status)) throw readFailure(response);
   std::vector<AppStoreVersion> versions;
   for (const JSONValue& entry : objectList(topLevel(response.data), "data")) {
     const JSONValue& attributes = objectMember(entry, "attributes");
@@ -160,7 +160,7 @@ std::vector<std::string> ASCClient::fetchScreenshotDeviceClasses(const std::stri
 
 std::vector<ASCBuildUpload> ASCClient::fetchBuildUploads(const std::string& token, const std::string& appId) const {
   const ASCResponse response = requestBuildUploads(token, appId);
-  if (!isSuccess(response.status)) throw failure(response);
+  if (!isSuccess(response.status)) throw readFailure(response);
   std::vector<ASCBuildUpload> uploads;
   for (const JSONValue& entry : objectList(topLevel(response.data), "data")) {
     uploads.push_back(ASCBuildUpload::fromRecord(entry));

@@ -13,7 +13,7 @@ namespace {
 
 using L = ASCLenientJSON;
 
-ASCHTTPError failure(const ASCResponse& response) {
+ASCHTTPError screenshotFailure(const ASCResponse& response) {
   return ASCHTTPError(response.status, ASCErrorDetail::fromBody(response.data));
 }
 
@@ -56,7 +56,7 @@ std::vector<AppStoreVersion> ASCClient::fetchScreenshotVersions(const std::strin
                                                                 std::stop_token stop) const {
   const ASCResponse response = requestAppStoreVersionsShort(token, appId, stop);
   if (response.status == 404) return {};
-  if (!L::isSuccess(response.status)) throw failure(response);
+  if (!L::isSuccess(response.status)) throw screenshotFailure(response);
   std::vector<AppStoreVersion> versions;
   for (const JSONValue& record : L::objects(L::topLevel(response.data), "data")) {
     versions.push_back(parseScreenshotVersion(record));
@@ -89,14 +89,14 @@ AppStoreVersion ASCClient::parseScreenshotVersion(const JSONValue& record) {
 std::vector<AscScreenshotSet> ASCClient::fetchScreenshotSets(const std::string& token, const std::string& versionId,
                                                              std::stop_token stop) const {
   const ASCResponse localizations = requestLocalizations(token, versionId, stop);
-  if (!L::isSuccess(localizations.status)) throw failure(localizations);
+  if (!L::isSuccess(localizations.status)) throw screenshotFailure(localizations);
   std::vector<AscScreenshotSet> sets;
   for (const JSONValue& localization : L::objects(L::topLevel(localizations.data), "data")) {
     const auto localizationId = L::text(localization, "id");
     if (!localizationId) continue;
     const std::string locale = L::text(L::object(localization, "attributes"), "locale").value_or("?");
     const ASCResponse setsPage = requestScreenshotSetsOfLocalization(token, *localizationId, stop);
-    if (!L::isSuccess(setsPage.status)) throw failure(setsPage);
+    if (!L::isSuccess(setsPage.status)) throw screenshotFailure(setsPage);
     for (const JSONValue& set : L::objects(L::topLevel(setsPage.data), "data")) {
       const auto setId = L::text(set, "id");
       if (!setId) continue;
@@ -117,7 +117,7 @@ std::vector<AscScreenshot> ASCClient::fetchScreenshots(const std::string& token,
   std::set<std::string> followed;
   std::optional<ASCResponse> page = requestScreenshotsOfSet(token, setId, stop);
   for (int pageNumber = 0; page; ++pageNumber) {
-    if (!L::isSuccess(page->status)) throw failure(*page);
+    if (!L::isSuccess(page->status)) throw screenshotFailure(*page);
     const JSONValue body = L::topLevel(page->data);
     for (const JSONValue& record : L::objects(body, "data")) {
       const auto id = L::text(record, "id");

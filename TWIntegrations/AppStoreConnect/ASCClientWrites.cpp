@@ -14,7 +14,7 @@ namespace {
 
 using L = ASCLenientJSON;
 
-ASCHTTPError failure(const ASCResponse& response) {
+ASCHTTPError writeFailure(const ASCResponse& response) {
   return ASCHTTPError(response.status, ASCErrorDetail::fromBody(response.data));
 }
 
@@ -40,7 +40,7 @@ std::optional<std::string> ASCClient::appIdExact(const std::string& token, const
                                                  std::stop_token stop) const {
   const ASCResponse response = requestAppsByBundleId(token, bundleId, stop);
   if (response.status == 404) return std::nullopt;
-  if (!L::isSuccess(response.status)) throw failure(response);
+  if (!L::isSuccess(response.status)) throw writeFailure(response);
   return pickResourceId(L::objects(L::topLevel(response.data), "data"), "bundleId", bundleId);
 }
 
@@ -130,7 +130,7 @@ std::vector<AscCustomerReview> ASCClient::listUnansweredReviews(const std::strin
   std::optional<ASCResponse> page = requestUnansweredReviews(token, *appId, stop);
   while (page) {
     if (page->status == 404) return reviews;
-    if (!L::isSuccess(page->status)) throw failure(*page);
+    if (!L::isSuccess(page->status)) throw writeFailure(*page);
     const JSONValue body = L::topLevel(page->data);
     for (const JSONValue& record : L::objects(body, "data")) {
       if (reviews.size() >= limit) break;

@@ -14,7 +14,7 @@ namespace {
 
 using L = ASCLenientJSON;
 
-std::string decimal(std::int64_t value) {
+std::string decimalText(std::int64_t value) {
   char buffer[24];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, end);
@@ -41,7 +41,7 @@ std::size_t spaceAt(std::string_view text, std::size_t at) {
 }  // namespace
 
 AscRegisterError::AscRegisterError(std::int64_t status, std::string detail)
-    : status_(status), detail_(std::move(detail)), description_("ASC HTTP " + decimal(status_) + ": " + detail_) {}
+    : status_(status), detail_(std::move(detail)), description_("ASC HTTP " + decimalText(status_) + ": " + detail_) {}
 
 ASCRegister::ASCRegister(std::shared_ptr<HTTPTransport> transport, std::shared_ptr<APICounter> counter, Sleeper sleeper,
                          std::string apiBase, WallClock wall)

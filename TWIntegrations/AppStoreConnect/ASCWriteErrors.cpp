@@ -10,7 +10,7 @@ namespace tw {
 
 namespace {
 
-std::string decimal(std::int64_t value) {
+std::string decimalString(std::int64_t value) {
   char buffer[24];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, end);
@@ -23,7 +23,7 @@ std::string localizedText(const std::string& english) { return localized(english
 
 ASCWritePassthroughError::ASCWritePassthroughError(std::int64_t status, std::string reason, std::string ascResponse)
     : status_(status), reason_(std::move(reason)), ascResponse_(std::move(ascResponse)) {
-  description_ = reason_ + " (" + decimal(status_) + "): " + ASCText::prefix(ascResponse_, describedCharacters);
+  description_ = reason_ + " (" + decimalString(status_) + "): " + ASCText::prefix(ascResponse_, describedCharacters);
 }
 
 AscBundleIdNotRegistered::AscBundleIdNotRegistered(std::string bundleId)

@@ -12,7 +12,7 @@ namespace tw {
 
 namespace {
 
-std::chrono::milliseconds timeoutOf(double seconds) {
+std::chrono::milliseconds requestTimeout(double seconds) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
 }
 
@@ -65,7 +65,7 @@ JSONValue GcpBootstrapClient::sendJSON(const std::string& method, const std::str
   HTTPRequest request;
   request.method = method;
   request.url = url;
-  request.timeout = timeoutOf(timeoutSeconds);
+  request.timeout = requestTimeout(timeoutSeconds);
   request.headers = {{"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}};
   for (const auto& [name, value] : extraHeaders) request.headers.emplace_back(name, value);
   if (body) request.body = body->encoded();

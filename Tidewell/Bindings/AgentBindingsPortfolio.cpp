@@ -14,7 +14,7 @@ namespace tw::AgentBindings {
 
 namespace {
 
-JSONValue textOrNull(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
+JSONValue optionalText(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
 
 JSONValue integerOrNull(const std::optional<std::int64_t>& value) { return value ? JSONValue(*value) : JSONValue(); }
 
@@ -89,7 +89,7 @@ JSONValue playReleaseJSON(const PlayReleaseSummary& summary) {
       {"rolloutConfigured", summary.live},
       {"liveMeaning", "legacy_rollout_configured"},
       {"publicAvailability", "unknown"},
-      {"latestStatus", textOrNull(summary.latestStatus)},
+      {"latestStatus", optionalText(summary.latestStatus)},
       {"userFraction", summary.userFraction ? JSONValue(*summary.userFraction) : JSONValue()},
       {"versionCodes", integers(summary.versionCodes)},
       {"liveVersionCodes", integers(summary.liveVersionCodes)},
@@ -109,32 +109,32 @@ JSONValue appSummaryJSON(const AppSummary& app, const JSONValue& arguments, Stor
       {"id", app.id},
       {"name", app.name},
       {"path", app.path},
-      {"androidApplicationId", textOrNull(app.androidApplicationId)},
-      {"iosBundleId", textOrNull(app.iosBundleId)},
+      {"androidApplicationId", optionalText(app.androidApplicationId)},
+      {"iosBundleId", optionalText(app.iosBundleId)},
       {"platforms", JSONValue(std::move(platforms))},
       {"storeTargets", std::string(toString(targets))},
-      {"rootId", textOrNull(app.rootId)},
-      {"rootLabel", textOrNull(app.rootLabel)},
-      {"privacyPolicyUrl", textOrNull(app.privacyPolicyUrl)},
+      {"rootId", optionalText(app.rootId)},
+      {"rootLabel", optionalText(app.rootLabel)},
+      {"privacyPolicyUrl", optionalText(app.privacyPolicyUrl)},
       {"locales", JSONValue(std::move(locales))},
   });
   if (args.includes("versions")) {
     record.set("versionLocal", app.versionLocal);
     record.set("versionName", app.versionName);
     record.set("buildNumber", app.buildNumber);
-    record.set("iosVersionName", textOrNull(app.iosVersionName));
+    record.set("iosVersionName", optionalText(app.iosVersionName));
     record.set("iosBuildNumber", integerOrNull(app.iosBuildNumber));
     record.set("versionPlay", integerOrNull(app.versionPlay));
   }
   if (args.includes("tracks")) {
     record.set("track", std::string(toString(app.track)));
     record.set("trackSource", std::string(toString(app.trackSource)));
-    record.set("trackDetail", textOrNull(app.trackDetail));
+    record.set("trackDetail", optionalText(app.trackDetail));
     record.set("playRelease", app.playRelease ? playReleaseJSON(*app.playRelease) : JSONValue());
     record.set("iosTrack", std::string(toString(app.iosTrack)));
     record.set("iosTrackSource", app.iosTrack == IosTrack::unknown ? "none" : "asc");
-    record.set("iosTrackDetail", textOrNull(app.iosTrackDetail));
-    record.set("lastDeploy", textOrNull(app.lastDeploy));
+    record.set("iosTrackDetail", optionalText(app.iosTrackDetail));
+    record.set("lastDeploy", optionalText(app.lastDeploy));
   }
   if (args.includes("health")) {
     record.set("health", JSONValue::object({

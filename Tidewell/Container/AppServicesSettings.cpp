@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string describe(const std::exception& error) {
+std::string settingsFailureText(const std::exception& error) {
   if (const auto* fsError = dynamic_cast<const fs::filesystem_error*>(&error)) return fsError->code().message();
   return error.what();
 }
@@ -42,7 +42,7 @@ std::string modificationSecondsText(const fs::path& file) {
 
 std::string AppServices::configLoadFailureText(const std::exception& failure, const std::string& path) {
   return TW_L("config.json failed to load: ", "Configuration load error; the problem and the file's path follow") +
-         describe(failure) + "\n" + path;
+         settingsFailureText(failure) + "\n" + path;
 }
 
 // ---- Saves ----
@@ -64,7 +64,7 @@ bool AppServices::saveGeneral(const GeneralPatch& patch) {
       } catch (const std::exception&) {
         setConfigOnMain(before);
       }
-      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), describe(error));
+      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), settingsFailureText(error));
       return false;
     }
   });
@@ -80,7 +80,7 @@ bool AppServices::saveCredentials(const CredentialsPatch& patch) {
         setConfigOnMain(configStore->ensureLoaded());
       } catch (const std::exception&) {
       }
-      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), describe(error));
+      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), settingsFailureText(error));
       return false;
     }
   });
@@ -91,7 +91,7 @@ bool AppServices::saveAgentAccess(const TWConfig::Agent& agent) {
     try {
       setConfigOnMain(configStore->updateAgent(agent));
     } catch (const std::exception& error) {
-      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), describe(error));
+      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), settingsFailureText(error));
       return false;
     }
     // Agents list the tools again under the new settings.
@@ -129,7 +129,7 @@ void AppServices::savePrefs(const std::string& tovrikRepoPath) {
         }
       });
     } catch (const std::exception& error) {
-      toasts->show(ToastTone::err, TW_L("Couldn't save prefs", "Toast title"), describe(error));
+      toasts->show(ToastTone::err, TW_L("Couldn't save prefs", "Toast title"), settingsFailureText(error));
     }
   });
 }
@@ -187,7 +187,7 @@ std::optional<fs::path> AppServices::ascKeysFolder() {
     try {
       paths.ensurePrivateDirectory(folder);
     } catch (const std::exception& error) {
-      toasts->show(ToastTone::err, TW_L("Couldn't create the keys folder", "Toast title"), describe(error));
+      toasts->show(ToastTone::err, TW_L("Couldn't create the keys folder", "Toast title"), settingsFailureText(error));
       return std::nullopt;
     }
     if (pattern.empty()) {

@@ -7,7 +7,7 @@ namespace {
 using C = CommandCatalog;
 namespace p = param;
 using Names = std::vector<std::string>;
-constexpr ToolProfile core = ToolProfile::core;
+using catalogue_profiles::core;
 }  // namespace
 
 std::vector<ToolDescriptor> jobEventTools() {

@@ -7,8 +7,8 @@ namespace {
 using C = CommandCatalog;
 namespace p = param;
 using Names = std::vector<std::string>;
-constexpr ToolProfile core = ToolProfile::core;
-constexpr ToolProfile full = ToolProfile::full;
+using catalogue_profiles::core;
+using catalogue_profiles::full;
 }  // namespace
 
 std::vector<ToolDescriptor> runTools() {

@@ -6,8 +6,8 @@ namespace tw {
 namespace {
 using C = CommandCatalog;
 namespace p = param;
-constexpr ToolProfile core = ToolProfile::core;
-constexpr ToolProfile full = ToolProfile::full;
+using catalogue_profiles::core;
+using catalogue_profiles::full;
 }  // namespace
 
 std::vector<ToolDescriptor> setupSystemTools() {

@@ -24,4 +24,10 @@ std::vector<ToolDescriptor> privacyReviewCompetitorTools();  // 10
 std::vector<ToolDescriptor> firebaseAnalyticsTools();        // 7
 std::vector<ToolDescriptor> handOffAgentSessionMetaTools();  // 14
 
+// The short profile names the group files use.
+namespace catalogue_profiles {
+inline constexpr ToolProfile core = ToolProfile::core;
+inline constexpr ToolProfile full = ToolProfile::full;
+}  // namespace catalogue_profiles
+
 }  // namespace tw

@@ -23,13 +23,13 @@ std::vector<Line> drain(ProcessRunner::LineChannel& channel) {
   return lines;
 }
 
-GroupProcess::Handle sh(const std::string& script, const std::string& cwd = "/", bool redact = true) {
+GroupProcess::Handle groupSh(const std::string& script, const std::string& cwd = "/", bool redact = true) {
   return GroupProcess::spawn({"/bin/sh", "-c", script}, cwd, test::plainEnvironment(), redact);
 }
 
 TEST(GroupProcessTests, StreamsBothPipesAndReportsTheExit) {
   test::TempDir dir;
-  auto handle = sh("echo a; echo b >&2; printf 'tail'; pwd; exit 0", dir.str());
+  auto handle = groupSh("echo a; echo b >&2; printf 'tail'; pwd; exit 0", dir.str());
   auto lines = drain(*handle.lines);
   std::vector<Line> expected{{JobEvent::Stream::stdOut, "a"}, {JobEvent::Stream::stdErr, "b"},
                              {JobEvent::Stream::stdOut, "tail" + dir.str()}};
@@ -42,7 +42,7 @@ TEST(GroupProcessTests, StreamsBothPipesAndReportsTheExit) {
 }
 
 TEST(GroupProcessTests, EveryWaiterGetsTheSameCode) {
-  auto handle = sh("read x < /dev/null; sleep 1; exit 7");
+  auto handle = groupSh("read x < /dev/null; sleep 1; exit 7");
   EXPECT_EQ(handle.currentExitCode(), std::nullopt);
   std::vector<int> codes(3, -1);
   std::vector<std::thread> waiters;
@@ -53,7 +53,7 @@ TEST(GroupProcessTests, EveryWaiterGetsTheSameCode) {
 }
 
 TEST(GroupProcessTests, GroupSignalsReachTheChild) {
-  auto handle = sh("echo started; exec sleep 30");
+  auto handle = groupSh("echo started; exec sleep 30");
   EXPECT_EQ(handle.lines->receive()->text, "started");
   auto target = GroupKill::target(handle.pid);
   ASSERT_EQ(target, GroupKill::Target::group(handle.pid));
@@ -63,7 +63,7 @@ TEST(GroupProcessTests, GroupSignalsReachTheChild) {
 }
 
 TEST(GroupProcessTests, BackgroundHolderEndsTheStreamAfterTheDrainDelay) {
-  auto handle = sh("sleep 30 & printf 'partial'; exit 2");
+  auto handle = groupSh("sleep 30 & printf 'partial'; exit 2");
   EXPECT_EQ(handle.exitCode(), 2);
   auto start = std::chrono::steady_clock::now();
   auto lines = drain(*handle.lines);
@@ -74,7 +74,7 @@ TEST(GroupProcessTests, BackgroundHolderEndsTheStreamAfterTheDrainDelay) {
 }
 
 TEST(GroupProcessTests, BoundedReadingEndsAfterTheGrace) {
-  auto handle = sh("sleep 30 & echo one; exit 0");
+  auto handle = groupSh("sleep 30 & echo one; exit 0");
   auto lines = GroupProcess::lines(handle, std::chrono::milliseconds(100));
   EXPECT_EQ(lines.receive()->text, "one");
   EXPECT_EQ(lines.receive(), std::nullopt);  // long before the 3 s forced close
@@ -82,7 +82,7 @@ TEST(GroupProcessTests, BoundedReadingEndsAfterTheGrace) {
   ::killpg(handle.pid, SIGKILL);
 
   // A consumer that stops early leaves the child running.
-  auto runner = sh("echo x; exec sleep 30");
+  auto runner = groupSh("echo x; exec sleep 30");
   {
     auto early = GroupProcess::lines(runner);
     EXPECT_EQ(early.receive()->text, "x");
@@ -106,7 +106,7 @@ TEST(GroupProcessTests, SpawnFailures) {
 }
 
 TEST(GroupProcessTests, RedactsAndRepairsOutput) {
-  auto handle = sh("printf 'token ghp_abcdefghijklmnopqrstuvwxyz0123\\n\\377\\n'");
+  auto handle = groupSh("printf 'token ghp_abcdefghijklmnopqrstuvwxyz0123\\n\\377\\n'");
   auto lines = drain(*handle.lines);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text.find("abcdefghij"), std::string::npos);
@@ -124,7 +124,7 @@ TEST(GroupProcessTests, ConcurrentRunnersKeepTheirPipesToThemselves) {
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 10; ++i) {
-        auto handle = sh("ls /proc/$$/fd");
+        auto handle = groupSh("ls /proc/$$/fd");
         std::string listing;
         for (auto& line : drain(*handle.lines)) listing += line.text + "\n";
         check(listing);

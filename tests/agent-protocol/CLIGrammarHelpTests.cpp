@@ -6,7 +6,7 @@ using namespace tw;
 
 namespace {
 
-SchemaProperty prop(std::string name, SchemaType type, bool required = false, std::string description = "d") {
+SchemaProperty helpProp(std::string name, SchemaType type, bool required = false, std::string description = "d") {
   SchemaProperty property;
   property.name = std::move(name);
   property.type = type;
@@ -15,7 +15,7 @@ SchemaProperty prop(std::string name, SchemaType type, bool required = false, st
   return property;
 }
 
-ToolDescriptor tool(std::string name, std::string title, std::vector<SchemaProperty> properties = {},
+ToolDescriptor helpTool(std::string name, std::string title, std::vector<SchemaProperty> properties = {},
                     std::vector<std::string> positionals = {}) {
   ToolDescriptor descriptor;
   descriptor.name = name;
@@ -30,9 +30,9 @@ ToolDescriptor tool(std::string name, std::string title, std::vector<SchemaPrope
 }  // namespace
 
 TEST(CLIGrammarHelp, ListingGroupsAndAlignsTitles) {
-  std::vector<ToolDescriptor> tools{tool("job_wait", "Wait"), tool("job_list", "List"), tool("doctor", "Doctor"),
-                                    tool("job", "Jobs"),
-                                    tool("job_an_extremely_long_verb_name_here", "Long")};
+  std::vector<ToolDescriptor> tools{helpTool("job_wait", "Wait"), helpTool("job_list", "List"), helpTool("doctor", "Doctor"),
+                                    helpTool("job", "Jobs"),
+                                    helpTool("job_an_extremely_long_verb_name_here", "Long")};
   EXPECT_EQ(CLIGrammar::listing(tools),
             "doctor\n"
             "  (no verb)                  Doctor\n"
@@ -45,14 +45,14 @@ TEST(CLIGrammarHelp, ListingGroupsAndAlignsTitles) {
 }
 
 TEST(CLIGrammarHelp, Usage) {
-  auto platform = prop("platform", SchemaType::string(), false, "Store platform.");
+  auto platform = helpProp("platform", SchemaType::string(), false, "Store platform.");
   platform.enumValues = std::vector<std::string>{"android", "ios"};
   ToolDescriptor deploy =
-      tool("deploy_start", "Start",
-           {prop("appId", SchemaType::string(), true, "App id."), prop("kind", SchemaType::string()), platform,
-            prop("count", SchemaType::integer()), prop("rate", SchemaType::number()), prop("dryRun", SchemaType::boolean()),
-            prop("selection", SchemaType::object()), prop("tags", SchemaType::arrayOf(SchemaType::ArrayItem::string)),
-            prop("items", SchemaType::arrayOf(SchemaType::ArrayItem::object))},
+      helpTool("deploy_start", "Start",
+           {helpProp("appId", SchemaType::string(), true, "App id."), helpProp("kind", SchemaType::string()), platform,
+            helpProp("count", SchemaType::integer()), helpProp("rate", SchemaType::number()), helpProp("dryRun", SchemaType::boolean()),
+            helpProp("selection", SchemaType::object()), helpProp("tags", SchemaType::arrayOf(SchemaType::ArrayItem::string)),
+            helpProp("items", SchemaType::arrayOf(SchemaType::ArrayItem::object))},
            {"appId", "kind"});
   deploy.traits.destructive = deploy.traits.returnsJob = true;
   deploy.traits.openWorld = true;
@@ -74,9 +74,9 @@ TEST(CLIGrammarHelp, Usage) {
 }
 
 TEST(CLIGrammarHelp, UsagePointsSecretsToTheirFileTwins) {
-  ToolDescriptor keys = tool("signing_android_setup", "Setup",
-                             {prop("storePassword", SchemaType::string()), prop("storePasswordFile", SchemaType::string()),
-                              prop("pem", SchemaType::string())});
+  ToolDescriptor keys = helpTool("signing_android_setup", "Setup",
+                             {helpProp("storePassword", SchemaType::string()), helpProp("storePasswordFile", SchemaType::string()),
+                              helpProp("pem", SchemaType::string())});
   keys.traits.secretParams = {"storePassword", "pem"};
   std::string text = CLIGrammar::usage(keys);
   EXPECT_NE(text.find("  --store-password <text>\n      d\n      secret: never echoed; prefer --store-password-file <path>"),
@@ -86,10 +86,10 @@ TEST(CLIGrammarHelp, UsagePointsSecretsToTheirFileTwins) {
 
 TEST(CLIGrammarHelp, RenderWritesArgumentsBackAsFlags) {
   ToolDescriptor deploy =
-      tool("deploy_start", "Start",
-           {prop("appId", SchemaType::string(), true), prop("kind", SchemaType::string()),
-            prop("dryRun", SchemaType::boolean()), prop("tags", SchemaType::arrayOf(SchemaType::ArrayItem::string)),
-            prop("selection", SchemaType::object()), prop("rate", SchemaType::number())},
+      helpTool("deploy_start", "Start",
+           {helpProp("appId", SchemaType::string(), true), helpProp("kind", SchemaType::string()),
+            helpProp("dryRun", SchemaType::boolean()), helpProp("tags", SchemaType::arrayOf(SchemaType::ArrayItem::string)),
+            helpProp("selection", SchemaType::object()), helpProp("rate", SchemaType::number())},
            {"appId", "kind"});
   using Lines = std::vector<std::string>;
   CLIGrammar::Globals globals;
@@ -103,22 +103,22 @@ TEST(CLIGrammarHelp, RenderWritesArgumentsBackAsFlags) {
   EXPECT_EQ(CLIGrammar::render(deploy, JSONValue("not an object"), globals),
             (Lines{"deploy", "start", "--json", "--yes", "--socket", "/s", "--timeout", "30.0"}));
 
-  ToolDescriptor call = tool("call", "Call", {prop("tool", SchemaType::string(), true), prop("args", SchemaType::object())}, {"tool"});
+  ToolDescriptor call = helpTool("call", "Call", {helpProp("tool", SchemaType::string(), true), helpProp("args", SchemaType::object())}, {"tool"});
   EXPECT_EQ(CLIGrammar::render(call, JSONValue::parse(R"({"tool":"doctor","args":null})"), {}),
             (Lines{"call", "doctor", "--json", "null"}));
 }
 
 TEST(CLIGrammarHelp, RenderNeverWritesSecretValues) {
-  ToolDescriptor keys = tool("signing_android_setup", "Setup",
-                             {prop("appId", SchemaType::string(), true), prop("storePassword", SchemaType::string()),
-                              prop("storePasswordFile", SchemaType::string())},
+  ToolDescriptor keys = helpTool("signing_android_setup", "Setup",
+                             {helpProp("appId", SchemaType::string(), true), helpProp("storePassword", SchemaType::string()),
+                              helpProp("storePasswordFile", SchemaType::string())},
                              {"appId"});
   keys.traits.secretParams = {"storePassword"};
   auto lines = CLIGrammar::render(keys, JSONValue::parse(R"({"appId":"a","storePassword":"hunter2","storePasswordFile":"/p"})"), {});
   EXPECT_EQ(lines, (std::vector<std::string>{"signing", "android-setup", "a", "--store-password", "(redacted)",
                                              "--store-password-file", "/p"}));
 
-  ToolDescriptor call = tool("call", "Call", {prop("tool", SchemaType::string(), true), prop("args", SchemaType::object())}, {"tool"});
+  ToolDescriptor call = helpTool("call", "Call", {helpProp("tool", SchemaType::string(), true), helpProp("args", SchemaType::object())}, {"tool"});
   JSONValue arguments = JSONValue::parse(R"({"tool":"signing_android_setup","args":{"appId":"a","storePassword":"hunter2"}})");
   std::vector<ToolDescriptor> catalog{keys, call};
   auto known = CLIGrammar::render(call, arguments, {}, &catalog);

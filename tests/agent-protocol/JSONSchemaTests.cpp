@@ -6,7 +6,7 @@ using namespace tw;
 
 namespace {
 
-SchemaProperty prop(std::string name, SchemaType type, bool required = false) {
+SchemaProperty schemaProp(std::string name, SchemaType type, bool required = false) {
   SchemaProperty property;
   property.name = std::move(name);
   property.type = type;
@@ -22,23 +22,23 @@ std::vector<SchemaIssue> checkOne(const SchemaProperty& property, const char* js
 }  // namespace
 
 TEST(JSONSchema, PublishesPropertiesAndRequiredList) {
-  auto refresh = prop("refresh", SchemaType::boolean());
+  auto refresh = schemaProp("refresh", SchemaType::boolean());
   refresh.defaultValue = JSONValue(false);
-  JSONSchema schema{{prop("appId", SchemaType::string(), true), refresh}};
+  JSONSchema schema{{schemaProp("appId", SchemaType::string(), true), refresh}};
   EXPECT_EQ(schema.jsonValue().encoded(),
             R"({"additionalProperties":false,"properties":{"appId":{"description":"d","type":"string"},)"
             R"("refresh":{"default":false,"description":"d","type":"boolean"}},"required":["appId"],"type":"object"})");
   EXPECT_EQ(JSONSchema::empty().jsonValue().encoded(),
             R"({"additionalProperties":false,"properties":{},"type":"object"})");
 
-  auto kinds = prop("kinds", SchemaType::arrayOf(SchemaType::ArrayItem::string));
+  auto kinds = schemaProp("kinds", SchemaType::arrayOf(SchemaType::ArrayItem::string));
   kinds.enumValues = std::vector<std::string>{"a", "b"};
   kinds.example = JSONValue::array({JSONValue("a")});
   EXPECT_EQ(kinds.jsonSchema().encoded(),
             R"({"description":"d","examples":[["a"]],"items":{"enum":["a","b"],"type":"string"},"type":"array"})");
-  auto empty = prop("e", SchemaType::string());
+  auto empty = schemaProp("e", SchemaType::string());
   empty.enumValues = std::vector<std::string>{};
-  auto rate = prop("rate", SchemaType::number());
+  auto rate = schemaProp("rate", SchemaType::number());
   rate.minimum = 0;
   rate.maximum = 100;
   EXPECT_EQ(empty.jsonSchema().encoded(), R"({"description":"d","enum":[],"type":"string"})");
@@ -46,7 +46,7 @@ TEST(JSONSchema, PublishesPropertiesAndRequiredList) {
 }
 
 TEST(JSONSchema, ValidatesObjectShapeUnknownAndRequired) {
-  JSONSchema schema{{prop("appId", SchemaType::string(), true), prop("n", SchemaType::integer())}};
+  JSONSchema schema{{schemaProp("appId", SchemaType::string(), true), schemaProp("n", SchemaType::integer())}};
   EXPECT_EQ(schema.validate(JSONValue::parse("[1]")), (std::vector<SchemaIssue>{{"$", "arguments must be an object"}}));
   EXPECT_EQ(schema.validate(JSONValue("x")), (std::vector<SchemaIssue>{{"$", "arguments must be an object"}}));
   EXPECT_EQ(schema.validate(JSONValue::parse(R"({"zeta":1,"alpha":2,"appId":null,"n":null})")),
@@ -55,17 +55,17 @@ TEST(JSONSchema, ValidatesObjectShapeUnknownAndRequired) {
 }
 
 TEST(JSONSchema, ChecksEachTypeWithExactMessages) {
-  auto platform = prop("platform", SchemaType::string());
+  auto platform = schemaProp("platform", SchemaType::string());
   platform.enumValues = std::vector<std::string>{"android", "ios"};
-  auto timeoutSec = prop("timeoutSec", SchemaType::integer());
+  auto timeoutSec = schemaProp("timeoutSec", SchemaType::integer());
   timeoutSec.minimum = 0;
   timeoutSec.maximum = 25;
-  auto pct = prop("pct", SchemaType::number());
+  auto pct = schemaProp("pct", SchemaType::number());
   pct.maximum = 100;
   pct.minimum = 0.5;
-  auto categories = prop("uploadCategories", SchemaType::arrayOf(SchemaType::ArrayItem::string));
+  auto categories = schemaProp("uploadCategories", SchemaType::arrayOf(SchemaType::ArrayItem::string));
   categories.enumValues = std::vector<std::string>{"metadata", "screenshots", "changelog", "aab", "ipa"};
-  auto ids = prop("ids", SchemaType::arrayOf(SchemaType::ArrayItem::integer));
+  auto ids = schemaProp("ids", SchemaType::arrayOf(SchemaType::ArrayItem::integer));
 
   struct Case {
     const SchemaProperty* property;
@@ -102,18 +102,18 @@ TEST(JSONSchema, ChecksEachTypeWithExactMessages) {
       EXPECT_EQ(issues, (std::vector<SchemaIssue>{{c.field, c.message}})) << c.value;
     }
   }
-  EXPECT_EQ(checkOne(prop("b", SchemaType::boolean()), "1"), (std::vector<SchemaIssue>{{"b", "expected boolean"}}));
-  EXPECT_EQ(checkOne(prop("o", SchemaType::object()), "[]"), (std::vector<SchemaIssue>{{"o", "expected object"}}));
+  EXPECT_EQ(checkOne(schemaProp("b", SchemaType::boolean()), "1"), (std::vector<SchemaIssue>{{"b", "expected boolean"}}));
+  EXPECT_EQ(checkOne(schemaProp("o", SchemaType::object()), "[]"), (std::vector<SchemaIssue>{{"o", "expected object"}}));
 }
 
 TEST(JSONSchema, ReadsPublishedSchemaBack) {
-  auto kinds = prop("kinds", SchemaType::arrayOf(SchemaType::ArrayItem::string));
+  auto kinds = schemaProp("kinds", SchemaType::arrayOf(SchemaType::ArrayItem::string));
   kinds.enumValues = std::vector<std::string>{"a"};
   kinds.defaultValue = JSONValue::array();
-  auto limit = prop("limit", SchemaType::integer());
+  auto limit = schemaProp("limit", SchemaType::integer());
   limit.minimum = 1;
   limit.maximum = 1000;
-  JSONSchema schema{{prop("zed", SchemaType::string(), true), kinds, limit, prop("cfg", SchemaType::object())}};
+  JSONSchema schema{{schemaProp("zed", SchemaType::string(), true), kinds, limit, schemaProp("cfg", SchemaType::object())}};
   JSONSchema back = JSONSchema::fromJSON(schema.jsonValue());
   EXPECT_EQ(back.properties.size(), 4u);
   EXPECT_EQ(back.properties[0], schema.properties[0]);  // required ones first

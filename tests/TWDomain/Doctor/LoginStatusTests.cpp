@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Instant at(const char* text) { return *ISODate::parse(text); }
+Instant instantAt(const char* text) { return *ISODate::parse(text); }
 
 LoginItem item(std::string id, LoginState state, std::optional<Instant> expiresAt = std::nullopt) {
   LoginItem login;
@@ -27,11 +27,11 @@ LoginItem item(std::string id, LoginState state, std::optional<Instant> expiresA
 
 TEST(LoginReportTest, CountsAndSoonestExpiry) {
   LoginReport report;
-  report.items = {item("renewed", LoginState::renew, at("2025-01-01T00:00:00Z")),  // earliest, but renew
-                  item("a", LoginState::ok, at("2025-03-01T00:00:00Z")),
-                  item("b", LoginState::expiring, at("2025-02-01T00:00:00Z")),
-                  item("c", LoginState::ok, at("2025-02-01T00:00:00Z")),  // equal: the first wins
-                  item("d", LoginState::unverified, at("2024-01-01T00:00:00Z")),
+  report.items = {item("renewed", LoginState::renew, instantAt("2025-01-01T00:00:00Z")),  // earliest, but renew
+                  item("a", LoginState::ok, instantAt("2025-03-01T00:00:00Z")),
+                  item("b", LoginState::expiring, instantAt("2025-02-01T00:00:00Z")),
+                  item("c", LoginState::ok, instantAt("2025-02-01T00:00:00Z")),  // equal: the first wins
+                  item("d", LoginState::unverified, instantAt("2024-01-01T00:00:00Z")),
                   item("e", LoginState::notSetUp)};
   EXPECT_EQ(report.renewCount(), 1);
   EXPECT_EQ(report.expiringCount(), 1);
@@ -43,9 +43,9 @@ TEST(LoginReportTest, CountsAndSoonestExpiry) {
 
 TEST(LoginReportTest, StateFileFormRoundTrips) {
   LoginReport report;
-  report.checkedAt = at("2026-03-01T09:30:00Z");
+  report.checkedAt = instantAt("2026-03-01T09:30:00Z");
   report.durationMs = 1234;
-  LoginItem full = item("google_adc", LoginState::notSetUp, at("2026-03-08T09:30:00Z"));
+  LoginItem full = item("google_adc", LoginState::notSetUp, instantAt("2026-03-08T09:30:00Z"));
   full.usedBy = {"AdMob"};
   full.account = "me@example.com";
   full.signedOut = true;
@@ -68,7 +68,7 @@ TEST(LoginStatusServiceTest, KeepsReportsUntilTheyAgeAndReadsTheStateFile) {
   const auto stateURL = dir.path() / "state" / "login-status.json";
   std::atomic<int> runs{0};
   bool configured = false;
-  Instant clock = at("2026-03-01T09:00:00Z");
+  Instant clock = instantAt("2026-03-01T09:00:00Z");
   auto makeEngine = [&]() -> std::optional<LoginProbeEngine> {
     if (!configured) return std::nullopt;
     ++runs;

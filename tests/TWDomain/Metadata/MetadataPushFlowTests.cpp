@@ -63,7 +63,7 @@ MetadataPushFlow::Request pushRequest(Platform platform, std::string locale, boo
 }
 
 template <class Body>
-AgentError agentFailure(Body body) {
+AgentError pushAgentFailure(Body body) {
   return testsupport::thrown<AgentError>(body).value_or(AgentError(AgentError::Code::internalError, "none"));
 }
 
@@ -96,7 +96,7 @@ TEST(MetadataPushFlow, DryRunAndConfirmation) {
   EXPECT_EQ(dry.fields, (std::vector<std::string>{"description", "keywords", "support_url"}));
   EXPECT_EQ(project.ascPushes.load(), 0);
 
-  auto confirm = agentFailure([&] { project.run(pushRequest(Platform::ios, "en-US", false, false)); });
+  auto confirm = pushAgentFailure([&] { project.run(pushRequest(Platform::ios, "en-US", false, false)); });
   EXPECT_EQ(confirm.code, AgentError::Code::confirmRequired);
   EXPECT_EQ(confirm.message, "metadata_push needs confirm: true");
   const JSONValue& preview = confirm.detail.at("preview");
@@ -107,7 +107,7 @@ TEST(MetadataPushFlow, DryRunAndConfirmation) {
 
   // Confirmed while a deploy holds the lock: refused before anything is read.
   fs::remove_all(project.ios("en-US"));
-  auto held = agentFailure([&] { project.run(pushRequest(Platform::ios, "en-US", false, true)); });
+  auto held = pushAgentFailure([&] { project.run(pushRequest(Platform::ios, "en-US", false, true)); });
   EXPECT_EQ(held.code, AgentError::Code::conflict);
   EXPECT_EQ(held.message, "a ios deploy of tides is running — push the listing after it finishes");
   EXPECT_EQ(held.detail.at("reason"), JSONValue("lock_held"));
@@ -122,7 +122,7 @@ TEST(MetadataPushFlow, IosLocaleIsMappedForTheCheckOnly) {
   MetadataPushResult dry = project.run(pushRequest(Platform::ios, "ko-KR", true, false));
   EXPECT_EQ(dry.locale, "ko");
   EXPECT_EQ(dry.fields, (std::vector<std::string>{"description"}));
-  auto confirm = agentFailure([&] { project.run(pushRequest(Platform::ios, "ko-KR", false, false)); });
+  auto confirm = pushAgentFailure([&] { project.run(pushRequest(Platform::ios, "ko-KR", false, false)); });
   EXPECT_EQ(*confirm.detail.at("preview")["locale"], JSONValue("ko-KR"));
 }
 
@@ -130,7 +130,7 @@ TEST(MetadataPushFlow, PrecheckRefusals) {
   PushProject project;
   fs::create_directories(project.ios("fr-FR"));
   writeFile(project.ios("fr-FR/description.txt"), " \n\t\n");
-  auto empty = agentFailure([&] { project.run(pushRequest(Platform::ios, "fr-FR", true, false)); });
+  auto empty = pushAgentFailure([&] { project.run(pushRequest(Platform::ios, "fr-FR", true, false)); });
   EXPECT_EQ(empty.code, AgentError::Code::preconditionFailed);
   EXPECT_EQ(empty.detail.at("reason"), JSONValue("push_refused"));
   EXPECT_EQ(empty.message,
@@ -138,7 +138,7 @@ TEST(MetadataPushFlow, PrecheckRefusals) {
             "pushing");
 
   writeFile(project.ios("en-US/keywords.txt"), "tides,iPhone");
-  auto blocked = agentFailure([&] { project.run(pushRequest(Platform::ios, "en-US", true, false)); });
+  auto blocked = pushAgentFailure([&] { project.run(pushRequest(Platform::ios, "en-US", true, false)); });
   EXPECT_EQ(blocked.code, AgentError::Code::validationFailed);
   const JSONValue::Array& findings = *blocked.detail.at("findings").arrayValue();
   ASSERT_EQ(findings.size(), 1u);
@@ -147,7 +147,7 @@ TEST(MetadataPushFlow, PrecheckRefusals) {
 
   auto request = pushRequest(Platform::ios, "en-US", true, false);
   request.fields = std::vector<std::string>{"name"};
-  auto unsupported = agentFailure([&] { project.run(request); });
+  auto unsupported = pushAgentFailure([&] { project.run(request); });
   EXPECT_EQ(unsupported.code, AgentError::Code::preconditionFailed);
   EXPECT_EQ(unsupported.message,
             "field 'name' is not pushable on ios via the listings endpoint — supported keys: ['description', "
@@ -155,7 +155,7 @@ TEST(MetadataPushFlow, PrecheckRefusals) {
 
   writeFile(project.ios("en-US/keywords.txt"), std::string("\xFF"));
   request.fields = std::vector<std::string>{"keywords"};
-  auto unreadable = agentFailure([&] { project.run(request); });
+  auto unreadable = pushAgentFailure([&] { project.run(request); });
   EXPECT_EQ(unreadable.code, AgentError::Code::preconditionFailed);
   EXPECT_EQ(unreadable.message.rfind("not pushed: keywords.txt could not be read as UTF-8: ", 0), 0u);
   EXPECT_NE(unreadable.message.find("— re-save the keywords field as UTF-8 text and push again"), std::string::npos);
@@ -182,13 +182,13 @@ TEST(MetadataPushFlow, LivePushes) {
   EXPECT_EQ(project.lastPlayFields.count("video"), 0u);
 
   project.service.deps.playCredentialsConfigured = [] { return false; };
-  auto noKey = agentFailure([&] { project.run(pushRequest(Platform::android, "en-US", false, true)); });
+  auto noKey = pushAgentFailure([&] { project.run(pushRequest(Platform::android, "en-US", false, true)); });
   EXPECT_EQ(noKey.code, AgentError::Code::notConfigured);
   EXPECT_EQ(noKey.detail.at("integration"), JSONValue("play_service_account"));
 
   project.service.deps.playCredentialsConfigured = [] { return true; };
   project.service.deps.androidApplicationId = [](const fs::path&) { return std::optional<std::string>(); };
-  EXPECT_EQ(agentFailure([&] { project.run(pushRequest(Platform::android, "en-US", false, true)); }).detail.at("reason"),
+  EXPECT_EQ(pushAgentFailure([&] { project.run(pushRequest(Platform::android, "en-US", false, true)); }).detail.at("reason"),
             JSONValue("push_refused"));
 
   project.service.deps.androidApplicationId = [](const fs::path&) { return std::optional<std::string>("com.x"); };
@@ -196,7 +196,7 @@ TEST(MetadataPushFlow, LivePushes) {
                                             const std::map<std::string, std::string>&) -> std::string {
     throw std::runtime_error("HTTP 500 from edits.commit");
   };
-  auto upstream = agentFailure([&] { project.run(pushRequest(Platform::android, "en-US", false, true)); });
+  auto upstream = pushAgentFailure([&] { project.run(pushRequest(Platform::android, "en-US", false, true)); });
   EXPECT_EQ(upstream.code, AgentError::Code::upstreamFailed);
   EXPECT_EQ(upstream.message, "play failed: HTTP 500 from edits.commit");
 
@@ -204,12 +204,12 @@ TEST(MetadataPushFlow, LivePushes) {
                                             const std::map<std::string, std::string>&) -> std::string {
     throw MetadataPushError::playFieldError("title is too long for Play");
   };
-  auto field = agentFailure([&] { project.run(pushRequest(Platform::android, "en-US", false, true)); });
+  auto field = pushAgentFailure([&] { project.run(pushRequest(Platform::android, "en-US", false, true)); });
   EXPECT_EQ(field.code, AgentError::Code::preconditionFailed);
   EXPECT_EQ(field.message, "title is too long for Play");
 
   project.service.deps.ascKeyConfigured = [] { return false; };
-  EXPECT_EQ(agentFailure([&] { project.run(pushRequest(Platform::ios, "en-US", false, true)); }).detail.at("integration"),
+  EXPECT_EQ(pushAgentFailure([&] { project.run(pushRequest(Platform::ios, "en-US", false, true)); }).detail.at("integration"),
             JSONValue("asc_api_key"));
   EXPECT_EQ(after.size(), 1u);
 }

@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-IosMetadataDefaults configuredDefaults() {
+IosMetadataDefaults writeDefaults() {
   IosMetadataDefaults defaults;
   defaults.supportUrl = "https://example.com/help";
   defaults.marketingUrl = "https://example.com";
@@ -101,7 +101,7 @@ TEST(MetadataStoreWrite, ChangelogsAndIosFields) {
 
 TEST(MetadataStoreScaffold, IosLocaleCodes) {
   ListingProject project;
-  MetadataStore store(project.root, configuredDefaults);
+  MetadataStore store(project.root, writeDefaults);
   const std::pair<const char*, const char*> refused[] = {
       {"en", "en is not an App Store Connect language — did you mean en-US?"},
       {"pt", "pt is not an App Store Connect language — did you mean pt-BR?"},
@@ -119,7 +119,7 @@ TEST(MetadataStoreScaffold, IosLocaleWithDefaults) {
   TempDir dir;
   fs::path root = dir / "fresh";
   fs::create_directories(root);
-  MetadataStore store(root, configuredDefaults);
+  MetadataStore store(root, writeDefaults);
   LocaleMetadata created = store.scaffoldLocale("ko-KR", Platform::ios);
   const fs::path base = root / "ios/fastlane/metadata";
   ASSERT_TRUE(created.ios());

@@ -8,14 +8,14 @@ namespace {
 
 using playtest::PlayRig;
 
-const std::string edits = "/applications/com.example.app/edits";
+const std::string editsPath = "/applications/com.example.app/edits";
 const std::string listing = "/applications/com.example.app/edits/e-1/listings/en-US";
 
-void routeEdit(PlayRig& rig) {
-  rig.routes.add("POST", edits, 200, R"({"id":"e-1","expiryTimeSeconds":"1760003600"})");
-  rig.routes.add("DELETE", edits + "/e-1", 204, "");
+void routeWriteEdit(PlayRig& rig) {
+  rig.routes.add("POST", editsPath, 200, R"({"id":"e-1","expiryTimeSeconds":"1760003600"})");
+  rig.routes.add("DELETE", editsPath + "/e-1", 204, "");
   rig.routes.add("PUT", listing, 200, "{}");
-  rig.routes.add("POST", edits + "/e-1:commit", 200, R"({"id":"e-1","expiryTimeSeconds":"1760003600"})");
+  rig.routes.add("POST", editsPath + "/e-1:commit", 200, R"({"id":"e-1","expiryTimeSeconds":"1760003600"})");
 }
 
 JSONValue putBody(const PlayRig& rig) {
@@ -26,14 +26,14 @@ JSONValue putBody(const PlayRig& rig) {
 
 TEST(PlayListingPush, MergesTheCurrentListingAndCommits) {
   PlayRig rig;
-  routeEdit(rig);
+  routeWriteEdit(rig);
   rig.routes.add("GET", listing, 200,
                  R"({"language":"en-US","title":"Old","shortDescription":"Short","fullDescription":"Full","video":null,"extra":"x"})");
   const PlayPushCommit commit =
       rig.client->pushListing("com.example.app", "en-US", {{"title", "  New title "}, {"full", ""}});
   EXPECT_EQ(commit, (PlayPushCommit{"e-1", "1760003600"}));
-  EXPECT_EQ(rig.requestLines(), (std::vector<std::string>{"POST " + edits, "GET " + listing, "PUT " + listing,
-                                                          "POST " + edits + "/e-1:commit"}));
+  EXPECT_EQ(rig.requestLines(), (std::vector<std::string>{"POST " + editsPath, "GET " + listing, "PUT " + listing,
+                                                          "POST " + editsPath + "/e-1:commit"}));
   EXPECT_EQ(putBody(rig), JSONValue::object({{"language", "en-US"},
                                              {"title", "  New title "},
                                              {"shortDescription", "Short"},
@@ -44,8 +44,8 @@ TEST(PlayListingPush, MergesTheCurrentListingAndCommits) {
 
 TEST(PlayListingPush, NewLanguageStartsEmptyAndAnEmptyCommitAnswerStillSucceeds) {
   PlayRig rig;
-  routeEdit(rig);
-  rig.routes.set("POST", edits + "/e-1:commit", 200, "");
+  routeWriteEdit(rig);
+  rig.routes.set("POST", editsPath + "/e-1:commit", 200, "");
   rig.routes.add("GET", listing, 404, R"({"error":{"message":"not found"}})");
   const PlayPushCommit commit = rig.client->pushListing("com.example.app", "en-US", {{"short", "Hi"}});
   EXPECT_EQ(commit, PlayPushCommit{});
@@ -59,7 +59,7 @@ TEST(PlayListingPush, NewLanguageStartsEmptyAndAnEmptyCommitAnswerStillSucceeds)
 
 TEST(PlayListingPush, EmptyFieldsRewriteTheCurrentValues) {
   PlayRig rig;
-  routeEdit(rig);
+  routeWriteEdit(rig);
   rig.routes.add("GET", listing, 200, R"({"title":"T","video":7})");
   rig.client->pushListing("com.example.app", "en-US", {});
   EXPECT_EQ(putBody(rig), JSONValue::object({{"language", "en-US"},
@@ -96,12 +96,12 @@ TEST(PlayListingPush, FailuresAfterOpeningDeleteTheEdit) {
        }, 429, {2.0, 4.0}},
       {"commit fails", [](PlayRig& rig) {
          rig.routes.add("GET", listing, 200, "{}");
-         rig.routes.set("POST", edits + "/e-1:commit", 400, R"({"error":{"message":"bad"}})");
+         rig.routes.set("POST", editsPath + "/e-1:commit", 400, R"({"error":{"message":"bad"}})");
        }, 400, {}},
   };
   for (const auto& c : cases) {
     PlayRig rig;
-    routeEdit(rig);
+    routeWriteEdit(rig);
     c.route(rig);
     try {
       rig.client->pushListing("com.example.app", "en-US", {{"title", "x"}});
@@ -109,14 +109,14 @@ TEST(PlayListingPush, FailuresAfterOpeningDeleteTheEdit) {
     } catch (const PlayHTTPError& error) {
       EXPECT_EQ(error.status(), c.status) << c.name;
     }
-    EXPECT_EQ(rig.requestLines().back(), "DELETE " + edits + "/e-1") << c.name;
+    EXPECT_EQ(rig.requestLines().back(), "DELETE " + editsPath + "/e-1") << c.name;
     EXPECT_EQ(rig.recordedSleeps(), c.sleeps) << c.name;
   }
 }
 
 TEST(PlayListingPush, EditWithoutIdAndMissingKeyAreReportedWithoutADelete) {
   PlayRig rig;
-  rig.routes.add("POST", edits, 200, "[]");
+  rig.routes.add("POST", editsPath, 200, "[]");
   try {
     rig.client->pushListing("com.example.app", "en-US", {});
     FAIL();
@@ -133,16 +133,16 @@ TEST(PlayListingPush, EditWithoutIdAndMissingKeyAreReportedWithoutADelete) {
 
 TEST(PlayListingPush, LanguageThatWouldLeaveItsSegmentIsEncoded) {
   PlayRig rig;
-  routeEdit(rig);
+  routeWriteEdit(rig);
   rig.routes.add("GET", "/applications/com.example.app/edits/e-1/listings/..%2F..%2Fx", 200, "{}");
   rig.routes.add("PUT", "/applications/com.example.app/edits/e-1/listings/..%2F..%2Fx", 200, "{}");
   rig.client->pushListing("com.example.app", "../../x", {});
   EXPECT_EQ(rig.requestLines()[1], "GET /applications/com.example.app/edits/e-1/listings/..%2F..%2Fx");
 
   PlayRig dots;
-  routeEdit(dots);
+  routeWriteEdit(dots);
   EXPECT_THROW(dots.client->pushListing("com.example.app", "..", {}), PlayHTTPError);
-  EXPECT_EQ(dots.requestLines(), (std::vector<std::string>{"POST " + edits, "DELETE " + edits + "/e-1"}));
+  EXPECT_EQ(dots.requestLines(), (std::vector<std::string>{"POST " + editsPath, "DELETE " + editsPath + "/e-1"}));
 }
 
 TEST(PlayDataSafety, PostsTheCSVAndKeepsTextMembers) {
