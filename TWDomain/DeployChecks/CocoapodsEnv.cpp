@@ -36,10 +36,10 @@ CocoapodsEnv::ProbeFailure::ProbeFailure(Kind kind, std::string description)
 
 namespace {
 
-std::string combined(const CocoapodsEnv::ProbeOutput& output) { return output.stdoutText + "\n" + output.stderrText; }
+std::string probeCombinedOutput(const CocoapodsEnv::ProbeOutput& output) { return output.stdoutText + "\n" + output.stderrText; }
 
-std::string excerpt(const CocoapodsEnv::ProbeOutput& output) {
-  std::string text = trimmingWhitespaceAndNewlines(combined(output));
+std::string probeExcerpt(const CocoapodsEnv::ProbeOutput& output) {
+  std::string text = trimmingWhitespaceAndNewlines(probeCombinedOutput(output));
   // At most 500 characters, never cutting a UTF-8 sequence.
   std::size_t characters = 0, at = 0;
   while (at < text.size() && characters < 500) {
@@ -50,26 +50,26 @@ std::string excerpt(const CocoapodsEnv::ProbeOutput& output) {
   return text.substr(0, at);
 }
 
-std::string excerptOrExit(const CocoapodsEnv::ProbeOutput& output) {
-  std::string text = excerpt(output);
+std::string probeExcerptOrExit(const CocoapodsEnv::ProbeOutput& output) {
+  std::string text = probeExcerpt(output);
   return text.empty() ? "exit " + std::to_string(output.returncode) : text;
 }
 
-bool contains(const std::string& text, std::string_view needle) { return text.find(needle) != std::string::npos; }
+bool probeOutputContains(const std::string& text, std::string_view needle) { return text.find(needle) != std::string::npos; }
 
-std::string lowercased(std::string text) {
+std::string asciiLowercasedCopy(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
 // Runs the probe; a failure comes back as (timed out?, description) instead.
-struct Outcome {
+struct ProbeOutcome {
   std::optional<CocoapodsEnv::ProbeOutput> output;
   bool timedOut = false;
   std::string failure;
 };
 
-Outcome attempt(const CocoapodsEnv::Runner& runner, const std::vector<std::string>& argv,
+ProbeOutcome attemptProbe(const CocoapodsEnv::Runner& runner, const std::vector<std::string>& argv,
                 const CocoapodsEnv::Environment& environment) {
   try {
     return {runner(argv, environment, CocoapodsEnv::timeout), false, {}};
@@ -128,22 +128,22 @@ CocoapodsEnv::PodCheckResult CocoapodsEnv::probePod(const ToolLookup& lookup, co
                                                     const std::optional<Environment>& environment) {
   const std::optional<std::string> pod = lookup("pod");
   if (!pod) return {"missing", std::nullopt, std::nullopt, std::nullopt, podMissingFix};
-  const Outcome outcome = attempt(runner, {*pod, "env"}, utf8Environment(environment));
+  const ProbeOutcome outcome = attemptProbe(runner, {*pod, "env"}, utf8Environment(environment));
   if (!outcome.output) {
     return {"unknown_error", pod, std::nullopt,
             outcome.timedOut ? "pod env timed out after 15s" : "could not spawn pod: " + outcome.failure, std::nullopt};
   }
   const ProbeOutput& output = *outcome.output;
   if (output.returncode != 0) {
-    const std::string all = combined(output);
-    if (contains(all, "Encoding::CompatibilityError") || contains(all, "Unicode Normalization not appropriate for ASCII-8BIT"))
-      return {"encoding_error", pod, std::nullopt, excerpt(output), podEncodingFix};
-    return {"unknown_error", pod, std::nullopt, excerptOrExit(output), std::nullopt};
+    const std::string all = probeCombinedOutput(output);
+    if (probeOutputContains(all, "Encoding::CompatibilityError") || probeOutputContains(all, "Unicode Normalization not appropriate for ASCII-8BIT"))
+      return {"encoding_error", pod, std::nullopt, probeExcerpt(output), podEncodingFix};
+    return {"unknown_error", pod, std::nullopt, probeExcerptOrExit(output), std::nullopt};
   }
   std::optional<std::string> version;
   for (std::string_view line : splitLines(output.stdoutText, std::nullopt, true)) {
     const std::string trimmed = trimmingBlanks(line);
-    if (lowercased(trimmed).rfind("cocoapods", 0) != 0) continue;
+    if (asciiLowercasedCopy(trimmed).rfind("cocoapods", 0) != 0) continue;
     std::vector<std::string> pieces;
     const std::size_t colon = trimmed.find(':');
     if (colon != std::string::npos) {
@@ -162,16 +162,16 @@ CocoapodsEnv::XcodeprojCheckResult CocoapodsEnv::probeXcodeproj(const ToolLookup
                                                                 const std::optional<Environment>& environment) {
   const std::optional<std::string> ruby = lookup("ruby");
   if (!ruby) return {"no_ruby", std::nullopt, std::nullopt, noRubyFix};
-  const Outcome outcome = attempt(runner, {*ruby, "-e", "require 'xcodeproj'"}, utf8Environment(environment));
+  const ProbeOutcome outcome = attemptProbe(runner, {*ruby, "-e", "require 'xcodeproj'"}, utf8Environment(environment));
   if (!outcome.output) {
     return {"unknown_error", ruby,
             outcome.timedOut ? "ruby -e timed out after 15s" : "could not spawn ruby: " + outcome.failure, std::nullopt};
   }
   const ProbeOutput& output = *outcome.output;
   if (output.returncode != 0) {
-    if (contains(combined(output), "cannot load such file -- xcodeproj"))
-      return {"missing", ruby, excerpt(output), xcodeprojMissingFix};
-    return {"unknown_error", ruby, excerptOrExit(output), std::nullopt};
+    if (probeOutputContains(probeCombinedOutput(output), "cannot load such file -- xcodeproj"))
+      return {"missing", ruby, probeExcerpt(output), xcodeprojMissingFix};
+    return {"unknown_error", ruby, probeExcerptOrExit(output), std::nullopt};
   }
   return {"ok", ruby, std::nullopt, std::nullopt};
 }
@@ -185,7 +185,7 @@ CocoapodsEnv::FlutterfireCheckResult CocoapodsEnv::probeFlutterfire(const ToolLo
   const std::optional<std::string> dart = lookup("dart");
   const std::vector<std::string> argv = compiled && dart ? std::vector<std::string>{*dart, *compiled, "--version"}
                                                          : std::vector<std::string>{*flutterfire, "--version"};
-  const Outcome outcome = attempt(runner, argv, utf8Environment(environment));
+  const ProbeOutcome outcome = attemptProbe(runner, argv, utf8Environment(environment));
   if (!outcome.output) {
     if (outcome.timedOut)
       return {"stale", flutterfire, std::nullopt,
@@ -193,12 +193,12 @@ CocoapodsEnv::FlutterfireCheckResult CocoapodsEnv::probeFlutterfire(const ToolLo
     return {"unknown_error", flutterfire, std::nullopt, "could not spawn flutterfire: " + outcome.failure, std::nullopt};
   }
   const ProbeOutput& output = *outcome.output;
-  const std::string all = combined(output);
-  if (output.returncode == 253 || contains(all, "Invalid SDK hash") || contains(all, "Can't load Kernel binary")) {
-    std::string detail = excerpt(output);
+  const std::string all = probeCombinedOutput(output);
+  if (output.returncode == 253 || probeOutputContains(all, "Invalid SDK hash") || probeOutputContains(all, "Can't load Kernel binary")) {
+    std::string detail = probeExcerpt(output);
     return {"stale", flutterfire, std::nullopt, detail.empty() ? "Invalid SDK hash" : detail, flutterfireFix};
   }
-  if (output.returncode != 0) return {"unknown_error", flutterfire, std::nullopt, excerptOrExit(output), std::nullopt};
+  if (output.returncode != 0) return {"unknown_error", flutterfire, std::nullopt, probeExcerptOrExit(output), std::nullopt};
   std::optional<std::string> version;
   const std::string trimmed = trimmingWhitespaceAndNewlines(output.stdoutText);
   if (!trimmed.empty()) version = std::string(splitLines(trimmed).front());

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-JSONValue optionalBool(const std::optional<bool>& value) { return value ? JSONValue(*value) : JSONValue(); }
+JSONValue complianceOptionalBool(const std::optional<bool>& value) { return value ? JSONValue(*value) : JSONValue(); }
 
 // The pubspec as a mapping, or nothing when it is unreadable, not YAML or not a mapping.
 std::optional<JSONValue> pubspecDocument(const fs::path& project) {
@@ -67,10 +67,10 @@ JSONValue ExportCompliance::Audit::toJSON() const {
   return JSONValue::object({{"appId", appId},
                             {"canRun", canRun},
                             {"bailReason", bailReason ? JSONValue(*bailReason) : JSONValue()},
-                            {"currentPlistValue", optionalBool(currentPlistValue)},
+                            {"currentPlistValue", complianceOptionalBool(currentPlistValue)},
                             {"blockingSignals", std::move(signals)},
                             {"canAutoApply", canAutoApply},
-                            {"suggestedValue", optionalBool(suggestedValue)},
+                            {"suggestedValue", complianceOptionalBool(suggestedValue)},
                             {"auditedAt", ISODate::plain(auditedAt)}});
 }
 

@@ -11,7 +11,7 @@ namespace tw {
 
 namespace {
 
-bool isExecutableFile(const std::string& path) {
+bool isExecutableRegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
@@ -41,7 +41,7 @@ std::optional<std::string> FastlaneEnvironment::locateExecutable(std::string_vie
   if (!path || tool.empty() || tool.find('/') != std::string_view::npos) return std::nullopt;
   for (const std::string& folder : splitPath(*path)) {
     std::string candidate = folder + "/" + std::string(tool);
-    if (isExecutableFile(candidate)) return candidate;
+    if (isExecutableRegularFile(candidate)) return candidate;
   }
   return std::nullopt;
 }

@@ -17,7 +17,7 @@ std::string toString(ManualStep step) {
 
 namespace {
 
-JSONValue optionalText(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
+JSONValue preflightOptionalText(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
 
 }  // namespace
 
@@ -27,15 +27,15 @@ JSONValue PreflightResult::toJSON() const {
     checkList.push(JSONValue::object({{"name", check.name},
                                       {"ok", check.ok},
                                       {"message", check.message},
-                                      {"fix", optionalText(check.fix)},
+                                      {"fix", preflightOptionalText(check.fix)},
                                       {"manualStep", check.manualStep ? JSONValue(toString(*check.manualStep)) : JSONValue()}}));
   }
   return JSONValue::object({{"appId", appId},
-                            {"pkg", optionalText(pkg)},
+                            {"pkg", preflightOptionalText(pkg)},
                             {"ok", ok},
                             {"checks", std::move(checkList)},
-                            {"rawStdout", optionalText(rawStdout)},
-                            {"rawStderr", optionalText(rawStderr)},
+                            {"rawStdout", preflightOptionalText(rawStdout)},
+                            {"rawStderr", preflightOptionalText(rawStderr)},
                             {"cachedAt", ISODate::plain(cachedAt)},
                             {"serviceAccountAvailable", serviceAccountAvailable}});
 }

@@ -33,7 +33,7 @@ std::string joinedLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string lowercased(std::string text) {
+std::string preflightLowercased(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
@@ -171,12 +171,12 @@ std::optional<std::string> PreflightRunner::gradleApplicationId(const Path& proj
 
 std::optional<ManualStep> PreflightRunner::manualStepFor(const std::string& name, const std::optional<std::string>& fix) {
   if (fix) {
-    const std::string lowered = lowercased(*fix);
+    const std::string lowered = preflightLowercased(*fix);
     if (lowered.find("create the app in play console") != std::string::npos ||
         lowered.find("upload at least one aab") != std::string::npos)
       return ManualStep::playCreateApp;
   }
-  if (lowercased(name).find("service account") != std::string::npos) return ManualStep::playApiAccess;
+  if (preflightLowercased(name).find("service account") != std::string::npos) return ManualStep::playApiAccess;
   return std::nullopt;
 }
 

@@ -11,7 +11,7 @@ namespace tw {
 
 namespace {
 
-std::string errorText(const std::exception& error) { return error.what(); }
+std::string screenshotErrorText(const std::exception& error) { return error.what(); }
 
 std::string checkFailed(const std::string& error) {
   return localized("warning: screenshot order check failed: ") + error;
@@ -118,7 +118,7 @@ std::vector<std::string> ScreenshotOrderService::verifyAfterDeploy(const std::st
   try {
     sets = deps_.listSets(bundleId);
   } catch (const std::exception& error) {
-    return {checkFailed(errorText(error))};
+    return {checkFailed(screenshotErrorText(error))};
   }
 
   ScreenshotOrderPlan::Plan plan = ScreenshotOrderPlan::plan(sets);
@@ -136,7 +136,7 @@ std::vector<std::string> ScreenshotOrderService::verifyAfterDeploy(const std::st
         sets = deps_.listSets(bundleId);
       }
     } catch (const std::exception& error) {
-      return {checkFailed(errorText(error))};
+      return {checkFailed(screenshotErrorText(error))};
     }
     plan = ScreenshotOrderPlan::plan(sets);
   }
@@ -150,7 +150,7 @@ std::vector<std::string> ScreenshotOrderService::verifyAfterDeploy(const std::st
         std::vector<std::string> lines =
             ScreenshotOrderPlan::summaryLines(plan.reorders, plan.ordered, plan.pending, plan.overCap, repaired);
         lines.push_back(localized("warning: screenshot reorder failed for ") + reorder.locale + " " +
-                        reorder.displayType + ": " + errorText(error));
+                        reorder.displayType + ": " + screenshotErrorText(error));
         return lines;
       }
       repaired.insert(reorder.setID);

@@ -5,7 +5,7 @@ namespace tw {
 namespace {
 
 // The length of the line break at `at`, or 0.
-std::size_t breakLength(std::string_view text, std::size_t at) {
+std::size_t lineBreakLength(std::string_view text, std::size_t at) {
   const unsigned char c = static_cast<unsigned char>(text[at]);
   if (c == '\r') return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
   if (c == '\n' || c == '\v' || c == '\f') return 1;
@@ -27,7 +27,7 @@ std::vector<std::string_view> splitLines(std::string_view text, std::optional<st
   std::size_t start = 0;
   std::size_t at = 0;
   while (at < text.size() && (!maxSplits || splits < *maxSplits)) {
-    const std::size_t length = breakLength(text, at);
+    const std::size_t length = lineBreakLength(text, at);
     if (length == 0) {
       ++at;
       continue;

@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-JSONValue optionalText(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
-JSONValue optionalBool(const std::optional<bool>& value) { return value ? JSONValue(*value) : JSONValue(); }
+JSONValue appGetOptionalText(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
+JSONValue appGetOptionalBool(const std::optional<bool>& value) { return value ? JSONValue(*value) : JSONValue(); }
 
 JSONValue stringList(const std::vector<std::string>& texts) {
   JSONValue list = JSONValue::array();
@@ -42,13 +42,13 @@ JSONValue identityJSON(const fs::path& root, const AppSummary& summary) {
       {{"path", root.string()},
        {"pubspecName", summary.name},
        {"versionLocal", summary.versionLocal},
-       {"androidApplicationId", optionalText(summary.androidApplicationId)},
-       {"iosBundleId", optionalText(summary.iosBundleId)},
-       {"ascBundleId", optionalText(ProjectReader::iosBundleId(root))},
-       {"iosVersionName", optionalText(summary.iosVersionName)},
+       {"androidApplicationId", appGetOptionalText(summary.androidApplicationId)},
+       {"iosBundleId", appGetOptionalText(summary.iosBundleId)},
+       {"ascBundleId", appGetOptionalText(ProjectReader::iosBundleId(root))},
+       {"iosVersionName", appGetOptionalText(summary.iosVersionName)},
        {"iosBuildNumber", summary.iosBuildNumber ? JSONValue(*summary.iosBuildNumber) : JSONValue()},
-       {"firebaseProjectId", optionalText(ProjectReader::firebaseProjectId(root))},
-       {"admobAppIds", JSONValue::object({{"android", optionalText(androidAdmob)}, {"ios", optionalText(iosAdmob)}})},
+       {"firebaseProjectId", appGetOptionalText(ProjectReader::firebaseProjectId(root))},
+       {"admobAppIds", JSONValue::object({{"android", appGetOptionalText(androidAdmob)}, {"ios", appGetOptionalText(iosAdmob)}})},
        {"platforms", std::move(platforms)},
        {"locales", JSONValue::object({{"android", stringList(summary.androidLocales)},
                                       {"ios", stringList(summary.iosLocales)}})}});
@@ -57,15 +57,15 @@ JSONValue identityJSON(const fs::path& root, const AppSummary& summary) {
 JSONValue signingStatusJSON(const SigningStatus& status) {
   return JSONValue::object(
       {{"platform", std::string(toString(status.platform))},
-       {"keyPropertiesPresent", optionalBool(status.keyPropertiesPresent)},
-       {"releaseSigningWired", optionalBool(status.releaseSigningWired)},
-       {"storeFileResolvable", optionalBool(status.storeFileResolvable)},
-       {"alias", optionalText(status.alias)},
-       {"teamId", optionalText(status.teamId)},
-       {"bundleId", optionalText(status.bundleId)},
+       {"keyPropertiesPresent", appGetOptionalBool(status.keyPropertiesPresent)},
+       {"releaseSigningWired", appGetOptionalBool(status.releaseSigningWired)},
+       {"storeFileResolvable", appGetOptionalBool(status.storeFileResolvable)},
+       {"alias", appGetOptionalText(status.alias)},
+       {"teamId", appGetOptionalText(status.teamId)},
+       {"bundleId", appGetOptionalText(status.bundleId)},
        {"codeSignStyle", status.codeSignStyle ? JSONValue(std::string(toString(*status.codeSignStyle))) : JSONValue()},
-       {"provisioningProfile", optionalText(status.provisioningProfile)},
-       {"ascApiKeyConfigured", optionalBool(status.ascApiKeyConfigured)}});
+       {"provisioningProfile", appGetOptionalText(status.provisioningProfile)},
+       {"ascApiKeyConfigured", appGetOptionalBool(status.ascApiKeyConfigured)}});
 }
 
 JSONValue componentJSON(const IosSetupReadiness::Component& component) {
@@ -107,11 +107,14 @@ JSONValue cachedStateJSON(const std::optional<State>& state) {
 // The lock of one platform; a lock file that exists but cannot be read is reported as such,
 // never as unlocked.
 JSONValue deployLockJSON(const LockManager& locks, const std::string& appId, const std::string& platform) {
-  if (std::optional<LockManager::LockInfo> holder = locks.holder(appId, platform)) return holder->toJSON();
-  struct stat info {};
+  const JSONValue unreadable = JSONValue::object({{"unreadable", true}});
   try {
-    if (::lstat(locks.lockURL(appId, platform).c_str(), &info) == 0) return JSONValue::object({{"unreadable", true}});
+    if (std::optional<LockManager::LockInfo> holder = locks.holder(appId, platform)) return holder->toJSON();
+    struct stat info {};
+    if (::lstat(locks.lockURL(appId, platform).c_str(), &info) == 0) return unreadable;
   } catch (const std::exception&) {
+    // A lock file that exists but cannot be read (a folder in its place, an I/O error).
+    return unreadable;
   }
   return JSONValue();
 }

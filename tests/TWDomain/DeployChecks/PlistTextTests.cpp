@@ -3,6 +3,7 @@
 
 #include "TWDomain/DeployChecks/PlistText.hpp"
 #include "tests/support/TestFiles.hpp"
+#include "tests/support/TestPaths.hpp"
 
 namespace tw {
 namespace {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "TWCore/BuildPaths.hpp"
 #include "TWDomain/DeployChecks/PreflightRunner.hpp"
 #include "tests/support/TestFiles.hpp"
 
@@ -20,7 +21,16 @@ using testsupport::writeScript;
 using testsupport::writeText;
 
 const fs::path shippedScript =
-    fs::path(TW_FIXTURES_DIR) / "../../share/tidewell/TWSkills/skills/play-console-questionnaires/scripts/preflight_check.py";
+    fs::path(buildShareDir()) / "TWSkills/skills/play-console-questionnaires/scripts/preflight_check.py";
+
+// Alive and not a zombie waiting for init to reap it.
+bool isRunning(pid_t pid) {
+  const std::string stat = testsupport::readText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return false;
+  const char state = stat[close + 2];
+  return state != 'Z' && state != 'X';
+}
 
 class PreflightRunnerTest : public ::testing::Test {
  protected:
@@ -145,7 +155,7 @@ TEST_F(PreflightRunnerTest, HungScriptIsStoppedWithItsWholeGroup) {
   EXPECT_EQ(result.checks[0].name, "started");
   EXPECT_EQ(result.checks[1].message, "preflight_check.py did not finish within 1 s and was stopped");
   const pid_t grandchild = std::stoi(testsupport::readText(pidFile));
-  EXPECT_NE(::kill(grandchild, 0), 0) << "the script's own child survived";
+  EXPECT_FALSE(isRunning(grandchild)) << "the script's own child survived";
 }
 
 TEST_F(PreflightRunnerTest, FloodOfOutputIsCutAtTheCap) {
@@ -177,7 +187,8 @@ TEST_F(PreflightRunnerTest, RefusalsBeforeAnythingRuns) {
 }
 
 TEST_F(PreflightRunnerTest, ExampleIdentifierLeadsAndFails) {
-  writeText(project_ / "android/app/build.gradle.kts", "android { defaultConfig { applicationId = \"com.example.demo\" } }\n");
+  writeText(project_ / "android/app/build.gradle.kts",
+            "android {\n    defaultConfig {\n        applicationId = \"com.example.demo\"\n    }\n}\n");
   const PreflightResult result = runner(recordingScript("'\\u2705 fine\\n'")).runAndroid("tides", project_);
   EXPECT_EQ(result.pkg, "com.example.demo");  // the .kts file wins
   EXPECT_EQ(result.checks.front().name, "Application ID com.example.demo");
