@@ -8,6 +8,7 @@
 #include "TWCore/BundledSkills.hpp"
 #include "TWIntegrations/Google/AdmobClient.hpp"
 #include "TWDomain/DeployChecks/PreflightRunner.hpp"
+#include "Tidewell/Container/CertWatchdogService.hpp"
 #include "TWDomain/DeployChecks/ScreenshotOrderService.hpp"
 #include "TWDomain/StoreSync/StoreStateRefreshWiring.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
@@ -214,7 +215,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   doctorService = std::make_shared<DoctorService>(
       DoctorService::Deps{paths.root(), DoctorReportRunner::runReportFunction(std::move(doctorInputs))});
   loginStatus = std::make_shared<pending::LoginStatusService>();
-  certWatchdog = std::make_shared<pending::CertWatchdog>();
+  certWatchdog = std::make_shared<CertWatchdogService>(paths.root());
   updater = std::make_shared<pending::AppUpdater>();
 }
 

@@ -59,6 +59,7 @@ namespace tw {
 
 class NavigationModel;  // the window's; the container only holds it weakly
 class ConfigFileWatch;
+class CertWatchdogService;
 class PreflightRunner;
 class ScreenshotOrderService;
 
@@ -248,7 +249,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<SweepCancelEvent> sweepCancel;
   std::shared_ptr<DoctorService> doctorService;
   std::shared_ptr<pending::LoginStatusService> loginStatus;
-  std::shared_ptr<pending::CertWatchdog> certWatchdog;
+  std::shared_ptr<CertWatchdogService> certWatchdog;
   std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;
   std::shared_ptr<pending::AppUpdater> updater;
   const SingleInstanceGuard instanceGuard;
