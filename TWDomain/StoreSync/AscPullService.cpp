@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-JSONValue texts(const std::vector<std::string>& list) { return JSONValue(JSONValue::Array(list.begin(), list.end())); }
+JSONValue ascOptionTexts(const std::vector<std::string>& list) { return JSONValue(JSONValue::Array(list.begin(), list.end())); }
 
 JSONValue optionalText(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
 
@@ -22,9 +22,9 @@ JSONValue AscPullJob::toJSON() const {
 }
 
 JSONValue AscPullOptions::toJSON() const {
-  return JSONValue::object({{"locales", texts(locales)},
-                            {"deviceClasses", texts(deviceClasses)},
-                            {"sourceOptions", texts(sourceOptions)},
+  return JSONValue::object({{"locales", ascOptionTexts(locales)},
+                            {"deviceClasses", ascOptionTexts(deviceClasses)},
+                            {"sourceOptions", ascOptionTexts(sourceOptions)},
                             {"cachedAt", optionalText(cachedAt)},
                             {"rateLimitRemainingS", rateLimitRemainingS}});
 }

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-JSONValue texts(const std::vector<std::string>& list) { return JSONValue(JSONValue::Array(list.begin(), list.end())); }
+JSONValue playOptionTexts(const std::vector<std::string>& list) { return JSONValue(JSONValue::Array(list.begin(), list.end())); }
 
 }  // namespace
 
@@ -23,9 +23,9 @@ JSONValue PlayPullJob::toJSON() const {
 }
 
 JSONValue PlayPullOptions::toJSON() const {
-  return JSONValue::object({{"locales", texts(locales)},
-                            {"imageSlots", texts(imageSlots)},
-                            {"fields", texts(fields)},
+  return JSONValue::object({{"locales", playOptionTexts(locales)},
+                            {"imageSlots", playOptionTexts(imageSlots)},
+                            {"fields", playOptionTexts(fields)},
                             {"cachedAt", cachedAt ? JSONValue(*cachedAt) : JSONValue()},
                             {"rateLimitRemainingS", rateLimitRemainingS}});
 }

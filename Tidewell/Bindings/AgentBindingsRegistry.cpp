@@ -6,6 +6,7 @@
 #include "TWExecution/UUIDText.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
@@ -111,6 +112,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(readToolNames().begin(), readToolNames().end());
     all.insert(listingToolNames().begin(), listingToolNames().end());
     all.insert(storePullToolNames().begin(), storePullToolNames().end());
+    all.insert(deployCheckToolNames().begin(), deployCheckToolNames().end());
     return all;
   }();
   return names;
@@ -198,6 +200,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerListingTools(registry, services);
   registerStorePullTools(registry, services);
   registerSystem(registry, services);
+  registerDeployCheckTools(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
   registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {

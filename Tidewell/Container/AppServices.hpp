@@ -61,6 +61,9 @@ class NavigationModel;  // the window's; the container only holds it weakly
 class ConfigFileWatch;
 class AscPullService;
 class PlayPullService;
+class CertWatchdogService;
+class PreflightRunner;
+class ScreenshotOrderService;
 
 // The composition root: builds every service once, in a fixed order, boots them, runs the
 // background loops, shuts them down, and holds the state the window and the agent tools share.
@@ -217,14 +220,14 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::FastlaneRunner> fastlaneRunner;
   std::shared_ptr<TWPrefsStore> prefsStore;
   std::shared_ptr<pending::DeployService> deployService;
-  std::shared_ptr<pending::PreflightRunner> preflightRunner;
+  std::shared_ptr<PreflightRunner> preflightRunner;
   std::shared_ptr<pending::SharedUploadKeyStore> sharedUploadKeyStore;
   StoreTargetsStore storeTargetsStore;
   std::shared_ptr<PlayPullService> playPullService;
   std::shared_ptr<AscPullService> ascPullService;
   std::shared_ptr<MetadataPushService> metadataPush;
   std::shared_ptr<MetadataPushFlow::Flight> metadataPushFlight;
-  std::shared_ptr<pending::ScreenshotOrderService> screenshotOrder;
+  std::shared_ptr<ScreenshotOrderService> screenshotOrder;
   std::shared_ptr<pending::ReviewReplyPushService> reviewReplyPush;
   std::shared_ptr<pending::QuestionnairesService> questionnaires;
   std::shared_ptr<pending::PrivacyService> privacyService;
@@ -250,7 +253,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<SweepCancelEvent> sweepCancel;
   std::shared_ptr<DoctorService> doctorService;
   std::shared_ptr<pending::LoginStatusService> loginStatus;
-  std::shared_ptr<pending::CertWatchdog> certWatchdog;
+  std::shared_ptr<CertWatchdogService> certWatchdog;
   std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;
   std::shared_ptr<pending::AppUpdater> updater;
   const SingleInstanceGuard instanceGuard;

@@ -6,6 +6,7 @@
 #include "TWExecution/ToolLocator.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/CertWatchdogService.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "TWDomain/StoreSync/PullTempSweeper.hpp"
 #include "Tidewell/Container/SweepScheduler.hpp"
