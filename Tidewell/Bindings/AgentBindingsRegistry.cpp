@@ -194,8 +194,8 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   ToolRegistry registry(applicationCatalog());
   registerCore(registry, services, surface);
   // The families in their fixed order: reads, deploy, hand-offs, writes, system, assets, store
-  // forms, signing, ship, release, setup. Of the reads and writes only the listing, store-state
-  // and store-pull tools exist so far.
+  // forms, signing, ship, release, setup. Of the reads and writes only the listing, store-state,
+  // store-pull and deploy-check tools exist so far.
   registerReadTools(registry, services);
   registerListingTools(registry, services);
   registerStorePullTools(registry, services);

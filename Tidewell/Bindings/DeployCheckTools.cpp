@@ -450,23 +450,16 @@ Handler terminalRunHandler(TWPaths paths, std::function<bool(const fs::path& scr
 namespace tw::AgentBindings {
 
 const std::set<std::string>& deployCheckToolNames() {
-  static const std::set<std::string> names{"deploy_preflight", "assets_order_verify", "assets_order_repair",
-                                           "release_status",   "app_audit",           "portfolio_get",
-                                           "credentials_play_key_use", "terminal_run", "app_get"};
+  static const std::set<std::string> names{"assets_order_repair", "release_status", "credentials_play_key_use",
+                                           "terminal_run"};
   return names;
 }
 
 void registerDeployCheckTools(ToolRegistry& registry, AppServices& services) {
   const detail::AppResolver resolver{services.scanner, services.configStore};
-  registry.registerHandler("deploy_preflight", deployPreflightHandler(resolver, services.preflightRunner,
-                                                                      std::make_shared<PreflightFlight>()));
-  registry.registerHandler("assets_order_verify",
-                           assetsOrderVerifyHandler(resolver, services.ascClient, services.screenshotOrder));
   registry.registerHandler("assets_order_repair", assetsOrderRepairHandler(resolver, services.ascClient, services.locks,
                                                                            services.screenshotOrder));
   registry.registerHandler("release_status", releaseStatusHandler(resolver, services.ascClient, services.playClient));
-  registry.registerHandler("app_audit", appAuditHandler(resolver));
-  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths));
   registry.registerHandler(
       "credentials_play_key_use",
       credentialsPlayKeyUseHandler(services.paths, services.configStore,
@@ -483,7 +476,6 @@ void registerDeployCheckTools(ToolRegistry& registry, AppServices& services) {
                                return false;
                              }
                            }));
-  registry.registerHandler("app_get", appGetHandler(resolver, services.weak_from_this()));
 }
 
 }  // namespace tw::AgentBindings

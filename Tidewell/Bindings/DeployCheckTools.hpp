@@ -42,7 +42,8 @@ Handler credentialsPlayKeyUseHandler(TWPaths paths, std::shared_ptr<ConfigStore>
 Handler terminalRunHandler(TWPaths paths, std::function<bool(const std::filesystem::path& script)> open);
 Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> container);
 
-// The tools above, registered over the container's services.
+// assets_order_repair, release_status, credentials_play_key_use and terminal_run, registered over
+// the container's services; the others above are read tools.
 void registerDeployCheckTools(ToolRegistry& registry, AppServices& services);
 const std::set<std::string>& deployCheckToolNames();
 
