@@ -10,8 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-JSONValue ascOptionTexts(const std::vector<std::string>& list) { return JSONValue(JSONValue::Array(list.begin(), list.end())); }
-
 JSONValue optionalText(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
 
 }  // namespace
@@ -22,9 +20,9 @@ JSONValue AscPullJob::toJSON() const {
 }
 
 JSONValue AscPullOptions::toJSON() const {
-  return JSONValue::object({{"locales", ascOptionTexts(locales)},
-                            {"deviceClasses", ascOptionTexts(deviceClasses)},
-                            {"sourceOptions", ascOptionTexts(sourceOptions)},
+  return JSONValue::object({{"locales", PullServiceSupport::textList(locales)},
+                            {"deviceClasses", PullServiceSupport::textList(deviceClasses)},
+                            {"sourceOptions", PullServiceSupport::textList(sourceOptions)},
                             {"cachedAt", optionalText(cachedAt)},
                             {"rateLimitRemainingS", rateLimitRemainingS}});
 }

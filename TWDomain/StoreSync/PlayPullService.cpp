@@ -11,21 +11,15 @@
 namespace tw {
 namespace fs = std::filesystem;
 
-namespace {
-
-JSONValue playOptionTexts(const std::vector<std::string>& list) { return JSONValue(JSONValue::Array(list.begin(), list.end())); }
-
-}  // namespace
-
 JSONValue PlayPullJob::toJSON() const {
   return JSONValue::object(
       {{"id", id}, {"spec", spec.toJSON()}, {"targetLabel", targetLabel}, {"enqueuedAtISO", enqueuedAtISO}});
 }
 
 JSONValue PlayPullOptions::toJSON() const {
-  return JSONValue::object({{"locales", playOptionTexts(locales)},
-                            {"imageSlots", playOptionTexts(imageSlots)},
-                            {"fields", playOptionTexts(fields)},
+  return JSONValue::object({{"locales", PullServiceSupport::textList(locales)},
+                            {"imageSlots", PullServiceSupport::textList(imageSlots)},
+                            {"fields", PullServiceSupport::textList(fields)},
                             {"cachedAt", cachedAt ? JSONValue(*cachedAt) : JSONValue()},
                             {"rateLimitRemainingS", rateLimitRemainingS}});
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "TWCore/JSONValue.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWCore/SecretsRedactor.hpp"
@@ -162,6 +163,10 @@ void PullServiceSupport::checkNoDeploy(const std::shared_ptr<const LockManager>&
   }
   struct stat info{};
   if (::lstat(lockFile.c_str(), &info) == 0) throw PullServiceError::deployRunning(platform, appId, std::nullopt, std::nullopt);
+}
+
+JSONValue PullServiceSupport::textList(const std::vector<std::string>& texts) {
+  return JSONValue(JSONValue::Array(texts.begin(), texts.end()));
 }
 
 }  // namespace tw

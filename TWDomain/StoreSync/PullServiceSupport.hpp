@@ -12,6 +12,7 @@
 
 namespace tw {
 
+class JSONValue;
 class LockManager;
 
 // The refusals and failures of the two pull services; what() is the message shown.
@@ -77,6 +78,9 @@ struct PullServiceSupport {
   // a lock file that exists but cannot be read counts as held. No lock manager: no check.
   static void checkNoDeploy(const std::shared_ptr<const LockManager>& locks, const std::string& appId,
                             const std::string& platform);
+
+  // The texts as a JSON array, for the services' option records.
+  static JSONValue textList(const std::vector<std::string>& texts);
 
   static constexpr std::size_t maxLogBytes = 4 * 1024 * 1024;
 };
