@@ -168,7 +168,8 @@ std::vector<std::pair<std::string, std::string>> MetadataPushService::pushableFi
     const fs::path& projectRoot, Platform platform, const std::string& locale,
     const std::optional<std::vector<std::string>>& requested) {
   const auto& supported = pushableKeys(platform);
-  std::vector<std::string> keys = requested.value_or(supported);
+  // No requested keys, or an empty list, means every pushable key.
+  const std::vector<std::string>& keys = requested && !requested->empty() ? *requested : supported;
   for (const auto& key : keys) {
     if (std::find(supported.begin(), supported.end(), key) == supported.end()) {
       throw MetadataPushError::unsupportedField(key, std::string(toString(platform)), supported);
@@ -226,17 +227,18 @@ MetadataPushResult MetadataPushService::push(const fs::path& projectRoot, Platfo
       throw MetadataPushError::playPushFailed(error.what());
     }
     if (!commitId.empty()) result.apiResponseId = commitId;
+    result.pushedAt = now;
   } else {
     std::optional<std::string> bundleId = deps.iosBundleId ? deps.iosBundleId(projectRoot) : std::nullopt;
     if (!bundleId || bundleId->empty()) throw MetadataPushError::noBundleID();
-    if (!deps.ascKeyConfigured || !deps.ascKeyConfigured()) throw MetadataPushError::noAscKey();
-    if (!deps.pushAscListing) throw MetadataPushError::noAscKey();
-    if (auto responseId = deps.pushAscListing(*bundleId, mapped, pairs); responseId && !responseId->empty()) {
-      result.apiResponseId = *responseId;
-    }
+    if (!deps.ascKeyConfigured || !deps.ascKeyConfigured() || !deps.pushAscListing) throw MetadataPushError::noAscKey();
+    // App Store Connect's own account of the write: the keys it took and its time.
+    AscListingReceipt receipt = deps.pushAscListing(*bundleId, mapped, pairs);
+    result.fields = std::move(receipt.fields);
+    if (receipt.localizationId && !receipt.localizationId->empty()) result.apiResponseId = receipt.localizationId;
+    result.pushedAt = receipt.pushedAt;
   }
   result.pushed = true;
-  result.pushedAt = now;
   return result;
 }
 

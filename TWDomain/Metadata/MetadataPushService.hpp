@@ -100,6 +100,13 @@ class MetadataPushError : public std::exception {
   std::string description_;
 };
 
+// What App Store Connect reports after writing a version localization.
+struct AscListingReceipt {
+  std::vector<std::string> fields;  // the keys written
+  std::optional<std::string> localizationId;
+  Instant pushedAt{};
+};
+
 // Sends the listing text of one locale to Google Play or App Store Connect. The store clients
 // are reached through `Deps`, which the service container fills from the Play client and the App
 // Store Connect client.
@@ -119,10 +126,9 @@ struct MetadataPushService {
     // iOS: an App Store Connect API key is configured.
     std::function<bool()> ascKeyConfigured;
     std::function<std::optional<std::string>(const std::filesystem::path& projectRoot)> iosBundleId;
-    // Writes the fields of the App Store Connect locale; gives a response id when there is one.
-    // Its errors reach the caller unchanged.
-    std::function<std::optional<std::string>(const std::string& bundleId, const std::string& locale,
-                                             const std::vector<std::pair<std::string, std::string>>& fields)>
+    // Writes the fields of the App Store Connect locale. Its errors reach the caller unchanged.
+    std::function<AscListingReceipt(const std::string& bundleId, const std::string& locale,
+                                    const std::vector<std::pair<std::string, std::string>>& fields)>
         pushAscListing;
   };
 

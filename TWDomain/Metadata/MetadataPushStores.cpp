@@ -33,8 +33,10 @@ MetadataPushService::Deps MetadataPushService::storeDeps(std::shared_ptr<PlayCli
     // A key that occurs twice keeps its first text.
     std::map<std::string, std::string> fields;
     for (const auto& [key, text] : pairs) fields.emplace(key, text);
-    std::optional<std::string> id = ascClient->pushLocalization(bundleId, locale, fields).localizationID;
-    return id;
+    const ASCLocalizationPushOutcome outcome = ascClient->pushLocalization(bundleId, locale, fields);
+    AscListingReceipt receipt{outcome.fields, std::nullopt, outcome.pushedAt};
+    if (!outcome.localizationID.empty()) receipt.localizationId = outcome.localizationID;
+    return receipt;
   };
   return deps;
 }

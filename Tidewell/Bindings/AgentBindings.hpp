@@ -85,6 +85,9 @@ JSONValue notWiredHandler(const ToolCall& call);
 AgentError notWiredError(std::string_view toolName);
 
 void registerCore(ToolRegistry& registry, AppServices& services, const Surface& surface);
+// The read tools built so far, right after the core tools: store_state_get and store_pull_info.
+void registerReadTools(ToolRegistry& registry, AppServices& services);
+const std::set<std::string>& readToolNames();
 void registerSystem(ToolRegistry& registry, AppServices& services);
 // metadata_get, metadata_set, metadata_push and store_state_refresh.
 void registerListingTools(ToolRegistry& registry, AppServices& services);

@@ -6,8 +6,10 @@
 #include "TWExecution/UUIDText.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
+#include "Tidewell/Bindings/StorePullTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
 #include "agent-protocol/catalogue/CommandCatalog.hpp"
@@ -107,7 +109,10 @@ const std::set<std::string>& implementedToolNames() {
   static const std::set<std::string> names = [] {
     std::set<std::string> all(coreToolNames().begin(), coreToolNames().end());
     all.insert(systemToolNames().begin(), systemToolNames().end());
+    all.insert(readToolNames().begin(), readToolNames().end());
     all.insert(listingToolNames().begin(), listingToolNames().end());
+    all.insert(storePullToolNames().begin(), storePullToolNames().end());
+    all.insert(deployCheckToolNames().begin(), deployCheckToolNames().end());
     return all;
   }();
   return names;
@@ -174,7 +179,7 @@ void registerSystem(ToolRegistry& registry, AppServices& services) {
 
 void registerListingTools(ToolRegistry& registry, AppServices& services) {
   const detail::AppResolver resolver{services.scanner, services.configStore};
-  bindTool(registry, "metadata_get", metadataGetHandler(resolver, services.configStore, services.paths));
+  bindTool(registry, "metadata_get", metadataGetHandler(resolver, services.configStore, services.paths, metadataReadSources()));
   bindTool(registry, "metadata_set", metadataSetHandler(resolver, services.configStore, services.projectLanes));
   MetadataPushFollowUps followUps;
   followUps.ascResync = [client = services.ascClient](const std::string& bundleId) { client->sync(bundleId, true); };
@@ -182,21 +187,20 @@ void registerListingTools(ToolRegistry& registry, AppServices& services) {
   bindTool(registry, "metadata_push",
            metadataPushHandler(resolver, services.projectLanes, services.metadataPush, services.metadataPushFlight,
                                services.locks, std::move(followUps)));
-  // The stored form of each state until the store-state read tool gives its own view.
-  StoreStateJSON stateJSON{[](const PlayState& state, const ToolArguments&) { return state.toJSON(); },
-                           [](const IosStoreState& state, const ToolArguments&) { return state.toJSON(); }};
-  bindTool(registry, "store_state_refresh",
-           storeStateRefreshHandler(resolver, services.storeStateRefresh, std::move(stateJSON)));
+  bindTool(registry, "store_state_refresh", storeStateRefreshHandler(resolver, services.storeStateRefresh));
 }
 
 ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   ToolRegistry registry(applicationCatalog());
   registerCore(registry, services, surface);
   // The families in their fixed order: reads, deploy, hand-offs, writes, system, assets, store
-  // forms, signing, ship, release, setup. Of the reads and writes only the listing and
-  // store-state tools exist so far.
+  // forms, signing, ship, release, setup. Of the reads and writes only the listing, store-state,
+  // store-pull and deploy-check tools exist so far.
+  registerReadTools(registry, services);
   registerListingTools(registry, services);
+  registerStorePullTools(registry, services);
   registerSystem(registry, services);
+  registerDeployCheckTools(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
   registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {

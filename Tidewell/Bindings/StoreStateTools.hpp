@@ -1,6 +1,7 @@
 #pragma once
-// The agent tool store_state_refresh: refreshes one app's store state through the refresh flow
-// and answers the outcome with the refreshed state.
+// The store-state tools: store_state_get answers the cached Play and App Store Connect state of
+// one app; store_state_refresh refreshes one of them through the refresh flow. Both write a
+// state in the same shape.
 #include <functional>
 #include <memory>
 
@@ -9,15 +10,20 @@
 #include "TWDomain/StoreSync/StoreStateRefreshFlow.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 
-namespace tw::AgentBindings {
+namespace tw {
 
-// The store-state JSON of the store-state read tool, its sections chosen by the call's "include".
-struct StoreStateJSON {
-  std::function<JSONValue(const PlayState& state, const ToolArguments& args)> play;
-  std::function<JSONValue(const IosStoreState& state, const ToolArguments& args)> ios;
-};
+class ASCClient;
+class PlayClient;
 
-Handler storeStateRefreshHandler(detail::AppResolver resolver, std::shared_ptr<StoreStateRefreshFlow> flow,
-                                 StoreStateJSON stateJSON);
+namespace AgentBindings {
 
-}  // namespace tw::AgentBindings
+// A cached state as agents see it; "include" picks the sections, the keys outside them stay.
+JSONValue playStateJSON(const PlayState& state, const ToolArguments& args);
+JSONValue iosStoreStateJSON(const IosStoreState& state, const ToolArguments& args);
+
+Handler storeStateGetHandler(detail::AppResolver resolver, std::shared_ptr<PlayClient> playClient,
+                             std::shared_ptr<ASCClient> ascClient);
+Handler storeStateRefreshHandler(detail::AppResolver resolver, std::shared_ptr<StoreStateRefreshFlow> flow);
+
+}  // namespace AgentBindings
+}  // namespace tw

@@ -7,6 +7,9 @@
 #include "TWCore/AgentEnvironment.hpp"
 #include "TWCore/BundledSkills.hpp"
 #include "TWIntegrations/Google/AdmobClient.hpp"
+#include "TWDomain/DeployChecks/PreflightRunner.hpp"
+#include "Tidewell/Container/CertWatchdogService.hpp"
+#include "TWDomain/DeployChecks/ScreenshotOrderService.hpp"
 #include "TWDomain/StoreSync/StoreStateRefreshWiring.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
@@ -147,14 +150,29 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   fastlaneRunner = std::make_shared<pending::FastlaneRunner>();
   prefsStore = std::make_shared<TWPrefsStore>(paths);
   deployService = std::make_shared<pending::DeployService>();
-  preflightRunner = std::make_shared<pending::PreflightRunner>();
+  {
+    PreflightRunner::Deps deps;
+    deps.preflightScript = [this] {
+      std::optional<fs::path> skillsFolder;
+      if (auto shipped = bundledSkillsDirectory()) skillsFolder = *shipped / "skills";
+      return ServiceWiring::preflightScript(*configStore, skillsFolder);
+    };
+    deps.serviceAccountPath = [store = configStore] { return ServiceWiring::playServiceAccountPath(*store); };
+    deps.serviceAccountGlob = [store = configStore] { return ServiceWiring::serviceAccountGlob(*store); };
+    deps.ascKeyPath = [store = configStore] { return ServiceWiring::ascKeyPath(*store); };
+    deps.ascKeyGlob = [store = configStore] { return ServiceWiring::ascKeyGlob(*store); };
+    deps.isAndroidDeployLocked = [locks = locks](const std::string& appId) {
+      return ServiceWiring::isAndroidDeployLocked(*locks, appId);
+    };
+    deps.loginShellPATH = [locator = toolLocator] { return ServiceWiring::loginShellPATH(*locator); };
+    preflightRunner = std::make_shared<PreflightRunner>(std::move(deps));
+  }
   sharedUploadKeyStore = std::make_shared<pending::SharedUploadKeyStore>();
 
-  playPullService = std::make_shared<pending::PullService>("Google Play pulls");
-  ascPullService = std::make_shared<pending::PullService>("App Store Connect pulls");
+  buildPullServices();
   metadataPush = std::make_shared<MetadataPushService>(MetadataPushService{MetadataPushService::storeDeps(playClient, ascClient)});
   metadataPushFlight = std::make_shared<MetadataPushFlow::Flight>();
-  screenshotOrder = std::make_shared<pending::ScreenshotOrderService>();
+  screenshotOrder = std::make_shared<ScreenshotOrderService>(ScreenshotOrderService::Deps::live(ascClient));
   reviewReplyPush = std::make_shared<pending::ReviewReplyPushService>();
   questionnaires = std::make_shared<pending::QuestionnairesService>();
   privacyService = std::make_shared<pending::PrivacyService>();
@@ -196,7 +214,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   doctorService = std::make_shared<DoctorService>(
       DoctorService::Deps{paths.root(), DoctorReportRunner::runReportFunction(std::move(doctorInputs))});
   loginStatus = std::make_shared<pending::LoginStatusService>();
-  certWatchdog = std::make_shared<pending::CertWatchdog>();
+  certWatchdog = std::make_shared<CertWatchdogService>(paths.root());
   updater = std::make_shared<pending::AppUpdater>();
 }
 

@@ -59,6 +59,11 @@ namespace tw {
 
 class NavigationModel;  // the window's; the container only holds it weakly
 class ConfigFileWatch;
+class AscPullService;
+class PlayPullService;
+class CertWatchdogService;
+class PreflightRunner;
+class ScreenshotOrderService;
 
 // The composition root: builds every service once, in a fixed order, boots them, runs the
 // background loops, shuts them down, and holds the state the window and the agent tools share.
@@ -215,14 +220,14 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::FastlaneRunner> fastlaneRunner;
   std::shared_ptr<TWPrefsStore> prefsStore;
   std::shared_ptr<pending::DeployService> deployService;
-  std::shared_ptr<pending::PreflightRunner> preflightRunner;
+  std::shared_ptr<PreflightRunner> preflightRunner;
   std::shared_ptr<pending::SharedUploadKeyStore> sharedUploadKeyStore;
   StoreTargetsStore storeTargetsStore;
-  std::shared_ptr<pending::PullService> playPullService;
-  std::shared_ptr<pending::PullService> ascPullService;
+  std::shared_ptr<PlayPullService> playPullService;
+  std::shared_ptr<AscPullService> ascPullService;
   std::shared_ptr<MetadataPushService> metadataPush;
   std::shared_ptr<MetadataPushFlow::Flight> metadataPushFlight;
-  std::shared_ptr<pending::ScreenshotOrderService> screenshotOrder;
+  std::shared_ptr<ScreenshotOrderService> screenshotOrder;
   std::shared_ptr<pending::ReviewReplyPushService> reviewReplyPush;
   std::shared_ptr<pending::QuestionnairesService> questionnaires;
   std::shared_ptr<pending::PrivacyService> privacyService;
@@ -248,7 +253,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<SweepCancelEvent> sweepCancel;
   std::shared_ptr<DoctorService> doctorService;
   std::shared_ptr<pending::LoginStatusService> loginStatus;
-  std::shared_ptr<pending::CertWatchdog> certWatchdog;
+  std::shared_ptr<CertWatchdogService> certWatchdog;
   std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;
   std::shared_ptr<pending::AppUpdater> updater;
   const SingleInstanceGuard instanceGuard;
@@ -417,6 +422,10 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
 
  private:
   AppServices(TWPaths paths, Environment environment);
+  // The two store pull services over their queues and engines (AppServicesPulls.cpp).
+  void buildPullServices();
+  // The application's environment with the login shell's PATH, for the fastlane downloads.
+  std::map<std::string, std::string> pullEnvironment() const;
 
   // Main-queue bodies of the public operations.
   void bootOnMain();

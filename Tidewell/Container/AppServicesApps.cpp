@@ -6,6 +6,8 @@
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/StoreSync/AscPullService.hpp"
+#include "TWDomain/StoreSync/PlayPullService.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/LegacyTovrik.hpp"
@@ -100,11 +102,10 @@ PortfolioDelete::Deleted AppServices::deleteApp(const std::string& appId, const 
         refuse("this app's files are being written right now (" + lane.description() +
                ") — wait for it to finish, then delete");
     }
-    for (const auto* pulls : {playPullService.get(), ascPullService.get()}) {
-      const auto state = pulls->queueState(appId);
-      if (state.inFlight || state.queued > 0)
-        refuse("a store pull is running or queued for this app — wait for it to finish before deleting");
-    }
+    const auto playPulls = playPullService->queueState(appId);
+    const auto ascPulls = ascPullService->queueState(appId);
+    if (playPulls.inFlight || !playPulls.queued.empty() || ascPulls.inFlight || !ascPulls.queued.empty())
+      refuse("a store pull is running or queued for this app — wait for it to finish before deleting");
     const TWPrefs prefs = prefsStore->load();
     for (const char* platform : {"android", "ios"}) {
       auto legacy = LegacyTovrik::scan(prefs.tovrikRepoPath, appId, platform, TWConfig::homeDirectory(),

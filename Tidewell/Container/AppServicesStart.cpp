@@ -6,8 +6,9 @@
 #include "TWExecution/ToolLocator.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/CertWatchdogService.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
-#include "Tidewell/Container/PullTempSweeper.hpp"
+#include "TWDomain/StoreSync/PullTempSweeper.hpp"
 #include "Tidewell/Container/SweepScheduler.hpp"
 
 namespace tw {

@@ -4,6 +4,7 @@
 
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWError.hpp"
+#include "TWDomain/DeployChecks/FastlaneEnvironment.hpp"
 #include "TWExecution/ToolLocator.hpp"
 #include "TWIntegrations/Google/GoogleCreds.hpp"
 
@@ -16,6 +17,37 @@ std::string reauthCommand(const ConfigSnapshotBox& snapshot) {
 Environment flutterfireEnvironment(ToolLocator& locator, const BuildEnvironment& buildEnvironment) {
   const std::optional<std::string> path = ServiceWiring::loginShellPATH(locator);
   return buildEnvironment(ServiceWiring::mergedLoginEnvironment(locator), path);
+}
+
+CocoapodsEnv::ToolLookup toolCheckLookup(ToolLocator& locator, const Environment& environment) {
+  const auto path = environment.find("PATH");
+  const std::optional<std::string> searchPath =
+      path == environment.end() ? std::nullopt : std::optional<std::string>(path->second);
+  return [&locator, searchPath](const std::string& name) -> std::optional<std::string> {
+    if (const std::optional<Tool> tool = toolFromString(name)) {
+      if (auto found = locator.locate(*tool)) return found;
+    }
+    return FastlaneEnvironment::locateExecutable(name, searchPath);
+  };
+}
+
+CocoapodsEnv::PodCheckResult checkPod(ToolLocator& locator) {
+  return runToolCheck(locator, [&](const Environment& environment) {
+    return CocoapodsEnv::probePod(toolCheckLookup(locator, environment), CocoapodsEnv::runProbe, environment);
+  });
+}
+
+CocoapodsEnv::XcodeprojCheckResult checkXcodeprojGem(ToolLocator& locator) {
+  return runToolCheck(locator, [&](const Environment& environment) {
+    return CocoapodsEnv::probeXcodeproj(toolCheckLookup(locator, environment), CocoapodsEnv::runProbe, environment);
+  });
+}
+
+CocoapodsEnv::FlutterfireCheckResult checkFlutterfire(ToolLocator& locator) {
+  return runToolCheck(locator, [&](const Environment& environment) {
+    return CocoapodsEnv::probeFlutterfire(toolCheckLookup(locator, environment), CocoapodsEnv::runProbe,
+                                          CocoapodsEnv::flutterfireSnapshot, environment);
+  });
 }
 
 ExecChild startChild(const std::vector<std::string>& argv, const std::optional<std::string>& workingFolder,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TWCore/BlockingIO.hpp"
+#include "TWDomain/DeployChecks/CocoapodsEnv.hpp"
 #include "TWExecution/ProcessRunner.hpp"
 #include "Tidewell/Container/ContainerBoxes.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
@@ -29,6 +30,15 @@ auto runToolCheck(ToolLocator& locator, const Probe& probe) {
   Environment environment = ServiceWiring::toolProbeEnvironment(locator);
   return BlockingIO::run([&] { return probe(environment); });
 }
+
+// The probes' tool lookup: the locator's own answer for the tools it knows, else the first
+// executable of that name on the probe environment's PATH.
+CocoapodsEnv::ToolLookup toolCheckLookup(ToolLocator& locator, const Environment& environment);
+
+// Firebase provisioning's checkPod, checkXcodeprojGem and checkFlutterfire.
+CocoapodsEnv::PodCheckResult checkPod(ToolLocator& locator);
+CocoapodsEnv::XcodeprojCheckResult checkXcodeprojGem(ToolLocator& locator);
+CocoapodsEnv::FlutterfireCheckResult checkFlutterfire(ToolLocator& locator);
 
 // reauthCommand: the gcloud sign-in command, with the configured OAuth client file when one
 // exists there.

@@ -151,11 +151,6 @@ struct LoginStatusService : Service {
   LoginStatusService() : Service("Sign-in status") {}
 };
 
-struct CertWatchdog : Service {
-  CertWatchdog() : Service("Signing certificate watch") {}
-  std::int64_t scanAndSave(const std::string&) const { unavailable(); }
-};
-
 // Nothing ships to iOS while the pipeline is not built.
 struct ShipIosRunGuard : Service {
   ShipIosRunGuard() : Service("Ship to iOS") {}

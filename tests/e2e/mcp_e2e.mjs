@@ -122,6 +122,15 @@ try {
   const jobs = parsed(await client.callTool({ name: "job_list", arguments: {} }));
   assert.ok(Array.isArray(jobs.jobs));
 
+  // The preflight named by an alias runs for the resolved app, through the real socket.
+  const preflight = parsed(
+    await client.callTool({ name: "deploy_preflight", arguments: { appId: "com.example.harbortides", platform: "ios" } }),
+  );
+  assert.equal(preflight.appId, "harbor_tides");
+  assert.equal(preflight.ok, false);
+  assert.ok(preflight.checks.length > 0, "the iOS preflight reported no check");
+  assert.notEqual(preflight.checks[0].name, "preflight runner");
+
   const denied = await client.callTool({ name: "app_open", arguments: { appId: "harbor_tides", target: "Finder" } });
   assert.ok(denied.isError, "an unknown target was accepted");
 

@@ -44,9 +44,12 @@ struct PushProject {
     service.deps.ascKeyConfigured = [] { return true; };
     service.deps.iosBundleId = [](const fs::path&) { return std::optional<std::string>("com.quorlin.tides"); };
     service.deps.pushAscListing = [this](const std::string&, const std::string&,
-                                         const std::vector<std::pair<std::string, std::string>>&) {
+                                         const std::vector<std::pair<std::string, std::string>>& fields) {
       ++ascPushes;
-      return std::optional<std::string>();
+      AscListingReceipt receipt{{}, "loc-3", Instant(std::chrono::seconds(1769851800))};
+      for (const auto& field : fields) receipt.fields.push_back(field.first);
+      std::sort(receipt.fields.begin(), receipt.fields.end());
+      return receipt;
     };
   }
 
@@ -275,4 +278,48 @@ TEST(MetadataPushFlow, ResultJSON) {
   EXPECT_EQ(*json["pushedAt"], JSONValue("2026-01-31T09:30:00Z"));
   EXPECT_EQ(*json["apiResponseId"], JSONValue("edit-9"));
   EXPECT_EQ(*(*json["findings"]->arrayValue())[0]["rule"], JSONValue("asr_2_3_7_emoji"));
+}
+
+TEST(MetadataPushService, AnEmptyFieldListMeansEveryPushableKey) {
+  PushProject project;
+  writeFile(project.root / "android/fastlane/metadata/android/en-US/title.txt", " \n\n");
+  writeFile(project.root / "android/fastlane/metadata/android/en-US/full_description.txt", "  Tides.\r\n\r\n");
+  MetadataPushRequest request{std::vector<std::string>{}, false};
+  MetadataPushResult result =
+      project.service.push(project.root, Platform::android, "en-US", request, Instant(std::chrono::seconds(60)));
+  EXPECT_EQ(result.fields, (std::vector<std::string>{"full", "short"}));  // the blank title is skipped
+  EXPECT_EQ(project.lastPlayFields.at("full"), "  Tides.");               // leading spaces stay, CR LF go
+  EXPECT_EQ(result.pushedAt, Instant(std::chrono::seconds(60)));
+
+  auto unsupported = testsupport::thrown<MetadataPushError>([&] {
+    project.service.push(project.root, Platform::ios, "en-US", {std::vector<std::string>{"name"}, true}, Instant{});
+  });
+  ASSERT_TRUE(unsupported);
+  EXPECT_STREQ(unsupported->what(),
+               "field 'name' is not pushable on ios via the listings endpoint — supported keys: ['description', "
+               "'keywords', 'marketing_url', 'promotional_text', 'release_notes', 'support_url']");
+}
+
+TEST(MetadataPushService, AnIosPushReportsWhatAppStoreConnectWrote) {
+  PushProject project;
+  writeFile(project.ios("en-US/description.txt"), "A tide app.\n");
+  const Instant storeTime(std::chrono::seconds(1769900000));
+  project.service.deps.pushAscListing = [&](const std::string&, const std::string&,
+                                            const std::vector<std::pair<std::string, std::string>>&) {
+    return AscListingReceipt{{"description"}, "loc-9", storeTime};
+  };
+  MetadataPushResult result =
+      project.service.push(project.root, Platform::ios, "en-US", {std::nullopt, false}, Instant(std::chrono::seconds(5)));
+  EXPECT_TRUE(result.pushed);
+  EXPECT_EQ(result.fields, (std::vector<std::string>{"description"}));
+  EXPECT_EQ(result.apiResponseId, "loc-9");
+  EXPECT_EQ(result.pushedAt, storeTime);
+
+  // A dry run never looks at the key.
+  project.service.deps.ascKeyConfigured = [] { return false; };
+  MetadataPushResult dry =
+      project.service.push(project.root, Platform::ios, "en-US", {std::nullopt, true}, Instant(std::chrono::seconds(5)));
+  EXPECT_FALSE(dry.pushed);
+  EXPECT_FALSE(dry.pushedAt);
+  EXPECT_FALSE(dry.apiResponseId);
 }

@@ -1,6 +1,8 @@
 #include "BindingsFixture.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
+#include "Tidewell/Bindings/DeployCheckTools.hpp"
+#include "Tidewell/Bindings/StorePullTools.hpp"
 
 namespace tw::testing {
 namespace {
@@ -31,6 +33,25 @@ TEST_F(BindingsTest, NameSetsHoldTheCoreAndSystemToolsOfTheCatalogue) {
   EXPECT_FALSE(AgentBindings::unimplementedToolNames().contains("call"));
   EXPECT_EQ(AgentBindings::implementedToolNames().size() + AgentBindings::unimplementedToolNames().size(),
             CommandCatalog::all().size());
+}
+
+// A later family's binding silently replaces an earlier one of the same name, so every built
+// tool must belong to exactly one family.
+TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
+  std::map<std::string, int> seen;
+  for (const std::string& name : AgentBindings::coreToolNames()) ++seen[name];
+  const std::set<std::string>* families[] = {&AgentBindings::systemToolNames(), &AgentBindings::readToolNames(),
+                                             &AgentBindings::listingToolNames(), &AgentBindings::storePullToolNames(),
+                                             &AgentBindings::deployCheckToolNames()};
+  for (const std::set<std::string>* family : families)
+    for (const std::string& name : *family) ++seen[name];
+  for (const auto& [name, count] : seen) {
+    EXPECT_EQ(count, 1) << name;
+    EXPECT_NE(CommandCatalog::descriptor(name), nullptr) << name;
+  }
+  EXPECT_EQ(seen.size(), AgentBindings::implementedToolNames().size());
+  for (const char* read : {"app_get", "store_state_get", "deploy_preflight", "store_pull_info", "assets_order_verify"})
+    EXPECT_TRUE(AgentBindings::readToolNames().contains(read)) << read;
 }
 
 TEST_F(BindingsTest, CallThroughTheRegistryIsAnInternalErrorWithAFreshCorrelationId) {

@@ -71,5 +71,35 @@ TEST_F(SurfaceHostTest, TheHelperReadsStatusAndPortfolioThroughTheSocket) {
   EXPECT_NE(JSONValue::parse(events.stdoutData)["launch"], nullptr);
 }
 
+TEST_F(SurfaceHostTest, DeployChecksAnswerThroughTheSocket) {
+  addApp({"tides", "com.quay.tides", std::string("com.quay.tides"), std::nullopt});
+  writeConfig();
+  bootWithSurface();
+  ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
+
+  // The iOS preflight runs in-process: no fastlane files and no key make it fail, check by check.
+  // Named by its package, the app still runs (and is cached) under its own id.
+  const BoundedProcess::Result preflight =
+      tw({"deploy", "preflight", "--appId", "com.quay.tides", "--platform", "ios"});
+  ASSERT_EQ(preflight.exitCode, 0) << preflight.stderrData;
+  const JSONValue result = JSONValue::parse(preflight.stdoutData);
+  EXPECT_EQ(*result["appId"], JSONValue("tides"));
+  EXPECT_EQ(*result["pkg"], JSONValue("com.quay.tides"));
+  EXPECT_EQ(*result["ok"], JSONValue(false));
+  const auto& checks = *result["checks"]->arrayValue();
+  ASSERT_GE(checks.size(), 3u);
+  EXPECT_EQ(*checks[0]["name"], JSONValue("iOS folder present"));
+  EXPECT_EQ(*checks[1]["name"], JSONValue("Bundle ID: com.quay.tides"));
+  EXPECT_EQ(*checks[2]["name"], JSONValue("iOS Fastfile"));
+  EXPECT_EQ(*checks[2]["ok"], JSONValue(false));
+  EXPECT_EQ(*result["rawStdout"], JSONValue());
+
+  // What a person approves in the terminal must be what runs: no hidden control characters.
+  const BoundedProcess::Result refused =
+      tw({"terminal", "run", "--command", "echo hi\x1b[2K; ls"});
+  EXPECT_EQ(refused.exitCode, AgentError::exitCode(AgentError::Code::badInput));
+  EXPECT_NE(refused.stderrData.find("a shell command"), std::string::npos) << refused.stderrData;
+}
+
 }  // namespace
 }  // namespace tw::testing

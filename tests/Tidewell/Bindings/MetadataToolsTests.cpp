@@ -88,7 +88,10 @@ class MetadataToolsTest : public ::testing::Test {
                                            const std::vector<std::pair<std::string, std::string>>& fields) {
       std::lock_guard lock(mutex_);
       pushes_.push_back(bundle + " " + locale + " " + std::to_string(fields.size()));
-      return std::optional<std::string>();
+      AscListingReceipt receipt;
+      for (const auto& field : fields) receipt.fields.push_back(field.first);
+      std::sort(receipt.fields.begin(), receipt.fields.end());
+      return receipt;
     };
   }
 

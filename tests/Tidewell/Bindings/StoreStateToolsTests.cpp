@@ -1,4 +1,6 @@
 #include "BindingsFixture.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
+#include "TWIntegrations/GooglePlay/PlayClient.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 
 namespace tw::testing {
@@ -11,6 +13,7 @@ class StoreStateToolsTest : public BindingsTest {
     BindingsTest::SetUp();
     addApp({"weather_now", "com.example.weather", std::nullopt, std::nullopt});
     addApp({"tide_clock", std::nullopt, "com.example.tides", std::nullopt});
+    addApp({"both_stores", "com.example.both", "com.example.both.ios", std::nullopt});
     writeConfig();
     boot();
 
@@ -35,17 +38,33 @@ class StoreStateToolsTest : public BindingsTest {
     deps.now = [this] { return clock_; };
     flow_ = std::make_shared<StoreStateRefreshFlow>(deps);
 
-    AgentBindings::StoreStateJSON json;
-    json.play = [](const PlayState& state, const ToolArguments& args) {
-      JSONValue out = JSONValue::object({{"packageName", *state.pkg}});
-      if (args.includes("tracks")) out.set("tracks", JSONValue::array());
-      if (args.includes("reviews")) out.set("reviews", JSONValue::array());
-      return out;
-    };
-    json.ios = [](const IosStoreState& state, const ToolArguments&) {
-      return JSONValue::object({{"bundleId", *state.bundleId}});
-    };
-    handler_ = AgentBindings::storeStateRefreshHandler({services_->scanner, services_->configStore}, flow_, json);
+    handler_ = AgentBindings::storeStateRefreshHandler({services_->scanner, services_->configStore}, flow_);
+  }
+
+  JSONValue get(JSONValue arguments) {
+    const auto handler = AgentBindings::storeStateGetHandler({services_->scanner, services_->configStore},
+                                                             services_->playClient, services_->ascClient);
+    ToolCall toolCall;
+    toolCall.args = ToolArguments{std::move(arguments)};
+    return handler(toolCall);
+  }
+
+  // The sidecar files the clients fall back to when nothing is in memory.
+  void cacheBothStates() {
+    PlayState play;
+    play.pkg = "com.example.both";
+    play.fetchedAt = clock_;
+    play.tracks = {TrackInfo{"beta", {}}};
+    play.listingLocales = {"en-US"};
+    play.reviews = {ReviewInfo{"r1", "Ann", 5, "Nice", std::nullopt, std::nullopt}};
+    play.error = "HTTP 403";
+    writeFile(services_->playClient->sidecarPath("com.example.both"), play.toJSON().encoded());
+    IosStoreState ios;
+    ios.bundleId = "com.example.both.ios";
+    ios.appId = "A1";
+    ios.metadataLocales = {"en-US", "de-DE"};
+    ios.nextSyncAt = clock_;
+    writeFile(services_->ascClient->sidecarPath("com.example.both.ios"), ios.encodedSidecar());
   }
 
   JSONValue refresh(JSONValue arguments) {
@@ -80,8 +99,14 @@ TEST_F(StoreStateToolsTest, AndroidRefreshAnswersTheOutcomeWithTheFilteredState)
                                        {"error", nullptr},
                                        {"driftDetected", false},
                                        {"appId", "weather_now"},
-                                       {"state", JSONValue::object({{"packageName", "com.example.weather"},
-                                                                    {"tracks", JSONValue::array()}})}}));
+                                       {"state", JSONValue::object({{"cached", true},
+                                                                    {"packageName", "com.example.weather"},
+                                                                    {"publicAvailability", "unknown"},
+                                                                    {"reviewStatus", "unknown"},
+                                                                    {"tracks", JSONValue::array()},
+                                                                    {"listingLocales", JSONValue::array()},
+                                                                    {"serviceAccountAvailable", true},
+                                                                    {"error", nullptr}})}}));
 }
 
 TEST_F(StoreStateToolsTest, SecondRefreshIsDebouncedUnlessForced) {
@@ -90,7 +115,10 @@ TEST_F(StoreStateToolsTest, SecondRefreshIsDebouncedUnlessForced) {
   EXPECT_EQ(*first["driftDetected"], JSONValue(true));
   EXPECT_EQ(*first["rateLimited"], JSONValue(true));
   EXPECT_EQ(*first["nextSyncAt"], JSONValue("2026-03-01T09:16:42Z"));
-  EXPECT_EQ(*first["state"], JSONValue::object({{"bundleId", "com.example.tides"}}));
+  const JSONValue& state = *first["state"];
+  EXPECT_EQ(*state["bundleId"], JSONValue("com.example.tides"));
+  EXPECT_EQ(*state["rateLimited"], JSONValue(true));
+  EXPECT_EQ(*state["fetchedAt"], JSONValue("2026-03-01T09:15:42Z"));
 
   clock_ += std::chrono::seconds(10);
   const JSONValue second = refresh(args);
@@ -134,6 +162,80 @@ TEST_F(StoreStateToolsTest, BadArgumentsAndMissingIdentifiers) {
     }
   }
   EXPECT_TRUE(syncs_.empty());
+}
+
+TEST_F(StoreStateToolsTest, GetAnswersBothCachedStatesInTheirSections) {
+  cacheBothStates();
+  const JSONValue answer = get(JSONValue::object({{"appId", "  both_stores\n"}}));
+  EXPECT_EQ(*answer["appId"], JSONValue("both_stores"));
+  const JSONValue& play = *answer["android"];
+  EXPECT_EQ(*play["cached"], JSONValue(true));
+  EXPECT_EQ(*play["packageName"], JSONValue("com.example.both"));
+  EXPECT_EQ(*play["publicAvailability"], JSONValue("unknown"));
+  EXPECT_EQ(*play["listingLocales"], JSONValue::array({"en-US"}));
+  EXPECT_EQ(*play["tracks"]->arrayValue()->at(0)["track"], JSONValue("beta"));
+  EXPECT_EQ(*play["reviews"]->arrayValue()->at(0)["reviewId"], JSONValue("r1"));
+  EXPECT_EQ(*play["fetchedAt"], JSONValue("2026-03-01T09:15:42Z"));
+  EXPECT_EQ(*play["cachedFromDisk"], JSONValue(true));
+  EXPECT_EQ(*play["error"], JSONValue("HTTP 403"));
+  EXPECT_EQ(*play["nextSyncAt"], JSONValue());
+  const JSONValue& ios = *answer["ios"];
+  EXPECT_EQ(*ios["ascAppId"], JSONValue("A1"));
+  EXPECT_EQ(*ios["metadataLocales"], JSONValue::array({"en-US", "de-DE"}));
+  // Absent records are null, not empty.
+  EXPECT_EQ(*ios["screenshotOrder"], JSONValue());
+  EXPECT_EQ(*ios["buildUploads"], JSONValue());
+  EXPECT_EQ(*ios["seenStateHash"], JSONValue());
+  EXPECT_EQ(*ios["nextSyncAt"], JSONValue("2026-03-01T09:15:42Z"));
+  EXPECT_EQ(*ios["error"], JSONValue());
+}
+
+TEST_F(StoreStateToolsTest, GetIncludeKeepsTheAlwaysPresentKeys) {
+  cacheBothStates();
+  const auto keys = [](const JSONValue& object) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : *object.objectValue()) names.push_back(name);
+    return names;
+  };
+  const JSONValue tracksOnly =
+      get(JSONValue::object({{"appId", "both_stores"}, {"include", JSONValue::array({"tracks"})}}));
+  EXPECT_EQ(keys(*tracksOnly["android"]),
+            (std::vector<std::string>{"cached", "error", "listingLocales", "packageName", "publicAvailability",
+                                      "reviewStatus", "serviceAccountAvailable", "tracks"}));
+  EXPECT_EQ(keys(*tracksOnly["ios"]),
+            (std::vector<std::string>{"ascApiKeyAvailable", "ascAppId", "bundleId", "cached", "error"}));
+  // No string in "include": every section.
+  for (const JSONValue& include : {JSONValue::array(), JSONValue::array({1, 2})}) {
+    const JSONValue all = get(JSONValue::object({{"appId", "both_stores"}, {"include", include}}));
+    EXPECT_EQ(keys(*all["ios"]).size(), 18u) << all.encoded();
+  }
+}
+
+TEST_F(StoreStateToolsTest, GetChoosesTheStoresByPlatformAndIdentifiers) {
+  struct Case {
+    JSONValue args;
+    JSONValue expected;
+  };
+  const std::vector<Case> cases = {
+      {JSONValue::object({{"appId", "both_stores"}, {"platform", "ios"}}),
+       JSONValue::object({{"appId", "both_stores"},
+                          {"ios", JSONValue::object({{"cached", false}, {"bundleId", "com.example.both.ios"}})}})},
+      {JSONValue::object({{"appId", "both_stores"}, {"platform", "android"}}),
+       JSONValue::object({{"appId", "both_stores"},
+                          {"android", JSONValue::object({{"cached", false}, {"packageName", "com.example.both"}})}})},
+      // No package name: the App Store side is not looked at either.
+      {JSONValue::object({{"appId", "tide_clock"}, {"platform", "android"}}),
+       JSONValue::object({{"appId", "tide_clock"}})},
+      {JSONValue::object({{"appId", "weather_now"}, {"platform", 7}}),
+       JSONValue::object({{"appId", "weather_now"},
+                          {"android", JSONValue::object({{"cached", false}, {"packageName", "com.example.weather"}})}})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(get(c.args), c.expected) << c.args.encoded();
+
+  for (const JSONValue& bad : {JSONValue::object({{"appId", " "}}),
+                               JSONValue::object({{"appId", "both_stores"}, {"platform", "IOS"}})}) {
+    EXPECT_THROW(get(bad), AgentError) << bad.encoded();
+  }
 }
 
 }  // namespace

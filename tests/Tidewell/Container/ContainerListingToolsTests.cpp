@@ -302,7 +302,7 @@ TEST_F(ContainerListingToolsTest, IosRefreshSyncsWritesTheSidecarAndDebounces) {
   // Builds and versions exist and no iOS deploy was made from here: outside changes.
   EXPECT_EQ(*first["driftDetected"], JSONValue(true));
   ASSERT_NE(first["state"], nullptr);
-  EXPECT_EQ(*(*first["state"])["appId"], JSONValue("A1"));
+  EXPECT_EQ(*(*first["state"])["ascAppId"], JSONValue("A1"));
   // UTC, whole seconds, whatever the zone and locale of the session.
   const std::string fetchedAt = text(first["fetchedAt"]);
   ASSERT_EQ(fetchedAt.size(), 20u) << fetchedAt;
@@ -336,7 +336,7 @@ TEST_F(ContainerListingToolsTest, IosRefreshSyncsWritesTheSidecarAndDebounces) {
   EXPECT_TRUE(forced["nextSyncAt"]->stringPointer());
   EXPECT_EQ(*forced["driftDetected"], JSONValue(false));
   ASSERT_NE(forced["state"], nullptr);
-  EXPECT_EQ(*(*forced["state"])["appId"], JSONValue("A1"));
+  EXPECT_EQ(*(*forced["state"])["ascAppId"], JSONValue("A1"));
   EXPECT_EQ(server_.seen().size(), synced);
 
   // The debounce is per platform: Android still goes to Play.

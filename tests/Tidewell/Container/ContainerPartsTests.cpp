@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "ContainerFixture.hpp"
+#include "Tidewell/Container/CertWatchdogService.hpp"
 #include "Tidewell/Container/LegacyTovrik.hpp"
-#include "Tidewell/Container/PullTempSweeper.hpp"
+#include "TWDomain/StoreSync/PullTempSweeper.hpp"
 
 namespace tw::testing {
 namespace {
@@ -173,6 +174,27 @@ TEST(SweepSchedulerTest, RunsTheDueStepsDespiteAFailureAndEndsOnCancel) {
   SweepCancelEvent set;
   set.set();
   EXPECT_TRUE(set.sleepOrCancel(3600));  // returns at once
+}
+
+TEST(CertWatchdogServiceTest, SweepsTheConfiguredKeysIntoTheDataRoot) {
+  char pattern[] = "/tmp/tw-certwatch-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path root = pattern;
+  std::filesystem::create_directories(root / "keys");
+  std::ofstream(root / "keys/AuthKey_K1.json") << "{\"key_id\": \"K1\"}";
+  const Instant at = Instant(std::chrono::seconds(1'780'000'000));
+  const CertWatchdogService service(root / "data", [at] { return at; });
+
+  EXPECT_FALSE(service.lastState());
+  EXPECT_EQ(service.scanAndSave((root / "keys/*.json").string()), 1);
+  const auto state = service.lastState();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->checkedAt, ISODate::string(at));
+  ASSERT_EQ(state->items.size(), 1u);
+  EXPECT_EQ(state->items[0].label, "K1");
+  // No key glob configured: no key items, and the state is still written.
+  EXPECT_EQ(service.scanAndSave(""), 0);
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(ContainerTest, PullScratchEntriesOlderThanTheAgeAreRemoved) {

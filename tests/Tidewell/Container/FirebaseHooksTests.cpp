@@ -67,6 +67,27 @@ TEST_F(FirebaseHooksTest, ToolChecksRunOnAWorkerWithTheLoginPATHInFront) {
   EXPECT_EQ(FirebaseHooks::runToolCheck(*without, probe).path, processPATH().empty() ? "<none>" : processPATH());
 }
 
+TEST_F(FirebaseHooksTest, ToolChecksFindTheLoginShellsToolsAndRunThem) {
+  const fs::path bin = dir_ / "login-bin";
+  write(bin / "pod", "#!/bin/sh\necho \"CocoaPods : 1.15.0\"\n", true);
+  write(bin / "ruby", "#!/bin/sh\necho \"cannot load such file -- xcodeproj\" >&2\nexit 1\n", true);
+  write(bin / "flutterfire", "#!/bin/sh\necho \"Invalid SDK hash\" >&2\nexit 253\n", true);
+  auto login = locator(bin.string());
+
+  const CocoapodsEnv::PodCheckResult pod = FirebaseHooks::checkPod(*login);
+  EXPECT_EQ(pod.status, "ok");
+  EXPECT_EQ(pod.path, (bin / "pod").string());
+  EXPECT_EQ(pod.version, "1.15.0");
+
+  const CocoapodsEnv::XcodeprojCheckResult gem = FirebaseHooks::checkXcodeprojGem(*login);
+  EXPECT_EQ(gem.status, "missing");
+  EXPECT_EQ(gem.rubyPath, (bin / "ruby").string());
+
+  const CocoapodsEnv::FlutterfireCheckResult flutterfire = FirebaseHooks::checkFlutterfire(*login);
+  EXPECT_EQ(flutterfire.status, "stale");
+  EXPECT_EQ(flutterfire.detail, "Invalid SDK hash");
+}
+
 TEST_F(FirebaseHooksTest, ReauthCommandNamesTheClientFileOnlyWhenItExists) {
   const std::string plain = GoogleCreds::adcLoginCommand(std::nullopt);
   EXPECT_EQ(FirebaseHooks::reauthCommand(ConfigSnapshotBox()), plain);

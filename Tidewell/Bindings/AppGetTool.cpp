@@ -1,0 +1,197 @@
+// app_get: everything the application knows about one app, section by section.
+#include <sys/stat.h>
+
+#include "TWCore/BlockingIO.hpp"
+#include "TWCore/ConfigStore.hpp"
+#include "TWDomain/IosSetupReadiness.hpp"
+#include "TWDomain/ProjectReader.hpp"
+#include "TWExecution/JobManager.hpp"
+#include "TWExecution/LockManager.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
+#include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
+#include "TWIntegrations/GooglePlay/PlayClient.hpp"
+#include "Tidewell/Bindings/DeployCheckTools.hpp"
+#include "Tidewell/Bindings/JobTools.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+
+namespace tw::AgentBindings {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+JSONValue appGetOptionalText(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
+JSONValue appGetOptionalBool(const std::optional<bool>& value) { return value ? JSONValue(*value) : JSONValue(); }
+
+JSONValue stringList(const std::vector<std::string>& texts) {
+  JSONValue list = JSONValue::array();
+  for (const auto& text : texts) list.push(text);
+  return list;
+}
+
+JSONValue unwiredSection(const std::string& section) {
+  return JSONValue::object({{"error", JSONValue::object({{"code", "not_implemented"},
+                                                         {"message", "the " + section + " section is not wired yet"}})}});
+}
+
+JSONValue identityJSON(const fs::path& root, const AppSummary& summary) {
+  const auto [androidAdmob, iosAdmob] = ProjectReader::admobAppIds(root);
+  JSONValue platforms = JSONValue::array();
+  for (Platform platform : summary.platforms) platforms.push(std::string(toString(platform)));
+  return JSONValue::object(
+      {{"path", root.string()},
+       {"pubspecName", summary.name},
+       {"versionLocal", summary.versionLocal},
+       {"androidApplicationId", appGetOptionalText(summary.androidApplicationId)},
+       {"iosBundleId", appGetOptionalText(summary.iosBundleId)},
+       {"ascBundleId", appGetOptionalText(ProjectReader::iosBundleId(root))},
+       {"iosVersionName", appGetOptionalText(summary.iosVersionName)},
+       {"iosBuildNumber", summary.iosBuildNumber ? JSONValue(*summary.iosBuildNumber) : JSONValue()},
+       {"firebaseProjectId", appGetOptionalText(ProjectReader::firebaseProjectId(root))},
+       {"admobAppIds", JSONValue::object({{"android", appGetOptionalText(androidAdmob)}, {"ios", appGetOptionalText(iosAdmob)}})},
+       {"platforms", std::move(platforms)},
+       {"locales", JSONValue::object({{"android", stringList(summary.androidLocales)},
+                                      {"ios", stringList(summary.iosLocales)}})}});
+}
+
+JSONValue signingStatusJSON(const SigningStatus& status) {
+  return JSONValue::object(
+      {{"platform", std::string(toString(status.platform))},
+       {"keyPropertiesPresent", appGetOptionalBool(status.keyPropertiesPresent)},
+       {"releaseSigningWired", appGetOptionalBool(status.releaseSigningWired)},
+       {"storeFileResolvable", appGetOptionalBool(status.storeFileResolvable)},
+       {"alias", appGetOptionalText(status.alias)},
+       {"teamId", appGetOptionalText(status.teamId)},
+       {"bundleId", appGetOptionalText(status.bundleId)},
+       {"codeSignStyle", status.codeSignStyle ? JSONValue(std::string(toString(*status.codeSignStyle))) : JSONValue()},
+       {"provisioningProfile", appGetOptionalText(status.provisioningProfile)},
+       {"ascApiKeyConfigured", appGetOptionalBool(status.ascApiKeyConfigured)}});
+}
+
+JSONValue componentJSON(const IosSetupReadiness::Component& component) {
+  switch (component.kind) {
+    case IosSetupReadiness::Component::Kind::ok: return "ok";
+    case IosSetupReadiness::Component::Kind::missing: return "missing";
+    case IosSetupReadiness::Component::Kind::invalid: return JSONValue::object({{"invalid", component.detail}});
+  }
+  return "missing";
+}
+
+JSONValue signingJSON(const fs::path& root, const std::optional<std::string>& keyGlob) {
+  const bool keyConfigured = keyGlob && P8Keystore::resolveKeyPath(keyGlob).has_value();
+  const std::optional<SigningStatus> ios = ProjectReader::iosSigningStatus(root, keyConfigured, false);
+  const IosSetupReadiness readiness = IosSetupReadiness::evaluate(root, keyGlob);
+  return JSONValue::object(
+      {{"android", signingStatusJSON(ProjectReader::androidSigningStatus(root))},
+       {"ios", ios ? signingStatusJSON(*ios) : JSONValue()},
+       {"iosReadiness",
+        JSONValue::object({{"pbxprojTeam", componentJSON(readiness.pbxprojTeam)},
+                           {"pbxprojBundle", componentJSON(readiness.pbxprojBundle)},
+                           {"appfile", componentJSON(readiness.appfile)},
+                           {"fastfile", componentJSON(readiness.fastfile)},
+                           {"gemfile", componentJSON(readiness.gemfile)},
+                           {"ascKey", componentJSON(readiness.ascKey)},
+                           {"fastfileVersion", readiness.fastfileVersion ? JSONValue(*readiness.fastfileVersion)
+                                                                         : JSONValue()}})}});
+}
+
+template <class State>
+JSONValue cachedStateJSON(const std::optional<State>& state) {
+  try {
+    return state->toJSON();
+  } catch (const std::exception&) {
+    return JSONValue();
+  }
+}
+
+// The lock of one platform; a lock file that exists but cannot be read is reported as such,
+// never as unlocked.
+JSONValue deployLockJSON(const LockManager& locks, const std::string& appId, const std::string& platform) {
+  const JSONValue unreadable = JSONValue::object({{"unreadable", true}});
+  try {
+    if (std::optional<LockManager::LockInfo> holder = locks.holder(appId, platform)) return holder->toJSON();
+    struct stat info {};
+    if (::lstat(locks.lockURL(appId, platform).c_str(), &info) == 0) return unreadable;
+  } catch (const std::exception&) {
+    // A lock file that exists but cannot be read (a folder in its place, an I/O error).
+    return unreadable;
+  }
+  return JSONValue();
+}
+
+}  // namespace
+
+Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> container) {
+  return [resolver = std::move(resolver), container = std::move(container)](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const ResolvedApp app = resolver.resolve(args.requireString("appId"));
+    const std::shared_ptr<AppServices> services = detail::lock(container);
+    const std::string& appId = app.summary.id;  // every lookup uses the resolved id
+    JSONValue reply = JSONValue::object({{"id", appId}});
+
+    if (args.includes("summary")) {
+      const auto targets = services->storeTargets();
+      auto found = targets.find(appId);
+      reply.set("summary", appSummaryJSON(app.summary, JSONValue::object(),
+                                          found == targets.end() ? StoreTargets::both : found->second));
+    }
+    if (args.includes("identity")) reply.set("identity", BlockingIO::run([&] { return identityJSON(app.root, app.summary); }));
+    if (args.includes("health")) {
+      reply.set("health", JSONValue::object({{"privacy", app.summary.health.privacy},
+                                             {"android", setupFlagsJSON(app.summary.health.android)},
+                                             {"ios", setupFlagsJSON(app.summary.health.ios)}}));
+    }
+    if (args.includes("store_state")) {
+      JSONValue states = JSONValue::object();
+      if (app.summary.androidApplicationId) {
+        if (auto state = services->playClient->cachedState(*app.summary.androidApplicationId))
+          states.set("android", cachedStateJSON(state));
+      }
+      if (app.summary.iosBundleId) {
+        if (auto state = services->ascClient->cachedState(*app.summary.iosBundleId)) states.set("ios", cachedStateJSON(state));
+      }
+      reply.set("storeState", std::move(states));
+    }
+    if (args.includes("signing")) {
+      std::optional<std::string> glob;
+      try {
+        glob = services->configStore->ensureLoaded().apple.ascApiKeyJsonGlob;
+      } catch (const std::exception&) {
+      }
+      reply.set("signing", BlockingIO::run([&] { return signingJSON(app.root, glob); }));
+    }
+    for (const auto& [section, key] : {std::pair{"firebase", "firebase"}, std::pair{"privacy", "privacy"},
+                                      std::pair{"landing_page", "landingPage"}}) {
+      if (args.includes(section)) reply.set(key, unwiredSection(section));
+    }
+    if (args.includes("findings")) {
+      reply.set("findings", JSONValue::object({{"available", false},
+                                               {"reason", "tovrik's findings_runner was not ported to Tidewell (no GUI "
+                                                          "surface); use app_audit"}}));
+    }
+    if (args.includes("plugin_map")) {
+      reply.set("pluginMap", JSONValue::object({{"available", false},
+                                                {"reason", "tovrik's plugin_map was not ported to Tidewell (no GUI surface)"}}));
+    }
+    if (args.includes("run")) reply.set("run", unwiredSection("run"));
+    if (args.includes("deploy_lock")) {
+      reply.set("deployLock", JSONValue::object({{"android", deployLockJSON(*services->locks, appId, "android")},
+                                                 {"ios", deployLockJSON(*services->locks, appId, "ios")}}));
+    }
+    if (args.includes("jobs")) {
+      JSONValue jobs = JSONValue::array();
+      for (const JobSummary& summary : services->jobs->summaries()) {
+        auto owner = summary.meta.find("appId");
+        if (owner != summary.meta.end() && owner->second == appId) jobs.push(JobTools::jobJSON(summary, std::nullopt));
+      }
+      reply.set("jobs", std::move(jobs));
+    }
+    for (const auto& [section, key] : {std::pair{"git", "git"}, std::pair{"competitors", "competitors"},
+                                      std::pair{"feature_tours", "featureTours"}, std::pair{"handoffs", "handoffs"}}) {
+      if (args.includes(section)) reply.set(key, unwiredSection(section));
+    }
+    return reply;
+  };
+}
+
+}  // namespace tw::AgentBindings

@@ -1,0 +1,51 @@
+#pragma once
+// The agent tools over the deploy checks: deploy_preflight, assets_order_verify,
+// assets_order_repair, release_status, app_audit, portfolio_get, credentials_play_key_use,
+// terminal_run and app_get.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "TWCore/SingleFlight.hpp"
+#include "TWCore/TWPaths.hpp"
+#include "TWDomain/DeployChecks/PreflightResult.hpp"
+#include "Tidewell/Bindings/BindingsSupport.hpp"
+
+namespace tw {
+
+class ASCClient;
+class LockManager;
+class PlayClient;
+class PreflightRunner;
+class ScreenshotOrderService;
+class ToolRegistry;
+
+namespace AgentBindings {
+
+using PreflightFlight = SingleFlight<std::string, PreflightResult>;
+
+Handler deployPreflightHandler(detail::AppResolver resolver, std::shared_ptr<PreflightRunner> runner,
+                               std::shared_ptr<PreflightFlight> flight);
+Handler assetsOrderVerifyHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> client,
+                                 std::shared_ptr<ScreenshotOrderService> service);
+Handler assetsOrderRepairHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> client,
+                                 std::shared_ptr<LockManager> locks, std::shared_ptr<ScreenshotOrderService> service);
+Handler releaseStatusHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> ascClient,
+                             std::shared_ptr<PlayClient> playClient);
+Handler appAuditHandler(detail::AppResolver resolver);
+Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths);
+// `save` stores the key path (home written as "~") as the Play key; false when it could not.
+Handler credentialsPlayKeyUseHandler(TWPaths paths, std::shared_ptr<ConfigStore> configStore,
+                                     std::function<bool(const std::string& storedPath)> save);
+// `open` shows the script in the user's terminal; false when no terminal could be opened.
+Handler terminalRunHandler(TWPaths paths, std::function<bool(const std::filesystem::path& script)> open);
+Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> container);
+
+// assets_order_repair, release_status, credentials_play_key_use and terminal_run, registered over
+// the container's services; the others above are read tools.
+void registerDeployCheckTools(ToolRegistry& registry, AppServices& services);
+const std::set<std::string>& deployCheckToolNames();
+
+}  // namespace AgentBindings
+}  // namespace tw

@@ -1,0 +1,37 @@
+// The read-only tools' registration: one app resolver shared by their handlers, the services
+// taken from the container once. Bound in the catalogue's order of the read family.
+#include "Tidewell/Bindings/AgentBindings.hpp"
+#include "Tidewell/Bindings/DeployCheckTools.hpp"
+#include "Tidewell/Bindings/StorePullTools.hpp"
+#include "Tidewell/Bindings/StoreStateTools.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+
+namespace tw::AgentBindings {
+
+void registerReadTools(ToolRegistry& registry, AppServices& services) {
+  const detail::AppResolver resolver{services.scanner, services.configStore};
+  registry.registerHandler("app_get", appGetHandler(resolver, services.weak_from_this()));
+  registry.registerHandler("app_audit", appAuditHandler(resolver));
+  registry.registerHandler("store_state_get", storeStateGetHandler(resolver, services.playClient, services.ascClient));
+  registry.registerHandler("deploy_preflight", deployPreflightHandler(resolver, services.preflightRunner,
+                                                                      std::make_shared<PreflightFlight>()));
+  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths));
+
+  StorePullContext pulls;
+  pulls.resolver = resolver;
+  pulls.playPulls = services.playPullService;
+  pulls.ascPulls = services.ascPullService;
+  pulls.jobs = services.jobs;
+  registry.registerHandler("store_pull_info", storePullInfoHandler(std::move(pulls)));
+  registry.registerHandler("assets_order_verify",
+                           assetsOrderVerifyHandler(resolver, services.ascClient, services.screenshotOrder));
+}
+
+const std::set<std::string>& readToolNames() {
+  // The other read tools join as their services are built.
+  static const std::set<std::string> names{"app_get",       "app_audit",       "store_state_get",    "deploy_preflight",
+                                           "portfolio_get", "store_pull_info", "assets_order_verify"};
+  return names;
+}
+
+}  // namespace tw::AgentBindings
