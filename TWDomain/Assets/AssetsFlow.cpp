@@ -127,18 +127,23 @@ std::optional<std::string> AssetsFlow::sizeProblem(const std::optional<SlotSpec>
   }
 }
 
-std::vector<AssetFile> AssetsFlow::filesForLocale(const std::vector<AssetFile>& files, const std::string& locale) {
+std::vector<AssetFile> AssetsFlow::localeOwnFiles(const std::vector<AssetFile>& files, const std::string& locale) {
   std::vector<AssetFile> matched;
-  std::vector<AssetFile> shared;
   for (const AssetFile& file : files) {
     const auto suffix = AssetStore::localeSuffix(file.filename);
-    if (!suffix) {
-      shared.push_back(file);
-    } else if (*suffix == locale || (!locale.empty() && LocaleMap::ascLocale(*suffix) == LocaleMap::ascLocale(locale))) {
+    if (suffix && (*suffix == locale || (!locale.empty() && LocaleMap::ascLocale(*suffix) == LocaleMap::ascLocale(locale))))
       matched.push_back(file);
-    }
   }
-  return matched.empty() ? shared : matched;
+  return matched;
+}
+
+std::vector<AssetFile> AssetsFlow::filesForLocale(const std::vector<AssetFile>& files, const std::string& locale) {
+  std::vector<AssetFile> matched = localeOwnFiles(files, locale);
+  if (!matched.empty()) return matched;
+  std::vector<AssetFile> shared;
+  for (const AssetFile& file : files)
+    if (!AssetStore::localeSuffix(file.filename)) shared.push_back(file);
+  return shared;
 }
 
 AssetsFlow::DeleteReport AssetsFlow::deleteFiles(const AssetStore& store, Platform platform, const std::string& slot,
@@ -149,7 +154,7 @@ AssetsFlow::DeleteReport AssetsFlow::deleteFiles(const AssetStore& store, Platfo
     files = listing[slot];
   } else {
     auto listing = store.listSources(platform);
-    files = filesForLocale(listing[slot], locale);
+    files = localeOwnFiles(listing[slot], locale);
   }
   DeleteReport report;
   for (const AssetFile& file : files) {

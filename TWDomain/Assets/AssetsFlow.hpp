@@ -51,7 +51,12 @@ struct AssetsFlow {
   static std::string sizeRuleText(const SlotSpec& spec);
   static std::optional<std::string> sizeProblem(const std::optional<SlotSpec>& spec, std::string_view bytes,
                                                 const std::string& name);
+  // The locale's own images, or the shared ones when it has none.
   static std::vector<AssetFile> filesForLocale(const std::vector<AssetFile>& files, const std::string& locale);
+  // Only the images whose locale suffix stands for the locale; never the shared series.
+  static std::vector<AssetFile> localeOwnFiles(const std::vector<AssetFile>& files, const std::string& locale);
+  // Source deletions take the locale's own images only, so a locale without images of its own
+  // never takes the shared series with it.
   static DeleteReport deleteFiles(const AssetStore& store, Platform platform, const std::string& slot,
                                   const std::string& locale, bool published);
   static PublishReport publish(const AssetStore& store, Platform platform, const std::string& locale,

@@ -5,6 +5,7 @@
 
 #include "TWExecution/UUIDText.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
+#include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
@@ -108,6 +109,7 @@ const std::set<std::string>& implementedToolNames() {
     std::set<std::string> all(coreToolNames().begin(), coreToolNames().end());
     all.insert(systemToolNames().begin(), systemToolNames().end());
     all.insert(listingToolNames().begin(), listingToolNames().end());
+    all.insert(assetToolNames().begin(), assetToolNames().end());
     return all;
   }();
   return names;
@@ -196,6 +198,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   // forms, signing, ship, release, setup. Of the reads and writes only the listing and
   // store-state tools exist so far.
   registerListingTools(registry, services);
+  registerAssetTools(registry, services);
   registerSystem(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 

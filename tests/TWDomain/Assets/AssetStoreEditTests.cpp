@@ -139,5 +139,15 @@ TEST_F(AssetStoreTest, UploadReportsFillConsecutiveSeatsAndNameEachRefusal) {
                                                      "e.png: 100×100 — 320–3840px/side · ≤ 2:1 aspect"}));
 }
 
+TEST_F(AssetStoreTest, DeletingALocalesImagesNeverTakesTheSharedSeries) {
+  const fs::path phone = source("screenshots/phone");
+  for (const char* name : {"1.png", "2.png", "1_de-DE.png"}) put(phone / name, phoneShot());
+  const auto none = AssetsFlow::deleteFiles(store_, Platform::android, "phoneScreenshots", "it", false);
+  EXPECT_TRUE(none.deleted.empty());
+  const auto own = AssetsFlow::deleteFiles(store_, Platform::android, "phoneScreenshots", "de-DE", false);
+  EXPECT_EQ(own.deleted, (std::vector<std::string>{"1_de-DE.png"}));
+  EXPECT_EQ(folderNames(phone), (std::vector<std::string>{"1.png", "2.png"}));
+}
+
 }  // namespace
 }  // namespace tw::testing
