@@ -95,8 +95,9 @@ TEST_F(AssetToolsTest, ATemplateRendersAScreenshotThatPublishesToFastlane) {
 
   const JSONValue started = call("assets_render", JSONValue::object({{"appId", "weather_now"}, {"config", config}}));
   const std::string jobId = text(started["jobId"]);
-  for (int round = 0; round < 40 && !services_->jobs->isDone(jobId); ++round)
-    call("job_wait", JSONValue::object({{"jobId", jobId}, {"timeoutSec", 15}}));
+  JSONValue waited = JSONValue::object({{"nextSeq", 0}, {"done", false}});
+  for (int round = 0; round < 40 && *waited["done"] == JSONValue(false); ++round)
+    waited = call("job_wait", JSONValue::object({{"jobId", jobId}, {"afterSeq", *waited["nextSeq"]}, {"timeoutSec", 15}}));
   const auto outcome = services_->jobs->outcome(jobId);
   ASSERT_TRUE(outcome);
   ASSERT_EQ(outcome->exitCode, 0) << outcome->errorMessage.value_or("");
