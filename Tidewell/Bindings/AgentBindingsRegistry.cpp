@@ -5,6 +5,7 @@
 
 #include "TWExecution/UUIDText.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
+#include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
@@ -113,6 +114,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(listingToolNames().begin(), listingToolNames().end());
     all.insert(storePullToolNames().begin(), storePullToolNames().end());
     all.insert(deployCheckToolNames().begin(), deployCheckToolNames().end());
+    all.insert(assetToolNames().begin(), assetToolNames().end());
     return all;
   }();
   return names;
@@ -195,11 +197,12 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerCore(registry, services, surface);
   // The families in their fixed order: reads, deploy, hand-offs, writes, system, assets, store
   // forms, signing, ship, release, setup. Of the reads and writes only the listing, store-state,
-  // store-pull and deploy-check tools exist so far.
+  // store-pull, deploy-check and asset tools exist so far.
   registerReadTools(registry, services);
   registerListingTools(registry, services);
   registerStorePullTools(registry, services);
   registerSystem(registry, services);
+  registerAssetTools(registry, services);
   registerDeployCheckTools(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 

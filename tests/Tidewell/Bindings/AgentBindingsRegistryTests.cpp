@@ -42,7 +42,7 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
   for (const std::string& name : AgentBindings::coreToolNames()) ++seen[name];
   const std::set<std::string>* families[] = {&AgentBindings::systemToolNames(), &AgentBindings::readToolNames(),
                                              &AgentBindings::listingToolNames(), &AgentBindings::storePullToolNames(),
-                                             &AgentBindings::deployCheckToolNames()};
+                                             &AgentBindings::deployCheckToolNames(), &AgentBindings::assetToolNames()};
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];
   for (const auto& [name, count] : seen) {

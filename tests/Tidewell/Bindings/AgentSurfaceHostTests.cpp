@@ -3,6 +3,7 @@
 #include "BindingsFixture.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 #include "Tidewell/Bindings/AgentSurfaceHost.hpp"
+#include "tests/support/TestImages.hpp"
 #include "tests/support/TestPaths.hpp"
 
 extern char** environ;
@@ -99,6 +100,42 @@ TEST_F(SurfaceHostTest, DeployChecksAnswerThroughTheSocket) {
       tw({"terminal", "run", "--command", "echo hi\x1b[2K; ls"});
   EXPECT_EQ(refused.exitCode, AgentError::exitCode(AgentError::Code::badInput));
   EXPECT_NE(refused.stderrData.find("a shell command"), std::string::npos) << refused.stderrData;
+}
+
+TEST_F(SurfaceHostTest, TheHelperUploadsReadsAndPublishesStoreImagesThroughTheSocket) {
+  addApp({"weather_now", "com.example.weather", std::nullopt, std::nullopt});
+  writeConfig();
+  bootWithSurface();
+  ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
+  const fs::path shot = portfolio_ / "weather_now" / "design" / "hero.png";
+  writeFile(shot, testsupport::pngOfSize(400, 800));
+
+  const BoundedProcess::Result upload =
+      tw({"assets", "upload", "--appId", "weather_now", "--platform", "android", "--slot", "phoneScreenshots",
+          "--files", shot.string(), "--index", "2", "--locale", "de-DE"});
+  ASSERT_EQ(upload.exitCode, 0) << upload.stderrData << upload.stdoutData;
+  const JSONValue saved = JSONValue::parse(upload.stdoutData);
+  EXPECT_EQ(*(*saved["saved"]->arrayValue())[0]["filename"], JSONValue("2_de-DE.png"));
+
+  const BoundedProcess::Result read =
+      tw({"assets", "get", "--appId", "weather_now", "--platform", "android", "--include", "source"});
+  ASSERT_EQ(read.exitCode, 0) << read.stderrData;
+  const JSONValue listing = JSONValue::parse(read.stdoutData);
+  EXPECT_EQ((*listing["source"])["phoneScreenshots"]->arrayValue()->size(), 1u);
+  EXPECT_EQ(listing["specs"], nullptr);
+
+  const BoundedProcess::Result publish =
+      tw({"assets", "publish", "--appId", "weather_now", "--platform", "android", "--locale", "de-DE"});
+  ASSERT_EQ(publish.exitCode, 0) << publish.stderrData;
+  EXPECT_EQ(*JSONValue::parse(publish.stdoutData)["copied"], JSONValue(1));
+  EXPECT_TRUE(fs::exists(portfolio_ / "weather_now/android/fastlane/metadata/android/de-DE/images/phoneScreenshots/1.png"));
+
+  const BoundedProcess::Result refused =
+      tw({"assets", "delete", "--appId", "weather_now", "--platform", "android", "--slot", "phoneScreenshots",
+          "--locale", "de-DE"});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_NE((refused.stdoutData + refused.stderrData).find("confirm"), std::string::npos)
+      << refused.stdoutData << refused.stderrData;
 }
 
 }  // namespace

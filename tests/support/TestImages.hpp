@@ -1,0 +1,71 @@
+#pragma once
+// Small encoded images for tests: PNG through the application's own encoder, JPEG through
+// libjpeg (optionally with an EXIF orientation), and the magic bytes of formats we only recognise.
+#include <jpeglib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "TWDomain/Assets/PixelImage.hpp"
+
+namespace tw::testsupport {
+
+inline std::string pngOfSize(std::int64_t width, std::int64_t height, std::uint8_t r = 40, std::uint8_t g = 120,
+                             std::uint8_t b = 200, std::uint8_t a = 255) {
+  const auto mode = a == 255 ? PixelImage::Mode::rgb : PixelImage::Mode::rgba;
+  return PixelImage::solid(width, height, mode, r, g, b, a).pngData();
+}
+
+// A baseline JPEG of one colour; with an orientation, an APP1 "Exif" segment carrying it.
+inline std::string jpegOfSize(int width, int height, int orientation = 0, std::uint8_t r = 200, std::uint8_t g = 80,
+                              std::uint8_t b = 40) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  if (orientation > 0) {
+    const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                                  0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, static_cast<unsigned char>(orientation), 0, 0,
+                                  0, 0, 0, 0};
+    jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
+  }
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+  for (int x = 0; x < width; ++x) {
+    row[x * 3] = r;
+    row[x * 3 + 1] = g;
+    row[x * 3 + 2] = b;
+  }
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return bytes;
+}
+
+inline std::string gifHeader(int width, int height) {
+  std::string bytes = "GIF89a";
+  bytes += static_cast<char>(width & 0xFF);
+  bytes += static_cast<char>(width >> 8);
+  bytes += static_cast<char>(height & 0xFF);
+  bytes += static_cast<char>(height >> 8);
+  bytes += std::string(16, '\0');
+  return bytes;
+}
+
+}  // namespace tw::testsupport
