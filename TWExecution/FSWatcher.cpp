@@ -200,8 +200,8 @@ struct FSWatcher::State {
   void watchLimitHit(Stream& s) {
     if (s.watchLimitReached) return;
     s.watchLimitReached = true;
-    log->warn("fs-watcher: inotify watch limit reached after {} watches; refreshing every app every {} s instead",
-              s.watches.size(), std::chrono::duration_cast<std::chrono::seconds>(options.fallbackRescanInterval).count());
+    log->warn("fs-watcher: inotify watch limit reached after {} watches; refreshing every app every {:g} s instead",
+              s.watches.size(), std::chrono::duration<double>(options.fallbackRescanInterval).count());
   }
 
   void watchTree(Stream& s, const std::string& folder, bool reportContents, std::vector<RawFSEvent>& out) {
