@@ -123,6 +123,7 @@ JSONValue appSummaryJSON(const AppSummary& summary, const JSONValue& arguments, 
 JSONValue setupFlagsJSON(const PlatformHealth& health);
 JSONValue playReleaseJSON(const PlayReleaseSummary& summary);
 JSONValue releaseCountsJSON(const std::vector<AppSummary>& apps);
+JSONValue releaseCountsJSON(const std::vector<const AppSummary*>& apps);
 bool matchesPlatformFilter(const AppSummary& app, const std::map<std::string, StoreTargets>& targets,
                            std::string_view filter);
 
