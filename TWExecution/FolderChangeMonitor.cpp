@@ -9,9 +9,11 @@ namespace tw {
 
 namespace {
 
-constexpr std::uint32_t kEntryMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF |
-                                     IN_MOVE_SELF;
-constexpr std::uint32_t kContentMask = kEntryMask | IN_MODIFY | IN_CLOSE_WRITE;
+// A folder's modification time set on its own (utimensat without the access time) is reported
+// as IN_MODIFY of the folder, not IN_ATTRIB; so is a write to a file in it.
+constexpr std::uint32_t kEntryMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY |
+                                     IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kContentMask = kEntryMask | IN_CLOSE_WRITE;
 
 }  // namespace
 

@@ -24,7 +24,7 @@ class FolderChangeMonitor {
 
   // Drops every watch and every change seen so far; watch the folders again after it.
   void begin();
-  // Entries created, removed, renamed, or their attributes (times included) changed.
+  // Entries created, removed, renamed, written, or their attributes (times included) changed.
   void watchEntries(const std::string& folder);
   // The same, and also writes to the files in the folder.
   void watchContents(const std::string& folder);

@@ -151,10 +151,10 @@ JSONValue releaseCountsJSON(const std::vector<AppSummary>& apps) {
   std::vector<const AppSummary*> pointers;
   pointers.reserve(apps.size());
   for (const AppSummary& app : apps) pointers.push_back(&app);
-  return releaseCountsJSON(pointers);
+  return releaseCountsOfListed(pointers);
 }
 
-JSONValue releaseCountsJSON(const std::vector<const AppSummary*>& apps) {
+JSONValue releaseCountsOfListed(const std::vector<const AppSummary*>& apps) {
   // Counted by enumeration value: this walks every filtered app on every page.
   std::array<std::int64_t, allTracks.size()> byTrack{};
   std::array<std::int64_t, 3> bySource{};  // play, deploy_notes, none
@@ -269,7 +269,7 @@ Handler portfolioListHandler(AppServices& services) {
       result.set("nextCursor", *page.nextCursor);
       result.set("truncated", true);
     }
-    if (args.includes("tracks")) result.set("releaseCounts", releaseCountsJSON(filtered));
+    if (args.includes("tracks")) result.set("releaseCounts", releaseCountsOfListed(filtered));
     if (args.includes("warnings")) {
       JSONValue::Array warnings;
       for (const auto& warning : scan->warnings) warnings.emplace_back(warning);
