@@ -74,6 +74,9 @@ std::optional<FileContents> readFile(const fs::path& path) {
 ConfigStore::ConfigStore(TWPaths paths, std::shared_ptr<EventBus> bus, FileWriter writer)
     : paths_(std::move(paths)), bus_(std::move(bus)), writer_(std::move(writer)) {}
 
+// GCC 12's std::atomic<std::shared_ptr> never releases the value it holds when destroyed.
+ConfigStore::~ConfigStore() { snapshot_.store(nullptr); }
+
 fs::path ConfigStore::configFileURL() const {
   fs::path current = paths_.configFile();
   for (int step = 0; step < kMaxLinkSteps; ++step) {
@@ -107,16 +110,29 @@ bool ConfigStore::hasChangedOnDisk() {
   return readDiskStamp() != known;
 }
 
+std::shared_ptr<const TWConfig> ConfigStore::current() {
+  std::shared_ptr<const Snapshot> kept = snapshot_.load();
+  if (!kept || readDiskStamp() != kept->stamp) {
+    ensureLoaded();
+    kept = snapshot_.load();
+  }
+  return std::shared_ptr<const TWConfig>(kept, &kept->normalized);
+}
+
+void ConfigStore::publishLocked(std::optional<TWConfig> normalized) {
+  if (!raw_) {
+    snapshot_.store(nullptr);
+    return;
+  }
+  if (!normalized) normalized = raw_->normalized();
+  snapshot_.store(std::make_shared<const Snapshot>(Snapshot{std::move(*normalized), diskStamp_}));
+}
+
 TWConfig ConfigStore::loadLocked() {
   {
-    std::optional<DiskStamp> known;
-    std::optional<TWConfig> held;
-    {
-      std::lock_guard state(stateMutex_);
-      held = raw_;
-      known = diskStamp_;
-    }
-    if (held && readDiskStamp() == known) return held->normalized();
+    // The snapshot follows raw_ (reload clears both), so it answers for the held configuration.
+    std::shared_ptr<const Snapshot> kept = snapshot_.load();
+    if (kept && readDiskStamp() == kept->stamp) return kept->normalized;
   }
 
   std::optional<FileContents> contents = readFile(configFileURL());
@@ -130,6 +146,7 @@ TWConfig ConfigStore::loadLocked() {
     unknownKeys_ = TWConfig::unknownKeys(document);
     diskStamp_ = contents->stamp;
     isFirstRun_ = false;
+    publishLocked(normalized);
     return normalized;
   }
 
@@ -140,6 +157,7 @@ TWConfig ConfigStore::loadLocked() {
   unknownKeys_.clear();
   diskStamp_.reset();
   isFirstRun_ = true;
+  publishLocked(normalized);
   return normalized;
 }
 
@@ -160,6 +178,7 @@ void ConfigStore::saveLocked(const TWConfig& config) {
   raw_ = config;
   diskStamp_ = stamp;
   isFirstRun_ = false;
+  publishLocked();
 }
 
 // Keeps the bytes of a file that is about to be overwritten although it could not be loaded.
@@ -198,12 +217,14 @@ TWConfig ConfigStore::reload() {
     std::lock_guard state(stateMutex_);
     remembered = std::move(raw_);
     raw_.reset();
+    publishLocked();
   }
   try {
     return loadLocked();
   } catch (...) {
     std::lock_guard state(stateMutex_);
     raw_ = std::move(remembered);
+    publishLocked();
     throw;
   }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +35,7 @@ class ConfigStore {
 
   // Without a writer the file is written atomically (AtomicFile).
   explicit ConfigStore(TWPaths paths, std::shared_ptr<EventBus> bus = nullptr, FileWriter writer = nullptr);
+  ~ConfigStore();
   ConfigStore(const ConfigStore&) = delete;
   ConfigStore& operator=(const ConfigStore&) = delete;
 
@@ -50,6 +52,10 @@ class ConfigStore {
   // or duplicate roots) or std::filesystem::filesystem_error (reading).
   TWConfig ensureLoaded();
   TWConfig config() { return ensureLoaded(); }
+  // As ensureLoaded, for readers on every call: while the file's stamp is unchanged it hands out
+  // the kept normalized configuration itself, after one stat and without waiting for an
+  // operation or copying anything. Throws as ensureLoaded.
+  std::shared_ptr<const TWConfig> current();
   // Reads the file whatever the stamp says; a failure keeps the configuration held before.
   TWConfig reload();
   // Writes the loaded (stored) form back; in the first-run state this writes the defaults.
@@ -76,6 +82,8 @@ class ConfigStore {
   void saveLocked(const TWConfig& config);
   TWConfig mutateLocked(const std::function<void(TWConfig&)>& change);
   void keepUndecodableCopyLocked();
+  // Callers hold stateMutex_: makes what raw_ and diskStamp_ now say the kept snapshot.
+  void publishLocked(std::optional<TWConfig> normalized = std::nullopt);
   void announce(Announcement announcement);
 
   const TWPaths paths_;
@@ -91,6 +99,13 @@ class ConfigStore {
   JSONValue::Object unknownKeys_;
   std::optional<DiskStamp> diskStamp_;
   bool isFirstRun_ = false;
+
+  // The normalized form of raw_ and the stamp it was read or written with, swapped whole.
+  struct Snapshot {
+    TWConfig normalized;
+    std::optional<DiskStamp> stamp;
+  };
+  std::atomic<std::shared_ptr<const Snapshot>> snapshot_;
 };
 
 }  // namespace tw

@@ -11,6 +11,7 @@
 #include "TWCore/Localization.hpp"
 #include "TWCore/PathContainment.hpp"
 #include "TWCore/TWError.hpp"
+#include "TWCore/TWLog.hpp"
 #include "TWDomain/DomainText.hpp"
 #include "TWDomain/ProjectText.hpp"
 
@@ -44,6 +45,21 @@ std::string mtimeText(const fs::path& path) {
   return std::string(buffer, end);
 }
 
+// Which file a path names, and its times: differs when the folder is replaced, moved away,
+// re-permissioned or its entries change.
+std::string anchorText(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "-";
+  auto time = [](const timespec& at) { return std::to_string(at.tv_sec) + "." + std::to_string(at.tv_nsec); };
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_mode) + ":" +
+         time(info.st_mtim) + ":" + time(info.st_ctim);
+}
+
+std::string contextLineOf(const ProjectReader::ScanContext& context) {
+  return "ctx:" + context.ascApiKeyGlob.value_or("") + "|" + (context.ascCacheDir ? context.ascCacheDir->string() : "") +
+         "|" + (context.playCacheDir ? context.playCacheDir->string() : "");
+}
+
 std::string rootParentText(const std::string& rootPath) {
   std::string trimmed = rootPath;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
@@ -57,8 +73,9 @@ std::string underscored(std::string name) {
 
 }  // namespace
 
-PortfolioScanner::PortfolioScanner(EventBus* bus, ContextProvider contextProvider)
-    : bus_(bus), contextProvider_(std::move(contextProvider)) {}
+PortfolioScanner::PortfolioScanner(EventBus* bus, ContextProvider contextProvider,
+                                   FolderChangeMonitor::AddWatch addWatch)
+    : bus_(bus), contextProvider_(std::move(contextProvider)), monitor_(std::move(addWatch)) {}
 
 std::vector<PortfolioScanner::Root> PortfolioScanner::rootsOf(const TWConfig& config) {
   std::vector<Root> roots;
@@ -103,28 +120,50 @@ bool PortfolioScanner::passesFilter(const Entry& entry, const std::vector<std::s
   return ProjectText::isDirectory(entry.path);
 }
 
+PortfolioScanner::SignatureInputs PortfolioScanner::signatureInputs(const std::vector<Root>& roots,
+                                                                    const std::vector<std::string>& excludeDirs,
+                                                                    const ProjectReader::ScanContext& context) {
+  SignatureInputs inputs{roots, excludeDirs, contextLineOf(context), {}};
+  for (const auto& root : roots) inputs.anchors.push_back(anchorText(root.path));
+  for (const auto& folder : {context.ascCacheDir, context.playCacheDir})
+    inputs.anchors.push_back(folder ? anchorText(folder->string()) : "");
+  return inputs;
+}
+
+bool PortfolioScanner::unchangedSinceSignature(const SignatureInputs& inputs) {
+  return cachedSignature_ && cachedInputs_ && *cachedInputs_ == inputs && !monitor_.changed();
+}
+
 std::vector<std::string> PortfolioScanner::signature(const std::vector<Root>& roots,
                                                      const std::vector<std::string>& excludeDirs,
-                                                     const ProjectReader::ScanContext& context) const {
+                                                     const ProjectReader::ScanContext& context) {
+  // Each folder is watched before it is read, so a change after the read is never missed.
   std::vector<std::string> lines;
   for (const auto& root : roots) {
     lines.push_back("root:" + root.path + "|" + root.label);
+    monitor_.watchEntries(root.path);
     std::vector<std::string> entryLines;
     try {
-      for (const auto& entry : listFolder(root.path))
-        if (passesFilter(entry, excludeDirs)) entryLines.push_back(entry.name + "|" + mtimeText(entry.path));
+      for (const auto& entry : listFolder(root.path)) {
+        if (passesFilter(entry, excludeDirs)) {
+          monitor_.watchEntries(entry.path.string());
+          entryLines.push_back(entry.name + "|" + mtimeText(entry.path));
+        } else if (isSymlink(entry.path)) {
+          // A link may start or stop naming a folder without its root folder changing.
+          monitor_.distrust();
+        }
+      }
     } catch (const std::exception&) {
       entryLines.clear();  // an unlistable root contributes its root line only
     }
     std::sort(entryLines.begin(), entryLines.end());
     lines.insert(lines.end(), entryLines.begin(), entryLines.end());
   }
-  lines.push_back("ctx:" + context.ascApiKeyGlob.value_or("") + "|" +
-                  (context.ascCacheDir ? context.ascCacheDir->string() : "") + "|" +
-                  (context.playCacheDir ? context.playCacheDir->string() : ""));
+  lines.push_back(contextLineOf(context));
   std::vector<std::string> sidecars;
   for (const auto& folder : {context.ascCacheDir, context.playCacheDir}) {
     if (!folder) continue;
+    monitor_.watchContents(folder->string());
     std::error_code ec;
     for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
       std::string name = it->path().filename().string();
@@ -138,16 +177,32 @@ std::vector<std::string> PortfolioScanner::signature(const std::vector<Root>& ro
 }
 
 ScanResult PortfolioScanner::scan(const std::vector<Root>& roots, const std::vector<std::string>& excludeDirs) {
+  return *scanShared(roots, excludeDirs);
+}
+
+std::shared_ptr<const ScanResult> PortfolioScanner::scanShared(const std::vector<Root>& roots,
+                                                               const std::vector<std::string>& excludeDirs) {
   std::lock_guard lock(mutex_);
   return scanLocked(roots, excludeDirs);
 }
 
-ScanResult PortfolioScanner::scanLocked(const std::vector<Root>& roots, const std::vector<std::string>& excludeDirs) {
+std::shared_ptr<const ScanResult> PortfolioScanner::scanLocked(const std::vector<Root>& roots,
+                                                               const std::vector<std::string>& excludeDirs) {
   lastRoots_ = roots;
   lastExcludeDirs_ = excludeDirs;
   ProjectReader::ScanContext context = contextProvider_ ? contextProvider_() : ProjectReader::ScanContext{};
+  SignatureInputs inputs = signatureInputs(roots, excludeDirs, context);
+  if (cachedResult_ && unchangedSinceSignature(inputs)) return cachedResult_;
+
+  monitor_.begin();
   std::vector<std::string> newSignature = signature(roots, excludeDirs, context);
-  if (cachedResult_ && cachedSignature_ && *cachedSignature_ == newSignature) return *cachedResult_;
+  if (monitor_.hitWatchLimit() && !watchLimitLogged_) {
+    watchLimitLogged_ = true;
+    TWLog::logger("portfolio-scanner")
+        ->warn("portfolio scanner: inotify watch limit reached; every scan checks every app folder instead");
+  }
+  cachedInputs_ = std::move(inputs);
+  if (cachedResult_ && cachedSignature_ && *cachedSignature_ == newSignature) return cachedResult_;
 
   ScanResult result;
   std::map<std::string, ScannedApp> index;
@@ -218,10 +273,10 @@ ScanResult PortfolioScanner::scanLocked(const std::vector<Root>& roots, const st
       }
     }
   }
-  cachedResult_ = result;
+  cachedResult_ = std::make_shared<const ScanResult>(std::move(result));
   cachedSignature_ = std::move(newSignature);
   index_ = std::move(index);
-  return result;
+  return cachedResult_;
 }
 
 std::optional<ScanResult> PortfolioScanner::readApp(const std::set<std::string>& appIDs) {
@@ -240,7 +295,7 @@ std::optional<ScanResult> PortfolioScanner::readApp(const std::set<std::string>&
     if (flutterApp != (matches.size() == 1)) return std::nullopt;
     if (flutterApp) positions.emplace_back(matches.front(), entry->second.projectPath);
   }
-  if (positions.empty()) return cachedResult_;
+  if (positions.empty()) return *cachedResult_;
   ProjectReader::ScanContext context = contextProvider_ ? contextProvider_() : ProjectReader::ScanContext{};
   ScanResult result = *cachedResult_;
   for (const auto& [position, folder] : positions) {
@@ -249,7 +304,7 @@ std::optional<ScanResult> PortfolioScanner::readApp(const std::set<std::string>&
     app.rootLabel = result.apps[position].rootLabel;
     result.apps[position] = std::move(app);
   }
-  cachedResult_ = result;
+  cachedResult_ = std::make_shared<const ScanResult>(result);
   return result;
 }
 
@@ -257,10 +312,17 @@ void PortfolioScanner::invalidate() {
   std::lock_guard lock(mutex_);
   cachedResult_.reset();
   cachedSignature_.reset();
+  cachedInputs_.reset();
   index_.clear();
 }
 
 std::optional<ScanResult> PortfolioScanner::lastResult() const {
+  std::lock_guard lock(mutex_);
+  if (!cachedResult_) return std::nullopt;
+  return *cachedResult_;
+}
+
+std::shared_ptr<const ScanResult> PortfolioScanner::lastResultShared() const {
   std::lock_guard lock(mutex_);
   return cachedResult_;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -50,10 +51,35 @@ std::string resolvedPath(const std::string& root) {
   return ::realpath(root.c_str(), resolved) ? std::string(resolved) : root;
 }
 
+std::vector<std::string_view> componentsBelow(std::string_view root, std::string_view folder) {
+  std::vector<std::string_view> pieces;
+  std::string_view rest = folder.substr(root.size());
+  while (!rest.empty()) {
+    const auto slash = rest.find('/');
+    const std::string_view piece = rest.substr(0, slash);
+    if (!piece.empty()) pieces.push_back(piece);
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return pieces;
+}
+
+bool liesBelow(std::string_view root, std::string_view folder) {
+  if (folder.substr(0, root.size()) != root) return false;
+  return folder.size() == root.size() || root == "/" || folder[root.size()] == '/';
+}
+
+// Folders whose files no classified change can come from, at any depth.
+bool neverWatched(std::string_view name) {
+  return name.front() == '.' || name == "build" || name == "Pods" || name == "node_modules";
+}
+
 }  // namespace
 
 struct FSWatcher::State {
-  explicit State(EventBus& bus) : bus(bus), log(TWLog::logger("fs-watcher")) {}
+  State(EventBus& bus, Options options) : bus(bus), options(std::move(options)), log(TWLog::logger("fs-watcher")) {
+    if (!this->options.addWatch) this->options.addWatch = FolderChangeMonitor::systemAddWatch();
+  }
 
   // The running inotify stream; its thread is the only one that touches `watches`.
   struct Stream {
@@ -65,6 +91,7 @@ struct FSWatcher::State {
     std::vector<std::string> roots;
     std::map<int, std::string> watches;
     std::vector<RawFSEvent> initialNotices;  // folders the start could not watch
+    bool watchLimitReached = false;          // from then on: periodic refreshes of every app
     std::thread thread;
 
     void poke() const {
@@ -74,6 +101,7 @@ struct FSWatcher::State {
   };
 
   EventBus& bus;
+  Options options;
   TWLog::Logger log;
 
   std::mutex mutex;  // the watcher's serial executor: every field below
@@ -165,14 +193,27 @@ struct FSWatcher::State {
   // already hold, since files may have arrived before their watch.
   static bool isExcludedFolder(const Stream& s, const std::string& path) { return s.classifier.isExcluded(path + "/"); }
 
+  bool wantsWatch(const Stream& s, const std::string& folder) const {
+    return !isExcludedFolder(s, folder) && needsWatch(s.roots, folder);
+  }
+
+  void watchLimitHit(Stream& s) {
+    if (s.watchLimitReached) return;
+    s.watchLimitReached = true;
+    log->warn("fs-watcher: inotify watch limit reached after {} watches; refreshing every app every {:g} s instead",
+              s.watches.size(), std::chrono::duration<double>(options.fallbackRescanInterval).count());
+  }
+
   void watchTree(Stream& s, const std::string& folder, bool reportContents, std::vector<RawFSEvent>& out) {
     std::vector<std::string> queue{folder};
     while (!queue.empty()) {
       std::string dir = std::move(queue.back());
       queue.pop_back();
-      int wd = ::inotify_add_watch(s.inotify.get(), dir.c_str(), kWatchMask);
+      int wd = s.watchLimitReached ? -1 : options.addWatch(s.inotify.get(), dir, kWatchMask);
       if (wd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) {
+        if (s.watchLimitReached || errno == ENOSPC) {
+          watchLimitHit(s);  // the periodic refresh covers this folder and every later one
+        } else if (errno != ENOENT && errno != ENOTDIR) {
           log->warn("fs-watcher: cannot watch {}: {}", dir, systemErrorText(errno));
           out.push_back({dir, flagMustScanSubDirs});
         }
@@ -184,7 +225,7 @@ struct FSWatcher::State {
         std::string path = it->path().string();
         if (reportContents) out.push_back({path, flagItemCreated});
         std::error_code statusError;
-        if (it->symlink_status(statusError).type() == std::filesystem::file_type::directory && !isExcludedFolder(s, path))
+        if (it->symlink_status(statusError).type() == std::filesystem::file_type::directory && wantsWatch(s, path))
           queue.push_back(path);
       }
     }
@@ -218,7 +259,7 @@ struct FSWatcher::State {
         if (event->mask & IN_DELETE) flags |= flagItemRemoved;
         if (event->mask & (IN_MOVED_FROM | IN_MOVED_TO)) flags |= flagItemRenamed;
         out.push_back({path, flags});
-        if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO)) && !isExcludedFolder(s, path))
+        if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO)) && wantsWatch(s, path))
           watchTree(s, path, true, out);
       }
     }
@@ -240,9 +281,12 @@ struct FSWatcher::State {
 
     std::optional<Clock::time_point> lastDelivery;
     std::optional<Clock::time_point> batchDue;
+    std::optional<Clock::time_point> fallbackDue;
     while (!s.stopping) {
+      if (s.watchLimitReached && !fallbackDue) fallbackDue = Clock::now() + options.fallbackRescanInterval;
       auto wakeAt = nextTimer();
       if (batchDue && (!wakeAt || *batchDue < *wakeAt)) wakeAt = batchDue;
+      if (fallbackDue && (!wakeAt || *fallbackDue < *wakeAt)) wakeAt = fallbackDue;
       int timeout = -1;
       if (wakeAt) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - Clock::now()).count();
@@ -272,12 +316,35 @@ struct FSWatcher::State {
         lastDelivery = Clock::now();
         batchDue.reset();
       }
+      if (fallbackDue && Clock::now() >= *fallbackDue) {
+        // Some folders have no watch: what changed there is only found by refreshing every app.
+        batch.push_back({s.roots.front(), flagUserDropped});
+        deliver(batch);
+        fallbackDue = Clock::now() + options.fallbackRescanInterval;
+      }
       fireDueTimers();
     }
   }
 };
 
-FSWatcher::FSWatcher(EventBus& bus) : state_(std::make_shared<State>(bus)) {}
+FSWatcher::FSWatcher(EventBus& bus) : FSWatcher(bus, Options{}) {}
+
+FSWatcher::FSWatcher(EventBus& bus, Options options) : state_(std::make_shared<State>(bus, std::move(options))) {}
+
+bool FSWatcher::needsWatch(const std::vector<std::string>& roots, const std::string& folder) {
+  // The longest root holding the folder decides: a root nested in another is a root of its own.
+  const std::string* root = nullptr;
+  for (const auto& candidate : roots)
+    if (liesBelow(candidate, folder) && (!root || candidate.size() > root->size())) root = &candidate;
+  if (!root) return false;
+  const auto pieces = componentsBelow(*root, folder);
+  if (std::any_of(pieces.begin(), pieces.end(), neverWatched)) return false;
+  if (pieces.size() <= 1) return true;  // the root, or an app folder
+  const std::string_view part = pieces[1];
+  if (part == "fastlane" || part == "store-assets") return true;
+  if (part != "android" && part != "ios") return false;
+  return pieces.size() == 2 || pieces[2] == "fastlane";
+}
 
 FSWatcher::~FSWatcher() { stop(); }
 

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -249,7 +250,6 @@ void UnixSocketListener::acceptLoop(std::shared_ptr<State> state, int listenFD, 
       });
       state->connections.emplace(id, connection);
     }
-    connection->startReader();
     // A consumer that stopped listening gets nothing more; its connections are not left open.
     if (stream->send(connection) == Channel<ConnectionPtr>::SendResult::closed) connection->close();
   }
@@ -319,9 +319,17 @@ std::int64_t UnixSocketListener::Connection::pendingWriteBytes() const {
   return pendingWriteBytes_;
 }
 
+const UnixSocketListener::Connection::Inbound& UnixSocketListener::Connection::inbound() {
+  startReader();
+  return inbound_;
+}
+
 void UnixSocketListener::Connection::startReader() {
   {
     std::lock_guard lock(mutex_);
+    if (readerStarted_) return;
+    readerStarted_ = true;
+    if (closed_) return;  // inbound is finished already
     ++activeThreads_;
   }
   std::thread([self = shared_from_this()] {
@@ -357,6 +365,55 @@ void UnixSocketListener::Connection::readLoop() {
     break;
   }
   close();
+}
+
+UnixSocketListener::Connection::Received UnixSocketListener::Connection::receiveDirect(
+    std::string& bytes, std::optional<std::chrono::steady_clock::time_point> deadline) {
+  bool inputEnded = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || readerStarted_) return Received::closed;
+    inputEnded = inputEnded_;
+    // Counted as a thread of the connection, so its descriptor stays open while it is read here.
+    ++activeThreads_;
+  }
+  struct Leave {
+    Connection* connection;
+    ~Leave() { connection->leaveThread(); }
+  } leave{this};
+
+  if (inputEnded) {
+    peerHungUp(fd_, true);
+    close();
+    return Received::closed;
+  }
+  char buffer[readChunk];
+  for (;;) {
+    int timeout = -1;
+    if (deadline) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30));
+    }
+    pollfd entry{fd_, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return Received::timedOut;
+    const ssize_t count = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (count > 0) {
+      bytes.assign(buffer, static_cast<std::size_t>(count));
+      return Received::bytes;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (count == 0 && !peerHungUp(fd_, false)) {
+      std::lock_guard lock(mutex_);
+      if (!closed_) {
+        inputEnded_ = true;
+        return Received::inputEnded;
+      }
+    }
+    close();
+    return Received::closed;
+  }
 }
 
 void UnixSocketListener::Connection::write(std::string bytes) {

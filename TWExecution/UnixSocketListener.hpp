@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -97,12 +98,22 @@ class UnixSocketListener::Connection : public std::enable_shared_from_this<Conne
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // What receiveDirect found.
+  enum class Received { bytes, inputEnded, timedOut, closed };
+
   std::int64_t id() const { return id_; }
   std::optional<std::int32_t> peerPID() const { return peerPID_; }
   // One element per successful read (at most readChunk bytes); finished when the connection closes.
   // An empty element marks the end of the peer's input when it shut down only its sending side:
-  // the connection stays open for writing until it is closed or the peer goes away.
-  const Inbound& inbound() const { return inbound_; }
+  // the connection stays open for writing until it is closed or the peer goes away. The reader
+  // thread that feeds it starts on the first call.
+  const Inbound& inbound();
+  // The other way to read: the next bytes (at most readChunk), read on the calling thread, so a
+  // consumer that reads from one thread at a time pays no hand-off between threads. Waits until
+  // `deadline` when one is given. `inputEnded` comes once, when the peer shut down only its
+  // sending side; after it the call waits for the peer to go away or the connection to close.
+  // A connection is read one way only: after inbound() this reports `closed`.
+  Received receiveDirect(std::string& bytes, std::optional<std::chrono::steady_clock::time_point> deadline);
 
   // Queues the bytes and returns at once; dropped after close. A queue over writeQueueLimit
   // closes the connection.
@@ -141,6 +152,8 @@ class UnixSocketListener::Connection : public std::enable_shared_from_this<Conne
   std::int64_t pendingWriteBytes_ = 0;
   bool writerRunning_ = false;
   bool closeWhenDrained_ = false;
+  bool readerStarted_ = false;
+  bool inputEnded_ = false;
   std::function<void()> onClose_;
 };
 

@@ -64,6 +64,59 @@ JSONValue callToolResult(const JSONValue& value, bool isError) {
   return result;
 }
 
+EncodedToolResult EncodedToolResult::of(const JSONValue& value, bool isError) {
+  EncodedToolResult encoded;
+  encoded.isError = isError;
+  if (auto text = WireJSON::encode(value)) {
+    encoded.text = std::move(*text);
+    encoded.wrapped = value.kind() != JSONValue::Kind::Object;
+    encoded.structuredDepth = WireJSON::depth(value) + (encoded.wrapped ? 1 : 0);
+  } else {
+    encoded.text = "{}";
+    encoded.structuredDepth = 1;
+  }
+  return encoded;
+}
+
+namespace {
+constexpr std::string_view kWrapOpen = "{\"value\":";
+constexpr std::string_view kWrapClose = "}";
+}  // namespace
+
+std::size_t EncodedToolResult::structuredBytes() const {
+  return text.size() + (wrapped ? kWrapOpen.size() + kWrapClose.size() : 0);
+}
+
+std::string EncodedToolResult::structuredText() const {
+  if (!wrapped) return text;
+  std::string out;
+  out.reserve(structuredBytes());
+  out.append(kWrapOpen).append(text).append(kWrapClose);
+  return out;
+}
+
+std::string EncodedToolResult::responseFrame(const JSONRPCID& id) const {
+  // The structured content sits two levels below the top of the response.
+  if (structuredDepth + 2 > JSONValue::kMaxDepth) return "{}";
+  const std::string idText = id.jsonValue().encoded(false);
+  const std::string quotedText = JSONValue(std::string_view(text)).encoded(false);
+  constexpr std::string_view head = ",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":";
+  constexpr std::string_view afterText = ",\"type\":\"text\"}],";
+  constexpr std::string_view errorFlag = "\"isError\":true,";
+  constexpr std::string_view structuredKey = "\"structuredContent\":";
+  std::string frame;
+  frame.reserve(16 + idText.size() + head.size() + quotedText.size() + afterText.size() + errorFlag.size() +
+                structuredKey.size() + structuredBytes() + 2);
+  frame.append("{\"id\":").append(idText).append(head).append(quotedText).append(afterText);
+  if (isError) frame.append(errorFlag);
+  frame.append(structuredKey);
+  if (wrapped) frame.append(kWrapOpen);
+  frame.append(text);
+  if (wrapped) frame.append(kWrapClose);
+  frame.append("}}");
+  return frame;
+}
+
 bool isErrorResult(const JSONValue& result) {
   const JSONValue* flag = result["isError"];
   return flag != nullptr && flag->kind() == JSONValue::Kind::Bool && *flag->boolValue();

@@ -53,6 +53,25 @@ struct ToolCallParams {
 // requires structured content to be an object, so any other value travels there as
 // {"value": value}; the text keeps the value itself.
 JSONValue callToolResult(const JSONValue& value, bool isError);
+// The same result with the value encoded once: the text block, the size of the structured
+// content and the response frame all come from the one encoding.
+struct EncodedToolResult {
+  std::string text;  // the value's compact JSON, "{}" when it cannot be written
+  bool isError = false;
+  // Whether the structured content is {"value": value} (a value that is not an object).
+  bool wrapped = false;
+  // The nesting depth of the structured content, which decides whether a frame can carry it.
+  int structuredDepth = 0;
+
+  static EncodedToolResult of(const JSONValue& value, bool isError);
+  // The size in bytes of the structured content's compact JSON.
+  std::size_t structuredBytes() const;
+  // The structured content's compact JSON.
+  std::string structuredText() const;
+  // The bytes of the JSON-RPC response carrying this result: what JSONRPCCodec::encode writes
+  // for the response with callToolResult's value ("{}" when the frame would nest too deeply).
+  std::string responseFrame(const JSONRPCID& id) const;
+};
 bool isErrorResult(const JSONValue& result);
 // The value a call result carries (structured content, unwrapped again, or the parsed text).
 std::optional<JSONValue> callToolPayload(const JSONValue& result);

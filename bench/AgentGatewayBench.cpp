@@ -1,11 +1,15 @@
 // Tool-call round trips through the agent socket: one connection calling a trivial tool in turn,
-// and 32 connections calling it at the same time. Reports the p50 and p99 latency per call.
+// and 32 connections calling it at the same time, beside a plain echo server on the same kind of
+// socket as the floor. Reports the p50 and p99 latency per call.
 #include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -106,6 +110,70 @@ void BM_SequentialToolCalls(benchmark::State& state) {
   reportPercentiles(state, latencies);
 }
 BENCHMARK(BM_SequentialToolCalls)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// The floor to compare with: a server that only echoes each line on the thread that read it.
+class PlainEchoServer {
+ public:
+  PlainEchoServer() {
+    char pattern[] = "/tmp/twe.XXXXXX";
+    folder_ = ::mkdtemp(pattern) ? pattern : "/tmp";
+    path_ = folder_ + "/e.sock";
+    listenFD_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path_.data(), path_.size());
+    ::bind(listenFD_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::listen(listenFD_, 16);
+    server_ = std::thread([this] {
+      const int fd = ::accept4(listenFD_, nullptr, nullptr, SOCK_CLOEXEC);
+      std::string pending;
+      char buffer[65536];
+      for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+          ::send(fd, pending.data(), end + 1, MSG_NOSIGNAL);
+          pending.erase(0, end + 1);
+        }
+      }
+      ::close(fd);
+    });
+  }
+  ~PlainEchoServer() {
+    ::shutdown(listenFD_, SHUT_RDWR);
+    server_.join();
+    ::close(listenFD_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+  int listenFD_ = -1;
+  std::thread server_;
+};
+
+void BM_PlainEchoServer(benchmark::State& state) {
+  PlainEchoServer server;
+  {
+    auto connection = AgentConnection::connect(server.path());
+    std::vector<double> latencies;
+    std::int64_t id = 0;
+    for (auto _ : state) {
+      double micros = roundTrip(connection, ++id);
+      if (micros < 0) {
+        state.SkipWithError("round trip failed");
+        break;
+      }
+      latencies.push_back(micros);
+    }
+    reportPercentiles(state, latencies);
+  }
+}
+BENCHMARK(BM_PlainEchoServer)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_ThirtyTwoConnections(benchmark::State& state) {
   constexpr int connections = 32;

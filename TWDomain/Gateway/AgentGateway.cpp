@@ -185,44 +185,55 @@ void AgentGateway::accept(const std::shared_ptr<GatewayConnection>& connection) 
 }
 
 void AgentGateway::startReader(const std::shared_ptr<GatewayConnection>& connection, std::stop_token token) {
-  std::weak_ptr<AgentGateway> weak = weak_from_this();
-  std::thread([weak, connection, token] {
-    const auto inbound = connection->inbound();
-    std::optional<Clock::time_point> frameDeadline;
-    bool stalled = false;
-    for (;;) {
-      auto chunk = frameDeadline ? inbound->receiveUntil(*frameDeadline, token) : inbound->receive(token);
-      if (!chunk) {
-        stalled = frameDeadline && !token.stop_requested() && !inbound->isFinished();
-        break;
-      }
-      auto gateway = weak.lock();
-      if (!gateway) return;
-      if (chunk->empty()) {
-        gateway->endInput(connection->id());
-        frameDeadline.reset();
-      } else {
-        frameDeadline = gateway->onFrame(connection->id(), *chunk);
-      }
-      if (token.stop_requested()) break;
-    }
-    if (auto gateway = weak.lock()) {
-      // A peer that starts a frame and never ends it would hold its slot for good.
-      if (stalled) gateway->log_->error("connection {}: frame not completed in time; closing", connection->id());
-      gateway->closeConnectionOf(connection);
-    }
-  }).detach();
+  workers_.run([weak = weak_from_this(), connection, token] { serveConnection(weak, connection, token, std::nullopt); });
 }
 
-std::optional<AgentGateway::Clock::time_point> AgentGateway::onFrame(std::int64_t connectionID,
-                                                                     const std::string& bytes) {
+void AgentGateway::serveConnection(const std::weak_ptr<AgentGateway>& weak,
+                                   const std::shared_ptr<GatewayConnection>& connection, std::stop_token token,
+                                   std::optional<Clock::time_point> frameDeadline) {
+  bool stalled = false;
+  for (;;) {
+    std::string bytes;
+    const GatewayConnection::Received received = connection->receive(bytes, frameDeadline, token);
+    if (received == GatewayConnection::Received::timedOut || received == GatewayConnection::Received::closed) {
+      stalled = received == GatewayConnection::Received::timedOut && !token.stop_requested();
+      break;
+    }
+    auto gateway = weak.lock();
+    if (!gateway) return;
+    if (received == GatewayConnection::Received::inputEnded) {
+      gateway->endInput(connection->id());
+      frameDeadline.reset();
+    } else {
+      FrameOutcome outcome = gateway->onFrame(connection->id(), bytes);
+      frameDeadline = outcome.deadline;
+      if (outcome.request) {
+        // The reading goes on on another thread while this one answers: a request's answer waits
+        // for no hand-off, and the connection is still read (cancellations) while it runs.
+        gateway->workers_.run(
+            [weak, connection, token, frameDeadline] { serveConnection(weak, connection, token, frameDeadline); });
+        gateway.reset();
+        outcome.request();
+        return;
+      }
+    }
+    if (token.stop_requested()) break;
+  }
+  if (auto gateway = weak.lock()) {
+    // A peer that starts a frame and never ends it would hold its slot for good.
+    if (stalled) gateway->log_->error("connection {}: frame not completed in time; closing", connection->id());
+    gateway->closeConnectionOf(connection);
+  }
+}
+
+AgentGateway::FrameOutcome AgentGateway::onFrame(std::int64_t connectionID, const std::string& bytes) {
   std::vector<std::string> messages;
   bool tooLarge = false;
-  std::optional<Clock::time_point> deadline;
+  FrameOutcome outcome;
   {
     std::lock_guard lock(mutex_);
     auto found = sessions_.find(connectionID);
-    if (found == sessions_.end()) return std::nullopt;
+    if (found == sessions_.end()) return outcome;
     Session& session = found->second;
     session.transport->markConsumed(static_cast<std::int64_t>(bytes.size()));
     const std::size_t heldBefore = session.framer.buffer().size();
@@ -237,24 +248,26 @@ std::optional<AgentGateway::Clock::time_point> AgentGateway::onFrame(std::int64_
     } else {
       // A line ended in these bytes: what is held now began in them.
       if (held < heldBefore + bytes.size() || !session.frameStartedAt) session.frameStartedAt = Clock::now();
-      deadline = *session.frameStartedAt + config_.frameCompletionLimit;
+      outcome.deadline = *session.frameStartedAt + config_.frameCompletionLimit;
     }
   }
   if (tooLarge) {
     log_->error("connection {}: frame too large; closing", connectionID);
     closeConnection(connectionID);
-    return std::nullopt;
+    return outcome;
   }
   bool large = false;
   for (const std::string& message : messages) {
     large = large || message.size() >= largeFrameBytes;
-    receive(connectionID, message);
+    // Every request but the last gets a thread of its own; the last is left to the reading thread.
+    if (outcome.request) workers_.run(std::move(outcome.request));
+    outcome.request = receive(connectionID, message);
   }
   if (large) {
     messages.clear();
     releaseFreedMemory();
   }
-  return deadline;
+  return outcome;
 }
 
 void AgentGateway::endInput(std::int64_t connectionID) {
@@ -272,31 +285,31 @@ void AgentGateway::endInput(std::int64_t connectionID) {
   if (transport) transport->closeAfterWrites();
 }
 
-void AgentGateway::receive(std::int64_t connectionID, std::string_view message) {
+std::function<void()> AgentGateway::receive(std::int64_t connectionID, std::string_view message) {
   JSONRPCMessage decoded;
   try {
     decoded = JSONRPCCodec::decode(message);
   } catch (const JSONRPCError& error) {
     notify(connectionID, JSONRPCErrorMessage{std::nullopt, error});
-    return;
+    return {};
   }
   auto* request = std::get_if<JSONRPCRequest>(&decoded);
-  if (!request) return;  // a response or error from the client: nothing to answer
+  if (!request) return {};  // a response or error from the client: nothing to answer
   if (!request->id) {
     handleNotification(connectionID, request->method, request->params);
-    return;
+    return {};
   }
 
   auto task = std::make_shared<RequestTask>();
   {
     std::unique_lock lock(mutex_);
     auto found = sessions_.find(connectionID);
-    if (found == sessions_.end()) return;
+    if (found == sessions_.end()) return {};
     Session& session = found->second;
     if (static_cast<std::int64_t>(session.inflight.size()) >= config_.maxInflightPerConnection) {
       lock.unlock();
       notify(connectionID, busyError(request->id, config_.maxInflightPerConnection, " requests in flight"));
-      return;
+      return {};
     }
     session.inflight.insert_or_assign(*request->id, task);
     ++session.unanswered;
@@ -308,7 +321,7 @@ void AgentGateway::receive(std::int64_t connectionID, std::string_view message) 
     auto gateway = weak.lock();
     if (!gateway) return;
     auto response = gateway->handle(connectionID, request, task->stop.get_token());
-    gateway->finishRequest(connectionID, *request.id, response, task);
+    gateway->finishRequest(connectionID, *request.id, std::move(response), task);
     if (large) {
       request = JSONRPCRequest{};
       response.reset();
@@ -319,9 +332,9 @@ void AgentGateway::receive(std::int64_t connectionID, std::string_view message) 
   // next message is read, so every later request of the connection sees its caller.
   if (initializes) {
     run();
-    return;
+    return {};
   }
-  workers_.run(std::move(run));
+  return run;
 }
 
 void AgentGateway::handleNotification(std::int64_t connectionID, const std::string& method,
@@ -337,7 +350,7 @@ void AgentGateway::handleNotification(std::int64_t connectionID, const std::stri
 }
 
 void AgentGateway::finishRequest(std::int64_t connectionID, const JSONRPCID& requestID,
-                                 const std::optional<JSONRPCMessage>& response,
+                                 std::optional<std::string> response,
                                  const std::shared_ptr<RequestTask>& task) {
   std::shared_ptr<GatewayConnection> transport;
   {
@@ -353,7 +366,7 @@ void AgentGateway::finishRequest(std::int64_t connectionID, const JSONRPCID& req
     session.progressCount.erase(requestID);
     transport = session.transport;
   }
-  if (response && !task->stop.stop_requested()) transport->write(line(*response));
+  if (response && !task->stop.stop_requested()) transport->write(std::move(*response));
   // Counted down only once the answer is queued, so a half-closed connection closes after it.
   bool lastAnswer = false;
   {

@@ -28,6 +28,7 @@
 #include "agent-protocol/AgentError.hpp"
 #include "agent-protocol/JSONRPCCodec.hpp"
 #include "agent-protocol/MCP.hpp"
+#include "agent-protocol/MCPToolCalls.hpp"
 #include "agent-protocol/NDJSONFramer.hpp"
 
 namespace tw {
@@ -202,30 +203,45 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
   };
 
   struct CallOutcome {
-    JSONValue result;
+    MCP::EncodedToolResult result;
     ToolActivityLog::Completion completion;
   };
 
   AgentGateway(ToolRegistry registry, std::shared_ptr<void> eventLog, std::shared_ptr<ToolActivityLog> activity,
                Config config, Deps deps, std::shared_ptr<const GatewayCatalog> catalog, Timing timing);
 
+  // What the reading thread does after a read.
+  struct FrameOutcome {
+    // When the frame left unfinished must be complete; none between frames.
+    std::optional<Clock::time_point> deadline;
+    // A request for the reading thread to answer itself once another thread reads on.
+    std::function<void()> request;
+  };
+
   // ---- connections and framing ----
   void startReader(const std::shared_ptr<GatewayConnection>& connection, std::stop_token token);
-  // Frames the bytes and receives every message they complete; the deadline of the frame left
-  // unfinished, if any.
-  std::optional<Clock::time_point> onFrame(std::int64_t connectionID, const std::string& bytes);
+  // Reads the connection until it closes, or until a request is left to this thread to answer
+  // (the reading then goes on on another worker).
+  static void serveConnection(const std::weak_ptr<AgentGateway>& weak,
+                              const std::shared_ptr<GatewayConnection>& connection, std::stop_token token,
+                              std::optional<Clock::time_point> frameDeadline);
+  // Frames the bytes and receives every message they complete.
+  FrameOutcome onFrame(std::int64_t connectionID, const std::string& bytes);
   // The peer will send nothing more: close once every answer owed is written.
   void endInput(std::int64_t connectionID);
-  void receive(std::int64_t connectionID, std::string_view message);
+  // Answers what needs no task of its own at once; a request that needs one comes back to run.
+  std::function<void()> receive(std::int64_t connectionID, std::string_view message);
   void handleNotification(std::int64_t connectionID, const std::string& method, const std::optional<JSONValue>& params);
-  void finishRequest(std::int64_t connectionID, const JSONRPCID& requestID, const std::optional<JSONRPCMessage>& response,
+  // Writes the response line (when there is one and the request was not cancelled) and forgets the request.
+  void finishRequest(std::int64_t connectionID, const JSONRPCID& requestID, std::optional<std::string> response,
                      const std::shared_ptr<RequestTask>& task);
   // Closes the session only while it is still served by this transport.
   void closeConnectionOf(const std::shared_ptr<GatewayConnection>& transport);
   void releaseFreedMemory() const;
 
   // ---- methods ----
-  std::optional<JSONRPCMessage> handle(std::int64_t connectionID, const JSONRPCRequest& request, std::stop_token stop);
+  // The response line to send (newline included); none for a cancelled request or a gone session.
+  std::optional<std::string> handle(std::int64_t connectionID, const JSONRPCRequest& request, std::stop_token stop);
   JSONValue initialize(std::int64_t connectionID, const std::optional<JSONValue>& params);
   JSONValue toolsList(std::int64_t connectionID, const std::optional<JSONValue>& params);
   JSONValue promptsList(const std::optional<JSONValue>& params);
@@ -235,8 +251,15 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
   void requireReady();
 
   // ---- tool calls ----
-  JSONValue handleToolsCall(std::int64_t connectionID, const JSONRPCID& requestID,
-                            const std::optional<JSONValue>& params, std::stop_token stop);
+  MCP::EncodedToolResult handleToolsCall(std::int64_t connectionID, const JSONRPCID& requestID,
+                                         const std::optional<JSONValue>& params, std::stop_token stop);
+  struct ShapedEncoding {
+    MCP::EncodedToolResult result;
+    std::int64_t resultBytes = 0;
+    bool truncated = false;
+  };
+  // shapeResult for the handler's value already encoded: measured without encoding it again.
+  ShapedEncoding shapeEncoded(MCP::EncodedToolResult encoded, const JSONValue& value) const;
   CallOutcome toolsCall(const ToolDescriptor* descriptor, const JSONValue& arguments,
                         const std::optional<AgentError>& earlyError, const std::string& requestedName,
                         const AgentContext& context, std::int64_t connectionID, const JSONRPCID& requestID,
@@ -266,8 +289,9 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
   std::int64_t toolCalls_ = 0;
   // Numbers given to connections so far; a new listener's numbers start above them.
   std::int64_t highestConnectionID_ = 0;
-  // One thread per running request, reused once its request is done.
-  RequestWorkers workers_;
+  // One thread per running request and per connection being read, reused once done; enough kept
+  // idle that the reading of every connection changes hands without starting a thread.
+  RequestWorkers workers_{64};
 };
 
 }  // namespace tw

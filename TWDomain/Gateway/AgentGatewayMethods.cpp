@@ -40,8 +40,9 @@ JSONRPCError agentFailure(const AgentError& error) {
 
 }  // namespace
 
-std::optional<JSONRPCMessage> AgentGateway::handle(std::int64_t connectionID, const JSONRPCRequest& request,
-                                                   std::stop_token stop) {
+std::optional<std::string> AgentGateway::handle(std::int64_t connectionID, const JSONRPCRequest& request,
+                                                std::stop_token stop) {
+  auto line = [](const JSONRPCMessage& message) { return JSONRPCCodec::encode(message) + "\n"; };
   {
     std::lock_guard lock(mutex_);
     if (!sessions_.contains(connectionID)) return std::nullopt;
@@ -58,7 +59,8 @@ std::optional<JSONRPCMessage> AgentGateway::handle(std::int64_t connectionID, co
     } else if (method == MCP::Method::toolsList) {
       result = toolsList(connectionID, request.params);
     } else if (method == MCP::Method::toolsCall) {
-      result = handleToolsCall(connectionID, id, request.params, stop);
+      // Its result is encoded once, straight into the response frame.
+      return handleToolsCall(connectionID, id, request.params, stop).responseFrame(id) + "\n";
     } else if (method == MCP::Method::promptsList) {
       result = promptsList(request.params);
     } else if (method == MCP::Method::promptsGet) {
@@ -72,15 +74,15 @@ std::optional<JSONRPCMessage> AgentGateway::handle(std::int64_t connectionID, co
     } else {
       throw JSONRPCError::methodNotFound(method);
     }
-    return JSONRPCResponse{id, std::move(result)};
+    return line(JSONRPCResponse{id, std::move(result)});
   } catch (const JSONRPCError& error) {
-    return JSONRPCErrorMessage{id, error};
+    return line(JSONRPCErrorMessage{id, error});
   } catch (const ToolCallCancelled&) {
     return std::nullopt;
   } catch (const std::exception& error) {
-    return JSONRPCErrorMessage{id, JSONRPCError::internalError(SecretsRedactor::redact(error.what()))};
+    return line(JSONRPCErrorMessage{id, JSONRPCError::internalError(SecretsRedactor::redact(error.what()))});
   } catch (...) {
-    return JSONRPCErrorMessage{id, JSONRPCError::internalError("unknown error")};
+    return line(JSONRPCErrorMessage{id, JSONRPCError::internalError("unknown error")});
   }
 }
 

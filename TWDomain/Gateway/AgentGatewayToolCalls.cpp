@@ -32,8 +32,8 @@ JSONValue redactedValue(const JSONValue& value) {
 }
 
 // Agents see error texts redacted as the journal keeps them.
-JSONValue errorResult(const AgentError& error) {
-  return MCP::callToolResult(redactedValue(error.jsonPayload()), true);
+MCP::EncodedToolResult errorResult(const AgentError& error) {
+  return MCP::EncodedToolResult::of(redactedValue(error.jsonPayload()), true);
 }
 
 std::string wire(const AgentError& error) { return AgentError::wireName(error.code); }
@@ -64,8 +64,8 @@ std::string formatMilliseconds(AgentGateway::Clock::duration elapsed) {
 
 }  // namespace
 
-JSONValue AgentGateway::handleToolsCall(std::int64_t connectionID, const JSONRPCID& requestID,
-                                        const std::optional<JSONValue>& params, std::stop_token stop) {
+MCP::EncodedToolResult AgentGateway::handleToolsCall(std::int64_t connectionID, const JSONRPCID& requestID,
+                                                     const std::optional<JSONValue>& params, std::stop_token stop) {
   const MCP::ToolCallParams call = MCP::ToolCallParams::fromParams(params);
 
   AgentContext context;
@@ -230,7 +230,7 @@ AgentGateway::CallOutcome AgentGateway::toolsCall(const ToolDescriptor* descript
   }
 
   publishMutation(*descriptor, arguments, *call.notes, context);
-  ShapedResult shaped = shapeResult(MCP::callToolResult(value, false));
+  ShapedEncoding shaped = shapeEncoded(MCP::EncodedToolResult::of(value, false), value);
   return {std::move(shaped.result), Completion::ok(shaped.resultBytes, shaped.truncated)};
 }
 

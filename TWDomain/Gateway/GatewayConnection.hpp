@@ -1,7 +1,9 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "TWCore/Channel.hpp"
@@ -21,6 +23,14 @@ class GatewayConnection {
   // The received bytes in order; finished when the connection closes. An empty element marks the
   // end of the peer's input (it shut down its sending side and still reads the answers).
   virtual std::shared_ptr<Channel<std::string>> inbound() const = 0;
+
+  enum class Received { bytes, inputEnded, timedOut, closed };
+  // The next received bytes, for a consumer that reads from one thread at a time: a transport
+  // that can reads them on the calling thread, with no hand-off to another. Waits until
+  // `deadline` when one is given; gives `closed` once `stop` is requested. Use this or
+  // `inbound`, never both. The default takes the bytes from `inbound`.
+  virtual Received receive(std::string& bytes, std::optional<std::chrono::steady_clock::time_point> deadline,
+                           std::stop_token stop);
   // Queues the bytes; never blocks, never reports failure.
   virtual void write(std::string bytes) = 0;
   // This many received bytes have been taken from inbound.

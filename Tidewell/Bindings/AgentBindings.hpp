@@ -126,6 +126,8 @@ JSONValue appSummaryJSON(const AppSummary& summary, const JSONValue& arguments, 
 JSONValue setupFlagsJSON(const PlatformHealth& health);
 JSONValue playReleaseJSON(const PlayReleaseSummary& summary);
 JSONValue releaseCountsJSON(const std::vector<AppSummary>& apps);
+// The same counts over apps held elsewhere (a page's filtered view of the scan), copying none.
+JSONValue releaseCountsOfListed(const std::vector<const AppSummary*>& apps);
 bool matchesPlatformFilter(const AppSummary& app, const std::map<std::string, StoreTargets>& targets,
                            std::string_view filter);
 

@@ -74,10 +74,10 @@ AppLookupOutcome lookupApp(std::string_view query, const std::vector<AppSummary>
 }
 
 ResolvedApp resolveApp(const std::string& appId, PortfolioScanner& scanner, ConfigStore& configStore) {
-  std::optional<ScanResult> scan = scanner.lastResult();
+  std::shared_ptr<const ScanResult> scan = scanner.lastResultShared();
   if (!scan) {
     const TWConfig config = configStore.ensureLoaded();
-    scan = scanner.scan(PortfolioScanner::rootsOf(config), config.excludeDirs);
+    scan = scanner.scanShared(PortfolioScanner::rootsOf(config), config.excludeDirs);
   }
 
   AppLookupOutcome outcome = lookupApp(appId, scan->apps);

@@ -1,8 +1,8 @@
 // "portfolio_list" and "portfolio_rescan", and the per-app records other tools reuse.
 #include <algorithm>
+#include <array>
 #include <charconv>
 
-#include "TWCore/BlockingIO.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
@@ -148,49 +148,57 @@ JSONValue appSummaryJSON(const AppSummary& app, const JSONValue& arguments, Stor
 }
 
 JSONValue releaseCountsJSON(const std::vector<AppSummary>& apps) {
-  std::map<std::string, std::int64_t> byTrack;
-  for (Track track : allTracks) byTrack[std::string(toString(track))] = 0;
-  std::map<std::string, std::int64_t> bySource{{"play", 0}, {"deploy_notes", 0}, {"none", 0}};
-  std::map<std::string, std::int64_t> iosByTrack;
-  for (IosTrack track : allIosTracks) iosByTrack[std::string(toString(track))] = 0;
+  std::vector<const AppSummary*> pointers;
+  pointers.reserve(apps.size());
+  for (const AppSummary& app : apps) pointers.push_back(&app);
+  return releaseCountsOfListed(pointers);
+}
+
+JSONValue releaseCountsOfListed(const std::vector<const AppSummary*>& apps) {
+  // Counted by enumeration value: this walks every filtered app on every page.
+  std::array<std::int64_t, allTracks.size()> byTrack{};
+  std::array<std::int64_t, 3> bySource{};  // play, deploy_notes, none
+  std::array<std::int64_t, allIosTracks.size()> iosByTrack{};
   std::int64_t androidApps = 0;
   std::int64_t live = 0;
   std::int64_t iosApps = 0;
 
-  for (const AppSummary& app : apps) {
-    if (hasPlatform(app, Platform::android)) {
+  for (const AppSummary* app : apps) {
+    if (hasPlatform(*app, Platform::android)) {
       ++androidApps;
-      ++byTrack[std::string(toString(app.track))];
-      ++bySource[std::string(toString(app.trackSource))];
-      if (app.playRelease && app.playRelease->live) ++live;
+      ++byTrack.at(static_cast<std::size_t>(app->track));
+      ++bySource.at(static_cast<std::size_t>(app->trackSource));
+      if (app->playRelease && app->playRelease->live) ++live;
     }
-    if (hasPlatform(app, Platform::ios)) {
+    if (hasPlatform(*app, Platform::ios)) {
       ++iosApps;
-      ++iosByTrack[std::string(toString(app.iosTrack))];
+      ++iosByTrack.at(static_cast<std::size_t>(app->iosTrack));
     }
   }
 
-  auto object = [](const std::map<std::string, std::int64_t>& counts) {
+  auto object = [](const auto& names, const auto& counts) {
     JSONValue json = JSONValue::object();
-    for (const auto& [key, count] : counts) json.set(key, count);
+    for (std::size_t i = 0; i < names.size(); ++i) json.set(std::string(toString(names[i])), counts[i]);
     return json;
   };
+  constexpr std::array<TrackSource, 3> sources = {TrackSource::play, TrackSource::deployNotes, TrackSource::none};
   return JSONValue::object({
       {"android", JSONValue::object({
                       {"apps", androidApps},
-                      {"byTrack", object(byTrack)},
-                      {"bySource", object(bySource)},
+                      {"byTrack", object(allTracks, byTrack)},
+                      {"bySource", object(sources, bySource)},
                       {"live", live},
                       {"rolloutConfigured", live},
                       {"liveMeaning", "legacy_rollout_configured"},
                       {"publicAvailability", "unknown"},
                   })},
-      {"ios", JSONValue::object({{"apps", iosApps}, {"byTrack", object(iosByTrack)}})},
+      {"ios", JSONValue::object({{"apps", iosApps}, {"byTrack", object(allIosTracks, iosByTrack)}})},
   });
 }
 
 bool matchesPlatformFilter(const AppSummary& app, const std::map<std::string, StoreTargets>& targetsMap,
                            std::string_view filter) {
+  if (filter != "android_only" && filter != "ios_only" && filter != "missing_ios") return true;
   const StoreTargets targets = targetsOf(targetsMap, app.id);
   if (filter == "android_only") {
     if (targets == StoreTargets::androidOnly) return true;
@@ -216,54 +224,58 @@ Handler portfolioListHandler(AppServices& services) {
   return [store = services.configStore, scanner = services.scanner,
           container = ContainerRef(services.weak_from_this())](const ToolCall& call) -> JSONValue {
     const TWConfig config = store->ensureLoaded();
-    const ScanResult scan = scanner->scan(PortfolioScanner::rootsOf(config), config.excludeDirs);
+    const std::shared_ptr<const ScanResult> scan =
+        scanner->scanShared(PortfolioScanner::rootsOf(config), config.excludeDirs);
     const std::map<std::string, StoreTargets> targets = lock(container)->storeTargets();
 
-    return BlockingIO::run([&]() -> JSONValue {
-      const ToolArguments& args = call.args;
-      const std::string platform = args.string("platform").value_or("all");
-      std::string query;
-      if (auto text = args.string("query")) query = unicodeLowercased(*text);
-      const std::int64_t limit = std::clamp<std::int64_t>(args.intValue("limit", 100), 1, 500);
-      std::int64_t offset = 0;
-      if (auto cursor = args.string("cursor")) {
-        auto parsed = cursorOffset(*cursor);
-        if (!parsed) throw AgentError::badInput("invalid cursor; use nextCursor from portfolio_list", "cursor");
-        offset = *parsed;
-      }
+    // Nothing below blocks while git status is not read, so the page is built on the calling
+    // thread; a page costs its own records, plus one pass over the kept apps for the filter and
+    // the release counts.
+    const ToolArguments& args = call.args;
+    const std::string platform = args.string("platform").value_or("all");
+    std::string query;
+    if (auto text = args.string("query")) query = unicodeLowercased(*text);
+    const std::int64_t limit = std::clamp<std::int64_t>(args.intValue("limit", 100), 1, 500);
+    std::int64_t offset = 0;
+    if (auto cursor = args.string("cursor")) {
+      auto parsed = cursorOffset(*cursor);
+      if (!parsed) throw AgentError::badInput("invalid cursor; use nextCursor from portfolio_list", "cursor");
+      offset = *parsed;
+    }
 
-      std::vector<AppSummary> filtered;
-      for (const AppSummary& app : scan.apps) {
-        if (!matchesPlatformFilter(app, targets, platform)) continue;
-        if (!query.empty() && !matchesQuery(app, query)) continue;
-        filtered.push_back(app);
-      }
-      const MCP::Page<AppSummary> page = MCP::page(filtered, NumberText::integer(offset), limit);
+    std::vector<const AppSummary*> filtered;
+    filtered.reserve(scan->apps.size());
+    for (const AppSummary& app : scan->apps) {
+      if (!matchesPlatformFilter(app, targets, platform)) continue;
+      if (!query.empty() && !matchesQuery(app, query)) continue;
+      filtered.push_back(&app);
+    }
+    const MCP::Page<const AppSummary*> page = MCP::page(filtered, NumberText::integer(offset), limit);
 
-      const bool wantsGit = args.includes("git");
-      JSONValue::Array apps;
-      for (const AppSummary& app : page.items) {
-        JSONValue record = appSummaryJSON(app, args.raw, targetsOf(targets, app.id));
-        if (wantsGit) record.set("git", gitStatusJSON(app));
-        apps.push_back(std::move(record));
-      }
+    const bool wantsGit = args.includes("git");
+    JSONValue::Array apps;
+    apps.reserve(page.items.size());
+    for (const AppSummary* app : page.items) {
+      JSONValue record = appSummaryJSON(*app, args.raw, targetsOf(targets, app->id));
+      if (wantsGit) record.set("git", gitStatusJSON(*app));
+      apps.push_back(std::move(record));
+    }
 
-      JSONValue result = JSONValue::object({
-          {"apps", JSONValue(std::move(apps))},
-          {"total", static_cast<std::int64_t>(filtered.size())},
-      });
-      if (page.nextCursor) {
-        result.set("nextCursor", *page.nextCursor);
-        result.set("truncated", true);
-      }
-      if (args.includes("tracks")) result.set("releaseCounts", releaseCountsJSON(filtered));
-      if (args.includes("warnings")) {
-        JSONValue::Array warnings;
-        for (const auto& warning : scan.warnings) warnings.emplace_back(warning);
-        result.set("warnings", JSONValue(std::move(warnings)));
-      }
-      return result;
+    JSONValue result = JSONValue::object({
+        {"apps", JSONValue(std::move(apps))},
+        {"total", static_cast<std::int64_t>(filtered.size())},
     });
+    if (page.nextCursor) {
+      result.set("nextCursor", *page.nextCursor);
+      result.set("truncated", true);
+    }
+    if (args.includes("tracks")) result.set("releaseCounts", releaseCountsOfListed(filtered));
+    if (args.includes("warnings")) {
+      JSONValue::Array warnings;
+      for (const auto& warning : scan->warnings) warnings.emplace_back(warning);
+      result.set("warnings", JSONValue(std::move(warnings)));
+    }
+    return result;
   };
 }
 

@@ -13,7 +13,7 @@ namespace tw::AgentBindings::detail {
 namespace {
 
 JSONValue socketSection(const GatewayState& state, const std::optional<GatewayStatsView>& stats,
-                        const std::string& fallbackPath) {
+                        const std::function<std::string()>& fallbackPath) {
   if (!state.gateway) {
     return JSONValue::object({{"listening", false}, {"error", state.error.value_or("not started")}});
   }
@@ -33,7 +33,7 @@ JSONValue socketSection(const GatewayState& state, const std::optional<GatewaySt
     listening = state.gateway->listening();
   } catch (const std::exception&) {
   }
-  return JSONValue::object({{"path", fallbackPath}, {"listening", listening}});
+  return JSONValue::object({{"path", fallbackPath()}, {"listening", listening}});
 }
 
 }  // namespace
@@ -68,7 +68,8 @@ Handler systemGetHandler(AppServices& services, const Surface& surface) {
       const GatewayState state = gatewayBox->get();
       std::optional<GatewayStatsView> view;
       if (state.gateway && stats) view = stats();
-      const std::string fallbackPath = services->agentSocketPath().value_or(services->paths.agentSocket().string());
+      // Asking the container for the path waits for the main queue: only when the statistics lack it.
+      auto fallbackPath = [&] { return services->agentSocketPath().value_or(services->paths.agentSocket().string()); };
       result.set("socket", socketSection(state, view, fallbackPath));
     }
     if (args.includes("helper")) {

@@ -7,9 +7,12 @@ namespace tw {
 namespace fs = std::filesystem;
 
 fs::path HelperProbe::stableAppPath() {
-  std::error_code ec;
-  fs::path folder = fs::weakly_canonical(fs::path(platform::executableDirectory()), ec);
-  if (ec) folder = fs::path(platform::executableDirectory()).lexically_normal();
+  // The running executable does not move: its folder is resolved once, not on every status call.
+  static const fs::path folder = [] {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(fs::path(platform::executableDirectory()), ec);
+    return ec ? fs::path(platform::executableDirectory()).lexically_normal() : resolved;
+  }();
   return folder;
 }
 

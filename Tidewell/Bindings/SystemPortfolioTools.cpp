@@ -71,7 +71,7 @@ Roots saveRoots(ConfigStore& store, const Roots& roots) {
 }
 
 std::int64_t appsUnder(const PortfolioScanner& scanner, const std::string& rootId) {
-  const std::optional<ScanResult> scan = scanner.lastResult();
+  const std::shared_ptr<const ScanResult> scan = scanner.lastResultShared();
   if (!scan) return 0;
   return std::count_if(scan->apps.begin(), scan->apps.end(),
                        [&](const AppSummary& app) { return app.rootId == rootId; });

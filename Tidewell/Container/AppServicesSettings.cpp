@@ -146,7 +146,8 @@ TWConfig::Agent AppServices::disabledAgentAccess() {
 
 TWConfig::Agent AppServices::guardrailsFrom(ConfigStore& store, const ConfigSnapshotBox& snapshot) {
   try {
-    return store.ensureLoaded().effectiveAgent();
+    // Read on every tool call: the kept snapshot, not a fresh copy of the whole configuration.
+    return store.current()->effectiveAgent();
   } catch (const std::exception&) {
   }
   if (auto held = snapshot.get()) return held->effectiveAgent();

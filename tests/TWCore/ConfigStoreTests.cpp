@@ -124,6 +124,28 @@ TEST_F(ConfigStoreTest, ChangeProbeComparesModificationTimeAndSize) {
   EXPECT_FALSE(fresh.hasChangedOnDisk());
 }
 
+TEST_F(ConfigStoreTest, CurrentSharesTheKeptConfigurationUntilTheFileChanges) {
+  writeText(configFile(), R"({"flutter": {"org": "a"}})");
+  const auto first = store_.current();
+  EXPECT_EQ(first->flutter.org, "a");
+  EXPECT_EQ(store_.current(), first) << "nothing copied while the file is unchanged";
+
+  writeText(configFile(), R"({"flutter": {"org": "bb"}})");
+  const auto edited = store_.current();
+  EXPECT_EQ(edited->flutter.org, "bb") << "an edit by hand shows at the next call";
+  EXPECT_EQ(first->flutter.org, "a") << "a configuration handed out never changes under its reader";
+
+  TWConfig::Agent agent(false, "core", false, true, {"deploy"}, std::nullopt);
+  store_.updateAgent(agent);
+  EXPECT_EQ(store_.current()->agent, agent);
+  EXPECT_EQ(store_.current(), store_.current());
+
+  writeText(configFile(), R"({"notifications": {"enabled": "yes"}})");
+  EXPECT_THROW(store_.current(), ConfigDecodingError);
+  EXPECT_THROW(store_.reload(), ConfigDecodingError);
+  EXPECT_THROW(store_.current(), ConfigDecodingError);
+}
+
 TEST_F(ConfigStoreTest, UndecodableFileIsRefusedUntilReplacedAndItsBytesAreKept) {
   TWConfig::Agent agent(false, "core", false, true, {"deploy"}, std::nullopt);
   store_.updateAgent(agent);

@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
 
 #include "DomainTestSupport.hpp"
 #include "TWCore/TWError.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
+#include "tests/support/LogCapture.hpp"
 
 using namespace tw;
 using tw::test::TempDir;
@@ -182,4 +185,79 @@ TEST(PortfolioScanner, UnreadableRootBecomesAWarning) {
 TEST(PortfolioScanner, RootIdMatchesTheConfiguredRoot) {
   EXPECT_EQ(PortfolioScanner::rootId("/"), "42099b4a");  // SHA-1 of "/" begins 42099b4a
   EXPECT_EQ(PortfolioScanner::rootId("abc"), "a9993e36");
+}
+
+namespace {
+
+// A scanner whose folder watches all fail as at the per-user inotify limit, when asked.
+struct WatchedFixture {
+  explicit WatchedFixture(bool atWatchLimit)
+      : scanner(nullptr, [this] { return ProjectReader::ScanContext{std::nullopt, dir / "asc", dir / "play"}; },
+                [atWatchLimit](int fd, const std::string& path, std::uint32_t mask) {
+                  if (!atWatchLimit) return FolderChangeMonitor::systemAddWatch()(fd, path, mask);
+                  errno = ENOSPC;
+                  return -1;
+                }) {}
+  TempDir dir;
+  PortfolioScanner scanner;
+};
+
+void setTimeAhead(const std::filesystem::path& path) {
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+}
+
+}  // namespace
+
+// Between scans the scanner trusts its folder watches instead of the signature: every change the
+// signature would see must still make the next scan read again, with watches and without.
+TEST(PortfolioScanner, ChangesTheSignatureSeesAreSeenBetweenScans) {
+  namespace fs = std::filesystem;
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&, const fs::path&)>>> changes = {
+      {"file added in an app folder", [](const fs::path& root, const fs::path&) { writeFile(root / "one/x", ""); }},
+      {"app folder time set", [](const fs::path& root, const fs::path&) { setTimeAhead(root / "one"); }},
+      {"app folder added", [](const fs::path& root, const fs::path&) { makeApp(root / "two"); }},
+      {"app folder removed", [](const fs::path& root, const fs::path&) { fs::remove_all(root / "zed"); }},
+      {"sidecar rewritten", [](const fs::path&, const fs::path& base) { setTimeAhead(base / "play/com.x.json"); }},
+      {"sidecar folder made", [](const fs::path&, const fs::path& base) { writeFile(base / "asc/com.x.json", "{}"); }},
+      {"root replaced",
+       [](const fs::path& root, const fs::path& base) {
+         fs::rename(root, base / "old");
+         makeApp(root / "one", "renamed");
+       }},
+  };
+  for (bool atWatchLimit : {false, true}) {
+    for (const auto& [name, change] : changes) {
+      SCOPED_TRACE(name + (atWatchLimit ? " (at the watch limit)" : ""));
+      WatchedFixture f(atWatchLimit);
+      const auto root = f.dir / "root";
+      makeApp(root / "one");
+      makeApp(root / "zed");
+      writeFile(f.dir / "play/com.x.json", "{}");
+      const std::vector<PortfolioScanner::Root> roots = {{root.string(), "R"}};
+      const ScanResult first = f.scanner.scan(roots, {});
+      writeFile(root / "one/pubspec.yaml", "name: renamed\n");
+      EXPECT_EQ(f.scanner.scan(roots, {}), first);  // not seen by the signature
+
+      change(root, f.dir.path());
+      const auto again = f.scanner.scanShared(roots, {});
+      EXPECT_NE(*again, first);
+      EXPECT_EQ(again->apps.at(0).name, "renamed");
+      EXPECT_EQ(f.scanner.scanShared(roots, {}), again);  // kept, not copied
+    }
+  }
+}
+
+TEST(PortfolioScanner, WatchLimitIsLoggedOnce) {
+  testsupport::LogCapture logs;
+  WatchedFixture f(true);
+  const auto root = f.dir / "root";
+  makeApp(root / "one");
+  for (int i = 0; i < 3; ++i) {
+    f.scanner.invalidate();
+    EXPECT_EQ(f.scanner.scan({{root.string(), "R"}}, {}).apps.size(), 1u);
+  }
+  const std::string text = logs.text();
+  const std::string line = "inotify watch limit reached";
+  ASSERT_NE(text.find(line), std::string::npos);
+  EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos);
 }

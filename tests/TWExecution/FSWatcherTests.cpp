@@ -4,6 +4,8 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "TWCore/EventBus.hpp"
 #include "TWCore/TWLog.hpp"
 #include "TestSupport.hpp"
+#include "tests/support/LogCapture.hpp"
 
 namespace tw {
 namespace {
@@ -196,6 +199,118 @@ TEST(FSWatcherChangeKindTests, DecidedByFlagsAndExistence) {
   EXPECT_EQ(FSWatcher::changeKind(FSWatcher::flagItemRemoved, gone), FileChange::deleted);
   EXPECT_EQ(FSWatcher::changeKind(FSWatcher::flagItemRenamed, there), FileChange::modified);
   EXPECT_EQ(FSWatcher::changeKind(FSWatcher::flagItemRenamed, gone), FileChange::deleted);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// Records the folders the watcher asks to watch; fails with ENOSPC after `limit` of them.
+struct WatchRecorder {
+  std::shared_ptr<std::vector<std::string>> watched = std::make_shared<std::vector<std::string>>();
+  FolderChangeMonitor::AddWatch addWatch(std::size_t limit = SIZE_MAX) const {
+    return [watched = watched, limit](int fd, const std::string& path, std::uint32_t mask) {
+      if (watched->size() >= limit) {
+        errno = ENOSPC;
+        return -1;
+      }
+      watched->push_back(path);
+      return FolderChangeMonitor::systemAddWatch()(fd, path, mask);
+    };
+  }
+};
+
+class FSWatcherBudgetTests : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  std::string root = std::filesystem::canonical(dir.path()).string() + "/apps";
+  EventBus bus;
+  EventBus::Stream events = bus.subscribe();
+  WatchRecorder recorder;
+
+  void SetUp() override {
+    // A realistic project: what inotify needs beside what a build, CocoaPods and Gradle leave.
+    for (const char* folder :
+         {"shop/lib/src/widgets", "shop/test", "shop/build/app/intermediates", "shop/.dart_tool/package_config",
+          "shop/.git/objects/ab", "shop/android/app/src/main/kotlin", "shop/android/.gradle/8.0",
+          "shop/android/fastlane/metadata/android/en-US/images/phoneScreenshots",
+          "shop/android/fastlane/metadata/android/en-US/changelogs", "shop/ios/Pods/Firebase/Core",
+          "shop/ios/Runner/Assets.xcassets/AppIcon.appiconset", "shop/ios/fastlane/metadata/en-US",
+          "shop/ios/fastlane/screenshots/en-US", "shop/store-assets/icons", "shop/node_modules/left-pad",
+          "shop/fastlane/metadata", "archive/old_app/android"})
+      std::filesystem::create_directories(root + "/" + folder);
+  }
+  std::set<std::string> watchedBelowRoot() const {
+    std::set<std::string> out;
+    for (const auto& path : *recorder.watched) out.insert(path == root ? "." : path.substr(root.size() + 1));
+    return out;
+  }
+};
+
+TEST_F(FSWatcherBudgetTests, WatchesOnlyTheFoldersChangesAreClassifiedIn) {
+  FSWatcher watcher(bus, {recorder.addWatch(), std::chrono::seconds(30)});
+  watcher.start({root}, {"archive"});
+  EXPECT_EQ(watchedBelowRoot(),
+            (std::set<std::string>{".",
+                                   "shop",
+                                   "shop/android",
+                                   "shop/android/fastlane",
+                                   "shop/android/fastlane/metadata",
+                                   "shop/android/fastlane/metadata/android",
+                                   "shop/android/fastlane/metadata/android/en-US",
+                                   "shop/android/fastlane/metadata/android/en-US/changelogs",
+                                   "shop/android/fastlane/metadata/android/en-US/images",
+                                   "shop/android/fastlane/metadata/android/en-US/images/phoneScreenshots",
+                                   "shop/fastlane",
+                                   "shop/fastlane/metadata",
+                                   "shop/ios",
+                                   "shop/ios/fastlane",
+                                   "shop/ios/fastlane/metadata",
+                                   "shop/ios/fastlane/metadata/en-US",
+                                   "shop/ios/fastlane/screenshots",
+                                   "shop/ios/fastlane/screenshots/en-US",
+                                   "shop/store-assets",
+                                   "shop/store-assets/icons"}));
+
+  // A folder made later under the budget's trees gets its watch; one outside them does not.
+  std::filesystem::create_directories(root + "/shop/lib/src/models");
+  std::filesystem::create_directories(root + "/shop/ios/fastlane/metadata/de-DE");
+  test::writeFile(root + "/shop/ios/fastlane/metadata/de-DE/name.txt", "Laden");
+  std::optional<TWEvent> event;
+  while ((event = events.receiveFor(std::chrono::seconds(5))))
+    if (auto file = event->as<TWEvent::File>(); file && file->path.find("/de-DE/") != std::string::npos) break;
+  ASSERT_TRUE(event);
+  EXPECT_TRUE(watchedBelowRoot().count("shop/ios/fastlane/metadata/de-DE"));
+  EXPECT_FALSE(watchedBelowRoot().count("shop/lib/src/models"));
+  watcher.stop();
+}
+
+TEST_F(FSWatcherBudgetTests, WatchLimitFallsBackToPeriodicRefreshesOfEveryApp) {
+  testsupport::LogCapture logs;
+  FSWatcher watcher(bus, {recorder.addWatch(3), std::chrono::milliseconds(50)});
+  watcher.start({root}, {});
+  EXPECT_TRUE(watcher.isRunning());  // start-up goes on without the missing watches
+
+  // Every refresh is the coarse "every app" notice: six events without an app id.
+  std::vector<TWEvent::File> refreshes;
+  while (refreshes.size() < 12) {
+    auto event = events.receiveFor(std::chrono::seconds(5));
+    ASSERT_TRUE(event);
+    if (auto file = event->as<TWEvent::File>()) refreshes.push_back(*file);
+  }
+  for (const auto& file : refreshes) {
+    EXPECT_EQ(file.appID, std::nullopt);
+    EXPECT_EQ(file.change, FileChange::modified);
+  }
+  watcher.stop();
+
+  const std::string text = logs.text();
+  const std::string line = "fs-watcher: inotify watch limit reached";
+  ASSERT_NE(text.find(line), std::string::npos);
+  EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos);
+  EXPECT_EQ(text.find("cannot watch"), std::string::npos);
 }
 
 }  // namespace

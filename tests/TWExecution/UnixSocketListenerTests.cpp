@@ -385,6 +385,44 @@ TEST(UnixSocketListenerTests, AHalfClosedPeerStillGetsItsAnswersButAVanishedOneC
   EXPECT_TRUE(left->isClosed());
 }
 
+// Reading on the caller's thread keeps the stream's meaning: bytes, a deadline, the end of the
+// peer's input, its going away, and our own close waking a waiting read.
+TEST(UnixSocketListenerTests, DirectReadsSeeBytesDeadlinesHalfClosesAndCloses) {
+  ShortDir dir;
+  std::string path = dir / "d";
+  Listener listener(path, 16);
+  auto connections = listener.start();
+  using Received = Listener::Connection::Received;
+
+  int asking = connectTo(path);
+  auto served = *connections->receive();
+  std::string bytes;
+  EXPECT_EQ(served->receiveDirect(bytes, std::chrono::steady_clock::now()), Received::timedOut);
+  sendAll(asking, "ask\n");
+  EXPECT_EQ(served->receiveDirect(bytes, std::nullopt), Received::bytes);
+  EXPECT_EQ(bytes, "ask\n");
+  ::shutdown(asking, SHUT_WR);
+  EXPECT_EQ(served->receiveDirect(bytes, std::nullopt), Received::inputEnded);
+  served->write("answer");  // still open for the answers
+  std::thread leaving([&] {
+    char buffer[16];
+    EXPECT_EQ(::read(asking, buffer, sizeof buffer), 6);
+    ::close(asking);
+  });
+  EXPECT_EQ(served->receiveDirect(bytes, std::nullopt), Received::closed);  // waits for the peer to go
+  leaving.join();
+  EXPECT_TRUE(served->isClosed());
+
+  int idle = connectTo(path);
+  auto waiting = *connections->receive();
+  std::thread closer([&] { waiting->close(); });
+  EXPECT_EQ(waiting->receiveDirect(bytes, std::nullopt), Received::closed);
+  closer.join();
+  EXPECT_EQ(readAll(idle), "");
+  ::close(idle);
+  EXPECT_EQ(listener.openConnectionCount(), 0u);
+}
+
 TEST(UnixSocketListenerTests, WriteQueueOverTheLimitClosesTheConnection) {
   ShortDir dir;
   std::string path = dir / "q";

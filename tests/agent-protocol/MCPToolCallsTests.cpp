@@ -1,5 +1,7 @@
 #include "agent-protocol/MCPToolCalls.hpp"
 
+#include "agent-protocol/WireJSON.hpp"
+
 #include <limits>
 #include <numeric>
 
@@ -86,6 +88,48 @@ TEST(MCPToolCalls, ResultCarriesValueAsTextAndObjectStructuredContent) {
   EXPECT_FALSE(MCP::callToolPayload(JSONValue::parse(R"({"content":[{"type":"text","text":"not json"}]})")));
   EXPECT_EQ(MCP::callToolPayload(JSONValue::parse(R"({"content":[{"type":"text","text":"[1]"}]})")), JSONValue::parse("[1]"));
   EXPECT_EQ(MCP::callToolPayload(JSONValue::parse(R"({"structuredContent":null})")), JSONValue());
+}
+
+namespace {
+
+JSONValue nestedArrays(int depth) {
+  JSONValue value = JSONValue::array();
+  for (int level = 1; level < depth; ++level) value = JSONValue::array({std::move(value)});
+  return value;
+}
+
+}  // namespace
+
+// The encoded result is written without the codec, so every frame must match the codec's bytes.
+TEST(MCPToolCalls, EncodedResultFrameIsTheCodecsFrame) {
+  const std::vector<JSONValue> values = {
+      JSONValue::parse(R"({"a/b":{"c":[1,2.5,"\u00e9\n\"q\""]},"z":null})"),
+      JSONValue("hi \"there\"\t/"),
+      JSONValue::parse("[1,{}]"),
+      JSONValue(7),
+      JSONValue(),
+      JSONValue::object({{"x", JSONValue(std::numeric_limits<double>::infinity())}}),
+      JSONValue(std::string("bad \xff byte")),
+      nestedArrays(509),  // a frame can still carry it
+      nestedArrays(510),  // the wrapped content nests one level too deep for a frame
+      JSONValue::object({{"deep", nestedArrays(510)}}),
+      JSONValue::object({{"deep", nestedArrays(509)}}),
+  };
+  const std::vector<JSONRPCID> ids = {JSONRPCID::number(-3), JSONRPCID::string("a\"b/\u00e9")};
+  for (std::size_t index = 0; index < values.size(); ++index) {
+    for (bool isError : {false, true}) {
+      for (const JSONRPCID& id : ids) {
+        SCOPED_TRACE("value " + std::to_string(index) + (isError ? " as error" : "") + " id " + id.text());
+        const JSONValue result = MCP::callToolResult(values[index], isError);
+        const MCP::EncodedToolResult encoded = MCP::EncodedToolResult::of(values[index], isError);
+        EXPECT_EQ(encoded.responseFrame(id), JSONRPCCodec::encode(JSONRPCResponse{id, result}));
+        const auto structured = WireJSON::encode(*result["structuredContent"]);
+        ASSERT_TRUE(structured);
+        EXPECT_EQ(encoded.structuredText(), *structured);
+        EXPECT_EQ(encoded.structuredBytes(), structured->size());
+      }
+    }
+  }
 }
 
 TEST(MCPToolCalls, ToolsListResultListsAnnotations) {
