@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache lld pkg-config locales
+  g++ clang libclang-rt-14-dev cmake ninja-build ccache lld pkg-config locales
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libyaml-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libplist-dev libpcre2-dev
