@@ -18,6 +18,7 @@
 
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/TWError.hpp"
+#include "tests/support/TestFiles.hpp"
 
 namespace fs = std::filesystem;
 using tw::AtomicFile;
@@ -27,17 +28,7 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tw-atomic-XXXXXX").string();
-    path = fs::canonical(::mkdtemp(pattern.data()));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using tw::testsupport::TempDir;
 
 struct ScopedUmask {
   mode_t saved;

@@ -9,6 +9,7 @@
 
 #include "TWCore/PathGlob.hpp"
 #include "TWCore/TWError.hpp"
+#include "tests/support/TestFiles.hpp"
 
 namespace fs = std::filesystem;
 using tw::PathContainment;
@@ -17,17 +18,7 @@ using tw::TWError;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tw-paths-XXXXXX").string();
-    path = fs::canonical(::mkdtemp(pattern.data()));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using tw::testsupport::TempDir;
 
 void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 

@@ -15,6 +15,7 @@
 
 #include "TWCore/TWError.hpp"
 #include "tests/support/ChildProcess.hpp"
+#include "tests/support/TestFiles.hpp"
 
 namespace fs = std::filesystem;
 using tw::SingleInstanceGuard;
@@ -24,17 +25,7 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tw-lock-XXXXXX").string();
-    path = fs::canonical(::mkdtemp(pattern.data()));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using tw::testsupport::TempDir;
 
 std::string contents(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -11,6 +11,7 @@
 
 #include "TWCore/Brand.hpp"
 #include "TWCore/TWLog.hpp"
+#include "tests/support/TestFiles.hpp"
 
 namespace fs = std::filesystem;
 using tw::TWPaths;
@@ -19,17 +20,7 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tw-paths-XXXXXX").string();
-    path = fs::canonical(::mkdtemp(pattern.data()));
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using tw::testsupport::TempDir;
 
 mode_t modeOf(const fs::path& p) {
   struct stat st {};

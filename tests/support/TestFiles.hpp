@@ -74,6 +74,13 @@ class TempFolder {
   std::optional<ScopedEnv> home_;
 };
 
+// A TempFolder whose path is a plain member, for tests written against that shape.
+struct TempDir {
+  explicit TempDir(const std::string& prefix = "tw-test") : folder(prefix), path(folder.path()) {}
+  TempFolder folder;
+  std::filesystem::path path;
+};
+
 inline void writeText(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
