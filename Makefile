@@ -1,12 +1,9 @@
 # Front end over CMake. `make run` builds and starts the application; `make test` builds with
-# sanitizers and runs the whole test suite. Both install missing Debian packages first.
-GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
-LAUNCHER  := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
+# sanitizers and runs the whole test suite. Both install missing Debian packages first; the tools
+# below are looked up when a recipe runs, after set-up has installed them.
+GENERATOR  = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+LAUNCHER   = $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
 JOBS      := $(shell nproc 2>/dev/null || echo 2)
-# clang compiles the sanitizer build in about half the CPU time of GCC (set-up installs it); GCC
-# stays the fall-back. Either must build the tree without warnings. Read when a recipe runs, after
-# set-up has installed it.
-COMPILER   = $(shell command -v clang++ >/dev/null 2>&1 && echo "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
 # Tests mostly wait on children, sockets and files: run more of them than there are cores. A
 # failed shard runs once more (a rare crash at container start-up is not found yet); a second
 # failure fails the run.
@@ -28,14 +25,14 @@ setup:
 	@$(TIMED) set-up bash scripts/setup.sh
 
 build: setup
-	@cmake -S . -B build $(GENERATOR) $(LAUNCHER) $(COMPILER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_BUILD_TESTS=OFF >/dev/null
+	@bash scripts/configure.sh build $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_BUILD_TESTS=OFF
 	@cmake --build build -j $(JOBS)
 
 run: build
 	./build/Tidewell/tidewell $(ARGS)
 
 build-test: setup
-	@cmake -S . -B build-test $(GENERATOR) $(LAUNCHER) $(COMPILER) -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_BUILD_TESTS=ON >/dev/null
+	@bash scripts/configure.sh build-test $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DTW_SANITIZE=ON -DTW_BUILD_TESTS=ON
 	@$(TIMED) build cmake --build build-test -j $(JOBS)
 
 test: build-test
@@ -44,7 +41,7 @@ test: build-test
 	@bash scripts/slowest-tests.sh build-test
 
 bench: setup
-	@cmake -S . -B build-bench $(GENERATOR) $(LAUNCHER) $(COMPILER) -DCMAKE_BUILD_TYPE=Release -DTW_BUILD_BENCH=ON -DTW_BUILD_TESTS=OFF >/dev/null
+	@bash scripts/configure.sh build-bench $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DTW_BUILD_BENCH=ON -DTW_BUILD_TESTS=OFF
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
