@@ -7,6 +7,11 @@
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
+#include "Tidewell/Bindings/QuestionnaireTools.hpp"
+#include "Tidewell/Bindings/ReviewTools.hpp"
+#include "TWDomain/Reviews/ReviewReplyPushService.hpp"
+#include "Tidewell/Container/ServiceWiring.hpp"
+#include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
@@ -101,6 +106,14 @@ const std::set<std::string>& listingToolNames() {
   return names;
 }
 
+const std::set<std::string>& questionnaireAndReviewToolNames() {
+  static const std::set<std::string> names{"questionnaires_get", "questionnaires_set", "questionnaires_init",
+                                           "questionnaires_mark_submission", "questionnaires_age_rating_submit",
+                                           "reviews_inbox_get", "reviews_inbox_fetch", "reviews_inbox_submit",
+                                           "reviews_reply_push", "reviews_batch_fetch"};
+  return names;
+}
+
 const std::set<std::string>& implementedToolNames() {
   // The rest of the hand-off, read, setup, signing, store and asset families join this set as
   // they are built; until then their tools answer "not_implemented".
@@ -108,6 +121,7 @@ const std::set<std::string>& implementedToolNames() {
     std::set<std::string> all(coreToolNames().begin(), coreToolNames().end());
     all.insert(systemToolNames().begin(), systemToolNames().end());
     all.insert(listingToolNames().begin(), listingToolNames().end());
+    all.insert(questionnaireAndReviewToolNames().begin(), questionnaireAndReviewToolNames().end());
     return all;
   }();
   return names;
@@ -189,6 +203,31 @@ void registerListingTools(ToolRegistry& registry, AppServices& services) {
            storeStateRefreshHandler(resolver, services.storeStateRefresh, std::move(stateJSON)));
 }
 
+void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& services) {
+  const detail::AppResolver resolver{services.scanner, services.configStore};
+  std::shared_ptr<const QuestionnairesService> questionnaires = services.questionnaires;
+  bindTool(registry, "questionnaires_get",
+           questionnairesGetHandler(resolver, questionnaires, [client = services.ascClient] {
+             return client->isKeyConfigured();
+           }));
+  bindTool(registry, "questionnaires_set", questionnairesSetHandler(resolver, services.projectLanes, questionnaires));
+  bindTool(registry, "questionnaires_init", questionnairesInitHandler(resolver, services.projectLanes, questionnaires));
+  bindTool(registry, "questionnaires_mark_submission",
+           questionnairesMarkSubmissionHandler(resolver, services.projectLanes, questionnaires));
+  bindTool(registry, "questionnaires_age_rating_submit", questionnairesAgeRatingSubmitHandler(resolver, questionnaires));
+
+  std::shared_ptr<const ReviewReplyPushService> replies = services.reviewReplyPush;
+  bindTool(registry, "reviews_inbox_get", reviewsInboxGetHandler(resolver));
+  bindTool(registry, "reviews_inbox_fetch", reviewsInboxFetchHandler(resolver, replies));
+  bindTool(registry, "reviews_inbox_submit", reviewsInboxSubmitHandler(resolver, replies));
+  bindTool(registry, "reviews_reply_push", reviewsReplyPushHandler(resolver, replies));
+  bindTool(registry, "reviews_batch_fetch", reviewsBatchFetchHandler(
+                                               [scanner = services.scanner](const std::string& appId) {
+                                                 return ServiceWiring::resolveAppRoot(*scanner, appId);
+                                               },
+                                               replies));
+}
+
 ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   ToolRegistry registry(applicationCatalog());
   registerCore(registry, services, surface);
@@ -197,6 +236,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   // store-state tools exist so far.
   registerListingTools(registry, services);
   registerSystem(registry, services);
+  registerQuestionnaireAndReviewTools(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
   registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {

@@ -59,6 +59,8 @@ namespace tw {
 
 class NavigationModel;  // the window's; the container only holds it weakly
 class ConfigFileWatch;
+struct QuestionnairesService;
+struct ReviewReplyPushService;
 
 // The composition root: builds every service once, in a fixed order, boots them, runs the
 // background loops, shuts them down, and holds the state the window and the agent tools share.
@@ -223,8 +225,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<MetadataPushService> metadataPush;
   std::shared_ptr<MetadataPushFlow::Flight> metadataPushFlight;
   std::shared_ptr<pending::ScreenshotOrderService> screenshotOrder;
-  std::shared_ptr<pending::ReviewReplyPushService> reviewReplyPush;
-  std::shared_ptr<pending::QuestionnairesService> questionnaires;
+  std::shared_ptr<ReviewReplyPushService> reviewReplyPush;
+  std::shared_ptr<QuestionnairesService> questionnaires;
   std::shared_ptr<pending::PrivacyService> privacyService;
   std::shared_ptr<pending::AdmobService> admobService;
   std::shared_ptr<pending::PlayInsightsService> playInsightsService;
