@@ -7,7 +7,9 @@
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
+#include "Tidewell/Bindings/CompetitorTools.hpp"
 #include "Tidewell/Bindings/QuestionnaireTools.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "Tidewell/Bindings/ReviewTools.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
@@ -110,7 +112,7 @@ const std::set<std::string>& questionnaireAndReviewToolNames() {
   static const std::set<std::string> names{"questionnaires_get", "questionnaires_set", "questionnaires_init",
                                            "questionnaires_mark_submission", "questionnaires_age_rating_submit",
                                            "reviews_inbox_get", "reviews_inbox_fetch", "reviews_inbox_submit",
-                                           "reviews_reply_push", "reviews_batch_fetch"};
+                                           "reviews_reply_push", "reviews_batch_fetch", "competitors_set"};
   return names;
 }
 
@@ -226,6 +228,7 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
                                                  return ServiceWiring::resolveAppRoot(*scanner, appId);
                                                },
                                                replies));
+  bindTool(registry, "competitors_set", competitorsSetHandler(resolver, services.projectLanes, services.competitorsService));
 }
 
 ToolRegistry registerAll(AppServices& services, const Surface& surface) {

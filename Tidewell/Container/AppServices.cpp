@@ -11,6 +11,7 @@
 #include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
@@ -172,7 +173,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   csBatch = std::make_shared<pending::CSBatchService>();
   dauService = std::make_shared<pending::DauService>();
   dauPortfolio = std::make_shared<pending::DauPortfolio>();
-  competitorsService = std::make_shared<pending::CompetitorsService>();
+  competitorsService = CompetitorsWiring::service(configSnapshot);
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
                                                     headlessPanels());
   handoffs = std::make_shared<pending::HandoffService>();

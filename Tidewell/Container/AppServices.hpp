@@ -59,6 +59,7 @@ namespace tw {
 
 class NavigationModel;  // the window's; the container only holds it weakly
 class ConfigFileWatch;
+struct CompetitorsService;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -239,7 +240,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::CSBatchService> csBatch;
   std::shared_ptr<pending::DauService> dauService;
   std::shared_ptr<pending::DauPortfolio> dauPortfolio;
-  std::shared_ptr<pending::CompetitorsService> competitorsService;
+  std::shared_ptr<CompetitorsService> competitorsService;
   std::shared_ptr<pending::HandoffService> handoffs;
   // The delivery of prompts into agent sessions that the hand-offs and batch replies are given.
   std::shared_ptr<PromptDelivery> promptDelivery;

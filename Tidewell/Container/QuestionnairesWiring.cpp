@@ -2,6 +2,7 @@
 
 #include "TWCore/BundledSkills.hpp"
 #include "TWCore/EventBus.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
@@ -84,3 +85,14 @@ std::shared_ptr<ReviewReplyPushService> replyPush(std::shared_ptr<PlayClient> pl
 }
 
 }  // namespace tw::ReviewsWiring
+
+namespace tw::CompetitorsWiring {
+
+std::shared_ptr<CompetitorsService> service(std::shared_ptr<ConfigSnapshotBox> config) {
+  auto competitors = std::make_shared<CompetitorsService>();
+  competitors->deps.defaultCountry = [config] { return ServiceWiring::competitorDefaults(*config).country; };
+  competitors->deps.defaultLang = [config] { return ServiceWiring::competitorDefaults(*config).language; };
+  return competitors;
+}
+
+}  // namespace tw::CompetitorsWiring

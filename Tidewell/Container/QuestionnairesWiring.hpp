@@ -14,6 +14,7 @@ class ASCClient;
 class EventBus;
 class PlayClient;
 class ToolLocator;
+struct CompetitorsService;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -25,6 +26,13 @@ std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> c
                                             std::shared_ptr<EventBus> bus);
 
 }  // namespace QuestionnairesWiring
+
+namespace CompetitorsWiring {
+
+// The list service with the lookup defaults of the configuration current at each call.
+std::shared_ptr<CompetitorsService> service(std::shared_ptr<ConfigSnapshotBox> config);
+
+}  // namespace CompetitorsWiring
 
 namespace ReviewsWiring {
 

@@ -178,3 +178,33 @@ TEST_F(QuestionnaireSocketTest, TheHelperWritesAndReadsAnswersThroughTheSocket) 
 
 }  // namespace
 }  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(QuestionnaireToolsTest, CompetitorsSetChecksTheListAndKeepsOmittedSettings) {
+  boot();
+  const auto set = [&](JSONValue::Object more) {
+    more.emplace("appId", "tides");
+    return call("competitors_set", JSONValue(std::move(more)));
+  };
+  const JSONValue apple = JSONValue::object({{"store", "apple"}, {"id", "284882215"}, {"name", "Tide Pro"}});
+  JSONValue saved = set({{"competitors", JSONValue::array({apple})}, {"country", "gb"}});
+  EXPECT_EQ(*saved["country"], JSONValue("gb"));
+  EXPECT_EQ(*(*saved["competitors"]->arrayValue())[0]["addedBy"], JSONValue("user"));
+  saved = set({{"competitors", JSONValue::array()}});
+  EXPECT_EQ(*saved["country"], JSONValue("gb"));
+  saved = set({{"competitors", JSONValue::array()}, {"country", JSONValue()}});
+  EXPECT_EQ(*saved["country"], JSONValue("us"));
+
+  const AgentError store = callError("competitors_set", JSONValue::object({{"appId", "tides"},
+      {"competitors", JSONValue::array({JSONValue::object({{"store", "web"}, {"id", "1"}, {"name", "x"}})})}}));
+  EXPECT_EQ(store.message.rfind("expected the objects competitors_get/suggest return: ", 0), 0u);
+  EXPECT_NE(store.message.find("web"), std::string::npos);
+  const AgentError id = callError("competitors_set", JSONValue::object({{"appId", "tides"},
+      {"competitors", JSONValue::array({JSONValue::object({{"store", "apple"}, {"id", "../x"}, {"name", "x"}})})}}));
+  EXPECT_EQ(id.code, AgentError::Code::validationFailed);
+}
+
+}  // namespace
+}  // namespace tw::testing
