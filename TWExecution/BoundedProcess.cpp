@@ -80,7 +80,8 @@ bool validBound(double seconds) { return std::isfinite(seconds) && seconds >= 0;
 BoundedProcess::Result BoundedProcess::run(const std::vector<std::string>& argv,
                                            const std::optional<std::string>& cwd,
                                            const std::map<std::string, std::string>& environment,
-                                           double timeout, double terminateGrace, double drainGrace) {
+                                           double timeout, double terminateGrace, double drainGrace,
+                                           std::size_t outputCap) {
   if (argv.empty() || argv.front().empty() || argv.front().front() != '/') {
     throw SpawnError("subprocess executable must be an absolute path");
   }
@@ -131,6 +132,12 @@ BoundedProcess::Result BoundedProcess::run(const std::vector<std::string>& argv,
   auto readOpenPipes = [&] {
     if (outOpen) outOpen = drainAvailable(outFd, result.stdoutData);
     if (errOpen) errOpen = drainAvailable(errFd, result.stderrData);
+    if (outputCap == 0) return;
+    if (result.stdoutData.size() > outputCap) {
+      result.stdoutData.resize(outputCap);
+      result.outputCapped = true;
+    }
+    if (result.stderrData.size() > outputCap) result.stderrData.erase(0, result.stderrData.size() - outputCap);
   };
   auto killAndReap = [&] {
     ::killpg(pid, SIGKILL);
@@ -141,6 +148,10 @@ BoundedProcess::Result BoundedProcess::run(const std::vector<std::string>& argv,
 
   for (;;) {
     readOpenPipes();
+    if (result.outputCapped && !killed) {
+      killAndReap();
+      continue;
+    }
 
     if (!killed && !seenTerminated) {
       siginfo_t info{};

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -21,6 +22,7 @@ class BoundedProcess {
     std::string stderrData;
     bool timedOut = false;              // still running at the deadline; SIGTERM, grace, SIGKILL
     bool lingeringDescendants = false;  // exited, but its pipes were held open at the deadline
+    bool outputCapped = false;          // standard output passed the cap; the group was killed
     bool operator==(const Result&) const = default;
   };
 
@@ -32,10 +34,12 @@ class BoundedProcess {
   };
 
   // `argv[0]` must be an absolute path (also argument zero); `environment` is the child's whole
-  // environment; the time bounds are seconds, finite and non-negative.
+  // environment; the time bounds are seconds, finite and non-negative. A non-zero `outputCap`
+  // keeps at most that many bytes of standard output (the group is killed when it writes more)
+  // and the last that many bytes of standard error.
   static Result run(const std::vector<std::string>& argv, const std::optional<std::string>& cwd,
                     const std::map<std::string, std::string>& environment, double timeout,
-                    double terminateGrace = 0.25, double drainGrace = 1.0);
+                    double terminateGrace = 0.25, double drainGrace = 1.0, std::size_t outputCap = 0);
 };
 
 }  // namespace tw

@@ -40,8 +40,15 @@ void ToolRegistry::wrapHandlers(Resolver resolver) {
         }
       }
       if (auto references = call.args.stringArray("appIds")) {
+        // A batch answers an unknown app in that app's own result: one bad id fails no batch.
         JSONValue::Array resolved;
-        for (const std::string& reference : *references) resolved.emplace_back((*resolve)(reference));
+        for (const std::string& reference : *references) {
+          try {
+            resolved.emplace_back((*resolve)(reference));
+          } catch (const std::exception&) {
+            resolved.emplace_back(reference);
+          }
+        }
         working.set("appIds", JSONValue(std::move(resolved)));
       }
 

@@ -92,6 +92,9 @@ void registerSystem(ToolRegistry& registry, AppServices& services);
 // metadata_get, metadata_set, metadata_push and store_state_refresh.
 void registerListingTools(ToolRegistry& registry, AppServices& services);
 const std::set<std::string>& listingToolNames();
+// The questionnaire, review and competitor tools built so far.
+void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& services);
+const std::set<std::string>& questionnaireAndReviewToolNames();
 
 // ---- App resolution ----
 

@@ -9,6 +9,13 @@
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
+#include "Tidewell/Bindings/CompetitorTools.hpp"
+#include "Tidewell/Bindings/QuestionnaireTools.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "Tidewell/Bindings/ReviewTools.hpp"
+#include "TWDomain/Reviews/ReviewReplyPushService.hpp"
+#include "Tidewell/Container/ServiceWiring.hpp"
+#include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
@@ -104,6 +111,14 @@ const std::set<std::string>& listingToolNames() {
   return names;
 }
 
+const std::set<std::string>& questionnaireAndReviewToolNames() {
+  static const std::set<std::string> names{"questionnaires_get", "questionnaires_set", "questionnaires_init",
+                                           "questionnaires_mark_submission", "questionnaires_age_rating_submit",
+                                           "reviews_inbox_get", "reviews_inbox_fetch", "reviews_inbox_submit",
+                                           "reviews_reply_push", "reviews_batch_fetch", "competitors_set"};
+  return names;
+}
+
 const std::set<std::string>& implementedToolNames() {
   // The rest of the hand-off, read, setup, signing, store and asset families join this set as
   // they are built; until then their tools answer "not_implemented".
@@ -115,6 +130,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(storePullToolNames().begin(), storePullToolNames().end());
     all.insert(deployCheckToolNames().begin(), deployCheckToolNames().end());
     all.insert(assetToolNames().begin(), assetToolNames().end());
+    all.insert(questionnaireAndReviewToolNames().begin(), questionnaireAndReviewToolNames().end());
     return all;
   }();
   return names;
@@ -192,6 +208,32 @@ void registerListingTools(ToolRegistry& registry, AppServices& services) {
   bindTool(registry, "store_state_refresh", storeStateRefreshHandler(resolver, services.storeStateRefresh));
 }
 
+void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& services) {
+  const detail::AppResolver resolver{services.scanner, services.configStore};
+  std::shared_ptr<const QuestionnairesService> questionnaires = services.questionnaires;
+  bindTool(registry, "questionnaires_get",
+           questionnairesGetHandler(resolver, questionnaires, [client = services.ascClient] {
+             return client->isKeyConfigured();
+           }));
+  bindTool(registry, "questionnaires_set", questionnairesSetHandler(resolver, services.projectLanes, questionnaires));
+  bindTool(registry, "questionnaires_init", questionnairesInitHandler(resolver, services.projectLanes, questionnaires));
+  bindTool(registry, "questionnaires_mark_submission",
+           questionnairesMarkSubmissionHandler(resolver, services.projectLanes, questionnaires));
+  bindTool(registry, "questionnaires_age_rating_submit", questionnairesAgeRatingSubmitHandler(resolver, questionnaires));
+
+  std::shared_ptr<const ReviewReplyPushService> replies = services.reviewReplyPush;
+  bindTool(registry, "reviews_inbox_get", reviewsInboxGetHandler(resolver));
+  bindTool(registry, "reviews_inbox_fetch", reviewsInboxFetchHandler(resolver, replies));
+  bindTool(registry, "reviews_inbox_submit", reviewsInboxSubmitHandler(resolver, replies));
+  bindTool(registry, "reviews_reply_push", reviewsReplyPushHandler(resolver, replies));
+  bindTool(registry, "reviews_batch_fetch", reviewsBatchFetchHandler(
+                                               [scanner = services.scanner](const std::string& appId) {
+                                                 return ServiceWiring::resolveAppRoot(*scanner, appId);
+                                               },
+                                               replies));
+  bindTool(registry, "competitors_set", competitorsSetHandler(resolver, services.projectLanes, services.competitorsService));
+}
+
 ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   ToolRegistry registry(applicationCatalog());
   registerCore(registry, services, surface);
@@ -204,6 +246,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerSystem(registry, services);
   registerAssetTools(registry, services);
   registerDeployCheckTools(registry, services);
+  registerQuestionnaireAndReviewTools(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
   registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {

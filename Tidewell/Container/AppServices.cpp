@@ -13,6 +13,10 @@
 #include "TWDomain/StoreSync/StoreStateRefreshWiring.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
+#include "Tidewell/Container/QuestionnairesWiring.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
 
 namespace tw {
@@ -173,8 +177,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   metadataPush = std::make_shared<MetadataPushService>(MetadataPushService{MetadataPushService::storeDeps(playClient, ascClient)});
   metadataPushFlight = std::make_shared<MetadataPushFlow::Flight>();
   screenshotOrder = std::make_shared<ScreenshotOrderService>(ScreenshotOrderService::Deps::live(ascClient));
-  reviewReplyPush = std::make_shared<pending::ReviewReplyPushService>();
-  questionnaires = std::make_shared<pending::QuestionnairesService>();
+  reviewReplyPush = ReviewsWiring::replyPush(playClient, ascClient, paths.root(), bus);
+  questionnaires = QuestionnairesWiring::make(configSnapshot, environment_.resourcesFolder, toolLocator, ascClient, bus);
   privacyService = std::make_shared<pending::PrivacyService>();
   admobService = std::make_shared<pending::AdmobService>();
   playInsightsService = std::make_shared<pending::PlayInsightsService>();
@@ -187,7 +191,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   csBatch = std::make_shared<pending::CSBatchService>();
   dauService = std::make_shared<pending::DauService>();
   dauPortfolio = std::make_shared<pending::DauPortfolio>();
-  competitorsService = std::make_shared<pending::CompetitorsService>();
+  competitorsService = CompetitorsWiring::service(configSnapshot);
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
                                                     headlessPanels());
   handoffs = std::make_shared<pending::HandoffService>();
@@ -197,7 +201,10 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
       [toasts = toasts](const std::string& title, const std::string& detail) {
         toasts->show(ToastTone::info, title, detail);
       },
-      paths.jobsDirectory(), [] { return std::chrono::system_clock::now(); }, bus));
+      paths.jobsDirectory(), [] { return std::chrono::system_clock::now(); }, bus,
+      [service = questionnaires](const fs::path& project, const IosStoreState& state) {
+        service->reconcileSubmissions(project, state, std::chrono::system_clock::now());
+      }));
   attentionService = std::make_shared<pending::AttentionService>();
   portfolioSync = std::make_shared<pending::PortfolioSync>();
   DoctorReportRunner::Inputs doctorInputs;

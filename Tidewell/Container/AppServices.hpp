@@ -64,6 +64,9 @@ class PlayPullService;
 class CertWatchdogService;
 class PreflightRunner;
 class ScreenshotOrderService;
+struct CompetitorsService;
+struct QuestionnairesService;
+struct ReviewReplyPushService;
 
 // The composition root: builds every service once, in a fixed order, boots them, runs the
 // background loops, shuts them down, and holds the state the window and the agent tools share.
@@ -228,8 +231,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<MetadataPushService> metadataPush;
   std::shared_ptr<MetadataPushFlow::Flight> metadataPushFlight;
   std::shared_ptr<ScreenshotOrderService> screenshotOrder;
-  std::shared_ptr<pending::ReviewReplyPushService> reviewReplyPush;
-  std::shared_ptr<pending::QuestionnairesService> questionnaires;
+  std::shared_ptr<ReviewReplyPushService> reviewReplyPush;
+  std::shared_ptr<QuestionnairesService> questionnaires;
   std::shared_ptr<pending::PrivacyService> privacyService;
   std::shared_ptr<pending::AdmobService> admobService;
   std::shared_ptr<pending::PlayInsightsService> playInsightsService;
@@ -242,7 +245,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::CSBatchService> csBatch;
   std::shared_ptr<pending::DauService> dauService;
   std::shared_ptr<pending::DauPortfolio> dauPortfolio;
-  std::shared_ptr<pending::CompetitorsService> competitorsService;
+  std::shared_ptr<CompetitorsService> competitorsService;
   std::shared_ptr<pending::HandoffService> handoffs;
   // The delivery of prompts into agent sessions that the hand-offs and batch replies are given.
   std::shared_ptr<PromptDelivery> promptDelivery;

@@ -74,13 +74,11 @@ TEST(ToolRegistryTests, WrappedHandlersSeeCanonicalAppIds) {
   handler(callWith(JSONValue::object({{"appId", JSONValue(" ")}, {"appIds", JSONValue("Sudoku")}})));
   EXPECT_EQ(seen.back(), JSONValue::object({{"appId", JSONValue(" ")}, {"appIds", JSONValue("Sudoku")}}));
 
+  // An unknown app of a batch reaches the handler as given, which answers it in its own result.
+  handler(callWith(JSONValue::object({{"appIds", JSONValue::array({JSONValue("chess"), JSONValue("nope")})}})));
+  EXPECT_EQ(seen.back(), JSONValue::object({{"appIds", JSONValue::array({JSONValue("com.example.chess"),
+                                                                          JSONValue("nope")})}}));
   const std::size_t calls = seen.size();
-  try {
-    handler(callWith(JSONValue::object({{"appIds", JSONValue::array({JSONValue("chess"), JSONValue("nope")})}})));
-    FAIL() << "an unknown app must fail the call";
-  } catch (const AgentError& error) {
-    EXPECT_EQ(error.code, AgentError::Code::notFound);
-  }
   EXPECT_THROW(handler(callWith(JSONValue::object({{"appId", JSONValue("nope")}}))), AgentError);
   EXPECT_EQ(seen.size(), calls);
 }

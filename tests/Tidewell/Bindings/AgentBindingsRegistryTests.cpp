@@ -42,7 +42,8 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
   for (const std::string& name : AgentBindings::coreToolNames()) ++seen[name];
   const std::set<std::string>* families[] = {&AgentBindings::systemToolNames(), &AgentBindings::readToolNames(),
                                              &AgentBindings::listingToolNames(), &AgentBindings::storePullToolNames(),
-                                             &AgentBindings::deployCheckToolNames(), &AgentBindings::assetToolNames()};
+                                             &AgentBindings::deployCheckToolNames(), &AgentBindings::assetToolNames(),
+                                             &AgentBindings::questionnaireAndReviewToolNames()};
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];
   for (const auto& [name, count] : seen) {

@@ -20,9 +20,26 @@ import pathlib
 import re
 import sys
 
-sys.dont_write_bytecode = True  # the skills folder may be read-only
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from validate_answers import problems  # noqa: E402
+TYPES = {"packageName": str, "collectsData": bool, "dataTypes": list, "encryptedInTransit": bool,
+         "deletionRequestUrl": str}
+DATA_TYPE_FIELDS = ("type", "shared", "optional", "purposes")
+
+
+def problems(answers):
+    """What keeps the deploy's summary of the data-safety answers from being complete."""
+    if not isinstance(answers, dict):
+        return ["the answers must be a JSON object"]
+    found = [f"missing field: {key}" for key in TYPES if key not in answers]
+    found += [f"{key}: expected {kind.__name__}" for key, kind in TYPES.items()
+              if key in answers and not isinstance(answers[key], kind)]
+    for index, item in enumerate(answers.get("dataTypes") or []):
+        if not isinstance(item, dict):
+            found.append(f"dataTypes[{index}]: expected object")
+            continue
+        found += [f"dataTypes[{index}]: missing field: {key}" for key in DATA_TYPE_FIELDS if key not in item]
+    if answers.get("collectsData") is True and not answers.get("dataTypes"):
+        found.append("collectsData is true but no dataTypes are listed")
+    return found
 
 MAX_FILE_BYTES = 4 * 1024 * 1024
 failed = False

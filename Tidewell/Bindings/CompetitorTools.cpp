@@ -1,0 +1,64 @@
+#include "Tidewell/Bindings/CompetitorTools.hpp"
+
+#include <chrono>
+
+#include "TWDomain/Competitors/CompetitorStore.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/ProjectLanes.hpp"
+
+namespace tw::AgentBindings {
+
+namespace {
+
+constexpr std::chrono::milliseconds kCompetitorLaneWait{20000};
+
+// Absent key: keep the stored value; a non-empty text: that text; anything else clears it.
+std::optional<std::string> lookupSetting(const ToolArguments& args, std::string_view key,
+                                         const std::optional<std::string>& stored) {
+  if (!args.value(key)) return stored;
+  const std::optional<std::string> text = args.value(key)->stringPointer() ? args.string(key) : std::nullopt;
+  return text && !text->empty() ? text : std::nullopt;
+}
+
+}  // namespace
+
+Handler competitorsSetHandler(detail::AppResolver resolver, std::shared_ptr<ProjectLanes> lanes,
+                              std::shared_ptr<const CompetitorsService> service) {
+  return [resolver, lanes, service](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    const ResolvedApp app = resolver.resolve(appId);
+    const std::optional<JSONValue> given = args.value("competitors");
+    if (!given) throw AgentError::badInput("required", "competitors");
+    SaveCompetitorsRequest request;
+    try {
+      if (!given->arrayValue()) throw std::invalid_argument("expected an array");
+      for (const auto& element : *given->arrayValue()) request.competitors.push_back(CompetitorItem::fromJSON(element));
+    } catch (const std::invalid_argument& error) {
+      throw AgentError::badInput(std::string("expected the objects competitors_get/suggest return: ") + error.what(),
+                                 "competitors");
+    }
+    if (auto findings = CompetitorsService::findings(request); !findings.empty())
+      throw AgentError::validationFailed(findings);
+
+    const CompetitorListResponse saved = lanes->withLane(
+        {app.summary.id, ProjectLanes::Lane::content()}, kCompetitorLaneWait,
+        [&] {
+          const CompetitorConfig stored = CompetitorStore::read(app.root);
+          request.country = lookupSetting(args, "country", stored.country);
+          request.lang = lookupSetting(args, "lang", stored.lang);
+          request.category = lookupSetting(args, "category", stored.category);
+          try {
+            return service->save(appId, app.root, request);
+          } catch (const CompetitorListInvalid& invalid) {
+            throw AgentError::validationFailed(invalid.findings);
+          } catch (const std::exception& error) {
+            throw AgentError::internalError(error.what(), detail::correlationId());
+          }
+        },
+        call.cancellation);
+    return saved.toJSON();
+  };
+}
+
+}  // namespace tw::AgentBindings

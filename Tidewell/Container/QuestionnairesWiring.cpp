@@ -1,0 +1,98 @@
+#include "Tidewell/Container/QuestionnairesWiring.hpp"
+
+#include "TWCore/BundledSkills.hpp"
+#include "TWCore/EventBus.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "TWDomain/Reviews/ReviewReplyPushService.hpp"
+#include "TWIntegrations/GooglePlay/PlayClient.hpp"
+#include "TWExecution/ToolLocator.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
+#include "Tidewell/Container/ServiceWiring.hpp"
+
+namespace tw::QuestionnairesWiring {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> config,
+                                            std::optional<fs::path> resourcesFolder,
+                                            std::shared_ptr<ToolLocator> locator, std::shared_ptr<ASCClient> ascClient,
+                                            std::shared_ptr<EventBus> bus) {
+  // The overrides come from config.json's "skills", which only Settings writes.
+  auto script = [config, resourcesFolder](const char* name) {
+    const std::optional<fs::path> skills =
+        resourcesFolder ? BundledSkills::skillsDirectory(*resourcesFolder) : std::nullopt;
+    return ServiceWiring::skillScriptPath(*config, skills, name);
+  };
+  auto service = std::make_shared<QuestionnairesService>();
+  service->androidValidator.runner = groupProcessRunner([locator] { return ServiceWiring::loginShellPATH(*locator); });
+  service->androidValidator.validatorPath = [script] { return script("validate_answers"); };
+  service->androidValidator.schemaPath = [script] { return script("answers_schema"); };
+  service->validateAnswersSkillPath = [script] { return script("validate_answers"); };
+  service->onAnswersChanged = [bus](const std::string&, const fs::path& file) {
+    bus->publish(TWEvent::File{FileEventKind::answers, std::nullopt, file.string(), FileChange::modified});
+  };
+  service->stores.ascKeyPath = [ascClient] { return ascClient->resolveKeyPath(); };
+  service->stores.submitAgeRatingDeclaration = [ascClient](const std::string& bundleId,
+                                                           const AgeRatingDeclaration& declaration,
+                                                           const std::string& appId) {
+    return ascClient->submitAgeRating(bundleId, declaration, appId, std::chrono::system_clock::now());
+  };
+  return service;
+}
+
+}  // namespace tw::QuestionnairesWiring
+
+namespace tw::ReviewsWiring {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<ReviewReplyPushService> replyPush(std::shared_ptr<PlayClient> playClient,
+                                                  std::shared_ptr<ASCClient> ascClient, fs::path dataFolder,
+                                                  std::shared_ptr<EventBus> bus) {
+  constexpr int kReviewLimit = 100;
+  auto service = std::make_shared<ReviewReplyPushService>();
+  ReviewReplyPushService::Stores& stores = service->stores;
+  stores.readApplicationId = [](const fs::path& project) { return ProjectReader::androidApplicationId(project); };
+  stores.readIosBundleId = [](const fs::path& project) { return ProjectReader::pbxprojBundleId(project); };
+  stores.playConfigured = [playClient] { return playClient->isServiceAccountConfigured(); };
+  stores.ascKeyPath = [ascClient] { return ascClient->resolveKeyPath(); };
+  stores.listPlay = [playClient](const std::string& package) {
+    std::vector<PlayUnansweredReview> reviews = playClient->listUnansweredReviews(package, kReviewLimit);
+    if (reviews.size() > kReviewLimit) reviews.resize(kReviewLimit);
+    return reviews;
+  };
+  stores.listAsc = [ascClient](const std::string& bundleId) {
+    return ascClient->listUnansweredReviews(bundleId, kReviewLimit);
+  };
+  stores.replyPlay = [playClient](const std::string& package, const std::string& reviewId, const std::string& text) {
+    return playClient->replyToReview(package, reviewId, text).reviewId;
+  };
+  stores.replyAsc = [ascClient](const std::string& reviewId, const std::string& text) {
+    return ascClient->replyToReview(reviewId, text).responseId;
+  };
+  service->reconcileAfterSubmit = [dataFolder, bus](const std::string& appId, const std::string& platform,
+                                                    const std::vector<BatchReplyResult>& results) {
+    std::vector<ReplyOutcome> outcomes;
+    for (const auto& result : results) outcomes.push_back({result.reviewId, result.ok});
+    ReviewAggregatorState::reconcileAfterSubmit(dataFolder, appId, platform, outcomes,
+                                                [bus](const std::string& type, const std::string& ts) {
+                                                  bus->publish(TWEvent::AggregatorSnapshotUpdated{type, ts});
+                                                });
+  };
+  return service;
+}
+
+}  // namespace tw::ReviewsWiring
+
+namespace tw::CompetitorsWiring {
+
+std::shared_ptr<CompetitorsService> service(std::shared_ptr<ConfigSnapshotBox> config) {
+  auto competitors = std::make_shared<CompetitorsService>();
+  competitors->deps.defaultCountry = [config] { return ServiceWiring::competitorDefaults(*config).country; };
+  competitors->deps.defaultLang = [config] { return ServiceWiring::competitorDefaults(*config).language; };
+  return competitors;
+}
+
+}  // namespace tw::CompetitorsWiring

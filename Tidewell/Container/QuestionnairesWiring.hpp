@@ -1,0 +1,46 @@
+#pragma once
+// How the container builds the questionnaires service: the validator script found afresh on
+// every call (shipped copy, else a Settings override), python3 found through the login shell's
+// PATH, and every answers write announced on the event bus.
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "Tidewell/Container/ContainerBoxes.hpp"
+
+namespace tw {
+
+class ASCClient;
+class EventBus;
+class PlayClient;
+class ToolLocator;
+struct CompetitorsService;
+struct QuestionnairesService;
+struct ReviewReplyPushService;
+
+namespace QuestionnairesWiring {
+
+std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> config,
+                                            std::optional<std::filesystem::path> resourcesFolder,
+                                            std::shared_ptr<ToolLocator> locator, std::shared_ptr<ASCClient> ascClient,
+                                            std::shared_ptr<EventBus> bus);
+
+}  // namespace QuestionnairesWiring
+
+namespace CompetitorsWiring {
+
+// The list service with the lookup defaults of the configuration current at each call.
+std::shared_ptr<CompetitorsService> service(std::shared_ptr<ConfigSnapshotBox> config);
+
+}  // namespace CompetitorsWiring
+
+namespace ReviewsWiring {
+
+// The reply service over the shared store clients; its posted batches trim the stored
+// portfolio review snapshot in `dataFolder` and announce it on the bus.
+std::shared_ptr<ReviewReplyPushService> replyPush(std::shared_ptr<PlayClient> playClient,
+                                                  std::shared_ptr<ASCClient> ascClient,
+                                                  std::filesystem::path dataFolder, std::shared_ptr<EventBus> bus);
+
+}  // namespace ReviewsWiring
+}  // namespace tw

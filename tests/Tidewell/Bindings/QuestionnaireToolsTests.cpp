@@ -1,0 +1,210 @@
+// The questionnaire tools through the registry the container fills, over a Flutter project in a
+// fresh portfolio, and one of them through the real socket with the `tw` helper.
+#include <gtest/gtest.h>
+
+#include "BindingsFixture.hpp"
+#include "TWExecution/BoundedProcess.hpp"
+#include "Tidewell/Bindings/AgentSurfaceHost.hpp"
+#include "tests/support/TestPaths.hpp"
+
+extern char** environ;
+
+namespace tw::testing {
+namespace {
+
+class QuestionnaireToolsTest : public BindingsTest {
+ protected:
+  void SetUp() override {
+    BindingsTest::SetUp();
+    addApp({"tides", "com.example.tides", "com.example.tides.ios", std::nullopt});
+    writeConfig();
+  }
+  fs::path project() const { return portfolio_ / "tides"; }
+  static JSONValue args(std::initializer_list<std::pair<const std::string, JSONValue>> entries) {
+    return JSONValue::object(entries);
+  }
+};
+
+TEST_F(QuestionnaireToolsTest, SetKeepsObjectOrderAndReadsBackTheStoredValue) {
+  boot();
+  const JSONValue answer = call("questionnaires_set", args({{"appId", "tides"},
+                                                            {"platform", "android"},
+                                                            {"dottedKey", "data_safety"},
+                                                            {"valueJson", " \n{\"z\": 1, \"a\": [true]}\n "}}));
+  EXPECT_EQ(*answer["value"], JSONValue::parse(R"({"z":1,"a":[true]})"));
+  EXPECT_EQ(readFile(project() / "answers.json"),
+            "{\n  \"data_safety\": {\n    \"z\": 1,\n    \"a\": [\n      true\n    ]\n  }\n}\n");
+
+  const JSONValue merged = call("questionnaires_set", args({{"appId", "tides"},
+                                                            {"platform", "android"},
+                                                            {"dottedKey", "data_safety"},
+                                                            {"valueJson", "{\"a\": 2, \"b\": 3}"},
+                                                            {"merge", true}}));
+  EXPECT_EQ(*merged["value"], JSONValue::parse(R"({"z":1,"a":2,"b":3})"));
+
+  const JSONValue spaced = call("questionnaires_set", args({{"appId", "tides"},
+                                                            {"platform", "ios"},
+                                                            {"dottedKey", "content_rights.note"},
+                                                            {"value", "  x "},
+                                                            {"valueJson", JSONValue::object()}}));
+  EXPECT_EQ(*spaced["value"], JSONValue("  x "));
+}
+
+TEST_F(QuestionnaireToolsTest, SetRefusesBadValuesBeforeWriting) {
+  boot();
+  const auto refusal = [&](JSONValue arguments) { return callError("questionnaires_set", std::move(arguments)); };
+  EXPECT_EQ(refusal(args({{"appId", "tides"}, {"platform", "ios"}, {"dottedKey", "a"}, {"value", 5}})).message,
+            "value or valueJson is required");
+  EXPECT_EQ(refusal(args({{"appId", "tides"}, {"platform", "ios"}, {"dottedKey", "a"}, {"valueJson", "{"}})).message,
+            "not valid JSON: unexpected end of input");
+  EXPECT_EQ(refusal(args({{"appId", "tides"}, {"platform", "ios"}, {"dottedKey", "a"}, {"value", "s"}, {"merge", true}}))
+                .message,
+            "merge needs an object value");
+  EXPECT_EQ(refusal(args({{"appId", "nope"}, {"platform", "ios"}, {"dottedKey", "a"}})).code, AgentError::Code::notFound);
+  EXPECT_EQ(refusal(args({{"appId", "tides"}, {"platform", "web"}, {"dottedKey", "a"}, {"value", "s"}})).message,
+            "android | ios");
+  EXPECT_FALSE(fs::exists(project() / "ios-answers.json"));
+}
+
+TEST_F(QuestionnaireToolsTest, InitNeedsConfirmToOverwriteAndMarksAreKept) {
+  boot();
+  const JSONValue created = call("questionnaires_init", args({{"appId", "tides"}, {"platform", "ios"}}));
+  EXPECT_EQ(*created["archetype"], JSONValue("utility_app"));
+  EXPECT_TRUE(created["reviewMarkers"]->arrayValue()->empty());
+
+  const AgentError exists = callError("questionnaires_init", args({{"appId", "tides"}, {"platform", "ios"}}));
+  EXPECT_EQ(exists.code, AgentError::Code::conflict);
+  EXPECT_EQ(exists.message, "ios-answers.json already exists — pass force=true to overwrite");
+  const AgentError confirm =
+      callError("questionnaires_init", args({{"appId", "tides"}, {"platform", "ios"}, {"force", true}}));
+  EXPECT_EQ(confirm.code, AgentError::Code::confirmRequired);
+
+  const AgentError status = callError("questionnaires_mark_submission", args({{"appId", "tides"},
+                                                                              {"platform", "ios"},
+                                                                              {"section", "age_rating"},
+                                                                              {"status", "Submitted"}}));
+  EXPECT_EQ(status.message, "submitted or drafting");
+  const JSONValue marked = call("questionnaires_mark_submission", args({{"appId", "tides"},
+                                                                        {"platform", "ios"},
+                                                                        {"section", "age_rating"},
+                                                                        {"status", "submitted"}}));
+  EXPECT_EQ(*marked["submissions"], JSONValue::object({{"age_rating", "submitted"}}));
+
+  const JSONValue read = call("questionnaires_get", args({{"appId", "tides"},
+                                                          {"platform", "ios"},
+                                                          {"section", "age_rating"},
+                                                          {"include", JSONValue::array({"answers", "submissions",
+                                                                                        "guides", "asc_key_present"})}}));
+  EXPECT_EQ(*read["status"], JSONValue("submitted"));
+  EXPECT_EQ(read["sections"]->arrayValue()->size(), 4u);
+  EXPECT_NE((*read["answers"])["asc"], nullptr);
+  EXPECT_EQ(read["cards"]->objectValue()->size(), 1u);
+  EXPECT_EQ(*(*(*read["cards"])["age_rating"])["label"], JSONValue("submitted"));
+  EXPECT_EQ(read["guides"]->objectValue()->size(), 1u);
+  EXPECT_EQ((*(*read["guides"])["age_rating"])["steps"]->arrayValue()->size(), 22u);
+  EXPECT_EQ(*read["ascKeyPresent"], JSONValue(false));
+  EXPECT_EQ(read["validation"], nullptr);
+}
+
+TEST_F(QuestionnaireToolsTest, GetReportsAValidatorThatCannotRunInsideTheResult) {
+  writeConfig(R"(, "skills": {"validate_answers": "/nonexistent/validate_answers.py"})");
+  boot();
+  writeFile(project() / "answers.json", "{}");
+  const JSONValue read = call("questionnaires_get", args({{"appId", "tides"}, {"platform", "android"}}));
+  EXPECT_EQ(*read["exists"], JSONValue(true));
+  EXPECT_NE((*read["strictValidation"])["error"], nullptr);
+  EXPECT_EQ(read["strictVerdict"], nullptr);
+  EXPECT_EQ(read["guides"]->objectValue()->size(), 9u);
+}
+
+TEST_F(QuestionnaireToolsTest, AgeRatingSubmitPreviewsTheStoredDeclaration) {
+  boot();
+  const AgentError empty = callError("questionnaires_age_rating_submit", args({{"appId", "tides"}}));
+  EXPECT_EQ(*empty.detail.at("reason").stringValue(), "no_declaration");
+  call("questionnaires_init", args({{"appId", "tides"}, {"platform", "ios"}}));
+  const AgentError preview = callError("questionnaires_age_rating_submit", args({{"appId", "tides"}}));
+  EXPECT_EQ(preview.code, AgentError::Code::confirmRequired);
+  const AgentError gate = callError("questionnaires_age_rating_submit", args({{"appId", "tides"}, {"confirm", true}}));
+  EXPECT_EQ(gate.code, AgentError::Code::preconditionFailed);
+  EXPECT_EQ(gate.message, "No App Store Connect API key is set up — add one in Settings → Keys & credentials");
+}
+
+class QuestionnaireSocketTest : public QuestionnaireToolsTest {
+ protected:
+  void TearDown() override {
+    if (services_) {
+      if (auto gateway = services_->agentGateway()) gateway->stop();
+    }
+    QuestionnaireToolsTest::TearDown();
+  }
+};
+
+TEST_F(QuestionnaireSocketTest, TheHelperWritesAndReadsAnswersThroughTheSocket) {
+  AppServices::Environment environment;
+  environment.main = queue_;
+  environment.userDefaults = defaults_.get();
+  environment.resourcesFolder = home_ / "resources";
+  environment.executableDirectory = home_ / "bin";
+  environment.syncSkills = false;
+  environment.gatewayHost = makeAgentSurfaceHost();
+  services_ = AppServices::make(TWPaths(root_), environment);
+  services_->boot();
+  ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
+
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const auto equals = text.find('=');
+    if (equals != std::string_view::npos)
+      variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  variables["TW_SOCKET"] = services_->paths.agentSocket().string();
+  const auto tw = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), std::string(TW_BINARY_DIR) + "/tw/tw");
+    return BoundedProcess::run(arguments, std::nullopt, variables, 120);
+  };
+
+  const BoundedProcess::Result set = tw({"questionnaires", "set", "tides", "publishing.privacy_policy_url", "--platform",
+                                         "android", "--value", "https://tides.example/privacy"});
+  ASSERT_EQ(set.exitCode, 0) << set.stdoutData << set.stderrData;
+  EXPECT_EQ(*JSONValue::parse(set.stdoutData)["value"], JSONValue("https://tides.example/privacy"));
+
+  const BoundedProcess::Result get =
+      tw({"questionnaires", "get", "tides", "--platform", "android", "--include", "answers"});
+  ASSERT_EQ(get.exitCode, 0) << get.stdoutData << get.stderrData;
+  const JSONValue read = JSONValue::parse(get.stdoutData);
+  EXPECT_EQ(*(*(*read["answers"])["publishing"])["privacy_policy_url"], JSONValue("https://tides.example/privacy"));
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(QuestionnaireToolsTest, CompetitorsSetChecksTheListAndKeepsOmittedSettings) {
+  boot();
+  const auto set = [&](JSONValue::Object more) {
+    more.emplace("appId", "tides");
+    return call("competitors_set", JSONValue(std::move(more)));
+  };
+  const JSONValue apple = JSONValue::object({{"store", "apple"}, {"id", "284882215"}, {"name", "Tide Pro"}});
+  JSONValue saved = set({{"competitors", JSONValue::array({apple})}, {"country", "gb"}});
+  EXPECT_EQ(*saved["country"], JSONValue("gb"));
+  EXPECT_EQ(*(*saved["competitors"]->arrayValue())[0]["addedBy"], JSONValue("user"));
+  saved = set({{"competitors", JSONValue::array()}});
+  EXPECT_EQ(*saved["country"], JSONValue("gb"));
+  saved = set({{"competitors", JSONValue::array()}, {"country", JSONValue()}});
+  EXPECT_EQ(*saved["country"], JSONValue("us"));
+
+  const AgentError store = callError("competitors_set", JSONValue::object({{"appId", "tides"},
+      {"competitors", JSONValue::array({JSONValue::object({{"store", "web"}, {"id", "1"}, {"name", "x"}})})}}));
+  EXPECT_EQ(store.message.rfind("expected the objects competitors_get/suggest return: ", 0), 0u);
+  EXPECT_NE(store.message.find("web"), std::string::npos);
+  const AgentError id = callError("competitors_set", JSONValue::object({{"appId", "tides"},
+      {"competitors", JSONValue::array({JSONValue::object({{"store", "apple"}, {"id", "../x"}, {"name", "x"}})})}}));
+  EXPECT_EQ(id.code, AgentError::Code::validationFailed);
+}
+
+}  // namespace
+}  // namespace tw::testing
