@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libyaml-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libplist-dev libpcre2-dev
-  libicu-dev uuid-dev libspdlog-dev libglib2.0-dev libcpp-httplib-dev
+  libicu-dev uuid-dev libspdlog-dev libglib2.0-dev libcpp-httplib-dev libsecret-1-dev
+  default-jre-headless
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
+#include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
@@ -108,6 +109,7 @@ const std::set<std::string>& implementedToolNames() {
     std::set<std::string> all(coreToolNames().begin(), coreToolNames().end());
     all.insert(systemToolNames().begin(), systemToolNames().end());
     all.insert(listingToolNames().begin(), listingToolNames().end());
+    all.insert(signingToolNames().begin(), signingToolNames().end());
     return all;
   }();
   return names;
@@ -197,6 +199,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   // store-state tools exist so far.
   registerListingTools(registry, services);
   registerSystem(registry, services);
+  registerSigning(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
   registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {

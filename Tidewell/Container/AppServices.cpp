@@ -148,7 +148,9 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   prefsStore = std::make_shared<TWPrefsStore>(paths);
   deployService = std::make_shared<pending::DeployService>();
   preflightRunner = std::make_shared<pending::PreflightRunner>();
-  sharedUploadKeyStore = std::make_shared<pending::SharedUploadKeyStore>();
+  secretStore = makeSecretServiceStore("Tidewell");
+  sharedUploadKeyStore = std::make_shared<SharedUploadKeyStore>(paths, secretStore);
+  ascBundleIds = std::make_shared<ASCBundleIDs>(transport, ASCClient::systemSleeper, endpoints.appStoreConnect);
 
   playPullService = std::make_shared<pending::PullService>("Google Play pulls");
   ascPullService = std::make_shared<pending::PullService>("App Store Connect pulls");
