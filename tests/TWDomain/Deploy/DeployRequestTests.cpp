@@ -19,7 +19,9 @@ TEST(DeployStartErrorTest, MessagesNameWhatTheCallerNeeds) {
   EXPECT_STREQ(DeployStartError::iosBuildOverrideInvalid("iosBuildName must be X.Y.Z").what(),
                "iOS build override: iosBuildName must be X.Y.Z");
 
-  DeployRequest full{"android", "internal"};
+  DeployRequest full;
+  full.platform = "android";
+  full.lane = "internal";
   DeployRequest selective = full;
   selective.selection = UploadSelection{};
   EXPECT_NE(full, selective);
