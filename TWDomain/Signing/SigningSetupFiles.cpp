@@ -179,10 +179,18 @@ std::string patched(const std::string& original, const GradleDialect& dialect) {
   return withReleaseAssignment(text, dialect);
 }
 
-std::string withLineEndsReplaced(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
+std::string withLineEndsReplaced(const std::string& text, std::string_view from, std::string_view to) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 8);
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, from.size(), from) == 0) {
+      result += to;
+      at += from.size();
+    } else {
+      result += text[at++];
+    }
+  }
+  return result;
 }
 
 // A Windows-edited build file keeps its CRLF line ends, inserted lines included.
