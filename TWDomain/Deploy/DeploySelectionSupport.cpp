@@ -46,6 +46,42 @@ const typename Map::mapped_type* entryFor(const std::optional<Map>& map, const s
 
 }  // namespace
 
+UploadSelection defaultSelection(const DeployInventory& inventory, bool android, bool includeBinary, bool selectAll) {
+  UploadSelection selection;
+  if (android) {
+    selection.aab = selectAll && includeBinary;
+    selection.text.emplace();
+    selection.images.emplace();
+    for (const LocaleInventory& locale : inventory.locales) {
+      (*selection.text)[locale.locale] = LocaleTextSelection{
+          selectAll, selectAll, selectAll, selectAll, selectAll,
+          selectAll ? locale.changelogs : std::vector<std::string>{}};
+      LocaleImagesSelection images{selectAll, selectAll, {}, {}, {}};
+      images.phoneScreenshots = selectAll ? inventoryNames("phoneScreenshots", true, locale) : std::vector<std::string>{};
+      images.sevenInchScreenshots =
+          selectAll ? inventoryNames("sevenInchScreenshots", true, locale) : std::vector<std::string>{};
+      images.tenInchScreenshots = selectAll ? inventoryNames("tenInchScreenshots", true, locale) : std::vector<std::string>{};
+      (*selection.images)[locale.locale] = images;
+    }
+    return selection;
+  }
+  selection.aab = includeBinary;
+  selection.iosText.emplace();
+  selection.iosImages.emplace();
+  for (const LocaleInventory& locale : inventory.locales) {
+    (*selection.iosText)[locale.locale] = LocaleIosTextSelection{};
+    AppStoreImagesSelection images;
+    images.iphone69Screenshots = inventoryNames("iphone69Screenshots", false, locale);
+    images.ipad13Screenshots = inventoryNames("ipad13Screenshots", false, locale);
+    images.iphone65Screenshots = inventoryNames("iphone65Screenshots", false, locale);
+    images.ipad129Screenshots = inventoryNames("ipad129Screenshots", false, locale);
+    (*selection.iosImages)[locale.locale] = images;
+  }
+  selection.iosReviewInfo = IosReviewInfoSelection{};
+  selection.iosGlobal = IosGlobalSelection{};
+  return selection;
+}
+
 bool nothingSelectedAndroid(const UploadSelection& s) {
   if (s.aab || !s.text || !s.images) return false;
   for (const auto& [locale, text] : *s.text)

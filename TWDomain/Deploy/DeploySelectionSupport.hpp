@@ -9,6 +9,9 @@
 
 namespace tw::DeploySelectionSupport {
 
+// The selection a caller starts from: on Android everything or nothing (selectAll), on iOS everything.
+UploadSelection defaultSelection(const DeployInventoryBuilder::DeployInventory& inventory, bool android,
+                                 bool includeBinary, bool selectAll);
 bool nothingSelectedAndroid(const UploadSelection& selection);
 bool nothingSelectedIos(const UploadSelection& selection);
 std::string selectionSummaryAndroid(const UploadSelection& selection, const DeployInventoryBuilder::DeployInventory& inventory);

@@ -184,6 +184,16 @@ TEST(DeploySelectionSupportTest, SummariesAndWidening) {
   nothing.images = std::map<std::string, LocaleImagesSelection>{
       {"en-US", {false, false, std::vector<std::string>{}, std::vector<std::string>{}, std::vector<std::string>{}}}};
   EXPECT_TRUE(DeploySelectionSupport::nothingSelectedAndroid(nothing));
+  // The sheet's production default ticks nothing; the tool's default ticks everything on disk.
+  const UploadSelection sheetProduction = DeploySelectionSupport::defaultSelection(inventory, true, true, false);
+  EXPECT_FALSE(sheetProduction.aab);
+  EXPECT_EQ(sheetProduction.text->at("en-US").changelogs, std::vector<std::string>{});
+  EXPECT_TRUE(DeploySelectionSupport::nothingSelectedAndroid(sheetProduction));
+  const UploadSelection everything = DeploySelectionSupport::defaultSelection(inventory, true, true, true);
+  EXPECT_FALSE(DeploySelectionSupport::nothingSelectedAndroid(everything));
+  EXPECT_EQ(everything.images->at("en-US").phoneScreenshots->size(), 5u);
+  EXPECT_FALSE(DeploySelectionSupport::nothingSelectedIos(DeploySelectionSupport::defaultSelection(inventory, false, true, false)));
+
   UploadSelection iosOff;
   iosOff.iosMetadata = iosOff.iosScreenshots = false;
   EXPECT_TRUE(DeploySelectionSupport::nothingSelectedIos(iosOff));
