@@ -40,15 +40,15 @@ std::string_view fileIdentifier(const char* file) {
 
 }  // namespace
 
-GroupKill::Target GroupKill::target(std::int32_t pid, std::source_location where) {
+GroupKill::Target GroupKill::target(std::int32_t pid, const char* callerFile, int callerLine) {
   if (pid <= 1) return Target::gone();
   pid_t group = ::getpgid(pid);
   if (group < 0) return Target::gone();
   pid_t own = ::getpgrp();
   if (group == pid && pid != own) return Target::group(group);
   trace("REFUSED non-leader/own group kill: pid=" + std::to_string(pid) + " pgid=" + std::to_string(group) +
-        " ownPgid=" + std::to_string(own) + " at " + std::string(fileIdentifier(where.file_name())) + ":" +
-        std::to_string(where.line()));
+        " ownPgid=" + std::to_string(own) + " at " + std::string(fileIdentifier(callerFile)) + ":" +
+        std::to_string(callerLine));
   return Target::gone();
 }
 

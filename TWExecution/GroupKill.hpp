@@ -2,7 +2,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <source_location>
 
 namespace tw {
 
@@ -26,7 +25,9 @@ struct GroupKill {
 
   // Refusals are appended to the file named by TW_GROUPKILL_TRACE_FILE when it is set and not empty,
   // with the caller's location.
-  static Target target(std::int32_t pid, std::source_location where = std::source_location::current());
+  // (The builtins rather than std::source_location: clang 14 cannot compile libstdc++'s.)
+  static Target target(std::int32_t pid, const char* callerFile = __builtin_FILE(),
+                       int callerLine = __builtin_LINE());
 };
 
 }  // namespace tw

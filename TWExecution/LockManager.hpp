@@ -39,7 +39,6 @@ class LockManager {
   struct HeldError : std::exception {
     explicit HeldError(const std::optional<LockInfo>& info);
     const char* what() const noexcept override { return reason.c_str(); }
-    bool operator==(const HeldError&) const = default;
 
     std::string reason;
     std::optional<std::string> jobId;

@@ -128,7 +128,7 @@ void PlayClient::writeSidecar(const std::string& packageName, const PlayState& s
 }
 
 std::optional<PlayState> PlayClient::cachedState(const std::string& packageName) {
-  auto isFresh = [this](const CacheRec& record, double mono, double wall) {
+  auto isFresh = [](const CacheRec& record, double mono, double wall) {
     return mono - record.fetchedAtMono < cacheLifetime && wall - record.fetchedAtWall < cacheLifetime;
   };
   {

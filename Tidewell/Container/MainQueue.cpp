@@ -2,6 +2,9 @@
 
 #include "TWCore/TWLog.hpp"
 
+#include <future>
+#include <memory>
+
 namespace tw {
 
 MainQueue::~MainQueue() { stopAndJoin(); }
@@ -9,6 +12,18 @@ MainQueue::~MainQueue() { stopAndJoin(); }
 void MainQueue::stopAndJoin() {
   stop();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void MainQueue::runAndWait(const std::function<void()>& work) {
+  auto task = std::make_shared<std::packaged_task<void()>>([&work] { work(); });
+  std::future<void> done = task->get_future();
+  // Only the queue holds the task: dropped unrun, it releases the waiter with broken_promise.
+  if (!enqueue([task = std::move(task)] { (*task)(); })) throw Stopped();
+  try {
+    done.get();
+  } catch (const std::future_error&) {
+    throw Stopped();  // dropped unrun at stop
+  }
 }
 
 void MainQueue::post(std::function<void()> task) { enqueue(std::move(task)); }

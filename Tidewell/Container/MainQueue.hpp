@@ -4,8 +4,8 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -39,14 +39,18 @@ class MainQueue {
   std::invoke_result_t<Work&> sync(Work&& work) {
     using Result = std::invoke_result_t<Work&>;
     if (isCurrent()) return std::invoke(work);
-    auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
-    std::future<Result> result = task->get_future();
-    // Only the queue holds the task: dropped unrun, it releases the waiter with broken_promise.
-    if (!enqueue([task = std::move(task)] { (*task)(); })) throw Stopped();
-    try {
-      return result.get();
-    } catch (const std::future_error&) {
-      throw Stopped();  // dropped unrun at stop
+    // The waiting and hand-over live in one non-template function; every call site only adds a
+    // small closure that parks its result on the caller's stack.
+    if constexpr (std::is_void_v<Result>) {
+      runAndWait([&work] { std::invoke(work); });
+    } else if constexpr (std::is_reference_v<Result>) {
+      std::remove_reference_t<Result>* result = nullptr;
+      runAndWait([&] { result = &std::invoke(work); });
+      return static_cast<Result>(*result);
+    } else {
+      std::optional<Result> result;
+      runAndWait([&] { result.emplace(std::invoke(work)); });
+      return std::move(*result);
     }
   }
 
@@ -67,6 +71,10 @@ class MainQueue {
 
  private:
   bool enqueue(std::function<void()> task);
+  // Runs `work` on the queue's thread and waits; rethrows its error, throws Stopped when the
+  // queue drops it unrun. `work` stays on the caller's stack: the queue never runs it after the
+  // wait has ended.
+  void runAndWait(const std::function<void()>& work);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -54,7 +54,7 @@ TEST(MetadataStoreValidation, AndroidFieldKeys) {
       {"Title", "unknown field 'Title'"},
       {"name", "unknown field 'name'"}};
   for (const auto& [key, message] : bad)
-    EXPECT_EQ(metadataError([&] { MetadataStore::parseAndroidField(key); }).message(), message);
+    EXPECT_EQ(metadataError([&key = key] { MetadataStore::parseAndroidField(key); }).message(), message);
   EXPECT_EQ(MetadataStore::limit("changelog/42", Platform::android), 500);
   EXPECT_EQ(MetadataStore::limit("keywords", Platform::ios), 100);
   EXPECT_EQ(metadataError([] { MetadataStore::limit("title", Platform::ios); }).message(), "unknown field 'title'");

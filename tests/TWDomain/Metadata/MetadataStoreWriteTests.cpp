@@ -109,7 +109,7 @@ TEST(MetadataStoreScaffold, IosLocaleCodes) {
       {"default", "invalid locale 'default'"},
       {"appleTV", "invalid locale 'appleTV'"}};
   for (const auto& [code, message] : refused) {
-    EXPECT_EQ(metadataError([&] { store.scaffoldLocale(code, Platform::ios); }).message(), message);
+    EXPECT_EQ(metadataError([&, &code = code] { store.scaffoldLocale(code, Platform::ios); }).message(), message);
   }
   EXPECT_FALSE(pathExists(project.ios("en")));
   EXPECT_FALSE(pathExists(project.ios("xx-YY")));

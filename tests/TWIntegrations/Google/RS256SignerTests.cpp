@@ -51,7 +51,7 @@ TEST(RS256SignerTests, DERReaderFailuresNameTheSpot) {
       {bytes({0x30, 0x00, 0x02, 0x01, 0x00, 0x30, 0x00, 0xFF}), "DER: expected tag 0x4, got 0xFF at offset 7"},
   };
   for (const auto& [input, reason] : cases) {
-    EXPECT_EQ(reasonOf([&] { RS256Signer::pkcs1FromPKCS8(input); }), reason);
+    EXPECT_EQ(reasonOf([&input = input] { RS256Signer::pkcs1FromPKCS8(input); }), reason);
   }
   // Long-form lengths read big-endian; trailing bytes are ignored.
   EXPECT_EQ(RS256Signer::pkcs1FromPKCS8(bytes({0x30, 0x81, 0x09, 0x02, 0x01, 0x00, 0x30, 0x00, 0x04, 0x81, 0x02, 0xAB, 0xCD, 0xEE})),
