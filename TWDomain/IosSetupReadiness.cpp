@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "TWCore/Graphemes.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/PathGlob.hpp"
 #include "TWCore/Regex.hpp"
@@ -14,6 +15,7 @@
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"
 #include "TWDomain/XcodeBuildSettings.hpp"
+#include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 
 namespace tw {
 
@@ -40,11 +42,12 @@ std::vector<std::string_view> nonEmptyLines(std::string_view text) {
 IosSetupReadiness::Component judgeKey(const std::optional<std::string>& glob) {
   auto path = IosSetupReadiness::resolveKeyPath(glob);
   if (!path) return IosSetupReadiness::Component::missing();
-  // The key file must at least be readable as a file.
-  if (!ProjectText::readBytes(*path, 1024 * 1024)) {
-    std::string reason = ProjectText::exists(*path) ? std::strerror(EACCES) : std::strerror(ENOENT);
-    if (ProjectText::isDirectory(*path)) reason = std::strerror(EISDIR);
-    if (reason.size() > 80) reason.resize(80);
+  // A file that is there but is no key wrapper is as unusable to a deploy as no file.
+  try {
+    (void)P8Keystore::describeKey(*path);
+  } catch (const std::exception& error) {
+    std::string reason = error.what();
+    if (auto clipped = graphemePrefix(reason, 80)) reason = *clipped;
     return IosSetupReadiness::Component::invalid("unreadable (" + reason + ")");
   }
   return IosSetupReadiness::Component::ok();

@@ -16,6 +16,7 @@
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
@@ -131,6 +132,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(deployCheckToolNames().begin(), deployCheckToolNames().end());
     all.insert(assetToolNames().begin(), assetToolNames().end());
     all.insert(questionnaireAndReviewToolNames().begin(), questionnaireAndReviewToolNames().end());
+    all.insert(signingToolNames().begin(), signingToolNames().end());
     return all;
   }();
   return names;
@@ -247,6 +249,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerAssetTools(registry, services);
   registerDeployCheckTools(registry, services);
   registerQuestionnaireAndReviewTools(registry, services);
+  registerSigning(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
   registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {

@@ -171,7 +171,9 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
     deps.loginShellPATH = [locator = toolLocator] { return ServiceWiring::loginShellPATH(*locator); };
     preflightRunner = std::make_shared<PreflightRunner>(std::move(deps));
   }
-  sharedUploadKeyStore = std::make_shared<pending::SharedUploadKeyStore>();
+  secretStore = makeSecretServiceStore("Tidewell");
+  sharedUploadKeyStore = std::make_shared<SharedUploadKeyStore>(paths, secretStore);
+  ascBundleIds = std::make_shared<ASCBundleIDs>(transport, ASCClient::systemSleeper, endpoints.appStoreConnect);
 
   buildPullServices();
   metadataPush = std::make_shared<MetadataPushService>(MetadataPushService{MetadataPushService::storeDeps(playClient, ascClient)});

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/SecretStore.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "TWCore/APICounter.hpp"
 #include "TWCore/ConfigStore.hpp"
@@ -32,6 +33,7 @@
 #include "TWDomain/PortfolioDelete.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectLanes.hpp"
+#include "TWDomain/Signing/SharedUploadKey.hpp"
 #include "TWDomain/StoreSync/StoreStateRefreshFlow.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
 #include "TWExecution/FSWatcher.hpp"
@@ -39,6 +41,7 @@
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/ToolLocator.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCBundleIDs.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCRegister.hpp"
 #include "TWIntegrations/Google/GoogleCreds.hpp"
@@ -224,7 +227,10 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<TWPrefsStore> prefsStore;
   std::shared_ptr<pending::DeployService> deployService;
   std::shared_ptr<PreflightRunner> preflightRunner;
-  std::shared_ptr<pending::SharedUploadKeyStore> sharedUploadKeyStore;
+  // The desktop's secure credential store; the shared upload key keeps its passwords there.
+  std::shared_ptr<SecretStore> secretStore;
+  std::shared_ptr<SharedUploadKeyStore> sharedUploadKeyStore;
+  std::shared_ptr<ASCBundleIDs> ascBundleIds;
   StoreTargetsStore storeTargetsStore;
   std::shared_ptr<PlayPullService> playPullService;
   std::shared_ptr<AscPullService> ascPullService;

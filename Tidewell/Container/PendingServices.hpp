@@ -41,9 +41,6 @@ class Service {
     Type() : Service(label) {}          \
   }
 
-// Stores.
-TW_PENDING_SERVICE(SharedUploadKeyStore, "Shared upload key");
-
 // Runners, watchers and caches.
 struct FlutterRunner : Service {
   FlutterRunner() : Service("flutter run") {}

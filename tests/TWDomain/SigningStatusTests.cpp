@@ -135,7 +135,12 @@ TEST(IosSetupReadiness, ComponentsAndSummary) {
   for (auto lane : IosSetupReadiness::requiredLanes) lanes += "lane :" + std::string(lane) + " do\nend\n";
   writeFile(dir / "ios/fastlane/Fastfile", "TOVRIK_IOS_FASTFILE_VERSION = 5\n" + lanes);
   writeFile(dir / "ios/Gemfile", "source \"https://rubygems.org\"\n# gem 'cocoapods'\ngem 'fastlane'\n");
+  // Not a key wrapper: a deploy could not use it.
   writeFile(dir / "keys/AuthKey_ABCDE12345.json", "{}");
+  auto notAKey = IosSetupReadiness::evaluate(dir.path(), std::optional<std::string>((dir / "keys/*.json").string()));
+  EXPECT_EQ(notAKey.summaryLine().rfind("ASC key: unreadable (", 0), 0u) << notAKey.summaryLine();
+  writeFile(dir / "keys/AuthKey_ABCDE12345.json",
+            R"({"key_id": "ABCDE12345", "issuer_id": "issuer-1", "key": "-----BEGIN PRIVATE KEY-----\nMIGH\n-----END PRIVATE KEY-----\n"})");
 
   auto readiness = IosSetupReadiness::evaluate(dir.path(), std::optional<std::string>((dir / "keys/*.json").string()));
   EXPECT_TRUE(readiness.allOk());

@@ -1,0 +1,31 @@
+#pragma once
+// Passwords kept by the desktop's secure credential store (the Secret Service on Linux). Callers
+// hold the small interface, so tests put a store of their own in its place.
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tw {
+
+// The secure store did not answer or refused; nothing was stored in its place.
+class SecretStoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class SecretStore {
+ public:
+  virtual ~SecretStore() = default;
+  // Replaces the item. Throws SecretStoreError.
+  virtual void save(const std::string& account, const std::string& secret) = 0;
+  // Nothing when the item is absent or the store does not answer.
+  virtual std::optional<std::string> load(const std::string& account) = 0;
+  // An absent item is no error. Throws SecretStoreError.
+  virtual void remove(const std::string& account) = 0;
+};
+
+// Items of the Secret Service (libsecret) under one service name.
+std::shared_ptr<SecretStore> makeSecretServiceStore(std::string service);
+
+}  // namespace tw
