@@ -31,7 +31,6 @@ struct SigningGateError : std::exception {
                    std::optional<std::string> conflictPath = std::nullopt)
       : kind(kind), message(std::move(message)), hint(std::move(hint)), conflictPath(std::move(conflictPath)) {}
   const char* what() const noexcept override { return message.c_str(); }
-  bool operator==(const SigningGateError&) const = default;
 
   Kind kind;
   std::string message;

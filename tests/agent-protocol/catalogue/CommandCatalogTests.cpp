@@ -12,26 +12,22 @@
 #include "agent-protocol/catalogue/CommandCatalog.hpp"
 #include "agent-protocol/catalogue/SharedParameters.hpp"
 #include "agent-protocol/catalogue/ToolGroups.hpp"
+#include "tests/agent-protocol/catalogue/CatalogueTestText.hpp"
 
 namespace tw {
 namespace {
 
-using Names = std::vector<std::string>;
-
-std::string joined(const Names& names) {
-  std::string out;
-  for (const auto& name : names) out += (out.empty() ? "" : " ") + name;
-  return out;
-}
+using catalogue_test::core;
+using catalogue_test::full;
+using catalogue_test::joined;
+using catalogue_test::Names;
+using catalogue_test::traitText;
 
 Names propertyNames(const ToolDescriptor& tool) {
   Names names;
   for (const auto& property : tool.inputSchema.properties) names.push_back(property.name);
   return names;
 }
-
-// The traits in the compact form, with L for longPoll.
-std::string traitText(const ToolTraits& traits) { return traits.letters() + (traits.longPoll ? " L" : ""); }
 
 // A value of the property's type that its own schema accepts, as command-line text.
 std::string sampleText(const SchemaProperty& property) {
@@ -233,8 +229,6 @@ struct ToolRow {
   const char* parameters;
 };
 
-const ToolProfile core = ToolProfile::core;
-const ToolProfile full = ToolProfile::full;
 
 const std::vector<ToolRow>& firstGroupsRows() {
   static const std::vector<ToolRow> rows{

@@ -9,20 +9,17 @@
 #include "agent-protocol/CLIGrammar.hpp"
 #include "agent-protocol/catalogue/CommandCatalog.hpp"
 #include "agent-protocol/catalogue/ToolGroups.hpp"
+#include "tests/agent-protocol/catalogue/CatalogueTestText.hpp"
 
 // The asset, questionnaire, release/signing, privacy/review/Firebase and hand-off/session groups.
 namespace tw {
 namespace {
 
-using Names = std::vector<std::string>;
-
-std::string joined(const Names& names) {
-  std::string out;
-  for (const auto& name : names) out += (out.empty() ? "" : " ") + name;
-  return out;
-}
-
-std::string traitText(const ToolTraits& traits) { return traits.letters() + (traits.longPoll ? " L" : ""); }
+using catalogue_test::core;
+using catalogue_test::full;
+using catalogue_test::joined;
+using catalogue_test::Names;
+using catalogue_test::traitText;
 
 const ToolDescriptor& tool(std::string_view name) {
   const ToolDescriptor* found = CommandCatalog::descriptor(name);
@@ -48,8 +45,6 @@ struct Row {
   const char* parameters;
 };
 
-constexpr ToolProfile core = ToolProfile::core;
-constexpr ToolProfile full = ToolProfile::full;
 constexpr ToolProfile helper = ToolProfile::coreHelper;
 
 struct Group {
