@@ -31,7 +31,7 @@ TEST(AnswersIOTest, DottedKeys) {
       {"a.", "invalid dotted key segment ''"},           {"", "invalid dotted key segment ''"},
       {"a.1b", "invalid dotted key segment '1b'"},       {"items[0]", "invalid dotted key segment 'items[0]'"}};
   for (const auto& [key, message] : refused) {
-    const AnswersError error = answersFailure([&] { AnswersIO::dottedKeySegments(key); });
+    const AnswersError error = answersFailure([&key = key] { AnswersIO::dottedKeySegments(key); });
     EXPECT_EQ(error.status, 400) << key;
     EXPECT_EQ(error.detail, message) << key;
   }

@@ -1,7 +1,9 @@
 #include "BindingsFixture.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
+#include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
+#include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
 
 namespace tw::testing {

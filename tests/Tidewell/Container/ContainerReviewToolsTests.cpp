@@ -14,8 +14,8 @@ namespace {
 
 using testsupport::LoopbackServer;
 
-constexpr const char* kPackage = "com.example.tides";
-const std::string kReviews = std::string("/androidpublisher/v3/applications/") + kPackage + "/reviews";
+constexpr const char* kReviewPackage = "com.example.tides";
+const std::string kReviews = std::string("/androidpublisher/v3/applications/") + kReviewPackage + "/reviews";
 
 class ContainerReviewToolsTest : public BindingsTest {
  protected:
@@ -26,7 +26,7 @@ class ContainerReviewToolsTest : public BindingsTest {
                                                    {"trustedCertificatesFile", (home_ / "ca.pem").string()}}));
     writeFile(home_ / "play-keys" / "play.json", serviceAccountJSON(server_.root() + "/token"));
     writeConfig(", \"serviceAccountJsonGlob\": \"" + (home_ / "play-keys").string() + "/*.json\"");
-    addApp({"tides", kPackage, std::nullopt, std::nullopt});
+    addApp({"tides", kReviewPackage, std::nullopt, std::nullopt});
   }
 
   int replies() const {

@@ -26,9 +26,9 @@ namespace {
 
 using testsupport::LoopbackServer;
 
-constexpr const char* kPackage = "com.example.tides";
+constexpr const char* kPulledPackage = "com.example.tides";
 constexpr const char* kBundle = "com.example.tides.ios";
-const std::string kEdits = std::string("/androidpublisher/v3/applications/") + kPackage + "/edits";
+const std::string kPullEdits = std::string("/androidpublisher/v3/applications/") + kPulledPackage + "/edits";
 
 // supply init writes the locale folders under --metadata_path; deliver download_metadata writes
 // them under its own --metadata_path. Every call is recorded beside the script.
@@ -77,10 +77,10 @@ esac
 // screenshots, and the image files themselves.
 LoopbackServer::Reply playReply(const LoopbackServer::Seen& seen, const std::string& root) {
   const std::string path = seen.path.substr(0, seen.path.find('?'));
-  const std::string listing = kEdits + "/E7/listings/en-US/";
+  const std::string listing = kPullEdits + "/E7/listings/en-US/";
   if (seen.method == "POST" && path == "/token")
     return {200, std::string(R"({"access_token":")") + kPlayBearer + R"(","expires_in":3600,"token_type":"Bearer"})"};
-  if (seen.method == "POST" && path == kEdits) return {200, R"({"id":"E7","expiryTimeSeconds":"1900000000"})"};
+  if (seen.method == "POST" && path == kPullEdits) return {200, R"({"id":"E7","expiryTimeSeconds":"1900000000"})"};
   if (seen.method == "DELETE") return {204};
   if (seen.method == "GET" && path == listing + "icon")
     return {200, R"({"images":[{"id":"ic1","url":")" + root + R"(/img/icon","sha256":"aa11"}]})"};
@@ -109,7 +109,7 @@ class StorePullToolsTest : public BindingsTest {
     writeScript(bin_ / "fastlane", kFakeFastlane);
     writeScript(bin_ / "bundle", kFakeBundle);
 
-    addApp({"tides", kPackage, kBundle, std::nullopt});
+    addApp({"tides", kPulledPackage, kBundle, std::nullopt});
     app_ = fs::canonical(portfolio_ / "tides");
     // iOS goes through Bundler, Android straight to fastlane.
     writeFile(app_ / "ios" / "Gemfile", "source \"https://rubygems.org\"\ngem \"fastlane\"\n");
@@ -155,10 +155,10 @@ class StorePullToolsTest : public BindingsTest {
 
     // The stores' locales and tracks as the last sync left them.
     PlayState play;
-    play.pkg = kPackage;
+    play.pkg = kPulledPackage;
     play.listingLocales = {"en-US"};
     play.tracks = {TrackInfo{"beta", {}}};
-    writeFile(services_->playClient->sidecarPath(kPackage), play.toJSON().encoded());
+    writeFile(services_->playClient->sidecarPath(kPulledPackage), play.toJSON().encoded());
     IosStoreState ios;
     ios.bundleId = kBundle;
     ios.metadataLocales = {"en-US"};
@@ -290,7 +290,7 @@ TEST_F(StorePullToolsTest, ADeployOfTheSamePlatformRefusesPullAndRestore) {
   EXPECT_EQ(pull.detail.at("jobId"), JSONValue("0123456789ab"));
   EXPECT_EQ(pull.message, "a android deploy of tides is running — pull after it finishes");
   // An alias of the app reaches the same lock.
-  EXPECT_EQ(callError("store_pull", JSONValue::object({{"appId", kPackage}, {"platform", "android"}})).code,
+  EXPECT_EQ(callError("store_pull", JSONValue::object({{"appId", kPulledPackage}, {"platform", "android"}})).code,
             AgentError::Code::conflict);
   const AgentError restore = callError("store_pull_restore", args("android", {{"snapshotId", "2026-01-05T07-08-09Z-1a2b3c4d"},
                                                                              {"confirm", true}}));
