@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "TWCore/Digest.hpp"
 #include "TWCore/JSONValue.hpp"
 #include "TWDomain/AppSummary.hpp"
 
@@ -75,8 +76,5 @@ struct AssetSlots {
   // The platform's store icon slot: "icon" or "appStoreIcon1024".
   static std::string storeIconSlot(Platform platform);
 };
-
-// Lower-case hex SHA-256 of the bytes.
-std::string sha256Hex(std::string_view bytes);
 
 }  // namespace tw

@@ -9,9 +9,8 @@
 #include <cstring>
 #include <system_error>
 
-#include <openssl/evp.h>
-
 #include "TWCore/AtomicFile.hpp"
+#include "TWCore/Digest.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/PathContainment.hpp"
 #include "TWCore/Regex.hpp"
@@ -100,21 +99,7 @@ std::string MetadataStore::trimTrailingNewlines(std::string_view text) {
   return std::string(text);
 }
 
-std::string MetadataStore::contentHash(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-    throw std::runtime_error("SHA-256 is not available");
-  }
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0x0F];
-  }
-  return out;
-}
+std::string MetadataStore::contentHash(std::string_view text) { return sha256Hex(text); }
 
 std::vector<std::string> MetadataStore::copyWarnings(std::string_view text) {
   std::vector<std::string> warnings;

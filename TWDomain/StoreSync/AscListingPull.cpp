@@ -10,9 +10,9 @@
 #include "TWCore/PathContainment.hpp"
 #include "TWDomain/DomainText.hpp"
 #include "TWDomain/LocaleMap.hpp"
+#include "TWDomain/StoreSync/PullServiceSupport.hpp"
 #include "TWDomain/StoreSync/PulledListingRecord.hpp"
 #include "TWDomain/StoreSync/ScreenshotFolders.hpp"
-#include "TWExecution/UUIDText.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
 
 namespace tw {
@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string makeRunID() {
-  std::string id = newUUIDLowercase();
-  id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
-  return id.substr(0, 12);
-}
 
 void createFolder(const fs::path& folder) {
   std::error_code ignored;
@@ -78,7 +73,7 @@ AscPullResult AscPull::run(const fs::path& projectRoot, const fs::path& runtimeD
                            const AscPullSpec& spec, const std::vector<std::string>& availableLocales,
                            const Environment& extraEnvironment, const ApplyWrapper& applyWrapper,
                            std::stop_token stop) const {
-  const fs::path stagingRoot = runtimeDir / "asc-pull-temp" / makeRunID();
+  const fs::path stagingRoot = runtimeDir / "asc-pull-temp" / PullServiceSupport::newRunID();
   const fs::path logDir = runtimeDir / "asc-pull-logs";
   createFolder(stagingRoot);
   createFolder(logDir);

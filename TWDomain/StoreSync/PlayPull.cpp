@@ -13,7 +13,7 @@
 #include "TWDomain/DomainText.hpp"
 #include "TWDomain/Metadata/MetadataFieldTables.hpp"
 #include "TWDomain/StoreSync/PullQueue.hpp"
-#include "TWExecution/UUIDText.hpp"
+#include "TWDomain/StoreSync/PullServiceSupport.hpp"
 #include "TWIntegrations/GooglePlay/PlayClient.hpp"
 
 namespace tw {
@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string makeRunID() {
-  std::string id = newUUIDLowercase();
-  id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
-  return id.substr(0, 12);
-}
 
 std::optional<std::uintmax_t> regularFileSize(const fs::path& path) {
   struct stat info{};
@@ -82,7 +77,7 @@ PlayPullResult PlayPull::run(const fs::path& projectRoot, const fs::path& runtim
                              const PlayPullSpec& spec, const std::vector<std::string>& storeLocales,
                              const std::optional<std::string>& keyPath, const std::string& track,
                              const LaneRunner& laneRunner, std::stop_token stop) const {
-  const fs::path workDir = runtimeDir / "play-pull-temp" / makeRunID();
+  const fs::path workDir = runtimeDir / "play-pull-temp" / PullServiceSupport::newRunID();
   const fs::path logDir = runtimeDir / "play-pull-logs";
   std::error_code ignored;
   fs::create_directories(workDir, ignored);

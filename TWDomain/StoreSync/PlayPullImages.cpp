@@ -1,13 +1,12 @@
 // The image half of a Google Play pull: download into the work folder once per distinct image,
 // map onto the project's images folders, and list the local images the pull makes obsolete.
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <system_error>
 
+#include "TWCore/Digest.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWDomain/DomainText.hpp"
 #include "TWDomain/StoreSync/PlayPull.hpp"
@@ -18,18 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string sha256Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string out;
-  char pair[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    out += pair;
-  }
-  return out;
-}
 
 std::string positionPrefix(std::size_t position) {
   char prefix[16];

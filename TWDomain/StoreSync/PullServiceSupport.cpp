@@ -165,6 +165,12 @@ void PullServiceSupport::checkNoDeploy(const std::shared_ptr<const LockManager>&
   if (::lstat(lockFile.c_str(), &info) == 0) throw PullServiceError::deployRunning(platform, appId, std::nullopt, std::nullopt);
 }
 
+std::string PullServiceSupport::newRunID() {
+  std::string id = newUUIDLowercase();
+  id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
+  return id.substr(0, 12);
+}
+
 JSONValue PullServiceSupport::textList(const std::vector<std::string>& texts) {
   return JSONValue(JSONValue::Array(texts.begin(), texts.end()));
 }

@@ -79,6 +79,9 @@ struct PullServiceSupport {
   static void checkNoDeploy(const std::shared_ptr<const LockManager>& locks, const std::string& appId,
                             const std::string& platform);
 
+  // A short random id naming one pull's temporary folder.
+  static std::string newRunID();
+
   // The texts as a JSON array, for the services' option records.
   static JSONValue textList(const std::vector<std::string>& texts);
 
