@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -27,13 +28,14 @@ constexpr std::size_t kReadChunk = 16384;
 constexpr int kReadsPerPass = 16;
 constexpr int kWaitMilliseconds = 10;
 
-// Reads what one non-blocking pipe has; false once it reached end of file (or failed).
-bool drainAvailable(int fd, std::string& into) {
+// Reads what one non-blocking pipe has, keeping at most `cap` bytes (the rest is read and
+// dropped so the child never blocks on a full pipe); false once it reached end of file (or failed).
+bool drainAvailable(int fd, std::string& into, std::size_t cap) {
   char buffer[kReadChunk];
   for (int attempt = 0; attempt < kReadsPerPass; ++attempt) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
-      into.append(buffer, static_cast<std::size_t>(n));
+      if (into.size() < cap) into.append(buffer, std::min(static_cast<std::size_t>(n), cap - into.size()));
       continue;
     }
     if (n == 0) return false;
@@ -80,7 +82,8 @@ bool validBound(double seconds) { return std::isfinite(seconds) && seconds >= 0;
 BoundedProcess::Result BoundedProcess::run(const std::vector<std::string>& argv,
                                            const std::optional<std::string>& cwd,
                                            const std::map<std::string, std::string>& environment,
-                                           double timeout, double terminateGrace, double drainGrace) {
+                                           double timeout, double terminateGrace, double drainGrace,
+                                           std::size_t maxStreamBytes) {
   if (argv.empty() || argv.front().empty() || argv.front().front() != '/') {
     throw SpawnError("subprocess executable must be an absolute path");
   }
@@ -129,8 +132,8 @@ BoundedProcess::Result BoundedProcess::run(const std::vector<std::string>& argv,
   double killTime = 0;
 
   auto readOpenPipes = [&] {
-    if (outOpen) outOpen = drainAvailable(outFd, result.stdoutData);
-    if (errOpen) errOpen = drainAvailable(errFd, result.stderrData);
+    if (outOpen) outOpen = drainAvailable(outFd, result.stdoutData, maxStreamBytes);
+    if (errOpen) errOpen = drainAvailable(errFd, result.stderrData, maxStreamBytes);
   };
   auto killAndReap = [&] {
     ::killpg(pid, SIGKILL);

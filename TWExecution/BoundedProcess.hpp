@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,7 +19,7 @@ class BoundedProcess {
     // 0-255 for a normal exit, the negated signal number for a death by signal, 127 when no status
     // could be collected.
     std::int32_t exitCode = 0;
-    std::string stdoutData;  // raw bytes, uncapped
+    std::string stdoutData;  // raw bytes, up to the cap the caller chose
     std::string stderrData;
     bool timedOut = false;              // still running at the deadline; SIGTERM, grace, SIGKILL
     bool lingeringDescendants = false;  // exited, but its pipes were held open at the deadline
@@ -32,10 +34,12 @@ class BoundedProcess {
   };
 
   // `argv[0]` must be an absolute path (also argument zero); `environment` is the child's whole
-  // environment; the time bounds are seconds, finite and non-negative.
+  // environment; the time bounds are seconds, finite and non-negative. Each stream keeps at most
+  // `maxStreamBytes`; the rest is read and dropped.
   static Result run(const std::vector<std::string>& argv, const std::optional<std::string>& cwd,
                     const std::map<std::string, std::string>& environment, double timeout,
-                    double terminateGrace = 0.25, double drainGrace = 1.0);
+                    double terminateGrace = 0.25, double drainGrace = 1.0,
+                    std::size_t maxStreamBytes = std::numeric_limits<std::size_t>::max());
 };
 
 }  // namespace tw

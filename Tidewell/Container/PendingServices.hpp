@@ -147,10 +147,6 @@ struct PortfolioSync : Service {
   void sweep(bool, double) const { unavailable(); }
 };
 
-struct LoginStatusService : Service {
-  LoginStatusService() : Service("Sign-in status") {}
-};
-
 struct CertWatchdog : Service {
   CertWatchdog() : Service("Signing certificate watch") {}
   std::int64_t scanAndSave(const std::string&) const { unavailable(); }
