@@ -1,6 +1,7 @@
 #include "TWDomain/Doctor/LoginProbeEngine.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <future>
