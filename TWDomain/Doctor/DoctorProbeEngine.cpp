@@ -1,9 +1,15 @@
 #include "TWDomain/Doctor/DoctorProbeEngine.hpp"
 
+#include <cxxabi.h>
+
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <future>
+#include <typeinfo>
 
 #include "TWCore/Localization.hpp"
+#include "TWCore/SecretsRedactor.hpp"
 
 namespace tw {
 namespace fs = std::filesystem;
@@ -16,7 +22,29 @@ DoctorProbe probe(std::string id, std::string label, std::string status, std::st
                      std::nullopt, std::nullopt};
 }
 
-std::string errorText(const std::exception_ptr& error) {
+// The unqualified name of the exception's dynamic type ("DoctorCheckError").
+std::string errorTypeName(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& failure) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(typeid(failure).name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : typeid(failure).name();
+    if (auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+    return name;
+  } catch (...) {
+    return "Error";
+  }
+}
+
+std::int64_t elapsedMilliseconds(std::chrono::steady_clock::time_point started) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
+}  // namespace
+
+std::string DoctorProbeEngine::errorMessage(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& failure) {
@@ -26,23 +54,36 @@ std::string errorText(const std::exception_ptr& error) {
   }
 }
 
-// Runs one check; a throw becomes a "fail" probe carrying the error text, and the check's time
-// is recorded.
-template <class Check>
-DoctorProbe guarded(const std::string& id, const std::string& label, Check&& check) {
+DoctorProbe DoctorProbeEngine::guarded(const std::string& id, const std::string& label,
+                                       std::function<DoctorProbe()> body) const {
   const auto started = std::chrono::steady_clock::now();
+  const auto flights = deps_.flights ? deps_.flights : std::make_shared<ProbeFlights<DoctorProbe>>();
   DoctorProbe result;
   try {
-    result = std::forward<Check>(check)();
+    std::optional<DoctorProbe> answered = flights->await(id, deps_.probeTimeout, std::move(body));
+    if (answered) {
+      result = std::move(*answered);
+    } else {
+      const auto seconds = static_cast<long long>(std::trunc(deps_.probeTimeout));
+      result = probe(id, label, "fail",
+                     TW_L("probe timed out after ", "Doctor probe timeout") + std::to_string(seconds) + "s");
+    }
   } catch (...) {
-    result = probe(id, label, "fail", errorText(std::current_exception()));
+    const std::exception_ptr error = std::current_exception();
+    // Error texts can quote tokens or key material.
+    result = probe(id, label, "fail", SecretsRedactor::redact(errorTypeName(error) + ": " + errorMessage(error)));
   }
-  result.durationMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  if (!result.durationMs) result.durationMs = elapsedMilliseconds(started);
   return result;
 }
 
-}  // namespace
+std::vector<DoctorProbe> DoctorProbeEngine::runConcurrently(const std::vector<std::function<DoctorProbe()>>& probes) {
+  std::vector<std::future<DoctorProbe>> running;
+  for (const auto& body : probes) running.push_back(std::async(std::launch::async, body));
+  std::vector<DoctorProbe> records;
+  for (auto& record : running) records.push_back(record.get());
+  return records;
+}
 
 DoctorReport DoctorProbeEngine::run() const {
   const auto started = std::chrono::steady_clock::now();
@@ -62,7 +103,7 @@ DoctorReport DoctorProbeEngine::run() const {
     } catch (...) {
       return makeDoctorSection("agent", TW_L("Agent access", "Doctor section"),
                                {probe("agent.check", TW_L("Agent access", "Doctor probe"), "fail",
-                                      errorText(std::current_exception()))});
+                                      SecretsRedactor::redact(errorMessage(std::current_exception())))});
     }
   });
 
@@ -73,8 +114,7 @@ DoctorReport DoctorProbeEngine::run() const {
   for (const DoctorSection& section : report.sections) statuses.push_back(section.status);
   report.status = worstStatus(statuses);
   report.checkedAt = doctorTimestamp(deps_.now ? deps_.now() : std::chrono::system_clock::now());
-  report.durationMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  report.durationMs = elapsedMilliseconds(started);
   report.stale = false;
   return report;
 }
@@ -90,14 +130,15 @@ DoctorReport DoctorProbeEngine::unreadableConfigReport(const fs::path& configFil
 }
 
 // ---- Sections (the checks this build knows) ----
+// Probe bodies may outlive their deadline and the run: they capture copies, never references.
 
 DoctorSection DoctorProbeEngine::serviceAccountSection() const {
   const std::string label = TW_L("Google Play key", "Doctor probe");
   std::vector<DoctorProbe> probes;
   if (deps_.playSAPath) {
-    probes.push_back(guarded("sa.play_token", label, [&] {
-      deps_.loadPlaySA(*deps_.playSAPath);
-      return probe("sa.play_token", label, "ok", *deps_.playSAPath);
+    probes.push_back(guarded("sa.play_token", label, [deps = deps_, label] {
+      deps.loadPlaySA(*deps.playSAPath);
+      return probe("sa.play_token", label, "ok", *deps.playSAPath);
     }));
   } else if (deps_.playSAGlob.empty()) {
     probes.push_back(probe("sa.play_configured", label, "warn", TW_L("No Google Play key is configured.", "Doctor")));
@@ -120,95 +161,120 @@ DoctorSection DoctorProbeEngine::userADCSection() const {
 DoctorSection DoctorProbeEngine::ascKeySection() const {
   const std::string label = TW_L("App Store Connect key", "Doctor probe");
   std::vector<DoctorProbe> probes;
-  probes.push_back(guarded("asc.key", label, [&] {
-    std::optional<std::string> path = deps_.ascKeyPath ? deps_.ascKeyPath() : std::nullopt;
+  probes.push_back(guarded("asc.key", label, [deps = deps_, label] {
+    std::optional<std::string> path = deps.ascKeyPath ? deps.ascKeyPath() : std::nullopt;
     if (!path) return probe("asc.key", label, "warn", TW_L("No App Store Connect key is configured.", "Doctor"));
-    deps_.mintJWT(deps_.loadASCKey(*path));
+    deps.mintJWT(deps.loadASCKey(*path));
     return probe("asc.key", label, "ok", *path);
   }));
   return makeDoctorSection("asc_key", TW_L("App Store Connect key", "Doctor section"), std::move(probes));
 }
 
 DoctorSection DoctorProbeEngine::cliToolsSection() const {
-  std::vector<DoctorProbe> probes;
+  std::vector<std::function<DoctorProbe()>> bodies;
   const std::vector<std::string> tools = {"flutter", "dart", "git", "gcloud", "node", "claude", "codex"};
   for (const std::string& tool : tools) {
-    probes.push_back(guarded("cli." + tool, tool, [&] {
-      std::optional<std::string> path = deps_.which ? deps_.which(tool) : std::nullopt;
-      return path ? probe("cli." + tool, tool, "ok", *path)
-                  : probe("cli." + tool, tool, "warn", TW_L("not found", "Doctor tool probe"));
-    }));
+    bodies.push_back([this, tool] {
+      return guarded("cli." + tool, tool, [deps = deps_, tool] {
+        std::optional<std::string> path = deps.which ? deps.which(tool) : std::nullopt;
+        return path ? probe("cli." + tool, tool, "ok", *path)
+                    : probe("cli." + tool, tool, "warn", TW_L("not found", "Doctor tool probe"));
+      });
+    });
   }
-  probes.push_back(guarded("cli.adb", "adb", [&] {
-    std::optional<std::string> path = deps_.resolveADB ? deps_.resolveADB() : std::nullopt;
-    return path ? probe("cli.adb", "adb", "ok", *path)
-                : probe("cli.adb", "adb", "warn", TW_L("not found", "Doctor tool probe"));
-  }));
-  probes.push_back(guarded("cli.fastlane", "fastlane", [&] {
-    return probe("cli.fastlane", "fastlane", "ok", deps_.resolveFastlane());
-  }));
+  bodies.push_back([this] {
+    return guarded("cli.adb", "adb", [deps = deps_] {
+      std::optional<std::string> path = deps.resolveADB ? deps.resolveADB() : std::nullopt;
+      return path ? probe("cli.adb", "adb", "ok", *path)
+                  : probe("cli.adb", "adb", "warn", TW_L("not found", "Doctor tool probe"));
+    });
+  });
+  bodies.push_back([this] {
+    return guarded("cli.fastlane", "fastlane",
+                   [deps = deps_] { return probe("cli.fastlane", "fastlane", "ok", deps.resolveFastlane()); });
+  });
   if (deps_.isDarwin) {
-    probes.push_back(guarded("cli.xcode", "Xcode", [&] {
-      std::optional<std::string> folder = deps_.xcodeDeveloperDir ? deps_.xcodeDeveloperDir() : std::nullopt;
-      return folder ? probe("cli.xcode", "Xcode", "ok", *folder)
-                    : probe("cli.xcode", "Xcode", "fail", TW_L("Xcode not found", "Doctor tool probe"),
-                            "xcode-select --install");
-    }));
+    bodies.push_back([this] {
+      return guarded("cli.xcode", "Xcode", [deps = deps_] {
+        std::optional<std::string> folder = deps.xcodeDeveloperDir ? deps.xcodeDeveloperDir() : std::nullopt;
+        return folder ? probe("cli.xcode", "Xcode", "ok", *folder)
+                      : probe("cli.xcode", "Xcode", "fail", TW_L("Xcode not found", "Doctor tool probe"),
+                              "xcode-select --install");
+      });
+    });
   }
-  return makeDoctorSection("cli_tools", TW_L("CLI tools", "Doctor section"), std::move(probes));
+  return makeDoctorSection("cli_tools", TW_L("CLI tools", "Doctor section"), runConcurrently(bodies));
 }
 
 DoctorSection DoctorProbeEngine::fastfileContractsSection() const {
-  std::vector<DoctorProbe> probes;
-  const std::vector<AppRow> apps = deps_.scanApps ? deps_.scanApps() : std::vector<AppRow>{};
-  for (const AppRow& app : apps) {
-    const std::string id = "fastfile." + app.slug;
-    probes.push_back(guarded(id, app.slug, [&] {
-      auto android = deps_.androidFastfileVersion ? deps_.androidFastfileVersion(app.projectRoot) : std::nullopt;
-      auto ios = deps_.iosFastfileVersion ? deps_.iosFastfileVersion(app.projectRoot) : std::nullopt;
-      if (!android && !ios) return probe(id, app.slug, "skipped", TW_L("no Fastfile", "Doctor"));
-      std::string detail;
-      if (android) detail += "android v" + std::to_string(*android);
-      if (ios) detail += std::string(detail.empty() ? "" : ", ") + "ios v" + std::to_string(*ios);
-      return probe(id, app.slug, "ok", detail);
-    }));
+  const std::string title = TW_L("Fastfile contracts", "Doctor section");
+  std::optional<std::vector<AppRow>> apps = guardedValue<std::vector<AppRow>>(
+      "fastfile_contracts.scan", [deps = deps_] { return deps.scanApps ? deps.scanApps() : std::vector<AppRow>{}; });
+  if (!apps) {
+    return makeDoctorSection("fastfile_contracts", title,
+                             {probe("fastfile.scan_timeout", TW_L("Portfolio scan", "Doctor probe"), "fail",
+                                    TW_L("portfolio scan timed out", "Doctor"))});
   }
-  return makeDoctorSection("fastfile_contracts", TW_L("Fastfile contracts", "Doctor section"), std::move(probes));
+  std::vector<DoctorProbe> probes;
+  for (const AppRow& app : *apps) {
+    const std::string id = "fastfile." + app.slug;
+    auto android = deps_.androidFastfileVersion ? deps_.androidFastfileVersion(app.projectRoot) : std::nullopt;
+    auto ios = deps_.iosFastfileVersion ? deps_.iosFastfileVersion(app.projectRoot) : std::nullopt;
+    if (!android && !ios) {
+      probes.push_back(probe(id, app.slug, "skipped", TW_L("no Fastfile", "Doctor")));
+      continue;
+    }
+    std::string detail;
+    if (android) detail += "android v" + std::to_string(*android);
+    if (ios) detail += std::string(detail.empty() ? "" : ", ") + "ios v" + std::to_string(*ios);
+    probes.push_back(probe(id, app.slug, "ok", detail));
+  }
+  return makeDoctorSection("fastfile_contracts", title, std::move(probes));
 }
 
 DoctorSection DoctorProbeEngine::portfolioSection() const {
-  std::vector<DoctorProbe> probes;
+  std::vector<std::function<DoctorProbe()>> bodies;
   const std::string rootsLabel = TW_L("Portfolio roots", "Doctor probe");
-  if (deps_.portfolioRootPaths.empty()) {
-    probes.push_back(probe("portfolio.roots", rootsLabel, "warn", TW_L("No portfolio root is configured.", "Doctor")));
-  } else {
-    std::vector<std::string> missing;
-    for (const std::string& root : deps_.portfolioRootPaths) {
-      std::error_code error;
-      if (!fs::is_directory(root, error)) missing.push_back(root);
-    }
-    std::string detail;
-    for (const std::string& root : missing) detail += (detail.empty() ? "" : ", ") + root;
-    probes.push_back(missing.empty() ? probe("portfolio.roots", rootsLabel, "ok", "")
-                                     : probe("portfolio.roots", rootsLabel, "fail",
-                                             TW_L("Missing folder: ", "Doctor") + detail));
-  }
+  bodies.push_back([this, rootsLabel] {
+    return guarded("portfolio.roots", rootsLabel, [roots = deps_.portfolioRootPaths, rootsLabel] {
+      if (roots.empty())
+        return probe("portfolio.roots", rootsLabel, "warn", TW_L("No portfolio root is configured.", "Doctor"));
+      std::string missing;
+      for (const std::string& root : roots) {
+        std::error_code error;  // a folder that is gone is a finding, not a throw
+        if (!fs::is_directory(root, error)) missing += (missing.empty() ? "" : ", ") + root;
+      }
+      return missing.empty() ? probe("portfolio.roots", rootsLabel, "ok", "")
+                             : probe("portfolio.roots", rootsLabel, "fail", TW_L("Missing folder: ", "Doctor") + missing);
+    });
+  });
   const std::string scanLabel = TW_L("Portfolio scan", "Doctor probe");
-  probes.push_back(guarded("portfolio.scan", scanLabel, [&] {
-    std::vector<std::string> warnings = deps_.scanWarnings ? deps_.scanWarnings() : std::vector<std::string>{};
-    std::string detail;
-    for (const std::string& line : warnings) detail += (detail.empty() ? "" : "\n") + line;
-    return probe("portfolio.scan", scanLabel, warnings.empty() ? "ok" : "warn", detail);
-  }));
+  std::optional<std::vector<std::string>> warnings = guardedValue<std::vector<std::string>>(
+      "portfolio.scan", [deps = deps_] { return deps.scanWarnings ? deps.scanWarnings() : std::vector<std::string>{}; });
+  if (warnings) {
+    bodies.push_back([this, scanLabel, lines = *warnings] {
+      return guarded("portfolio.scan", scanLabel, [scanLabel, lines] {
+        std::string detail;
+        for (const std::string& line : lines) detail += (detail.empty() ? "" : "\n") + line;
+        return probe("portfolio.scan", scanLabel, lines.empty() ? "ok" : "warn", detail);
+      });
+    });
+  } else {
+    bodies.push_back([scanLabel] {
+      return probe("portfolio.scan", scanLabel, "fail", TW_L("portfolio scan timed out", "Doctor"));
+    });
+  }
   const std::string orderLabel = TW_L("App Store screenshot order", "Doctor probe");
-  probes.push_back(guarded("portfolio.screenshot_order", orderLabel, [&] {
-    std::vector<std::string> lines =
-        deps_.iosScreenshotOrderWarnings ? deps_.iosScreenshotOrderWarnings() : std::vector<std::string>{};
-    std::string detail;
-    for (const std::string& line : lines) detail += (detail.empty() ? "" : "\n") + line;
-    return probe("portfolio.screenshot_order", orderLabel, lines.empty() ? "ok" : "warn", detail);
-  }));
-  return makeDoctorSection("portfolio", TW_L("Portfolio", "Doctor section"), std::move(probes));
+  bodies.push_back([this, orderLabel] {
+    return guarded("portfolio.screenshot_order", orderLabel, [deps = deps_, orderLabel] {
+      std::vector<std::string> lines =
+          deps.iosScreenshotOrderWarnings ? deps.iosScreenshotOrderWarnings() : std::vector<std::string>{};
+      std::string detail;
+      for (const std::string& line : lines) detail += (detail.empty() ? "" : "\n") + line;
+      return probe("portfolio.screenshot_order", orderLabel, lines.empty() ? "ok" : "warn", detail);
+    });
+  });
+  return makeDoctorSection("portfolio", TW_L("Portfolio", "Doctor section"), runConcurrently(bodies));
 }
 
 DoctorSection DoctorProbeEngine::skillsSection() const {

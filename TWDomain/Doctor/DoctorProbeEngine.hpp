@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -10,10 +12,17 @@
 
 #include "TWCore/ISODate.hpp"
 #include "TWDomain/Doctor/DoctorReport.hpp"
+#include "TWDomain/Doctor/ProbeFlights.hpp"
 #include "TWDomain/Metadata/PullDownloads.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 
 namespace tw {
+
+// A probe's own failure text ("client_email missing from SA JSON").
+class DoctorCheckError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // One doctor run over the machine and the set-up. Holds nothing but its Deps, through which
 // every probe reaches the configuration, credentials, tools and portfolio.
@@ -60,6 +69,9 @@ class DoctorProbeEngine {
     double probeTimeout = 25.0;
     std::function<Instant()> now;
     std::function<std::optional<DoctorSection>()> agentSection;
+    // Probe bodies still running past their deadline, by probe id. Shared between runs by the
+    // container so a hung probe is joined, not started again; none: this run's own.
+    std::shared_ptr<ProbeFlights<DoctorProbe>> flights;
   };
 
   explicit DoctorProbeEngine(Deps deps) : deps_(std::move(deps)) {}
@@ -72,6 +84,18 @@ class DoctorProbeEngine {
   // What a run answers when config.json cannot be read: one failing "config" section.
   static DoctorReport unreadableConfigReport(const std::filesystem::path& configFile, const std::exception& failure,
                                              Instant now);
+
+  // Runs one probe body within `probeTimeout`; a throw or a hang becomes a "fail" probe. Never throws.
+  DoctorProbe guarded(const std::string& id, const std::string& label, std::function<DoctorProbe()> body) const;
+  // The value, or none when the deadline came first.
+  template <class Value>
+  std::optional<Value> guardedValue(const std::string& id, std::function<Value()> body) const {
+    return std::make_shared<ProbeFlights<Value>>()->await(id, deps_.probeTimeout, std::move(body));
+  }
+  // The probes run side by side; their records in the given order.
+  static std::vector<DoctorProbe> runConcurrently(const std::vector<std::function<DoctorProbe()>>& probes);
+  // An error's text: "<type>: <message>" as the guarded run shows it, before redaction.
+  static std::string errorMessage(const std::exception_ptr& error);
 
  private:
   DoctorSection serviceAccountSection() const;

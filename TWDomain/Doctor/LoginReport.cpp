@@ -1,6 +1,8 @@
 #include "TWDomain/Doctor/LoginReport.hpp"
 
+
 #include <array>
+#include <ctime>
 
 namespace tw {
 namespace {
@@ -201,6 +203,18 @@ LoginReport LoginReport::fromJSON(const JSONValue& json) {
   report.durationMs = *duration->intValue();
   for (const JSONValue& item : list(json, "items")) report.items.push_back(LoginItem::fromStateJSON(item));
   return report;
+}
+
+std::string loginDateText(Instant instant) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[64];
+  const std::size_t written = std::strftime(text, sizeof text, "%b %e, %H:%M", &local);
+  std::string result(text, written);
+  // "%e" pads single days with a blank.
+  if (auto doubled = result.find("  "); doubled != std::string::npos) result.erase(doubled, 1);
+  return result;
 }
 
 }  // namespace tw

@@ -70,4 +70,7 @@ struct LoginReport {
   bool operator==(const LoginReport&) const = default;
 };
 
+// A moment as the logins show it: abbreviated month, day, hour and minute in local time.
+std::string loginDateText(Instant instant);
+
 }  // namespace tw

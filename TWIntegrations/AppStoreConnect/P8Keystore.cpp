@@ -14,6 +14,7 @@
 #include "TWCore/Localization.hpp"
 #include "TWCore/PathContainment.hpp"
 #include "TWCore/PathGlob.hpp"
+#include "TWCore/SmallFileReader.hpp"
 #include "TWCore/TWError.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCText.hpp"
 
@@ -41,32 +42,6 @@ std::optional<std::string> preparedPattern(const std::optional<std::string>& glo
 
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-std::string systemDescription(int error) {
-  char buffer[256] = {0};
-  return std::string(strerror_r(error, buffer, sizeof buffer));
-}
-
-// The file's bytes; throws the errno of the failure.
-std::string readBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw errno;
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw error;
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return bytes;
 }
 
 // A member's value as text: a string as it is, anything else in its JSON form.
@@ -144,9 +119,10 @@ AscKeyWrapper AscKeyWrapper::read(const std::string& path) {
   }
   std::string bytes;
   try {
-    bytes = readBytes(path);
-  } catch (int error) {
-    throw AscKeyFileInvalid(TW_L("failed to read ", "key file reason") + path + ": " + systemDescription(error));
+    // Regular files only, capped: a FIFO or device named by the glob must not hang the reader.
+    bytes = SmallFileReader::read(path);
+  } catch (const SmallFileReader::Error& error) {
+    throw AscKeyFileInvalid(TW_L("failed to read ", "key file reason") + std::string(error.what()));
   }
   nlohmann::json document;
   try {

@@ -59,8 +59,11 @@ Handler systemLoginsHandler(std::shared_ptr<LoginStatusService> logins,
                             std::function<void(const LoginReport&)> showReport, Clock now) {
   return [logins = std::move(logins), showReport = std::move(showReport), now = std::move(now)](
              const ToolCall& call) -> JSONValue {
+    const bool refresh = call.args.boolValue("refresh", false);
     std::optional<LoginReport> report =
-        call.args.boolValue("refresh", false) ? logins->refresh() : logins->report(current(now), 1800.0);
+        refresh ? logins->refresh() : logins->report(LoginStatusService::defaultMaxAge, current(now));
+    // No engine (configuration unreadable): the last report still says something.
+    if (!report && refresh) report = logins->cachedReport();
     if (!report)
       throw AgentError::notConfigured(TW_L("no configuration loaded yet — nothing to check", "Agent error"), "config");
     if (showReport) showReport(*report);

@@ -12,6 +12,7 @@
 #include "TWDomain/TWPrefsStore.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Bindings/DoctorTools.hpp"
 
 namespace tw::AgentBindings::detail {
 
@@ -162,7 +163,7 @@ Handler systemUpdateHandler(AppServices& services) {
 }
 
 Handler systemLoginsHandler(AppServices& services) {
-  return [logins = services.loginStatus](const ToolCall&) -> JSONValue { logins->unavailable(); };
+  return DoctorTools::systemLoginsHandler(services.loginStatus);
 }
 
 Handler configPatchHandler(AppServices& services) {

@@ -17,6 +17,7 @@
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
+#include "Tidewell/Container/LoginProbeWiring.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
 
 namespace tw {
@@ -222,7 +223,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
                                                                endpoints.google));
   doctorService = std::make_shared<DoctorService>(
       DoctorService::Deps{paths.root(), DoctorReportRunner::runReportFunction(std::move(doctorInputs))});
-  loginStatus = std::make_shared<pending::LoginStatusService>();
+  loginStatus = makeLoginStatus();
   certWatchdog = std::make_shared<CertWatchdogService>(paths.root());
   updater = std::make_shared<pending::AppUpdater>();
 }
@@ -415,6 +416,20 @@ std::optional<std::string> AppServices::versionText(const std::optional<std::str
   }
   if (text.empty()) return std::nullopt;
   return text;
+}
+
+std::shared_ptr<LoginStatusService> AppServices::makeLoginStatus() {
+  LoginProbeWiring::Inputs inputs;
+  inputs.configStore = configStore;
+  inputs.toolLocator = toolLocator;
+  inputs.dataRoot = paths.root();
+  LoginProbeWiring::bindGoogleCreds(inputs, googleCreds);
+  inputs.pingASC = [transport = transport, root = endpoints.appStoreConnect, counter = apiCounter](
+                       const AscKeyWrapper& key) { return LoginStatusService::pingASC(key, *transport, root, counter.get()); };
+  // No keychain of signing identities on this platform: the list is empty.
+  inputs.signingCertificates = [] { return std::vector<LoginProbeEngine::SigningCertificate>{}; };
+  return std::make_shared<LoginStatusService>(LoginStatusService::Deps{
+      paths.stateDirectory() / "login-status.json", LoginProbeWiring::makeEngineFunction(std::move(inputs))});
 }
 
 }  // namespace tw

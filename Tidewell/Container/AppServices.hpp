@@ -27,6 +27,7 @@
 #include "TWCore/TovrikImporter.hpp"
 #include "TWDomain/AppSummary.hpp"
 #include "TWDomain/Doctor/DoctorService.hpp"
+#include "TWDomain/Doctor/LoginStatusService.hpp"
 #include "TWDomain/Metadata/MetadataPushFlow.hpp"
 #include "TWDomain/Metadata/MetadataPushService.hpp"
 #include "TWDomain/PortfolioCreate.hpp"
@@ -261,7 +262,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::PortfolioSync> portfolioSync;
   std::shared_ptr<SweepCancelEvent> sweepCancel;
   std::shared_ptr<DoctorService> doctorService;
-  std::shared_ptr<pending::LoginStatusService> loginStatus;
+  std::shared_ptr<LoginStatusService> loginStatus;
   std::shared_ptr<CertWatchdogService> certWatchdog;
   std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;
   std::shared_ptr<pending::AppUpdater> updater;
@@ -435,6 +436,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   void buildPullServices();
   // The application's environment with the login shell's PATH, for the fastlane downloads.
   std::map<std::string, std::string> pullEnvironment() const;
+  // The Logins owner over the login probes' wiring.
+  std::shared_ptr<LoginStatusService> makeLoginStatus();
 
   // Main-queue bodies of the public operations.
   void bootOnMain();

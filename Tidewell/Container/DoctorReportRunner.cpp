@@ -174,6 +174,7 @@ DoctorProbeEngine::Deps makeDeps(const Inputs& inputs, const TWConfig& config,
   deps.androidFastfileVersion = [](const fs::path& project) { return ProjectReader::androidFastfileVersion(project); };
   deps.iosFastfileVersion = [](const fs::path& project) { return ProjectReader::iosFastfileVersion(project); };
   deps.probeTimeout = 25.0;
+  deps.flights = inputs.flights;
   deps.now = [] { return std::chrono::system_clock::now(); };
 
   const std::string socketPath = agentSocketPath(config, inputs.paths);

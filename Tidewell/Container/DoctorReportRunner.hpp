@@ -39,6 +39,8 @@ struct Inputs {
   std::optional<std::filesystem::path> resourcesFolder;
   // The user's home folder; empty: $HOME, else the password database's.
   std::filesystem::path home;
+  // Probe bodies past their deadline, shared by every run of this launch.
+  std::shared_ptr<ProbeFlights<DoctorProbe>> flights = std::make_shared<ProbeFlights<DoctorProbe>>();
 
   // Google credentials and the AdMob client: where the user's default credentials live, tokens
   // for a key path (thrown failures reach the probes), the user's token, and the scopes

@@ -20,7 +20,7 @@ fs::path homeFolder() { return fs::path(TWConfig::homeDirectory()); }
 
 void bindGoogleCreds(Inputs& inputs, std::shared_ptr<GoogleCreds> credentials) {
   inputs.adcFile = [credentials] { return credentials->adcFileURL(); };
-  inputs.userToken = [credentials] { return credentials->userToken().token; };
+  inputs.userToken = [credentials] { return credentials->userToken(); };
   inputs.serviceAccountToken = [credentials](const std::string& key, const std::vector<std::string>& scopes) {
     credentials->token(key, scopes);
   };
@@ -60,7 +60,7 @@ std::optional<LoginProbeEngine> makeEngine(const Inputs& inputs) {
   deps.probeTimeout = 30.0;
   deps.preferredAccount = config.google.preferredAccount;
   deps.adcFile = [adcFile = inputs.adcFile] { return adcFile ? adcFile() : fs::path(); };
-  deps.refreshADC = [userToken = inputs.userToken]() -> std::string {
+  deps.refreshADC = [userToken = inputs.userToken]() -> GoogleAccessToken {
     if (!userToken) throw std::runtime_error("Google credentials are not available");
     return userToken();
   };
@@ -78,9 +78,9 @@ std::optional<LoginProbeEngine> makeEngine(const Inputs& inputs) {
   };
   deps.ascKeyGlob = config.apple.ascApiKeyJsonGlob;
   deps.ascKeyPath = P8Keystore::resolveKeyPath(config.apple.ascApiKeyJsonGlob);
-  deps.pingASC = [ping = inputs.pingASC]() -> LoginProbeEngine::ASCPing {
+  deps.pingASC = [ping = inputs.pingASC](const AscKeyWrapper& key) -> LoginProbeEngine::ASCPing {
     if (!ping) throw std::runtime_error("App Store Connect is not available");
-    return ping();
+    return ping(key);
   };
   deps.certState = [inputs] { return certState(inputs); };
   deps.signingCertificates = [list = inputs.signingCertificates] {
@@ -98,6 +98,7 @@ std::optional<LoginProbeEngine> makeEngine(const Inputs& inputs) {
   deps.firebaseConfigURL = home / ".config/configstore/firebase-tools.json";
   deps.codexAuthURL = home / ".codex/auth.json";
   if (config.githubPages) deps.githubPagesRepo = config.githubPages->repo;
+  deps.flights = inputs.flights;
   return LoginProbeEngine(std::move(deps));
 }
 

@@ -33,10 +33,10 @@ struct Inputs {
   // Google credentials: where the user's default credentials live, a token of them, and a
   // service-account token for (key path, scopes). The tokens throw their failures.
   std::function<std::filesystem::path()> adcFile;
-  std::function<std::string()> userToken;
+  std::function<GoogleAccessToken()> userToken;
   std::function<void(const std::string& keyPath, const std::vector<std::string>& scopes)> serviceAccountToken;
   // The App Store Connect key check, counted against the API quota.
-  std::function<LoginProbeEngine::ASCPing()> pingASC;
+  std::function<LoginProbeEngine::ASCPing(const AscKeyWrapper& key)> pingASC;
   // The code-signing identities with their expiry (blocking).
   std::function<std::vector<LoginProbeEngine::SigningCertificate>()> signingCertificates;
 
@@ -46,6 +46,9 @@ struct Inputs {
   std::function<JSONValue(Instant now)> scanAndSaveCertificates;
   std::function<std::optional<CertState>()> loadCertState;
   std::function<void(const CertState&)> publishCertState;
+
+  // Probes still running past their deadline, shared by every check of this launch.
+  std::shared_ptr<ProbeFlights<std::vector<LoginItem>>> flights = std::make_shared<ProbeFlights<std::vector<LoginItem>>>();
 };
 
 // Binds the three Google members to the application's one credentials object.

@@ -141,10 +141,6 @@ struct PortfolioSync : Service {
   void sweep(bool, double) const { unavailable(); }
 };
 
-struct LoginStatusService : Service {
-  LoginStatusService() : Service("Sign-in status") {}
-};
-
 // Nothing ships to iOS while the pipeline is not built.
 struct ShipIosRunGuard : Service {
   ShipIosRunGuard() : Service("Ship to iOS") {}

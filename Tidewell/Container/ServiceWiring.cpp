@@ -263,6 +263,28 @@ std::optional<std::string> doctorWhich(ToolLocator& locator, const std::string& 
   return tool ? locator.locate(*tool) : std::nullopt;
 }
 
+namespace {
+
+// At most `cap` bytes of a tool's output as text, cut between whole characters.
+std::string probeOutputText(std::string bytes, std::size_t cap) {
+  // Output that reached the cap was cut by the reader too, possibly inside a character.
+  if (bytes.size() >= cap) {
+    std::size_t end = cap;
+    // Back up over continuation bytes to the start of the character the cut would split.
+    std::size_t lead = end;
+    while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead > 0) {
+      const auto first = static_cast<unsigned char>(bytes[lead - 1]);
+      const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+      if (lead - 1 + length > end) end = lead - 1;
+    }
+    bytes.resize(end);
+  }
+  return Regex::repairedUTF8(bytes);
+}
+
+}  // namespace
+
 std::optional<CommandOutput> runProbeCommand(const std::vector<std::string>& argv,
                                              const std::map<std::string, std::string>& base,
                                              const std::map<std::string, std::string>& overlay) {
@@ -278,9 +300,10 @@ std::optional<CommandOutput> runProbeCommand(const std::vector<std::string>& arg
     command[0] = *found;
   }
   try {
-    BoundedProcess::Result result = BoundedProcess::run(command, std::nullopt, environment, 25.0, 0.25, 1.0);
+    constexpr std::size_t outputCap = 1'048'576;
+    BoundedProcess::Result result = BoundedProcess::run(command, std::nullopt, environment, 25.0, 0.25, 1.0, outputCap);
     if (result.timedOut) return std::nullopt;
-    return CommandOutput{result.exitCode, Regex::repairedUTF8(result.stdoutData + result.stderrData)};
+    return CommandOutput{result.exitCode, probeOutputText(result.stdoutData + result.stderrData, outputCap)};
   } catch (const BoundedProcess::SpawnError&) {
     return std::nullopt;
   }

@@ -28,12 +28,15 @@ bool SweepCancelEvent::sleepOrCancel(double seconds) const {
 
 void SweepScheduler::run(const Deps& deps, const SweepCancelEvent& cancel) {
   auto log = TWLog::logger("sweep");
-  auto step = [&](const char* name, const std::function<void()>& body) {
-    if (cancel.isSet()) return;
+  // Only the store-state sweep watches the event; the later steps of a started cycle run to
+  // their end, each failure logged on its own.
+  auto step = [&](const char* failureText, const std::function<void()>& body) {
     try {
       body();
+      return true;
     } catch (const std::exception& error) {
-      log->warn("sweep_daemon: {} failed: {}", name, error.what());
+      log->error("{}{}", failureText, error.what());
+      return false;
     }
   };
   if (deps.sleepOrCancel(initialDelay) || cancel.isSet()) {
@@ -49,11 +52,13 @@ void SweepScheduler::run(const Deps& deps, const SweepCancelEvent& cancel) {
     }
     if (due) {
       log->info("sweep_daemon: starting daily sweep");
-      step("portfolio sweep", deps.portfolioSweep);
-      step("review sweep", deps.reviewSweep);
-      step("crash sweep", deps.crashSweep);
-      step("notifications", deps.runNotifications);
-      step("certificate refresh", [&] { deps.certRefresh(); });
+      // A failed store-state sweep ends the cycle; the next one comes after the pause.
+      if (step("sweep_daemon iteration failed: ", deps.portfolioSweep)) {
+        step("sweep_daemon: review aggregator failed: ", deps.reviewSweep);
+        step("sweep_daemon: crash aggregator failed: ", deps.crashSweep);
+        step("sweep_daemon: notifications failed: ", deps.runNotifications);
+        step("sweep_daemon: cert watchdog failed: ", [&] { deps.certRefresh(); });
+      }
     }
     if (deps.sleepOrCancel(cycleInterval) || cancel.isSet()) {
       log->info("sweep_daemon cancelled");

@@ -159,8 +159,62 @@ TEST(DoctorProbeEngineTest, SectionsKeepTheirOrderAndTheAgentSectionCounts) {
   auto fastlane = std::find_if(tools.probes.begin(), tools.probes.end(), [](auto& p) { return p.id == "cli.fastlane"; });
   ASSERT_NE(fastlane, tools.probes.end());
   EXPECT_EQ(fastlane->status, "fail");
-  EXPECT_EQ(fastlane->detail, "fastlane not found");
+  EXPECT_EQ(fastlane->detail, "runtime_error: fastlane not found");
   EXPECT_EQ(tools.status, "fail");
+}
+
+TEST(DoctorProbeEngineTest, GuardedRunTurnsThrowsAndHangsIntoFailedProbes) {
+  DoctorProbeEngine::Deps deps;
+  deps.probeTimeout = 0.3;
+  deps.flights = std::make_shared<ProbeFlights<DoctorProbe>>();
+  const DoctorProbeEngine engine(deps);
+
+  const DoctorProbe thrown = engine.guarded("sa.play_token", "Guard label", []() -> DoctorProbe {
+    throw DoctorCheckError("client_email missing from SA JSON; Bearer abc.def-123");
+  });
+  EXPECT_EQ(thrown.status, "fail");
+  EXPECT_EQ(thrown.label, "Guard label");
+  EXPECT_EQ(thrown.detail, "DoctorCheckError: client_email missing from SA JSON; Bearer [REDACTED]");
+  EXPECT_FALSE(thrown.fixCommand);
+  EXPECT_TRUE(thrown.durationMs);
+
+  DoctorProbe own = probe("cli.git", "skipped");
+  own.durationMs = 7;
+  EXPECT_EQ(engine.guarded("cli.git", "git", [own] { return own; }).durationMs, 7);
+
+  // A hung body answers at the deadline, and the next run joins it instead of starting another.
+  auto release = std::make_shared<std::latch>(1);
+  auto started = std::make_shared<std::atomic<int>>(0);
+  auto hanging = [release, started] {
+    ++*started;
+    release->wait();
+    return probe("cli.flutter", "ok");
+  };
+  for (int run = 0; run < 3; ++run) {
+    const DoctorProbe late = engine.guarded("cli.flutter", "flutter", hanging);
+    EXPECT_EQ(late.status, "fail");
+    EXPECT_EQ(late.detail, "probe timed out after 0s");
+  }
+  EXPECT_EQ(started->load(), 1);
+  release->count_down();
+}
+
+TEST(DoctorProbeEngineTest, ConcurrentProbesKeepTheirListedOrder) {
+  std::latch lastDone(1);
+  const std::vector<DoctorProbe> records = DoctorProbeEngine::runConcurrently({
+      [&] {
+        lastDone.wait();
+        return probe("first", "ok");
+      },
+      [] { return probe("second", "warn"); },
+      [&] {
+        lastDone.count_down();
+        return probe("third", "ok");
+      },
+  });
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].id, "first");
+  EXPECT_EQ(records[2].id, "third");
 }
 
 TEST(DoctorProbeEngineTest, UnreadableSettingsReport) {

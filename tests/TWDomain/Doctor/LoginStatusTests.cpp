@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "TWDomain/Doctor/LoginReport.hpp"
 #include "TWDomain/Doctor/LoginStatusService.hpp"
@@ -77,47 +80,68 @@ TEST(LoginStatusServiceTest, KeepsReportsUntilTheyAgeAndReadsTheStateFile) {
     return LoginProbeEngine(deps);
   };
   LoginStatusService service({stateURL, makeEngine});
-  EXPECT_FALSE(service.report(clock, 1800));  // no configuration: nothing to check
+  EXPECT_FALSE(service.report(1800, clock));  // no configuration: nothing to check
 
   configured = true;
-  ASSERT_TRUE(service.report(clock, 1800));
+  ASSERT_TRUE(service.report(1800, clock));
   EXPECT_EQ(runs.load(), 1);
-  EXPECT_TRUE(service.report(clock + 1799s, 1800));
+  EXPECT_TRUE(service.report(1800, clock + 1799s));
   EXPECT_EQ(runs.load(), 1);
   clock += 1800s;
-  EXPECT_EQ(service.report(clock, 1800)->checkedAt, clock);
+  EXPECT_EQ(service.report(1800, clock)->checkedAt, clock);
   EXPECT_EQ(runs.load(), 2);
   service.refresh();
   EXPECT_EQ(runs.load(), 3);
 
   // A new service (the next launch) starts from the file without probing.
   LoginStatusService next({stateURL, makeEngine});
-  EXPECT_EQ(next.report(clock + 60s, 1800)->checkedAt, clock);
+  EXPECT_EQ(next.report(1800, clock + 60s)->checkedAt, clock);
   EXPECT_EQ(runs.load(), 3);
 }
 
-TEST(LoginProbeEngineTest, CommandLineSignInsFromFilesAndCommands) {
+TEST(LoginStatusServiceTest, CallersDuringACheckShareItsReport) {
   test::TempDir dir;
-  test::writeFile(dir.path() / "firebase.json", R"({"user": {"email": "dev@example.com"}})");
-  std::vector<std::vector<std::string>> ran;
-  LoginProbeEngine::Deps deps;
-  deps.firebaseConfigURL = dir.path() / "firebase.json";
-  deps.codexAuthURL = dir.path() / "missing-auth.json";
-  deps.which = [](const std::string& name) -> std::optional<std::string> {
-    return name == "gh" ? std::optional<std::string>("/bin/gh") : std::nullopt;
+  std::atomic<int> runs{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false, release = false, overlapped = false;
+  auto makeEngine = [&]() -> std::optional<LoginProbeEngine> {
+    if (++runs == 1) {
+      std::unique_lock lock(mutex);
+      started = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    } else {
+      // A second check while the first still runs is the fault; a later one is fine.
+      std::lock_guard lock(mutex);
+      overlapped = !release;
+    }
+    LoginProbeEngine::Deps deps;
+    deps.now = [] { return instantAt("2026-03-01T09:00:00Z"); };
+    return LoginProbeEngine(deps);
   };
-  deps.run = [&](const std::vector<std::string>& argv,
-                 const std::map<std::string, std::string>&) -> std::optional<LoginProbeEngine::CommandOutput> {
-    ran.push_back(argv);
-    return std::nullopt;  // timed out
-  };
-  const LoginReport report = LoginProbeEngine(deps).run();
-  ASSERT_EQ(report.items.size(), 3u);
-  EXPECT_EQ(report.items[0].state, LoginState::ok);
-  EXPECT_EQ(report.items[0].account, "dev@example.com");
-  EXPECT_EQ(report.items[1].state, LoginState::notSetUp);
-  EXPECT_EQ(report.items[2].state, LoginState::unverified);
-  EXPECT_EQ(ran, (std::vector<std::vector<std::string>>{{"/bin/gh", "auth", "status"}}));
+  LoginStatusService service({dir.path() / "login-status.json", makeEngine});
+  std::optional<LoginReport> first;
+  std::thread starter([&] { first = service.refresh(); });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return started; });
+  }
+  EXPECT_TRUE(service.isRefreshing());
+  std::optional<LoginReport> joined;
+  std::thread joiner([&] { joined = service.refresh(); });
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  starter.join();
+  joiner.join();
+  ASSERT_TRUE(first && joined);
+  EXPECT_EQ(*first, *joined);
+  EXPECT_FALSE(overlapped);
+  EXPECT_FALSE(service.isRefreshing());
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "login-status.json"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "BindingsFixture.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 #include "Tidewell/Bindings/AgentSurfaceHost.hpp"
+#include "tests/support/TestFiles.hpp"
 #include "tests/support/TestImages.hpp"
 #include "tests/support/TestPaths.hpp"
 
@@ -139,4 +140,53 @@ TEST_F(SurfaceHostTest, TheHelperUploadsReadsAndPublishesStoreImagesThroughTheSo
 }
 
 }  // namespace
+// Fake sign-in tools first on the login shell's PATH, answering as signed-in tools do.
+void installFakeSignInTools(const fs::path& home) {
+  const fs::path bin = home / "fake-bin";
+  testsupport::writeScript(bin / "claude", "echo '{\"loggedIn\": true, \"email\": \"dev@example.com\"}'\n");
+  testsupport::writeScript(bin / "codex", "echo 'Logged in using ChatGPT'\n");
+  testsupport::writeScript(bin / "gh", "echo 'Logged in to github.com account octo (keyring)'\n");
+  testsupport::writeScript(bin / "firebase", "exit 0\n");
+  BindingsTest::writeFile(home / ".config/configstore/firebase-tools.json",
+                          R"({"user": {"email": "dev@example.com"}, "tokens": {"refresh_token": "r"}})");
+  for (const char* profile : {".profile", ".bash_profile"})
+    BindingsTest::writeFile(home / profile, "export PATH=\"" + bin.string() + ":$PATH\"\n");
+}
+
+TEST_F(SurfaceHostTest, LoginStatusAnswersThroughTheSocketWithEveryLoginInOrder) {
+  installFakeSignInTools(home_);
+  writeConfig();
+  bootWithSurface();
+  ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
+
+  const BoundedProcess::Result answer = tw({"system", "logins", "--refresh"});
+  ASSERT_EQ(answer.exitCode, 0) << answer.stderrData << answer.stdoutData;
+  const JSONValue logins = JSONValue::parse(answer.stdoutData);
+  std::vector<std::string> ids;
+  std::map<std::string, JSONValue> byID;
+  for (const JSONValue& item : *logins["items"]->arrayValue()) {
+    ids.push_back(*item["id"]->stringPointer());
+    byID[ids.back()] = item;
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"google_adc", "play_sa", "asc_key", "apple_signing", "firebase_cli",
+                                            "claude_cli", "codex_cli", "github"}));
+  EXPECT_EQ(*byID["claude_cli"]["summary"], JSONValue("signed in as dev@example.com"));
+  EXPECT_EQ(*byID["codex_cli"]["state"], JSONValue("ok"));
+  EXPECT_EQ(*byID["firebase_cli"]["state"], JSONValue("ok"));
+  EXPECT_EQ(*byID["github"]["summary"], JSONValue("signed in as octo"));
+  // No keychain on this platform and no signing sweep yet.
+  EXPECT_EQ(*byID["apple_signing"]["summary"], JSONValue("signing sweep not available yet"));
+  EXPECT_TRUE(fs::exists(services_->paths.stateDirectory() / "login-status.json"));
+
+  // The doctor and the roots tool answer through the same socket.
+  const BoundedProcess::Result doctor = tw({"call", "doctor", "--json", R"({"action": "get"})"});
+  ASSERT_EQ(doctor.exitCode, 0) << doctor.stderrData << doctor.stdoutData;
+  EXPECT_NE(JSONValue::parse(doctor.stdoutData)["report"], nullptr);
+  fs::create_directories(home_ / "more-apps");
+  const BoundedProcess::Result roots = tw(
+      {"call", "portfolio_roots", "--json", R"({"action": "add", "path": ")" + (home_ / "more-apps").string() + R"("})"});
+  ASSERT_EQ(roots.exitCode, 0) << roots.stderrData << roots.stdoutData;
+  EXPECT_EQ(JSONValue::parse(roots.stdoutData)["roots"]->arrayValue()->size(), 2u);
+}
+
 }  // namespace tw::testing

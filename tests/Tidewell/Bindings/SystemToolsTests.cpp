@@ -140,7 +140,6 @@ TEST_F(SystemToolsTest, ToolsOfUnbuiltServicesAnswerNotWiredAfterCheckingTheirAr
             "reviews or crashes");
   for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
            {"system_update", JSONValue::object({{"action", "status"}})},
-           {"system_logins", JSONValue::object()},
            {"portfolio_snapshot_refresh", JSONValue::object({{"kind", "reviews"}})},
        }) {
     const AgentError error = callError(tool, arguments);

@@ -144,22 +144,30 @@ TEST(SweepSchedulerTest, DueTestFollowsTheLastSweep) {
   fs::remove_all(dir);
 }
 
-TEST(SweepSchedulerTest, RunsTheDueStepsDespiteAFailureAndEndsOnCancel) {
+TEST(SweepSchedulerTest, AFailedStoreSweepEndsTheCycleAndLaterFailuresDoNot) {
   SweepCancelEvent cancel;
   std::vector<std::string> steps;
   std::vector<double> sleeps;
+  bool storeSweepFails = true;
   SweepScheduler::Deps deps;
   deps.sleepOrCancel = [&](double seconds) {
     sleeps.push_back(seconds);
-    if (sleeps.size() == 2) cancel.set();
+    if (sleeps.size() == 3) cancel.set();
     return cancel.isSet();
   };
   deps.shouldRunSweep = [](Instant) { return true; };
   deps.portfolioSweep = [&] {
     steps.push_back("portfolio");
-    throw ServiceUnavailable("Store-state sweep");
+    if (storeSweepFails) {
+      storeSweepFails = false;
+      throw ServiceUnavailable("Store-state sweep");
+    }
+    cancel.set();  // the later steps of a started cycle still run
   };
-  deps.reviewSweep = [&] { steps.push_back("reviews"); };
+  deps.reviewSweep = [&] {
+    steps.push_back("reviews");
+    throw std::runtime_error("no reviews");
+  };
   deps.crashSweep = [&] { steps.push_back("crashes"); };
   deps.runNotifications = [&] { steps.push_back("notifications"); };
   deps.certRefresh = [&]() -> std::int64_t {
@@ -168,8 +176,9 @@ TEST(SweepSchedulerTest, RunsTheDueStepsDespiteAFailureAndEndsOnCancel) {
   };
   deps.now = [] { return std::chrono::system_clock::now(); };
   SweepScheduler::run(deps, cancel);
-  EXPECT_EQ(sleeps, (std::vector<double>{30, 1800}));
-  EXPECT_EQ(steps, (std::vector<std::string>{"portfolio", "reviews", "crashes", "notifications", "certificates"}));
+  EXPECT_EQ(sleeps, (std::vector<double>{30, 1800, 1800}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"portfolio", "portfolio", "reviews", "crashes", "notifications",
+                                             "certificates"}));
 
   SweepCancelEvent set;
   set.set();

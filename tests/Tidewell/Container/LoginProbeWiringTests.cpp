@@ -96,7 +96,9 @@ TEST_F(LoginWiringTest, LookupsAndCommandsUseTheLoginPath) {
   auto github = std::find_if(report.items.begin(), report.items.end(), [](auto& item) { return item.id == "github"; });
   ASSERT_NE(github, report.items.end());
   EXPECT_EQ(github->signedOut, true);
-  EXPECT_EQ(github->detail, "signed-out\nnot logged in\n");
+  // No Pages repository: a missing GitHub login does not matter yet.
+  EXPECT_EQ(github->state, LoginState::notSetUp);
+  EXPECT_EQ(github->detail, "signed-out\nnot logged in");
 }
 
 TEST_F(LoginWiringTest, WithoutALoginPathCommandsKeepThisProcessPath) {

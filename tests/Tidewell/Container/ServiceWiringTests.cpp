@@ -138,6 +138,17 @@ TEST_F(WiringTest, ProbeCommandsGiveBothStreamsOrNothing) {
   EXPECT_FALSE(ServiceWiring::xcodeDeveloperDir());  // no Xcode on this system
 }
 
+TEST_F(WiringTest, ProbeOutputIsCappedBetweenWholeCharacters) {
+  // 1 MiB less one byte of "a", then a two-byte character across the cap, then more.
+  const fs::path tool = home_ / "bin" / "chatty";
+  writeFile(tool, "#!/bin/sh\nhead -c 1048575 /dev/zero | tr '\\0' a\nprintf '\\303\\251'\nhead -c 1048576 /dev/zero\n");
+  ::chmod(tool.c_str(), 0755);
+  auto output = ServiceWiring::runProbeCommand({tool.string()}, {{"PATH", "/usr/bin:/bin"}}, {});
+  ASSERT_TRUE(output);
+  EXPECT_EQ(output->output.size(), 1048575u);
+  EXPECT_EQ(output->output.find_first_not_of('a'), std::string::npos);
+}
+
 TEST_F(WiringTest, AppListingsAndResolvingAnApp) {
   writePortfolioConfig();
   AppServices& services = make();
