@@ -11,7 +11,7 @@ std::string_view trimmedTrailingNewlines(std::string_view text) {
   return text;
 }
 
-std::int64_t scalarCount(std::string_view text) {
+std::int64_t fieldScalarCount(std::string_view text) {
   std::int64_t count = 0;
   for (unsigned char byte : text)
     if ((byte & 0xC0) != 0x80) ++count;
@@ -40,8 +40,8 @@ std::string requiredString(const JSONValue& json, std::string_view key) {
 
 std::int64_t MetadataField::charCount(std::string_view text) {
   std::string_view trimmed = trimmedTrailingNewlines(text);
-  if (Regex::isValidUTF8(trimmed)) return scalarCount(trimmed);
-  return scalarCount(Regex::repairedUTF8(trimmed));
+  if (Regex::isValidUTF8(trimmed)) return fieldScalarCount(trimmed);
+  return fieldScalarCount(Regex::repairedUTF8(trimmed));
 }
 
 JSONValue MetadataField::toJSON() const {
