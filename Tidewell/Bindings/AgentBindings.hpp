@@ -89,6 +89,9 @@ void registerSystem(ToolRegistry& registry, AppServices& services);
 // metadata_get, metadata_set, metadata_push and store_state_refresh.
 void registerListingTools(ToolRegistry& registry, AppServices& services);
 const std::set<std::string>& listingToolNames();
+// analytics_get.
+void registerAnalyticsTools(ToolRegistry& registry, AppServices& services);
+const std::set<std::string>& analyticsToolNames();
 
 // ---- App resolution ----
 

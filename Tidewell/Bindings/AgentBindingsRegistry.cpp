@@ -5,6 +5,7 @@
 
 #include "TWExecution/UUIDText.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
+#include "Tidewell/Bindings/AnalyticsTools.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
@@ -101,6 +102,11 @@ const std::set<std::string>& listingToolNames() {
   return names;
 }
 
+const std::set<std::string>& analyticsToolNames() {
+  static const std::set<std::string> names{"analytics_get"};
+  return names;
+}
+
 const std::set<std::string>& implementedToolNames() {
   // The rest of the hand-off, read, setup, signing, store and asset families join this set as
   // they are built; until then their tools answer "not_implemented".
@@ -108,6 +114,7 @@ const std::set<std::string>& implementedToolNames() {
     std::set<std::string> all(coreToolNames().begin(), coreToolNames().end());
     all.insert(systemToolNames().begin(), systemToolNames().end());
     all.insert(listingToolNames().begin(), listingToolNames().end());
+    all.insert(analyticsToolNames().begin(), analyticsToolNames().end());
     return all;
   }();
   return names;
@@ -189,6 +196,11 @@ void registerListingTools(ToolRegistry& registry, AppServices& services) {
            storeStateRefreshHandler(resolver, services.storeStateRefresh, std::move(stateJSON)));
 }
 
+void registerAnalyticsTools(ToolRegistry& registry, AppServices& services) {
+  const detail::AppResolver resolver{services.scanner, services.configStore};
+  bindTool(registry, "analytics_get", analyticsGetHandler(analyticsServices(services, resolver)));
+}
+
 ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   ToolRegistry registry(applicationCatalog());
   registerCore(registry, services, surface);
@@ -196,6 +208,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   // forms, signing, ship, release, setup. Of the reads and writes only the listing and
   // store-state tools exist so far.
   registerListingTools(registry, services);
+  registerAnalyticsTools(registry, services);
   registerSystem(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
