@@ -96,6 +96,10 @@ const std::set<std::string>& listingToolNames();
 void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& services);
 const std::set<std::string>& questionnaireAndReviewToolNames();
 
+// analytics_get.
+void registerAnalyticsTools(ToolRegistry& registry, AppServices& services);
+const std::set<std::string>& analyticsToolNames();
+
 // ---- App resolution ----
 
 struct ResolvedApp {

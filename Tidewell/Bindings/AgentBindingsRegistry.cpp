@@ -5,6 +5,7 @@
 
 #include "TWExecution/UUIDText.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
+#include "Tidewell/Bindings/AnalyticsTools.hpp"
 #include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
@@ -112,6 +113,11 @@ const std::set<std::string>& listingToolNames() {
   return names;
 }
 
+const std::set<std::string>& analyticsToolNames() {
+  static const std::set<std::string> names{"analytics_get"};
+  return names;
+}
+
 const std::set<std::string>& questionnaireAndReviewToolNames() {
   static const std::set<std::string> names{"questionnaires_get", "questionnaires_set", "questionnaires_init",
                                            "questionnaires_mark_submission", "questionnaires_age_rating_submit",
@@ -133,6 +139,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(assetToolNames().begin(), assetToolNames().end());
     all.insert(questionnaireAndReviewToolNames().begin(), questionnaireAndReviewToolNames().end());
     all.insert(signingToolNames().begin(), signingToolNames().end());
+    all.insert(analyticsToolNames().begin(), analyticsToolNames().end());
     return all;
   }();
   return names;
@@ -236,6 +243,11 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
   bindTool(registry, "competitors_set", competitorsSetHandler(resolver, services.projectLanes, services.competitorsService));
 }
 
+void registerAnalyticsTools(ToolRegistry& registry, AppServices& services) {
+  const detail::AppResolver resolver{services.scanner, services.configStore};
+  bindTool(registry, "analytics_get", analyticsGetHandler(analyticsServices(services, resolver)));
+}
+
 ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   ToolRegistry registry(applicationCatalog());
   registerCore(registry, services, surface);
@@ -245,6 +257,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerReadTools(registry, services);
   registerListingTools(registry, services);
   registerStorePullTools(registry, services);
+  registerAnalyticsTools(registry, services);
   registerSystem(registry, services);
   registerAssetTools(registry, services);
   registerDeployCheckTools(registry, services);

@@ -139,10 +139,11 @@ Handler portfolioSweepHandler(AppServices& services) {
 }
 
 Handler portfolioSnapshotRefreshHandler(AppServices& services) {
-  return [reviews = services.reviewAggregator, crashes = services.crashAggregator](const ToolCall& call) -> JSONValue {
+  return [reviews = services.reviewAggregator](const ToolCall& call) -> JSONValue {
     const std::string kind = call.args.requireString("kind");
     if (kind == "reviews") reviews->unavailable();
-    if (kind == "crashes") crashes->unavailable();
+    // The crash sweep exists; running it as a job waits for the sweep job of this tool.
+    if (kind == "crashes") throw ServiceUnavailable("Crash sweep job");
     throw AgentError::badInput("reviews or crashes", "kind");
   };
 }

@@ -11,7 +11,9 @@
 #include "Tidewell/Container/CertWatchdogService.hpp"
 #include "TWDomain/DeployChecks/ScreenshotOrderService.hpp"
 #include "TWDomain/StoreSync/StoreStateRefreshWiring.hpp"
+#include "TWIntegrations/Google/GcpBootstrapClient.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
+#include "Tidewell/Container/CrashWiring.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
@@ -188,8 +190,13 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   firebaseService = std::make_shared<pending::FirebaseService>();
   firebaseCreateRunner = std::make_shared<pending::FirebaseCreateRunner>();
   flutterfireRunner = std::make_shared<pending::FlutterfireRunner>();
-  crashesService = std::make_shared<pending::CrashesService>();
-  crashAggregator = std::make_shared<pending::Aggregator>("Crash sweep");
+  CrashWiring::Inputs crashInputs{configSnapshot, configStore, scanner, googleCreds,
+                                  std::make_shared<GcpBootstrapClient>(
+                                      transport, [](double seconds) { ASCClient::systemSleeper(seconds, {}); },
+                                      GcpBootstrapClient::systemJitter, endpoints.google),
+                                  bus, paths.root()};
+  crashesService = std::make_shared<CrashesService>(CrashWiring::serviceDeps(crashInputs));
+  crashAggregator = std::make_shared<CrashAggregator>(CrashWiring::aggregatorDeps(crashInputs));
   reviewAggregator = std::make_shared<pending::Aggregator>("Review sweep");
   csBatch = std::make_shared<pending::CSBatchService>();
   dauService = std::make_shared<pending::DauService>();

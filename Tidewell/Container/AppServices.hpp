@@ -61,6 +61,9 @@
 
 namespace tw {
 
+class CrashAggregator;
+class CrashesService;
+
 class NavigationModel;  // the window's; the container only holds it weakly
 class ConfigFileWatch;
 class AscPullService;
@@ -246,8 +249,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::FirebaseService> firebaseService;
   std::shared_ptr<pending::FirebaseCreateRunner> firebaseCreateRunner;
   std::shared_ptr<pending::FlutterfireRunner> flutterfireRunner;
-  std::shared_ptr<pending::CrashesService> crashesService;
-  std::shared_ptr<pending::Aggregator> crashAggregator;
+  std::shared_ptr<CrashesService> crashesService;
+  std::shared_ptr<CrashAggregator> crashAggregator;
   std::shared_ptr<pending::Aggregator> reviewAggregator;
   std::shared_ptr<pending::CSBatchService> csBatch;
   std::shared_ptr<pending::DauService> dauService;

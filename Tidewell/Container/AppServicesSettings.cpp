@@ -8,6 +8,7 @@
 
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/Localization.hpp"
+#include "TWDomain/Analytics/CrashesService.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
@@ -109,6 +110,8 @@ void AppServices::reloadConfig(bool quiet) {
     try {
       configStore->ensureLoaded();
       lastConfigReloadFailure_.reset();
+      // A changed service-account key takes effect at the next request.
+      crashesService->clearCache();
       bus->publish(TWEvent::ConfigRootsChanged{});
       if (!quiet)
         toasts->show(ToastTone::ok, TW_L("Reloaded config.json", "Toast title"), paths.configFile().string());

@@ -45,7 +45,8 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
   const std::set<std::string>* families[] = {&AgentBindings::systemToolNames(), &AgentBindings::readToolNames(),
                                              &AgentBindings::listingToolNames(), &AgentBindings::storePullToolNames(),
                                              &AgentBindings::deployCheckToolNames(), &AgentBindings::assetToolNames(),
-                                             &AgentBindings::questionnaireAndReviewToolNames(), &AgentBindings::signingToolNames()};
+                                             &AgentBindings::questionnaireAndReviewToolNames(), &AgentBindings::signingToolNames(),
+                                             &AgentBindings::analyticsToolNames()};
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];
   for (const auto& [name, count] : seen) {

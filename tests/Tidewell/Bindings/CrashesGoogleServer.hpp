@@ -1,0 +1,77 @@
+// A loopback Google for the crash features: the service-account token exchange and BigQuery's
+// jobs.query answer for one Android export table, with the files that point an application at it.
+#pragma once
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../Container/StoreServerFixture.hpp"
+#include "TWCore/JSONValue.hpp"
+#include "tests/support/LoopbackServer.hpp"
+
+namespace tw::testing {
+
+class CrashesGoogleServer {
+ public:
+  static constexpr const char* bearer = "ya29.crash-token";
+
+  CrashesGoogleServer()
+      : server_([this](const testsupport::LoopbackServer::Seen& seen) { return reply(seen); }) {}
+
+  std::string root() const { return server_.root(); }
+  int queries() const { return queries_.load(); }
+  std::vector<testsupport::LoopbackServer::Seen> seen() const { return server_.seen(); }
+
+  // The user defaults "endpoints" value that sends every Google client here.
+  JSONValue endpoints(const std::filesystem::path& certificateFile) const {
+    std::ofstream(certificateFile) << server_.certificatePEM();
+    return JSONValue::object({{"googleRoot", root()}, {"trustedCertificatesFile", certificateFile.string()}});
+  }
+
+  // The service-account key, the config.json "google" member naming it, and the crash link file
+  // of an app whose Android export table is known, so no provisioning call reaches Google.
+  void writeCrashFiles(const std::filesystem::path& dataRoot, const std::filesystem::path& keyFile,
+                       const std::string& appId) const {
+    std::ofstream(keyFile) << serviceAccountJSON(root() + "/token");
+    std::filesystem::create_directories(dataRoot);
+    std::ofstream(dataRoot / "crash-state.json")
+        << JSONValue::object({{appId, JSONValue::object({{"firebase_project_id", "weather-prod"},
+                                                          {"android_bundle_id", "com.example.weather"},
+                                                          {"has_android_dataset", true},
+                                                          {"provisioned_at", 1.0}})}})
+               .encoded();
+  }
+
+ private:
+  testsupport::LoopbackServer::Reply reply(const testsupport::LoopbackServer::Seen& seen) {
+    if (seen.method == "POST" && seen.path == "/token")
+      return {200, std::string(R"({"access_token":")") + bearer + R"(","expires_in":3600,"token_type":"Bearer"})"};
+    if (seen.method == "POST" && seen.path == "/bigquery/v2/projects/weather-prod/queries") {
+      ++queries_;
+      return {200, R"({"kind":"bigquery#queryResponse","jobComplete":true,
+        "jobReference":{"projectId":"weather-prod","jobId":"job_1","location":"US"},
+        "schema":{"fields":[{"name":"issue_id","type":"STRING","mode":"NULLABLE"},
+                            {"name":"version","type":"STRING","mode":"NULLABLE"},
+                            {"name":"event_count","type":"INTEGER","mode":"NULLABLE"},
+                            {"name":"user_count","type":"INTEGER","mode":"NULLABLE"},
+                            {"name":"latest_at","type":"TIMESTAMP","mode":"NULLABLE"},
+                            {"name":"first_at","type":"TIMESTAMP","mode":"NULLABLE"},
+                            {"name":"top_file","type":"STRING","mode":"NULLABLE"},
+                            {"name":"top_line","type":"INTEGER","mode":"NULLABLE"},
+                            {"name":"top_symbol","type":"STRING","mode":"NULLABLE"},
+                            {"name":"error_type","type":"STRING","mode":"NULLABLE"}]},
+        "rows":[{"f":[{"v":"old-issue"},{"v":"1.1.0"},{"v":"40"},{"v":"12"},{"v":"1.7406144E9"},{"v":"1.7400960E9"},
+                      {"v":"Weather.kt"},{"v":"88"},{"v":"Weather.load"},{"v":"FATAL"}]},
+                {"f":[{"v":"new-issue"},{"v":"1.2.3"},{"v":"3"},{"v":"2"},{"v":"1.7406144E9"},{"v":"1.7406000E9"},
+                      {"v":null},{"v":null},{"v":null},{"v":"FATAL"}]}],
+        "totalRows":"2","totalBytesProcessed":"1024","cacheHit":false})"};
+    }
+    return {404, R"({"error":{"code":404,"message":"Not found","status":"NOT_FOUND"}})"};
+  }
+
+  std::atomic<int> queries_{0};
+  testsupport::LoopbackServer server_;
+};
+
+}  // namespace tw::testing

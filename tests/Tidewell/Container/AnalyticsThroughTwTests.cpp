@@ -1,0 +1,89 @@
+// analytics_get end to end: the real `tidewell` executable headless, the real `tw` helper over the
+// agent socket, and a loopback Google serving the token exchange and BigQuery.
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "../../tw/TwRunner.hpp"
+#include "../Bindings/CrashesGoogleServer.hpp"
+#include "agent-protocol/SocketPing.hpp"
+#include "tests/support/ChildProcess.hpp"
+#include "tests/support/TestPaths.hpp"
+
+namespace tw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AnalyticsThroughTwTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tw-analytics-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    home_ = pattern;
+    root_ = home_ / "data" / "Tidewell";
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  std::map<std::string, std::string> environment() const {
+    std::map<std::string, std::string> variables{{"HOME", home_.string()},
+                                                 {"XDG_DATA_HOME", (home_ / "data").string()},
+                                                 {"XDG_CONFIG_HOME", (home_ / "config").string()},
+                                                 {"PATH", "/usr/bin:/bin"},
+                                                 {"TW_NO_AUTOLAUNCH", "1"}};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) variables[name] = value;
+    return variables;
+  }
+
+  fs::path home_;
+  fs::path root_;
+};
+
+TEST_F(AnalyticsThroughTwTest, CrashesOfOneAppAnswerThroughTheSocket) {
+  CrashesGoogleServer google;
+  const fs::path project = home_ / "apps" / "weather_now";
+  fs::create_directories(project / "android" / "app");
+  std::ofstream(project / "pubspec.yaml") << "name: weather_now\nversion: 1.2.3+9\n";
+  std::ofstream(project / "android" / "app" / "build.gradle")
+      << "android {\n  defaultConfig {\n    applicationId \"com.example.weather\"\n  }\n}\n";
+  google.writeCrashFiles(root_, home_ / "sa.json", "weather_now");
+  std::ofstream(root_ / "config.json") << JSONValue::object({{"portfolioRoots", JSONValue::array({JSONValue::object(
+                                                                  {{"path", (home_ / "apps").string()}, {"label", "Apps"}})})},
+                                                              {"google", JSONValue::object({{"serviceAccountJson",
+                                                                                             (home_ / "sa.json").string()}})}})
+                                              .encoded();
+  fs::create_directories(home_ / "config" / "Tidewell");
+  std::ofstream(home_ / "config" / "Tidewell" / "defaults.json")
+      << JSONValue::object({{"endpoints", google.endpoints(home_ / "ca.pem")}}).encoded();
+
+  std::vector<std::string> childEnvironment;
+  for (const auto& [name, value] : environment()) childEnvironment.push_back(name + "=" + value);
+  const pid_t pid = testsupport::spawnProgram(std::string(TW_BINARY_DIR) + "/Tidewell/tidewell", {}, childEnvironment);
+  const std::string socket = (root_ / "run" / "agent.sock").string();
+  ASSERT_TRUE(testsupport::eventually([&] { return SocketPing::pingBlocking(socket, 1000); }));
+
+  const TwResult result =
+      runTw({"call", "analytics_get", "--json", R"({"kind":"crashes","appId":"weather_now","days":3})"}, environment());
+  EXPECT_EQ(result.status, 0) << result.err;
+  const JSONValue answer = JSONValue::parse(result.out);
+  ASSERT_NE(answer["status"], nullptr) << result.out;
+  EXPECT_EQ(*answer["status"], JSONValue("ok")) << result.out;
+  ASSERT_NE(answer["crashes"], nullptr) << result.out;
+  const JSONValue::Array& crashes = *answer["crashes"]->arrayValue();
+  ASSERT_EQ(crashes.size(), 2u);
+  // No row is of the current version 1.2.3 but the second: it comes first.
+  EXPECT_EQ(*crashes[0]["issue_id"], JSONValue("new-issue"));
+  EXPECT_EQ(*crashes[1]["event_count"], JSONValue(40));
+  EXPECT_EQ(google.queries(), 1);
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(testsupport::waitExit(pid), 0);
+}
+
+}  // namespace
+}  // namespace tw::testing
