@@ -22,13 +22,6 @@ constexpr std::array<std::pair<AppCrashError::Status, const char*>, 4> appCrashE
     {AppCrashError::Status::error, "error"},
 }};
 
-constexpr std::array<std::pair<AggregatorStatus, const char*>, 4> aggregatorStatusTexts{{
-    {AggregatorStatus::fresh, "fresh"},
-    {AggregatorStatus::stale, "stale"},
-    {AggregatorStatus::missing, "missing"},
-    {AggregatorStatus::fetching, "fetching"},
-}};
-
 template <class Enum, std::size_t N>
 std::string crashWireText(const std::array<std::pair<Enum, const char*>, N>& table, Enum value) {
   for (const auto& [entry, text] : table)
@@ -58,11 +51,7 @@ std::optional<AppCrashError::Status> appCrashErrorStatusFromString(std::string_v
   return crashWireValue(appCrashErrorStatusTexts, text);
 }
 
-std::string toString(AggregatorStatus status) { return crashWireText(aggregatorStatusTexts, status); }
 
-std::optional<AggregatorStatus> aggregatorStatusFromString(std::string_view text) {
-  return crashWireValue(aggregatorStatusTexts, text);
-}
 
 std::optional<std::string> AppCrashError::displayMessage(const std::optional<std::string>& detail) {
   if (detail && detail->starts_with("No Firebase project found"))

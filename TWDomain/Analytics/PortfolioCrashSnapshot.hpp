@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TWDomain/AggregatorStatus.hpp"
 #include "TWCore/ISODate.hpp"
 #include "TWCore/JSONValue.hpp"
 #include "TWDomain/Analytics/CrashItem.hpp"
@@ -29,10 +30,6 @@ struct AppCrashError {
 
 std::string toString(AppCrashError::Status status);
 std::optional<AppCrashError::Status> appCrashErrorStatusFromString(std::string_view text);
-
-enum class AggregatorStatus { fresh, stale, missing, fetching };
-std::string toString(AggregatorStatus status);
-std::optional<AggregatorStatus> aggregatorStatusFromString(std::string_view text);
 
 // The portfolio's crash picture, kept in crash-aggregator-state.json between sweeps.
 struct PortfolioCrashSnapshot {

@@ -96,27 +96,6 @@ std::int64_t countSnapshotReviews(const std::vector<AppReviewBucket>& buckets) {
 
 }  // namespace
 
-std::string_view toString(AggregatorStatus status) {
-  switch (status) {
-    case AggregatorStatus::fresh:
-      return "fresh";
-    case AggregatorStatus::stale:
-      return "stale";
-    case AggregatorStatus::missing:
-      return "missing";
-    case AggregatorStatus::fetching:
-      return "fetching";
-  }
-  return "missing";
-}
-
-std::optional<AggregatorStatus> aggregatorStatusFromString(std::string_view text) {
-  for (AggregatorStatus status :
-       {AggregatorStatus::fresh, AggregatorStatus::stale, AggregatorStatus::missing, AggregatorStatus::fetching})
-    if (toString(status) == text) return status;
-  return std::nullopt;
-}
-
 JSONValue PortfolioReviewSnapshot::toJSON() const {
   JSONValue::Array buckets;
   for (const auto& bucket : apps) {

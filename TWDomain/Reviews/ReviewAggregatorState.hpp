@@ -12,13 +12,10 @@
 #include <vector>
 
 #include "TWCore/ISODate.hpp"
+#include "TWDomain/AggregatorStatus.hpp"
 #include "TWDomain/Handoffs/ReviewInboxItem.hpp"
 
 namespace tw {
-
-enum class AggregatorStatus { fresh, stale, missing, fetching };
-std::string_view toString(AggregatorStatus status);
-std::optional<AggregatorStatus> aggregatorStatusFromString(std::string_view text);
 
 struct AppReviewBucket {
   std::string appId;
