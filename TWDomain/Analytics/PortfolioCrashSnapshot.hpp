@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "TWDomain/AggregatorStatus.hpp"
 #include "TWCore/ISODate.hpp"
 #include "TWCore/JSONValue.hpp"
+#include "TWDomain/AggregatorStatus.hpp"
 #include "TWDomain/Analytics/CrashItem.hpp"
 
 namespace tw {
