@@ -44,7 +44,7 @@ class PlayPullTest : public ::testing::Test {
   // supply writes the store text, the client lists two phone screenshots and an icon.
   PlayPull engine(int supplyExit = 0) {
     PlayPull::Deps deps;
-    deps.runSupplyDownload = [this, supplyExit](const fs::path&, const fs::path& work, const fs::path& logs,
+    deps.runSupplyDownload = [supplyExit](const fs::path&, const fs::path& work, const fs::path& logs,
                                                 const std::string&, const std::string&, const std::string& track) {
       const fs::path locale = work / "metadata" / "android" / "en-US";
       write(locale / "title.txt", "Store title");
