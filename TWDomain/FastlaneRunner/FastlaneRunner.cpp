@@ -10,6 +10,7 @@
 
 #include "TWCore/Brand.hpp"
 #include "TWCore/JSONValue.hpp"
+#include "TWCore/TWLog.hpp"
 #include "TWDomain/Appfile.hpp"
 #include "TWDomain/Deploy/DeployStaging.hpp"
 #include "TWDomain/DeployChecks/FastlaneEnvironment.hpp"
@@ -17,6 +18,8 @@
 #include "TWDomain/FastlaneRunner/LaneEnvironment.hpp"
 #include "TWExecution/GroupKill.hpp"
 #include "TWExecution/JobManager.hpp"
+
+#include <spdlog/spdlog.h>
 
 namespace tw {
 
@@ -390,7 +393,24 @@ void FastlaneRunner::run(const LaneRun& run, std::stop_token stop) {
   }
   logLine(ctx, run.jobId, "$ " + joinedWords(command, " ") + "  (cwd=" + laneFolder.string() + ")");
   spawnAndSupervise(ctx, run, command, environment, stop);
+  if (!ctx.cancelled && !ctx.errorMessage && ctx.exitCode == 0 && !android &&
+      (run.lane == "ios_testflight" || run.lane == "ios_app_store"))
+    inlineDsymUpload(ctx, run);
   complete(ctx, run, startedAt);
+}
+
+void FastlaneRunner::inlineDsymUpload(DeployCtx& ctx, const LaneRun& run) {
+  if (!deps_.dsymInlineUpload || !(deps_.iosAutoUploadDsyms ? deps_.iosAutoUploadDsyms() : true)) return;
+  try {
+    deps_.dsymInlineUpload(run.jobId, run.projectRoot, [&](const std::string& text, const std::string& stream) {
+      ctx.writeLog(text);
+      ctx.observe(text, false);
+      jobs_->append(run.jobId, JobEvent::log(jobEventStreamFromString(stream).value_or(JobEvent::Stream::stdOut), text));
+    });
+  } catch (const std::exception& error) {
+    TWLog::logger("fastlane")->error("dsym auto-upload errored: {}", error.what());
+    logLine(ctx, run.jobId, std::string("dsym auto-upload errored: ") + error.what());
+  }
 }
 
 void FastlaneRunner::spawnAndSupervise(DeployCtx& ctx, const LaneRun& run, const std::vector<std::string>& command,

@@ -72,6 +72,12 @@ class FastlaneRunner : public std::enable_shared_from_this<FastlaneRunner> {
     std::function<std::vector<std::pair<bool, std::string>>(const std::filesystem::path&)> iosAutoPatchers;
     std::function<void(const std::string&)> postDeployPlayRefresh;
     std::function<void(const std::string&)> postDeployAscRefresh;
+    // Whether a successful iOS build upload sends its dSYMs right away, and the upload itself
+    // (job id, project root, line callback of text and stream name).
+    std::function<bool()> iosAutoUploadDsyms;
+    std::function<void(const std::string&, const std::filesystem::path&,
+                       const std::function<void(const std::string&, const std::string&)>&)>
+        dsymInlineUpload;
   };
 
   struct Settings {
@@ -139,6 +145,7 @@ class FastlaneRunner : public std::enable_shared_from_this<FastlaneRunner> {
   void spawnAndSupervise(DeployCtx& ctx, const LaneRun& run, const std::vector<std::string>& command,
                          const Environment& environment, std::stop_token stop);
   void registerChild(const std::string& jobId, const GroupProcess::Handle& handle);
+  void inlineDsymUpload(DeployCtx& ctx, const LaneRun& run);
   // Drops the child's handle once it has exited (only when it is still the job's current one).
   void releaseChild(const std::string& jobId, const GroupProcess::Handle& handle);
   void terminate(const GroupProcess::Handle& handle);

@@ -1,6 +1,8 @@
 #include "TWDomain/StoreSync/ReleaseHistory.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -84,6 +86,52 @@ std::optional<DeployRecord> ReleaseHistory::lastSuccessfulRelease(const fs::path
     if (record.status == "succeeded") return std::move(record);
   }
   return std::nullopt;
+}
+
+namespace {
+
+ReleaseAgeAppSummary ageSummary(const std::string& appId, const DeployRecord* release, Instant now) {
+  ReleaseAgeAppSummary summary;
+  summary.appId = appId;
+  if (!release) return summary;
+  const Instant at = release->finishedAt.value_or(release->startedAt);
+  summary.lastReleaseAgeDays = ReleaseHistory::ageInDays(at, now);
+  summary.lastReleaseAt = at;
+  summary.lastVersion = release->versionAfter;
+  summary.lastPlatform = release->platform;
+  return summary;
+}
+
+std::int64_t utcDayNumber(Instant instant) {
+  return std::chrono::floor<std::chrono::days>(instant.time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::int64_t ReleaseHistory::ageInDays(Instant from, Instant to) { return utcDayNumber(to) - utcDayNumber(from); }
+
+ReleaseAgeAppSummary ReleaseHistory::releaseAge(const fs::path& jobsFolder, const std::string& appId, Instant now) {
+  const std::optional<DeployRecord> release = lastSuccessfulRelease(jobsFolder, appId);
+  return ageSummary(appId, release ? &*release : nullptr, now);
+}
+
+std::vector<ReleaseAgeAppSummary> ReleaseHistory::releaseAges(const fs::path& jobsFolder,
+                                                              const std::vector<std::string>& appIds, Instant now) {
+  std::vector<ReleaseAgeAppSummary> summaries;
+  if (appIds.empty()) return summaries;
+  const std::set<std::string> wanted(appIds.begin(), appIds.end());
+  const std::vector<DeployRecord> all = records(jobsFolder);
+  std::map<std::string, const DeployRecord*> chosen;
+  for (const DeployRecord& record : all) {
+    if (!wanted.count(record.appId) || chosen.count(record.appId)) continue;
+    if (!releaseLanes().count(record.lane) || record.status != "succeeded") continue;
+    chosen[record.appId] = &record;
+  }
+  for (const std::string& appId : appIds) {
+    auto found = chosen.find(appId);
+    summaries.push_back(ageSummary(appId, found == chosen.end() ? nullptr : found->second, now));
+  }
+  return summaries;
 }
 
 }  // namespace tw

@@ -10,6 +10,16 @@
 
 namespace tw {
 
+// How long ago one app last shipped a successful release; all but `appId` absent when never.
+struct ReleaseAgeAppSummary {
+  std::string appId;
+  std::optional<std::int64_t> lastReleaseAgeDays;
+  std::optional<Instant> lastReleaseAt;
+  std::optional<std::string> lastVersion;
+  std::optional<std::string> lastPlatform;
+  bool operator==(const ReleaseAgeAppSummary&) const = default;
+};
+
 // Reads the job records of the jobs folder back as deploy records. Never fails: a folder that
 // cannot be listed reads as empty, and files that cannot be read or decoded are skipped.
 // Blocks on file I/O on the caller's thread.
@@ -32,6 +42,12 @@ struct ReleaseHistory {
   // The app's newest release record whose status is "succeeded".
   static std::optional<DeployRecord> lastSuccessfulRelease(const std::filesystem::path& jobsFolder,
                                                            const std::string& appId);
+  static ReleaseAgeAppSummary releaseAge(const std::filesystem::path& jobsFolder, const std::string& appId, Instant now);
+  // One summary per requested id, in the request's order, from one read of the folder.
+  static std::vector<ReleaseAgeAppSummary> releaseAges(const std::filesystem::path& jobsFolder,
+                                                       const std::vector<std::string>& appIds, Instant now);
+  // Whole UTC calendar days from `from` to `to`; negative when `from` is on a later day.
+  static std::int64_t ageInDays(Instant from, Instant to);
 };
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
+#include "Tidewell/Bindings/DeployTools.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
 #include "Tidewell/Bindings/CompetitorTools.hpp"
 #include "Tidewell/Bindings/QuestionnaireTools.hpp"
@@ -136,6 +137,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(listingToolNames().begin(), listingToolNames().end());
     all.insert(storePullToolNames().begin(), storePullToolNames().end());
     all.insert(deployCheckToolNames().begin(), deployCheckToolNames().end());
+    all.insert(deployToolNames().begin(), deployToolNames().end());
     all.insert(assetToolNames().begin(), assetToolNames().end());
     all.insert(questionnaireAndReviewToolNames().begin(), questionnaireAndReviewToolNames().end());
     all.insert(signingToolNames().begin(), signingToolNames().end());
@@ -261,6 +263,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerSystem(registry, services);
   registerAssetTools(registry, services);
   registerDeployCheckTools(registry, services);
+  registerDeployTools(registry, services);
   registerQuestionnaireAndReviewTools(registry, services);
   registerSigning(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);

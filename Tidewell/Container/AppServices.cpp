@@ -7,7 +7,10 @@
 #include "TWCore/AgentEnvironment.hpp"
 #include "TWCore/BundledSkills.hpp"
 #include "TWIntegrations/Google/AdmobClient.hpp"
+#include "TWDomain/Deploy/DeployService.hpp"
+#include "TWDomain/Deploy/DsymUploader.hpp"
 #include "TWDomain/DeployChecks/PreflightRunner.hpp"
+#include "TWDomain/FastlaneRunner/FastlaneRunner.hpp"
 #include "Tidewell/Container/CertWatchdogService.hpp"
 #include "TWDomain/DeployChecks/ScreenshotOrderService.hpp"
 #include "TWDomain/StoreSync/StoreStateRefreshWiring.hpp"
@@ -152,11 +155,11 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
       ASCClient::systemMonotonic, ASCClient::systemWall, ASCClient::systemSleeper, endpoints.appStoreConnect);
   ascRegister = std::make_shared<ASCRegister>(transport, apiCounter, ASCClient::systemSleeper, endpoints.appStoreConnect);
   locks = std::make_shared<LockManager>(paths.locksDirectory());
-  dsymUploader = std::make_shared<pending::DsymUploader>();
+  dsymUploader = ServiceWiring::makeDsymUploader(*this);
   notifier = std::make_shared<pending::Notifier>();
-  fastlaneRunner = std::make_shared<pending::FastlaneRunner>();
   prefsStore = std::make_shared<TWPrefsStore>(paths);
-  deployService = std::make_shared<pending::DeployService>();
+  fastlaneRunner = ServiceWiring::makeFastlaneRunner(*this);
+  deployService = ServiceWiring::makeDeployService(*this);
   {
     PreflightRunner::Deps deps;
     deps.preflightScript = [this] {

@@ -70,6 +70,9 @@ class AscPullService;
 class PlayPullService;
 class CertWatchdogService;
 class PreflightRunner;
+class FastlaneRunner;
+class DeployService;
+class DsymUploader;
 class ScreenshotOrderService;
 struct CompetitorsService;
 struct QuestionnairesService;
@@ -225,11 +228,11 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<ASCClient> ascClient;
   std::shared_ptr<ASCRegister> ascRegister;
   std::shared_ptr<LockManager> locks;
-  std::shared_ptr<pending::DsymUploader> dsymUploader;
+  std::shared_ptr<DsymUploader> dsymUploader;
   std::shared_ptr<pending::Notifier> notifier;
-  std::shared_ptr<pending::FastlaneRunner> fastlaneRunner;
+  std::shared_ptr<FastlaneRunner> fastlaneRunner;
   std::shared_ptr<TWPrefsStore> prefsStore;
-  std::shared_ptr<pending::DeployService> deployService;
+  std::shared_ptr<DeployService> deployService;
   std::shared_ptr<PreflightRunner> preflightRunner;
   // The desktop's secure credential store; the shared upload key keeps its passwords there.
   std::shared_ptr<SecretStore> secretStore;

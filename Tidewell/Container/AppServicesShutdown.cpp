@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TWCore/ErrorJournal.hpp"
+#include "TWDomain/FastlaneRunner/FastlaneRunner.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 
 namespace tw {
@@ -19,7 +20,7 @@ struct ShutdownMembers {
   std::shared_ptr<APICounter> apiCounter;
   std::shared_ptr<SweepCancelEvent> sweepCancel;
   std::shared_ptr<pending::FlutterRunner> flutterRunner;
-  std::shared_ptr<pending::FastlaneRunner> fastlaneRunner;
+  std::shared_ptr<FastlaneRunner> fastlaneRunner;
   std::shared_ptr<pending::AgentSessionRegistry> claudeRegistry;
   std::shared_ptr<pending::AgentSessionRegistry> codexRegistry;
   std::shared_ptr<JobManager> jobs;

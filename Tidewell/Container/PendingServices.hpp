@@ -90,16 +90,9 @@ class AgentSessionRegistry : public Service {
   std::map<std::string, std::string> extras_;
 };
 
-struct FastlaneRunner : Service {
-  FastlaneRunner() : Service("Fastlane runner") {}
-  void cancelAll() const {}
-};
-
-TW_PENDING_SERVICE(DsymUploader, "dSYM upload");
 TW_PENDING_SERVICE(PreflightRunner, "Preflight checks");
 
 // Domain services.
-TW_PENDING_SERVICE(DeployService, "Deploy");
 
 struct Notifier : Service {
   Notifier() : Service("Notifications") {}

@@ -18,7 +18,11 @@
 
 namespace tw {
 
+class AppServices;
 class ConfigStore;
+class DeployService;
+class DsymUploader;
+class FastlaneRunner;
 class EventBus;
 class GoogleCreds;
 class LockManager;
@@ -57,6 +61,12 @@ void postDeployRescan(PortfolioScanner& scanner, const RescanBox& rescan, EventB
                       const std::string& identifier);
 
 // ---- Domain services ----
+
+// The lane runner and the deploy service over the container's job engine, locks, clients and
+// configuration (jobs folder under the data root, cancel wait 5 s, retry pause 3 s).
+std::shared_ptr<DsymUploader> makeDsymUploader(AppServices& services);
+std::shared_ptr<FastlaneRunner> makeFastlaneRunner(AppServices& services);
+std::shared_ptr<DeployService> makeDeployService(AppServices& services);
 
 // From the snapshot: google.serviceAccountJson, else the Play key; only when a file exists there.
 std::optional<std::string> googleServiceAccountPath(const ConfigSnapshotBox& snapshot);

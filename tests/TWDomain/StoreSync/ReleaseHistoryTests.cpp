@@ -94,3 +94,43 @@ TEST(ReleaseHistoryTests, DeployRecordRoundTripsAndReadsZonedDatesUnderAGermanLo
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(ReleaseHistoryTests, ReleaseAgesCountUtcDaysFromTheNewestSuccessfulRelease) {
+  test::TempDir dir;
+  const auto jobs = dir / "jobs";
+  auto write = [&](const std::string& id, const std::string& app, const std::string& lane, const std::string& status,
+                   const std::string& finished) {
+    test::writeFile(jobs / (id + ".json"), "{\"id\": \"" + id + "\", \"appId\": \"" + app + "\", \"lane\": \"" + lane +
+                                               "\", \"status\": \"" + status + "\", \"platform\": \"ios\", "
+                                               "\"versionAfter\": \"2.0.1+" + id.substr(1) + "\", \"startedAt\": \"" +
+                                               finished + "\", \"finishedAt\": \"" + finished + "\"}");
+  };
+  write("a1", "tide", "ios_testflight", "succeeded", "2026-03-01T23:59:00Z");
+  write("a2", "tide", "ios_testflight", "failed", "2026-03-05T10:00:00Z");
+  write("a3", "tide", "ios_metadata_only", "succeeded", "2026-03-06T10:00:00Z");
+  write("b1", "reef", "internal", "succeeded", "2026-03-09T00:01:00Z");
+  const Instant now = *ISODate::parse("2026-03-10T00:01:00Z");
+
+  const auto ages = ReleaseHistory::releaseAges(jobs, {"tide", "reef", "none", "tide"}, now);
+  ASSERT_EQ(ages.size(), 4u);
+  EXPECT_EQ(ages[0].lastReleaseAgeDays, 9);
+  EXPECT_EQ(ages[0].lastVersion, "2.0.1+1");
+  EXPECT_EQ(ages[0].lastPlatform, "ios");
+  EXPECT_EQ(ages[1].lastReleaseAgeDays, 1);
+  ReleaseAgeAppSummary never;
+  never.appId = "none";
+  EXPECT_EQ(ages[2], never);
+  EXPECT_EQ(ages[3], ages[0]);
+  EXPECT_EQ(ReleaseHistory::releaseAge(jobs, "tide", now), ages[0]);
+  EXPECT_TRUE(ReleaseHistory::releaseAges(jobs, {}, now).empty());
+
+  EXPECT_EQ(ReleaseHistory::ageInDays(*ISODate::parse("2026-03-01T23:59:00Z"), *ISODate::parse("2026-03-02T00:01:00Z")), 1);
+  EXPECT_EQ(ReleaseHistory::ageInDays(*ISODate::parse("2026-03-02T00:01:00Z"), *ISODate::parse("2026-03-02T23:59:00Z")), 0);
+  EXPECT_EQ(ReleaseHistory::ageInDays(*ISODate::parse("2026-03-03T00:00:00Z"), *ISODate::parse("2026-03-01T00:00:00Z")), -2);
+}
+
+}  // namespace
+}  // namespace tw
