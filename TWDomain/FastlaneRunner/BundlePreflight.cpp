@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string tagged(const std::string& text) { return std::string(Brand::shortTag) + ": " + text; }
+std::string bundlerNote(const std::string& text) { return std::string(Brand::shortTag) + ": " + text; }
 
 bool bundlerMissingFrom(const std::vector<std::string>& lines) {
   std::string text;
@@ -79,7 +79,7 @@ BundlePreflightResult FastlaneRunner::bundlePreflight(const std::string& jobId, 
                 "Gemfile.lock requires Bundler " + *version + ", but Tidewell could not find a modern `gem` paired with " +
                     *bundle + ". Run `brew install ruby`, then retry."};
       result.ranInstall = true;
-      result.lines.push_back(tagged("Gemfile.lock requires Bundler " + *version +
+      result.lines.push_back(bundlerNote("Gemfile.lock requires Bundler " + *version +
                                     ", which isn't installed for this Ruby \u2014 installing it in the user gem home."));
       CaptureRun install = runCapture(jobId, *gem, {"install", "--user-install", "bundler", "--version", *version,
                                                     "--no-document"},
@@ -87,19 +87,19 @@ BundlePreflightResult FastlaneRunner::bundlePreflight(const std::string& jobId, 
       if (install.exitCode != 0 && hasCancelRequest(jobId)) return {false, true, result.lines, std::nullopt};
       if (install.exitCode != 0) {
         result.healthy = false;
-        result.lines.push_back(tagged("Bundler " + *version + " install FAILED (exit " +
+        result.lines.push_back(bundlerNote("Bundler " + *version + " install FAILED (exit " +
                                       std::to_string(install.exitCode) + "):"));
         for (const std::string& line : install.tail) result.lines.push_back("  " + line);
         result.error = "Could not install Bundler " + *version + " for " + *bundle + ". Check the output above, then retry.";
         return result;
       }
-      result.lines.push_back(tagged("Bundler " + *version + " installed \u2014 retrying bundle check."));
+      result.lines.push_back(bundlerNote("Bundler " + *version + " installed \u2014 retrying bundle check."));
       if (runCapture(jobId, *bundle, {"check"}, folder, environment).exitCode == 0) return result;
     }
   }
 
   result.ranInstall = true;
-  result.lines.push_back(tagged(
+  result.lines.push_back(bundlerNote(
       "bundle gems missing or stale in this directory \u2014 running `bundle install` to heal before deploy (typically "
       "30\u201390s the first time after a Ruby/bundler upgrade)."));
   CaptureRun install = runCapture(jobId, *bundle, {"install"}, folder, environment);
@@ -109,7 +109,7 @@ BundlePreflightResult FastlaneRunner::bundlePreflight(const std::string& jobId, 
   }
   if (install.exitCode != 0) {
     result.healthy = false;
-    result.lines.push_back(tagged("bundle install FAILED (exit " + std::to_string(install.exitCode) + "):"));
+    result.lines.push_back(bundlerNote("bundle install FAILED (exit " + std::to_string(install.exitCode) + "):"));
     for (const std::string& line : install.tail) result.lines.push_back("  " + line);
     result.error = "`bundle install` failed in " + folder.string() + ". Fix manually with `cd " +
                    LaneEnvironment::shellQuote(folder.string()) + " && " + LaneEnvironment::shellQuote(*bundle) +
@@ -117,7 +117,7 @@ BundlePreflightResult FastlaneRunner::bundlePreflight(const std::string& jobId, 
     return result;
   }
   for (const std::string& line : install.bundleComplete) result.lines.push_back("  " + line);
-  result.lines.push_back(tagged("bundle install succeeded \u2014 continuing."));
+  result.lines.push_back(bundlerNote("bundle install succeeded \u2014 continuing."));
   return result;
 }
 

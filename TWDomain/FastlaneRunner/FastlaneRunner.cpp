@@ -10,6 +10,7 @@
 
 #include "TWCore/Brand.hpp"
 #include "TWCore/JSONValue.hpp"
+#include "TWCore/SmallFileReader.hpp"
 #include "TWCore/TWLog.hpp"
 #include "TWDomain/Appfile.hpp"
 #include "TWDomain/Deploy/DeployStaging.hpp"
@@ -291,11 +292,21 @@ std::pair<FastlaneRunner::Environment, std::vector<std::string>> FastlaneRunner:
 }
 
 std::optional<std::string> FastlaneRunner::applyPreLanePatches(DeployCtx& ctx, const LaneRun& run) {
+  const fs::path fastfile = run.projectRoot / run.platform / "fastlane/Fastfile";
   const auto& patchers = run.platform == "android" ? deps_.androidAutoPatchers : deps_.iosAutoPatchers;
-  if (!patchers) return std::nullopt;
-  for (const auto& [patched, reason] : patchers(run.projectRoot / run.platform / "fastlane/Fastfile"))
-    if (patched) logLine(ctx, run.jobId, shortTag() + ": patched Fastfile \u2014 " + reason);
-  return std::nullopt;
+  if (patchers)
+    for (const auto& [patched, reason] : patchers(fastfile))
+      if (patched) logLine(ctx, run.jobId, shortTag() + " auto-patched " + fastfile.filename().string() + ": " + reason);
+  if (run.platform == "android" || !run.iosBuildName) return std::nullopt;
+  std::string text;
+  try {
+    text = SmallFileReader::read(fastfile);
+  } catch (const std::exception&) {
+  }
+  if (text.find("# tovrik_ios_build_overrides v") != std::string::npos) return std::nullopt;
+  return std::string(
+      "iOS build override requested but ios/fastlane/Fastfile has no `# tovrik_ios_build_overrides v` block "
+      "(hand-edited or pre-v5 Fastfile) \u2014 re-run Wire iOS Signing's scaffold, or deploy with the pubspec version");
 }
 
 FastlaneRunner::Environment FastlaneRunner::childEnvironment(const LaneRun& run, const Environment& laneVariables) {
@@ -349,13 +360,10 @@ void FastlaneRunner::run(const LaneRun& run, std::stop_token stop) {
   auto [laneVariables, credentialWarnings] = prepareCredentials(run);
 
   for (const auto& [name, value] : ctx.staging->envFlags) laneVariables[name] = value;
-  if (run.iosBuildName && run.iosBuildNumber) {
-    laneVariables["TOVRIK_IOS_BUILD_NAME"] = *run.iosBuildName;
-    laneVariables["TOVRIK_IOS_BUILD_NUMBER"] = std::to_string(*run.iosBuildNumber);
-  }
-  if (run.submitVersion && run.submitBuildNumber) {
-    laneVariables["DELIVER_APP_VERSION"] = *run.submitVersion;
-    laneVariables["DELIVER_BUILD_NUMBER"] = *run.submitBuildNumber;
+  if (std::optional<std::string> refusal = storePreflights(ctx, run, laneVariables)) {
+    fail(ctx, run.jobId, *refusal);
+    complete(ctx, run, startedAt);
+    return;
   }
   const Environment environment = childEnvironment(run, laneVariables);
 

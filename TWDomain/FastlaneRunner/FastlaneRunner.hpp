@@ -26,6 +26,8 @@ namespace tw {
 class JobManager;
 class LockManager;
 struct DeployCtx;
+struct IosStoreState;
+struct PlayState;
 struct StagingResult;
 
 struct BundlePreflightResult {
@@ -75,6 +77,9 @@ class FastlaneRunner : public std::enable_shared_from_this<FastlaneRunner> {
     // Whether a successful iOS build upload sends its dSYMs right away, and the upload itself
     // (job id, project root, line callback of text and stream name).
     std::function<bool()> iosAutoUploadDsyms;
+    // The store states the preflights ask; both may throw. Absent: the preflight is skipped.
+    std::function<PlayState(const std::string& packageName)> playSync;
+    std::function<IosStoreState(const std::string& bundleId)> ascSync;
     std::function<void(const std::string&, const std::filesystem::path&,
                        const std::function<void(const std::string&, const std::string&)>&)>
         dsymInlineUpload;
@@ -146,6 +151,9 @@ class FastlaneRunner : public std::enable_shared_from_this<FastlaneRunner> {
                          const Environment& environment, std::stop_token stop);
   void registerChild(const std::string& jobId, const GroupProcess::Handle& handle);
   void inlineDsymUpload(DeployCtx& ctx, const LaneRun& run);
+  // The store questions before the lane; a refusal text ends the run.
+  std::optional<std::string> storePreflights(DeployCtx& ctx, const LaneRun& run, Environment& laneVariables);
+  std::optional<PlayState> playState(const std::string& packageName, std::string& error);
   // Drops the child's handle once it has exited (only when it is still the job's current one).
   void releaseChild(const std::string& jobId, const GroupProcess::Handle& handle);
   void terminate(const GroupProcess::Handle& handle);

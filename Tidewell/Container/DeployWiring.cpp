@@ -7,6 +7,8 @@
 #include "TWDomain/DeployChecks/DeployChecksSupport.hpp"
 #include "TWDomain/FastlaneRunner/FastlaneRunner.hpp"
 #include "TWDomain/ProjectLanes.hpp"
+#include "TWDomain/Signing/AndroidFastfilePatcher.hpp"
+#include "TWDomain/Signing/IosFastfilePatcher.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/ToolLocator.hpp"
@@ -32,6 +34,20 @@ std::shared_ptr<FastlaneRunner> makeFastlaneRunner(AppServices& services) {
   };
   deps.notify = [notifier](const std::string& appId, const std::string& lane, const std::string& platform,
                            const std::string& status) { notifier->notifyDeploy(appId, lane, platform, status); };
+  auto asPairs = [](const std::vector<FastfilePatchResult>& results) {
+    std::vector<std::pair<bool, std::string>> pairs;
+    for (const FastfilePatchResult& result : results) pairs.emplace_back(result.patched, result.reason);
+    return pairs;
+  };
+  deps.androidAutoPatchers = [asPairs](const std::filesystem::path& fastfile) {
+    return asPairs(AndroidFastfilePatcher::patchAll(fastfile));
+  };
+  deps.iosAutoPatchers = [asPairs](const std::filesystem::path& fastfile) {
+    return asPairs({IosFastfilePatcher::ensureUnbundled(fastfile), IosFastfilePatcher::ensureBuildOverrides(fastfile),
+                    IosFastfilePatcher::ensurePrivacyUrlHelper(fastfile)});
+  };
+  deps.playSync = [client = services.playClient](const std::string& package) { return client->sync(package, false); };
+  deps.ascSync = [client = services.ascClient](const std::string& bundleId) { return client->sync(bundleId, true); };
   deps.iosAutoUploadDsyms = [store = services.configStore] { return iosAutoUploadDsyms(*store); };
   deps.dsymInlineUpload = [uploader = services.dsymUploader](
                               const std::string& jobId, const std::filesystem::path& root,

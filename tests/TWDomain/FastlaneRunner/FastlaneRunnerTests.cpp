@@ -12,6 +12,7 @@
 #include "TWDomain/ProjectReader.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/LockManager.hpp"
+#include "TWIntegrations/GooglePlay/PlayState.hpp"
 #include "tests/support/TestFiles.hpp"
 
 namespace tw {
@@ -28,6 +29,7 @@ constexpr const char* fakeBundle = R"(case "$1" in
   exec)
     n=$(cat ../attempts 2>/dev/null || echo 0); n=$((n+1)); echo $n > ../attempts
     echo "env SKIP_AAB=${TOVRIK_SKIP_BUILD_AAB:-} PKG=${SUPPLY_PACKAGE_NAME:-} LANG=$LANG SECRET=${FASTLANE_PASSWORD:-none}"
+    echo "store TRACK=${TOVRIK_TRACK:-} CODE=${TOVRIK_VERSION_CODE:-} STATUS=${TOVRIK_RELEASE_STATUS:-} SKIP_CHANGELOGS=${TOVRIK_SKIP_UPLOAD_CHANGELOGS:-}"
     . ../fake-lane.sh ;;
 esac
 )";
@@ -52,8 +54,7 @@ struct RunnerFixture : ::testing::Test {
     runner = makeRunner(0.5, 0.05);
   }
 
-  std::shared_ptr<FastlaneRunner> makeRunner(double cancelWait, double retrySleep) {
-    FastlaneRunner::Deps deps;
+  std::shared_ptr<FastlaneRunner> makeRunner(double cancelWait, double retrySleep, FastlaneRunner::Deps deps = {}) {
     deps.notify = [this](const std::string& appId, const std::string& lane, const std::string& platform,
                          const std::string& status) {
       std::lock_guard lock(notifiedMutex);
@@ -85,9 +86,9 @@ struct RunnerFixture : ::testing::Test {
     return run;
   }
 
-  std::string startJob(const std::string& laneName = "internal") {
+  std::string startJob(const std::string& laneName = "internal", const std::string& platform = "android") {
     const std::string jobId = jobs->create("deploy", {{"appId", "tide"}}).id;
-    locks->acquire("tide", "android", jobId, laneName, static_cast<std::int32_t>(::getpid()));
+    locks->acquire("tide", platform, jobId, laneName, static_cast<std::int32_t>(::getpid()));
     runner->reserve(jobId);
     return jobId;
   }
@@ -308,6 +309,74 @@ esac
   EXPECT_TRUE(runner->cancel(jobId));
   thread.join();
   EXPECT_EQ(shape(jobId).back(), "error:cancelled before fastlane spawned");
+  EXPECT_EQ(attempts(), 0);
+}
+
+TEST_F(RunnerFixture, StorePreflightsPickTheTrackTheVersionCodeAndTheDraftStatus) {
+  PlayState state;
+  state.tracks = {TrackInfo{"beta", {ReleaseInfo{{40, 42}, "completed", std::nullopt, {}}}},
+                  TrackInfo{"production", {ReleaseInfo{{39}, "draft", std::nullopt, {}}}}};
+  bool playFails = false;
+  FastlaneRunner::Deps deps;
+  deps.playSync = [&](const std::string& package) {
+    if (playFails) throw std::runtime_error("Play unreachable");
+    EXPECT_EQ(package, "com.example.tide");
+    return state;
+  };
+  writeText(project / "android/fastlane/Fastfile", "lane :metadata_only do\nend\nlane :production do\nend\n");
+  lane("exit 0\n");
+  runner = makeRunner(0.5, 0.05, deps);
+
+  auto runLane = [&](const std::string& laneName) {
+    const std::string jobId = startJob(laneName);
+    LaneRun run = laneRun(jobId, laneName);
+    run.rollout = 0.5;
+    runner->run(run);
+    return jobId;
+  };
+  std::string jobId = runLane("metadata_only");
+  EXPECT_TRUE(contains(shape(jobId), "log:stdout:store TRACK=production CODE=39 STATUS= SKIP_CHANGELOGS="));
+  EXPECT_EQ(*record(jobId)["status"], JSONValue("succeeded"));
+
+  state.tracks.pop_back();
+  jobId = runLane("metadata_only");
+  EXPECT_TRUE(contains(shape(jobId), "log:stdout:store TRACK=beta CODE=42 STATUS= SKIP_CHANGELOGS="));
+
+  jobId = runLane("production");
+  EXPECT_TRUE(contains(shape(jobId), "log:stdout:store TRACK= CODE= STATUS=draft SKIP_CHANGELOGS="));
+  EXPECT_EQ(*record(jobId)["releaseStatus"], JSONValue("draft"));
+  EXPECT_EQ(*record(jobId)["track"], JSONValue("production"));
+
+  playFails = true;
+  jobId = runLane("metadata_only");
+  EXPECT_TRUE(contains(shape(jobId), "log:stdout:store TRACK= CODE= STATUS= SKIP_CHANGELOGS=1"));
+
+  playFails = false;
+  state.tracks.clear();
+  fs::remove(project / "attempts");
+  jobId = runLane("metadata_only");
+  EXPECT_EQ(shape(jobId).back().rfind("error:metadata_only can't run for com.example.tide", 0), 0u);
+  EXPECT_EQ(attempts(), 0);
+  EXPECT_TRUE(record(jobId)["exitCode"]->isNull());
+}
+
+TEST_F(RunnerFixture, PinnedSubmissionsAndBuildOverridesAreCheckedBeforeFastlane) {
+  writeText(project / "ios/fastlane/Fastfile", "lane :ios_promote_to_production do\nend\n");
+  lane("exit 0\n");
+  const std::string jobId = startJob("ios_promote_to_production", "ios");
+  LaneRun run = laneRun(jobId, "ios_promote_to_production");
+  run.platform = "ios";
+  run.submitVersion = "2.1.0";
+  run.submitBuildNumber = "57";
+  runner->run(run);
+  EXPECT_EQ(shape(jobId).back(), "error:Cannot pin submission: iOS bundle ID is unavailable.");
+
+  const std::string second = startJob("ios_promote_to_production", "ios");
+  run = laneRun(second, "ios_promote_to_production");
+  run.platform = "ios";
+  run.iosBuildName = "1.4.0";
+  runner->run(run);
+  EXPECT_EQ(shape(second).back().rfind("error:iOS build override requested but ios/fastlane/Fastfile has no", 0), 0u);
   EXPECT_EQ(attempts(), 0);
 }
 
