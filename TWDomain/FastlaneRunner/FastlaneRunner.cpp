@@ -13,7 +13,11 @@
 #include "TWCore/SmallFileReader.hpp"
 #include "TWCore/TWLog.hpp"
 #include "TWDomain/Appfile.hpp"
+#include "TWDomain/Deploy/DeployLane.hpp"
 #include "TWDomain/Deploy/DeployStaging.hpp"
+#include "TWDomain/DeployChecks/ReleaseWait.hpp"
+#include "TWDomain/ProjectReader.hpp"
+#include "TWIntegrations/AppStoreConnect/IosStoreState.hpp"
 #include "TWDomain/DeployChecks/FastlaneEnvironment.hpp"
 #include "TWDomain/FastlaneRunner/DeployCtx.hpp"
 #include "TWDomain/FastlaneRunner/LaneEnvironment.hpp"
@@ -401,10 +405,76 @@ void FastlaneRunner::run(const LaneRun& run, std::stop_token stop) {
   }
   logLine(ctx, run.jobId, "$ " + joinedWords(command, " ") + "  (cwd=" + laneFolder.string() + ")");
   spawnAndSupervise(ctx, run, command, environment, stop);
-  if (!ctx.cancelled && !ctx.errorMessage && ctx.exitCode == 0 && !android &&
-      (run.lane == "ios_testflight" || run.lane == "ios_app_store"))
-    inlineDsymUpload(ctx, run);
+  const bool succeeded = !ctx.cancelled && !ctx.errorMessage && ctx.exitCode == 0;
+  if (succeeded && !android) screenshotOrderCheck(ctx, run);
+  if (succeeded && !android && (run.lane == "ios_testflight" || run.lane == "ios_app_store")) inlineDsymUpload(ctx, run);
   complete(ctx, run, startedAt);
+}
+
+void FastlaneRunner::screenshotOrderCheck(DeployCtx& ctx, const LaneRun& run) {
+  if (run.lane != "ios_metadata_only" && run.lane != "ios_app_store") return;
+  if (run.selection && !run.selection->iosScreenshots) return;
+  if (ctx.staging) {
+    auto skip = ctx.staging->envFlags.find("TOVRIK_SKIP_UPLOAD_SCREENSHOTS");
+    if (skip != ctx.staging->envFlags.end() && skip->second == "1") return;
+  }
+  if (!deps_.screenshotOrderAfterDeploy) return;
+  const std::optional<std::string> bundleId = ProjectReader::iosBundleId(run.projectRoot);
+  if (!bundleId) return;
+  logLine(ctx, run.jobId, "screenshots: checking the order on App Store Connect\u2026");
+  for (const std::string& line : deps_.screenshotOrderAfterDeploy(*bundleId)) logLine(ctx, run.jobId, line);
+}
+
+bool FastlaneRunner::sleepUnlessCancelled(const std::string& jobId, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  std::unique_lock lock(mutex_);
+  return !changed_.wait_until(lock, deadline, [&] { return cancelRequested_.count(jobId) > 0; });
+}
+
+void FastlaneRunner::waitForIosProcessing(DeployCtx& ctx, const LaneRun& run) {
+  if (run.platform == "android" || run.waitForProcessingSeconds < 1 || !deps_.ascSync) return;
+  const std::optional<DeployLane> lane = DeployLane::lane(run.lane);
+  if (!lane || !lane->aabAvailable) return;
+  const std::optional<std::string> bundleId = ProjectReader::iosBundleId(run.projectRoot);
+  if (!bundleId) return;
+  std::string version;
+  std::string build;
+  if (run.versionAfter) {
+    const std::size_t plus = run.versionAfter->find('+');
+    version = run.versionAfter->substr(0, plus);
+    if (plus != std::string::npos) build = run.versionAfter->substr(plus + 1);
+  } else {
+    const auto pubspec = ProjectReader::pubspecVersion(run.projectRoot);
+    version = pubspec.versionName;
+    build = std::to_string(pubspec.buildNumber);
+  }
+  jobs_->append(run.jobId, JobEvent::status("processing"));
+  try {
+    const ReleaseReadiness readiness = ReleaseWait::poll(
+        static_cast<double>(run.waitForProcessingSeconds), {"processing", "unknown"},
+        [] { return std::chrono::system_clock::now(); },
+        [this, &run](double seconds) {
+          if (!sleepUnlessCancelled(run.jobId, std::min(seconds, ReleaseWait::longestSleep))) throw ReleaseWaitCancelled();
+        },
+        [this, &bundleId, &version, &build, &run] {
+          if (hasCancelRequest(run.jobId)) throw ReleaseWaitCancelled();
+          return ReleaseWait::iosProcessingFetch([this, &bundleId] { return deps_.ascSync(*bundleId); }, version, build);
+        });
+    ctx.releaseReadiness = readiness;
+    if (readiness.phase == "processing_failed") {
+      ctx.exitCode = 1;
+      std::string messages;
+      for (const auto& issue : readiness.processingErrors) messages += (messages.empty() ? "" : "; ") + issue.message;
+      note(run.jobId, "Apple processing failed: " + (readiness.processingErrors.empty() ? std::string("processing_failed") : messages));
+    }
+  } catch (const ReleaseWaitCancelled&) {
+    consumeCancelRequest(run.jobId);
+    ctx.releaseReadiness.reset();
+    note(run.jobId, "processing wait cancelled \u2014 the upload itself already completed; verify with release_status "
+                    "(refresh: true).");
+  } catch (const std::exception& error) {
+    note(run.jobId, std::string("Processing verification unavailable: ") + error.what());
+  }
 }
 
 void FastlaneRunner::inlineDsymUpload(DeployCtx& ctx, const LaneRun& run) {

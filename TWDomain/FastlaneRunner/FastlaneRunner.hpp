@@ -80,6 +80,8 @@ class FastlaneRunner : public std::enable_shared_from_this<FastlaneRunner> {
     // The store states the preflights ask; both may throw. Absent: the preflight is skipped.
     std::function<PlayState(const std::string& packageName)> playSync;
     std::function<IosStoreState(const std::string& bundleId)> ascSync;
+    // The App Store screenshot order after a deploy that uploaded screenshots: report lines.
+    std::function<std::vector<std::string>(const std::string& bundleId)> screenshotOrderAfterDeploy;
     std::function<void(const std::string&, const std::filesystem::path&,
                        const std::function<void(const std::string&, const std::string&)>&)>
         dsymInlineUpload;
@@ -151,6 +153,11 @@ class FastlaneRunner : public std::enable_shared_from_this<FastlaneRunner> {
                          const Environment& environment, std::stop_token stop);
   void registerChild(const std::string& jobId, const GroupProcess::Handle& handle);
   void inlineDsymUpload(DeployCtx& ctx, const LaneRun& run);
+  void screenshotOrderCheck(DeployCtx& ctx, const LaneRun& run);
+  // After a successful iOS build upload: waits for App Store processing within the run's bound.
+  void waitForIosProcessing(DeployCtx& ctx, const LaneRun& run);
+  // Sleeps up to `seconds`; false when a cancel of the job was requested meanwhile.
+  bool sleepUnlessCancelled(const std::string& jobId, double seconds);
   // The store questions before the lane; a refusal text ends the run.
   std::optional<std::string> storePreflights(DeployCtx& ctx, const LaneRun& run, Environment& laneVariables);
   std::optional<PlayState> playState(const std::string& packageName, std::string& error);

@@ -51,6 +51,7 @@ std::string pkgOrThisApp(const std::optional<std::string>& pkg) { return pkg ? *
 }  // namespace
 
 void FastlaneRunner::complete(DeployCtx& ctx, const LaneRun& run, std::chrono::system_clock::time_point startedAt) {
+  if (!ctx.cancelled && !ctx.errorMessage && ctx.exitCode == 0) waitForIosProcessing(ctx, run);
   forget(run.jobId);
   ctx.closeLog();
   const auto finishedAt = std::chrono::system_clock::now();

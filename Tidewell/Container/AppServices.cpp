@@ -158,6 +158,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   dsymUploader = ServiceWiring::makeDsymUploader(*this);
   notifier = std::make_shared<pending::Notifier>();
   prefsStore = std::make_shared<TWPrefsStore>(paths);
+  screenshotOrder = std::make_shared<ScreenshotOrderService>(ScreenshotOrderService::Deps::live(ascClient));
   fastlaneRunner = ServiceWiring::makeFastlaneRunner(*this);
   deployService = ServiceWiring::makeDeployService(*this);
   {
@@ -184,7 +185,6 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   buildPullServices();
   metadataPush = std::make_shared<MetadataPushService>(MetadataPushService{MetadataPushService::storeDeps(playClient, ascClient)});
   metadataPushFlight = std::make_shared<MetadataPushFlow::Flight>();
-  screenshotOrder = std::make_shared<ScreenshotOrderService>(ScreenshotOrderService::Deps::live(ascClient));
   reviewReplyPush = ReviewsWiring::replyPush(playClient, ascClient, paths.root(), bus);
   questionnaires = QuestionnairesWiring::make(configSnapshot, environment_.resourcesFolder, toolLocator, ascClient, bus);
   privacyService = std::make_shared<pending::PrivacyService>();

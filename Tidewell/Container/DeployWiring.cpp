@@ -6,6 +6,7 @@
 #include "TWDomain/Deploy/Notifier.hpp"
 #include "TWDomain/DeployChecks/DeployChecksSupport.hpp"
 #include "TWDomain/FastlaneRunner/FastlaneRunner.hpp"
+#include "TWDomain/DeployChecks/ScreenshotOrderService.hpp"
 #include "TWDomain/ProjectLanes.hpp"
 #include "TWDomain/Signing/AndroidFastfilePatcher.hpp"
 #include "TWDomain/Signing/IosFastfilePatcher.hpp"
@@ -48,6 +49,9 @@ std::shared_ptr<FastlaneRunner> makeFastlaneRunner(AppServices& services) {
   };
   deps.playSync = [client = services.playClient](const std::string& package) { return client->sync(package, false); };
   deps.ascSync = [client = services.ascClient](const std::string& bundleId) { return client->sync(bundleId, true); };
+  deps.screenshotOrderAfterDeploy = [service = services.screenshotOrder](const std::string& bundleId) {
+    return service->verifyAfterDeploy(bundleId, true, 120, 10);
+  };
   deps.iosAutoUploadDsyms = [store = services.configStore] { return iosAutoUploadDsyms(*store); };
   deps.dsymInlineUpload = [uploader = services.dsymUploader](
                               const std::string& jobId, const std::filesystem::path& root,

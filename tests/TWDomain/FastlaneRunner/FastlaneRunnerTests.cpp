@@ -12,6 +12,7 @@
 #include "TWDomain/ProjectReader.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/LockManager.hpp"
+#include "TWIntegrations/AppStoreConnect/IosStoreState.hpp"
 #include "TWIntegrations/GooglePlay/PlayState.hpp"
 #include "tests/support/TestFiles.hpp"
 
@@ -378,6 +379,40 @@ TEST_F(RunnerFixture, PinnedSubmissionsAndBuildOverridesAreCheckedBeforeFastlane
   runner->run(run);
   EXPECT_EQ(shape(second).back().rfind("error:iOS build override requested but ios/fastlane/Fastfile has no", 0), 0u);
   EXPECT_EQ(attempts(), 0);
+}
+
+TEST_F(RunnerFixture, ASuccessfulAppStoreRunChecksScreenshotsUploadsDsymsThenWaitsForProcessing) {
+  writeText(project / "ios/fastlane/Fastfile", "lane :ios_app_store do\nend\n");
+  writeText(project / "ios/Runner.xcodeproj/project.pbxproj",
+            "buildSettings = {\n  INFOPLIST_FILE = Runner/Info.plist;\n  PRODUCT_BUNDLE_IDENTIFIER = com.example.tide;\n};\n");
+  FastlaneRunner::Deps deps;
+  deps.screenshotOrderAfterDeploy = [](const std::string& bundleId) {
+    return std::vector<std::string>{"order fine for " + bundleId};
+  };
+  deps.dsymInlineUpload = [](const std::string&, const fs::path&,
+                             const std::function<void(const std::string&, const std::string&)>& line) {
+    line("dsym relayed", "stderr");
+  };
+  deps.ascSync = [](const std::string&) -> IosStoreState { throw std::runtime_error("no key"); };
+  runner = makeRunner(0.5, 0.05, deps);
+  lane("echo uploaded; exit 0\n");
+  const std::string jobId = startJob("ios_app_store", "ios");
+  LaneRun run = laneRun(jobId, "ios_app_store");
+  run.platform = "ios";
+  run.waitForProcessingSeconds = 1;
+  runner->run(run);
+
+  const std::vector<std::string> lines = shape(jobId);
+  const std::size_t order = indexOf(lines, "log:meta:order fine for com.example.tide");
+  const std::size_t dsym = indexOf(lines, "log:stderr:dsym relayed");
+  const std::size_t processing = indexOf(lines, "status:processing");
+  EXPECT_LT(indexOf(lines, "log:meta:screenshots: checking the order on App Store Connect"), order);
+  EXPECT_LT(order, dsym);
+  EXPECT_LT(dsym, processing);
+  EXPECT_LT(processing, indexOf(lines, "log:meta:Processing verification unavailable: no key"));
+  EXPECT_EQ(lines.back(), "done:0");
+  EXPECT_EQ(*record(jobId)["status"], JSONValue("succeeded"));
+  EXPECT_FALSE(locks->holder("tide", "ios"));
 }
 
 TEST_F(RunnerFixture, UnsafeJobIdsNeverNameAFile) {
