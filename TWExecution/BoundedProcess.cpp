@@ -81,7 +81,7 @@ BoundedProcess::Result BoundedProcess::run(const std::vector<std::string>& argv,
                                            const std::optional<std::string>& cwd,
                                            const std::map<std::string, std::string>& environment,
                                            double timeout, double terminateGrace, double drainGrace,
-                                           std::size_t outputCap) {
+                                           std::size_t outputCap, bool ownSession) {
   if (argv.empty() || argv.front().empty() || argv.front().front() != '/') {
     throw SpawnError("subprocess executable must be an absolute path");
   }
@@ -94,6 +94,7 @@ BoundedProcess::Result BoundedProcess::run(const std::vector<std::string>& argv,
   request.cwd = cwd;
   request.environment = environment;
   request.ownProcessGroup = true;
+  request.ownSession = ownSession;
   SpawnedChild child;
   try {
     child = spawnChild(request);

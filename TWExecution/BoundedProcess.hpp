@@ -36,10 +36,12 @@ class BoundedProcess {
   // `argv[0]` must be an absolute path (also argument zero); `environment` is the child's whole
   // environment; the time bounds are seconds, finite and non-negative. A non-zero `outputCap`
   // keeps at most that many bytes of standard output (the group is killed when it writes more)
-  // and the last that many bytes of standard error.
+  // and the last that many bytes of standard error. `ownSession` starts the child in a session of
+  // its own (its group as well), so it has no controlling terminal.
   static Result run(const std::vector<std::string>& argv, const std::optional<std::string>& cwd,
                     const std::map<std::string, std::string>& environment, double timeout,
-                    double terminateGrace = 0.25, double drainGrace = 1.0, std::size_t outputCap = 0);
+                    double terminateGrace = 0.25, double drainGrace = 1.0, std::size_t outputCap = 0,
+                    bool ownSession = false);
 };
 
 }  // namespace tw

@@ -136,10 +136,13 @@ SpawnedChild spawnChild(const ChildSpawnRequest& request) {
     sigset_t emptyMask;
     ::sigemptyset(&emptyMask);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (request.ownProcessGroup) flags |= POSIX_SPAWN_SETPGROUP;
+    // A session leader cannot change its group, and setsid already made it one.
+    const bool setGroup = request.ownProcessGroup && !request.ownSession;
+    if (request.ownSession) flags |= POSIX_SPAWN_SETSID;
+    if (setGroup) flags |= POSIX_SPAWN_SETPGROUP;
     rc = ::posix_spawnattr_setsigdefault(&attributes.value, &defaults);
     if (rc == 0) rc = ::posix_spawnattr_setsigmask(&attributes.value, &emptyMask);
-    if (rc == 0 && request.ownProcessGroup) rc = ::posix_spawnattr_setpgroup(&attributes.value, 0);
+    if (rc == 0 && setGroup) rc = ::posix_spawnattr_setpgroup(&attributes.value, 0);
     if (rc == 0) rc = ::posix_spawnattr_setflags(&attributes.value, flags);
   }
 

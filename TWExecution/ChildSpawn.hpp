@@ -40,6 +40,8 @@ struct ChildSpawnRequest {
   // The child's whole environment; none inherits this process's environment.
   std::optional<std::map<std::string, std::string>> environment;
   bool ownProcessGroup = true;  // lead a new process group whose id is the child's pid
+  // Lead a new session (and so a new group): no controlling terminal for a prompt to open.
+  bool ownSession = false;
   bool stdinPipe = false;       // otherwise standard input is /dev/null
   bool discardOutput = false;   // standard output and error to /dev/null, no pipes
 };

@@ -15,6 +15,7 @@
 #include "Tidewell/Bindings/QuestionnaireTools.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "Tidewell/Bindings/ReviewTools.hpp"
+#include "Tidewell/Bindings/RunTools.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
@@ -110,7 +111,8 @@ const std::set<std::string>& systemToolNames() {
 }
 
 const std::set<std::string>& listingToolNames() {
-  static const std::set<std::string> names{"metadata_get", "metadata_set", "metadata_push", "store_state_refresh"};
+  static const std::set<std::string> names{"metadata_get", "metadata_set", "metadata_push", "store_state_refresh",
+                                           "run_start",    "run_control"};
   return names;
 }
 
@@ -217,6 +219,8 @@ void registerListingTools(ToolRegistry& registry, AppServices& services) {
            metadataPushHandler(resolver, services.projectLanes, services.metadataPush, services.metadataPushFlight,
                                services.locks, std::move(followUps)));
   bindTool(registry, "store_state_refresh", storeStateRefreshHandler(resolver, services.storeStateRefresh));
+  bindTool(registry, "run_start", RunTools::runStartHandler(resolver, services.runCoordinator));
+  bindTool(registry, "run_control", RunTools::runControlHandler(resolver, services.runCoordinator));
 }
 
 void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& services) {

@@ -12,6 +12,8 @@
 #include "TWIntegrations/GooglePlay/PlayClient.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/JobTools.hpp"
+#include "Tidewell/Bindings/RunTools.hpp"
+#include "TWDomain/Developer/GitStatus.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 
 namespace tw::AgentBindings {
@@ -173,7 +175,9 @@ Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> c
       reply.set("pluginMap", JSONValue::object({{"available", false},
                                                 {"reason", "tovrik's plugin_map was not ported to Tidewell (no GUI surface)"}}));
     }
-    if (args.includes("run")) reply.set("run", unwiredSection("run"));
+    if (args.includes("run")) {
+      reply.set("run", RunTools::runSectionJSON(*services->flutterRunner, *services->deviceListCache, appId, app.root.string()));
+    }
     if (args.includes("deploy_lock")) {
       reply.set("deployLock", JSONValue::object({{"android", deployLockJSON(*services->locks, appId, "android")},
                                                  {"ios", deployLockJSON(*services->locks, appId, "ios")}}));
@@ -186,7 +190,8 @@ Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> c
       }
       reply.set("jobs", std::move(jobs));
     }
-    for (const auto& [section, key] : {std::pair{"git", "git"}, std::pair{"competitors", "competitors"},
+    if (args.includes("git")) reply.set("git", BlockingIO::run([&] { return gitStatusJSON(GitStatusReader::read(app.root.string())); }));
+    for (const auto& [section, key] : {std::pair{"competitors", "competitors"},
                                       std::pair{"feature_tours", "featureTours"}, std::pair{"handoffs", "handoffs"}}) {
       if (args.includes(section)) reply.set(key, unwiredSection(section));
     }

@@ -2,6 +2,7 @@
 // taken from the container once. Bound in the catalogue's order of the read family.
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
+#include "Tidewell/Bindings/RunTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
@@ -16,6 +17,7 @@ void registerReadTools(ToolRegistry& registry, AppServices& services) {
   registry.registerHandler("deploy_preflight", deployPreflightHandler(resolver, services.preflightRunner,
                                                                       std::make_shared<PreflightFlight>()));
   registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths));
+  registry.registerHandler("run_devices", RunTools::runDevicesHandler(resolver, services.deviceListCache));
 
   StorePullContext pulls;
   pulls.resolver = resolver;
@@ -30,7 +32,7 @@ void registerReadTools(ToolRegistry& registry, AppServices& services) {
 const std::set<std::string>& readToolNames() {
   // The other read tools join as their services are built.
   static const std::set<std::string> names{"app_get",       "app_audit",       "store_state_get",    "deploy_preflight",
-                                           "portfolio_get", "store_pull_info", "assets_order_verify"};
+                                           "portfolio_get", "store_pull_info", "assets_order_verify", "run_devices"};
   return names;
 }
 

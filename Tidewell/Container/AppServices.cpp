@@ -32,6 +32,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kEngineDefault = "agentSessions.engine";
+// How long a stop waits for `flutter run` to quit on "q"; how long a device listing is served
+// and how long `flutter devices` may take.
+constexpr double kRunStopGrace = 5.0;
+constexpr double kDeviceListTTL = 10.0;
+constexpr double kDeviceListingTimeout = 20.0;
 
 pending::AgentEngine engineFromDefaults(const UserDefaults& defaults) {
   return defaults.string(kEngineDefault) == "terminal" ? pending::AgentEngine::terminal
@@ -127,10 +132,14 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   });
   watcher = std::make_shared<FSWatcher>(*bus);
   toolLocator = std::make_shared<ToolLocator>();
-  deviceListCache = std::make_shared<pending::DeviceListCache>();
+  deviceListCache = std::make_shared<DeviceListCache>(
+      [locator = toolLocator](const std::string& projectDir, std::stop_token stop) {
+        return FlutterDevices::fetch(*locator, projectDir, kDeviceListingTimeout, stop);
+      },
+      kDeviceListTTL, kDeviceListingTimeout);
 
   jobs = std::make_shared<JobManager>();
-  flutterRunner = std::make_shared<pending::FlutterRunner>();
+  flutterRunner = std::make_shared<FlutterRunner>(*jobs, *toolLocator, paths, kRunStopGrace);
   adbWatcher = std::make_shared<pending::DeviceWatcher>("adb devices");
   usbmuxWatcher = std::make_shared<pending::DeviceWatcher>("usbmux devices");
   const pending::AgentEngine engine = engineFromDefaults(userDefaults_);
@@ -208,7 +217,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
                                                     headlessPanels());
   handoffs = std::make_shared<pending::HandoffService>();
-  runCoordinator = std::make_shared<pending::RunCoordinator>();
+  runCoordinator = std::make_shared<RunCoordinator>(*flutterRunner, bus.get());
   storeStateRefresh = std::make_shared<StoreStateRefreshFlow>(StoreStateRefreshWiring::deps(
       ascClient, playClient, [box = rescanBox] { box->get()(); },
       [toasts = toasts](const std::string& title, const std::string& detail) {

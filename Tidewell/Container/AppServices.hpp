@@ -26,6 +26,8 @@
 #include "TWCore/TWPaths.hpp"
 #include "TWCore/TovrikImporter.hpp"
 #include "TWDomain/AppSummary.hpp"
+#include "TWDomain/Developer/DeviceListCache.hpp"
+#include "TWDomain/Developer/RunCoordinator.hpp"
 #include "TWDomain/Doctor/DoctorService.hpp"
 #include "TWDomain/Doctor/LoginStatusService.hpp"
 #include "TWDomain/Metadata/MetadataPushFlow.hpp"
@@ -38,6 +40,7 @@
 #include "TWDomain/StoreSync/StoreStateRefreshFlow.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
 #include "TWExecution/FSWatcher.hpp"
+#include "TWExecution/FlutterRunner.hpp"
 #include "TWExecution/JobEvent.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/LockManager.hpp"
@@ -209,9 +212,9 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<PortfolioScanner> scanner;
   std::shared_ptr<FSWatcher> watcher;
   std::shared_ptr<ToolLocator> toolLocator;
-  std::shared_ptr<pending::DeviceListCache> deviceListCache;
+  std::shared_ptr<DeviceListCache> deviceListCache;
   std::shared_ptr<JobManager> jobs;
-  std::shared_ptr<pending::FlutterRunner> flutterRunner;
+  std::shared_ptr<FlutterRunner> flutterRunner;
   std::shared_ptr<pending::DeviceWatcher> adbWatcher;
   std::shared_ptr<pending::DeviceWatcher> usbmuxWatcher;
   std::shared_ptr<pending::AgentSessionRegistry> claudeRegistry;
@@ -262,7 +265,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::HandoffService> handoffs;
   // The delivery of prompts into agent sessions that the hand-offs and batch replies are given.
   std::shared_ptr<PromptDelivery> promptDelivery;
-  std::shared_ptr<pending::RunCoordinator> runCoordinator;
+  std::shared_ptr<RunCoordinator> runCoordinator;
   std::shared_ptr<StoreStateRefreshFlow> storeStateRefresh;
   std::shared_ptr<pending::AttentionService> attentionService;
   std::shared_ptr<pending::PortfolioSync> portfolioSync;

@@ -89,7 +89,7 @@ PortfolioDelete::Deleted AppServices::deleteApp(const std::string& appId, const 
         refuse("a " + std::string(platform) +
                " deploy is in progress — cancel it or wait for it to finish before deleting this app");
     }
-    if (flutterRunner->liveRun(appId)) refuse("a Flutter run is active — stop it before deleting this app");
+    if (flutterRunner->activeRun(appId)) refuse("a Flutter run is active — stop it before deleting this app");
     if (shipIosRuns->isRunning(appId))
       refuse("a Ship to iOS run is in progress — abort it or wait for it to finish before deleting this app");
     for (const auto& job : jobs->summaries()) {

@@ -19,7 +19,7 @@ struct ShutdownMembers {
   std::shared_ptr<AgentGatewayHost> gatewayHost;
   std::shared_ptr<APICounter> apiCounter;
   std::shared_ptr<SweepCancelEvent> sweepCancel;
-  std::shared_ptr<pending::FlutterRunner> flutterRunner;
+  std::shared_ptr<FlutterRunner> flutterRunner;
   std::shared_ptr<FastlaneRunner> fastlaneRunner;
   std::shared_ptr<pending::AgentSessionRegistry> claudeRegistry;
   std::shared_ptr<pending::AgentSessionRegistry> codexRegistry;

@@ -42,20 +42,12 @@ class Service {
   }
 
 // Runners, watchers and caches.
-struct FlutterRunner : Service {
-  FlutterRunner() : Service("flutter run") {}
-  void stopAll() const {}
-  std::optional<std::string> liveRun(const std::string&) const { return std::nullopt; }
-};
-
 struct DeviceWatcher : Service {
   using Service::Service;
   // Logs once that device watching is not available yet.
   void start() const;
 };
 
-TW_PENDING_SERVICE(DeviceListCache, "Device list");
-TW_PENDING_SERVICE(RunCoordinator, "Run coordinator");
 
 enum class AgentKind { claude = 0, codex = 1 };
 enum class AgentEngine { structured = 0, terminal = 1 };
