@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "TWCore/BundledSkills.hpp"
+#include "TWExecution/ClaudeStreamProtocol.hpp"
 #include "TWExecution/AgentSessionCore.hpp"
 #include "TWExecution/ToolLocator.hpp"
 
@@ -151,6 +152,17 @@ void AgentSessionRegistry::shutdownAll() { core_->shutdownAll(); }
 
 // ---- The core.
 
+namespace {
+
+// Each agent's own protocol; Codex's app-server protocol is not available yet.
+std::unique_ptr<AgentWireProtocol> agentProtocol(AgentKind kind, AgentSessionRegistry::ProtocolSeed seed) {
+  if (kind == AgentKind::claude)
+    return std::make_unique<ClaudeStreamProtocol>(seed.cwd, std::move(seed.transcript), seed.model);
+  return nullptr;
+}
+
+}  // namespace
+
 AgentSessionRegistry::Core::Core(Settings settings)
     : kind(settings.kind),
       locator(std::move(settings.locator)),
@@ -160,7 +172,7 @@ AgentSessionRegistry::Core::Core(Settings settings)
       argvOverride(std::move(settings.argvOverride)),
       diagnosticsDir(std::move(settings.diagnosticsDir)),
       skillPluginDir(std::move(settings.skillPluginDir)),
-      protocolFactory(std::move(settings.protocolFactory)),
+      protocolFactory(settings.protocolFactory ? std::move(settings.protocolFactory) : agentProtocol),
       clock(settings.now ? std::move(settings.now) : [] { return std::chrono::system_clock::now(); }),
       subscriberQueueLimit(std::max<std::size_t>(settings.subscriberQueueLimit, 1)),
       log(TWLog::logger("pty")),

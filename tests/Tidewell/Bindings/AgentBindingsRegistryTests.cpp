@@ -1,6 +1,7 @@
 #include "BindingsFixture.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
+#include "Tidewell/Bindings/AgentSessionTools.hpp"
 #include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/SigningTools.hpp"
@@ -46,7 +47,7 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
                                              &AgentBindings::listingToolNames(), &AgentBindings::storePullToolNames(),
                                              &AgentBindings::deployCheckToolNames(), &AgentBindings::assetToolNames(),
                                              &AgentBindings::questionnaireAndReviewToolNames(), &AgentBindings::signingToolNames(),
-                                             &AgentBindings::analyticsToolNames()};
+                                             &AgentBindings::analyticsToolNames(), &AgentBindings::agentSessionToolNames()};
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];
   for (const auto& [name, count] : seen) {
