@@ -10,6 +10,7 @@
 
 #include "TWCore/BundledSkills.hpp"
 #include "TWExecution/ClaudeStreamProtocol.hpp"
+#include "TWExecution/CodexAppServerProtocol.hpp"
 #include "TWExecution/AgentSessionCore.hpp"
 #include "TWExecution/ToolLocator.hpp"
 
@@ -154,11 +155,12 @@ void AgentSessionRegistry::shutdownAll() { core_->shutdownAll(); }
 
 namespace {
 
-// Each agent's own protocol; Codex's app-server protocol is not available yet.
+// Each agent's own protocol.
 std::unique_ptr<AgentWireProtocol> agentProtocol(AgentKind kind, AgentSessionRegistry::ProtocolSeed seed) {
   if (kind == AgentKind::claude)
     return std::make_unique<ClaudeStreamProtocol>(seed.cwd, std::move(seed.transcript), seed.model);
-  return nullptr;
+  CodexAppServerProtocol::Config config{seed.cwd, seed.model, seed.resumeID, TW_VERSION};
+  return std::make_unique<CodexAppServerProtocol>(std::move(config), std::move(seed.transcript));
 }
 
 }  // namespace

@@ -71,17 +71,28 @@ bool TranscriptRecorder::finishAssistant(const std::string& id, const std::strin
   return change(id, [&](AgentItem::Kind& kind) { kind = AgentAssistantText{text, true}; });
 }
 
+// Appends grow one row many times per reply: they change the row in place instead of comparing
+// copies; an empty append changes nothing.
 bool TranscriptRecorder::appendAssistantText(const std::string& id, const std::string& text) {
-  return change(id, [&](AgentItem::Kind& kind) {
-    if (auto* assistant = std::get_if<AgentAssistantText>(&kind); assistant && !assistant->final)
-      assistant->text += text;
-  });
+  auto index = indexOf(id);
+  if (index < 0) return false;
+  auto& item = transcript_.items[static_cast<std::size_t>(index)];
+  if (auto* assistant = std::get_if<AgentAssistantText>(&item.kind); assistant && !assistant->final && !text.empty()) {
+    assistant->text += text;
+    mark(id);
+  }
+  return true;
 }
 
 bool TranscriptRecorder::appendReasoningText(const std::string& id, const std::string& text) {
-  return change(id, [&](AgentItem::Kind& kind) {
-    if (auto* reasoning = std::get_if<AgentReasoningText>(&kind)) reasoning->text += text;
-  });
+  auto index = indexOf(id);
+  if (index < 0) return false;
+  auto& item = transcript_.items[static_cast<std::size_t>(index)];
+  if (auto* reasoning = std::get_if<AgentReasoningText>(&item.kind); reasoning && !text.empty()) {
+    reasoning->text += text;
+    mark(id);
+  }
+  return true;
 }
 
 bool TranscriptRecorder::markAwaitingApproval(const std::string& id) {
