@@ -5,6 +5,7 @@
 
 #include "TWExecution/UUIDText.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
+#include "Tidewell/Bindings/AgentSessionTools.hpp"
 #include "Tidewell/Bindings/AnalyticsTools.hpp"
 #include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
@@ -144,6 +145,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(questionnaireAndReviewToolNames().begin(), questionnaireAndReviewToolNames().end());
     all.insert(signingToolNames().begin(), signingToolNames().end());
     all.insert(analyticsToolNames().begin(), analyticsToolNames().end());
+    all.insert(agentSessionToolNames().begin(), agentSessionToolNames().end());
     return all;
   }();
   return names;
@@ -268,6 +270,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerAssetTools(registry, services);
   registerDeployCheckTools(registry, services);
   registerDeployTools(registry, services);
+  registerAgentSessionTools(registry, services);
   registerQuestionnaireAndReviewTools(registry, services);
   registerSigning(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);

@@ -43,22 +43,44 @@ pending::AgentEngine engineFromDefaults(const UserDefaults& defaults) {
                                                        : pending::AgentEngine::structured;
 }
 
-// The registry as the prompt delivery sees it; until sessions exist it starts none.
-PromptDelivery::Sessions sessionsPort(const std::shared_ptr<pending::AgentSessionRegistry>& registry) {
+// The registry as the prompt delivery sees it.
+PromptDelivery::Sessions sessionsPort(const std::shared_ptr<AgentSessionRegistry>& registry) {
   PromptDelivery::Sessions sessions;
-  sessions.statuses = [registry] { return registry->statuses(); };
+  sessions.statuses = [registry] { return registry->allStatuses(); };
   sessions.ensureSession = [registry](const std::string& appID, const fs::path& cwd,
                                       const std::optional<std::string>& model) {
     return registry->ensureSession(appID, cwd.string(), model);
   };
-  sessions.inject = [registry](const std::string&, const std::string&, std::optional<double>) -> std::int64_t {
-    registry->unavailable();
+  sessions.inject = [registry](const std::string& appID, const std::string& bytes,
+                               std::optional<double> settle) -> std::int64_t {
+    return static_cast<std::int64_t>(registry->inject(appID, bytes, settle));
   };
-  sessions.write = [registry](const std::string&, const std::string&) -> std::int64_t { registry->unavailable(); };
-  sessions.sendUserMessage = [registry](const std::string&, const std::string&, const std::vector<std::string>&) -> bool {
-    registry->unavailable();
+  sessions.write = [registry](const std::string& appID, const std::string& bytes) -> std::int64_t {
+    return static_cast<std::int64_t>(registry->write(appID, bytes));
+  };
+  sessions.sendUserMessage = [registry](const std::string& appID, const std::string& text,
+                                        const std::vector<std::string>& images) {
+    return registry->sendMessage(appID, text, images, AgentUserMessage::Origin::injected);
   };
   return sessions;
+}
+
+// One agent kind's session registry as the container builds it.
+std::shared_ptr<AgentSessionRegistry> makeSessionRegistry(AgentKind kind, AgentEngine engine,
+                                                          const std::shared_ptr<ToolLocator>& locator,
+                                                          const TWPaths& paths,
+                                                          const std::optional<fs::path>& resourcesFolder) {
+  AgentSessionRegistry::Settings settings;
+  settings.kind = kind;
+  settings.locator = locator;
+  settings.engine = engine;
+  settings.diagnosticsDir = paths.logsDirectory() / "agent-sessions";
+  settings.skillPluginDir = resourcesFolder ? BundledSkills::bundledSkillsDirectory(*resourcesFolder)
+                                            : BundledSkills::bundledSkillsDirectory();
+  settings.idleTimeout = 1800;
+  settings.reaperInterval = 60;
+  settings.terminateGrace = 3;
+  return std::make_shared<AgentSessionRegistry>(std::move(settings));
 }
 
 // Without a window no panel is open; drafts wait in memory for the panel that opens later.
@@ -143,8 +165,9 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   adbWatcher = std::make_shared<pending::DeviceWatcher>("adb devices");
   usbmuxWatcher = std::make_shared<pending::DeviceWatcher>("usbmux devices");
   const pending::AgentEngine engine = engineFromDefaults(userDefaults_);
-  claudeRegistry = std::make_shared<pending::AgentSessionRegistry>(pending::AgentKind::claude, engine);
-  codexRegistry = std::make_shared<pending::AgentSessionRegistry>(pending::AgentKind::codex, engine);
+  claudeRegistry =
+      makeSessionRegistry(AgentKind::claude, engine, toolLocator, paths, environment_.resourcesFolder);
+  codexRegistry = makeSessionRegistry(AgentKind::codex, engine, toolLocator, paths, environment_.resourcesFolder);
 
   toasts = environment_.toasts ? environment_.toasts : std::make_shared<LogToasts>();
   terminalPanels = std::make_shared<pending::TerminalPanelManager>(engineFromDefaults(userDefaults_));

@@ -127,8 +127,8 @@ PortfolioDelete::Deleted AppServices::deleteApp(const std::string& appId, const 
 
   main->sync([&] {
     terminalPanels->closePanels(appId);
-    claudeRegistry->closeSession(appId);
-    codexRegistry->closeSession(appId);
+    claudeRegistry->close(appId);
+    codexRegistry->close(appId);
     detailMemory_.erase(appId);
     rescanOnMain(true);
   });

@@ -95,7 +95,7 @@ std::vector<std::string> AppServices::runningWork() const {
     const std::pair<const pending::AgentSessionRegistry*, const char*> registries[] = {
         {claudeRegistry.get(), "Claude"}, {codexRegistry.get(), "Codex"}};
     for (const auto& [registry, word] : registries) {
-      for (const auto& status : registry->statuses()) {
+      for (const auto& status : registry->allStatuses()) {
         if (!status.running || !status.idleSeconds || *status.idleSeconds >= 60) continue;
         lines.push_back(std::string(word) + " session working" + separator + nameOf(status.appID));
       }

@@ -15,18 +15,5 @@ void DeviceWatcher::start() const {
   TWLog::logger("app-services")->info("{}: device watching is not available yet", name());
 }
 
-AgentSessionRegistry::AgentSessionRegistry(AgentKind kind, AgentEngine engine)
-    : Service(kind == AgentKind::codex ? "Codex sessions" : "Claude sessions"), kind_(kind), engine_(engine) {}
-
-void AgentSessionRegistry::setChildEnvironmentExtras(std::map<std::string, std::string> extras) {
-  std::lock_guard lock(mutex_);
-  extras_ = std::move(extras);
-}
-
-std::map<std::string, std::string> AgentSessionRegistry::childEnvironmentExtras() const {
-  std::lock_guard lock(mutex_);
-  return extras_;
-}
-
 }  // namespace pending
 }  // namespace tw

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "TWExecution/AgentSessionRegistry.hpp"
+
 namespace tw {
 
 // A service whose own piece of the application is not built yet. Tools answer it with their
@@ -49,38 +51,11 @@ struct DeviceWatcher : Service {
 };
 
 
-enum class AgentKind { claude = 0, codex = 1 };
-enum class AgentEngine { structured = 0, terminal = 1 };
-
-struct AgentSessionStatus {
-  std::string appID;
-  bool running = false;
-  std::optional<std::int64_t> idleSeconds;
-  AgentEngine engine = AgentEngine::structured;
-  bool operator==(const AgentSessionStatus&) const = default;
-};
-
-class AgentSessionRegistry : public Service {
- public:
-  AgentSessionRegistry(AgentKind kind, AgentEngine engine);
-  AgentKind kind() const { return kind_; }
-  AgentEngine engine() const { return engine_; }
-  std::vector<AgentSessionStatus> statuses() const { return {}; }
-  void shutdownAll() const {}
-  void closeSession(const std::string&) const {}
-  AgentSessionStatus ensureSession(const std::string&, const std::string&, const std::optional<std::string>&) const {
-    unavailable();
-  }
-  // Kept for the sessions the registry will start.
-  void setChildEnvironmentExtras(std::map<std::string, std::string> extras);
-  std::map<std::string, std::string> childEnvironmentExtras() const;
-
- private:
-  AgentKind kind_;
-  AgentEngine engine_;
-  mutable std::mutex mutex_;
-  std::map<std::string, std::string> extras_;
-};
+// The agent sessions are real; these names keep the container's older spelling.
+using AgentKind = ::tw::AgentKind;
+using AgentEngine = ::tw::AgentEngine;
+using AgentSessionStatus = ::tw::AgentSessionStatus;
+using AgentSessionRegistry = ::tw::AgentSessionRegistry;
 
 TW_PENDING_SERVICE(PreflightRunner, "Preflight checks");
 

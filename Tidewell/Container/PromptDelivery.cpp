@@ -57,7 +57,7 @@ PromptDelivery::InjectResult PromptDelivery::inject(const Inject& request) const
   try {
     status = sessions.ensureSession(request.appID, request.cwd, request.model);
   } catch (const AgentSessionError& error) {
-    if (error.kind() == AgentSessionError::Kind::binaryNotFound) throw AgentError::toolMissing(word, error.what());
+    if (error.which() == AgentSessionError::Case::binaryNotFound) throw AgentError::toolMissing(word, error.what());
     throw AgentError::upstreamFailed(word + " session", std::nullopt, error.what());
   }
   auto failNoSession = [&] {

@@ -12,17 +12,6 @@
 
 namespace tw {
 
-// How a session registry refuses to start a session.
-class AgentSessionError : public std::runtime_error {
- public:
-  enum class Kind { binaryNotFound, spawnFailed };
-  AgentSessionError(Kind kind, std::string message) : std::runtime_error(std::move(message)), kind_(kind) {}
-  Kind kind() const { return kind_; }
-
- private:
-  Kind kind_;
-};
-
 // Puts prompts into the embedded agent sessions for the hand-off and batch reply services: typed
 // into a terminal session, sent to a structured one, or staged as a draft in the app's agent
 // panel. Holds only the function objects it is given; safe to call from any thread.

@@ -1,6 +1,7 @@
 #include "BindingsFixture.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
+#include "Tidewell/Bindings/AgentSessionTools.hpp"
 #include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/DeployTools.hpp"
@@ -43,11 +44,19 @@ TEST_F(BindingsTest, NameSetsHoldTheCoreAndSystemToolsOfTheCatalogue) {
 TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
   std::map<std::string, int> seen;
   for (const std::string& name : AgentBindings::coreToolNames()) ++seen[name];
-  const std::set<std::string>* families[] = {&AgentBindings::systemToolNames(), &AgentBindings::readToolNames(),
-                                             &AgentBindings::listingToolNames(), &AgentBindings::storePullToolNames(),
-                                             &AgentBindings::deployCheckToolNames(), &AgentBindings::assetToolNames(),
-                                             &AgentBindings::questionnaireAndReviewToolNames(), &AgentBindings::signingToolNames(),
-                                             &AgentBindings::analyticsToolNames(), &AgentBindings::deployToolNames()};
+  const std::set<std::string>* families[] = {
+      &AgentBindings::systemToolNames(),
+      &AgentBindings::readToolNames(),
+      &AgentBindings::listingToolNames(),
+      &AgentBindings::storePullToolNames(),
+      &AgentBindings::deployCheckToolNames(),
+      &AgentBindings::assetToolNames(),
+      &AgentBindings::questionnaireAndReviewToolNames(),
+      &AgentBindings::signingToolNames(),
+      &AgentBindings::analyticsToolNames(),
+      &AgentBindings::deployToolNames(),
+      &AgentBindings::agentSessionToolNames(),
+  };
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];
   for (const auto& [name, count] : seen) {

@@ -22,8 +22,8 @@ TEST_F(ContainerTest, StartsIdleWithNothingLoadedAndTheEngineFromUserDefaults) {
   EXPECT_FALSE(services.scan());
   EXPECT_TRUE(services.storeTargets().empty());
   EXPECT_FALSE(services.gatewayPhase->get());
-  EXPECT_EQ(services.claudeRegistry->engine(), pending::AgentEngine::structured);
-  EXPECT_EQ(services.codexRegistry->engine(), pending::AgentEngine::structured);
+  EXPECT_EQ(services.claudeRegistry->currentEngine(), pending::AgentEngine::structured);
+  EXPECT_EQ(services.codexRegistry->currentEngine(), pending::AgentEngine::structured);
   (*services.rescanBox)();  // nothing to rescan yet
   EXPECT_FALSE(services.scan());
   EXPECT_FALSE(fs::exists(root_));  // the initializer touches no file
@@ -31,8 +31,8 @@ TEST_F(ContainerTest, StartsIdleWithNothingLoadedAndTheEngineFromUserDefaults) {
   services_.reset();
   defaults_->set("agentSessions.engine", "terminal");
   AppServices& terminal = make();
-  EXPECT_EQ(terminal.claudeRegistry->engine(), pending::AgentEngine::terminal);
-  EXPECT_EQ(terminal.codexRegistry->engine(), pending::AgentEngine::terminal);
+  EXPECT_EQ(terminal.claudeRegistry->currentEngine(), pending::AgentEngine::terminal);
+  EXPECT_EQ(terminal.codexRegistry->currentEngine(), pending::AgentEngine::terminal);
   EXPECT_EQ(terminal.terminalPanels->preferredEngine, pending::AgentEngine::terminal);
 }
 

@@ -24,18 +24,27 @@ struct FakeRegistry {
   std::vector<std::string> typed, written, sent;
   std::optional<double> lastSettle;
 
+  pending::AgentSessionStatus statusOf(const std::string& appID) const {
+    pending::AgentSessionStatus status;
+    status.appID = appID;
+    status.running = true;
+    status.idleSeconds = 0;
+    status.engine = engine;
+    return status;
+  }
+
   PromptDelivery::Sessions port() {
     PromptDelivery::Sessions port;
     port.statuses = [this] {
       std::vector<pending::AgentSessionStatus> all;
-      for (const auto& id : sessions) all.push_back({id, true, 0, engine});
+      for (const auto& id : sessions) all.push_back(statusOf(id));
       return all;
     };
     port.ensureSession = [this](const std::string& appID, const std::filesystem::path&, const std::optional<std::string>&) {
       if (startError) throw *startError;
       for (const auto& id : dropOnStart) sessions.erase(id);
       sessions.insert(appID);
-      return pending::AgentSessionStatus{appID, true, 0, engine};
+      return statusOf(appID);
     };
     port.inject = [this](const std::string&, const std::string& bytes, std::optional<double> settle) -> std::int64_t {
       typed.push_back(bytes);
@@ -117,14 +126,14 @@ TEST_F(PromptDeliveryTest, TerminalSessionsTypeThePromptAndReportEvictedSessions
 }
 
 TEST_F(PromptDeliveryTest, SessionStartFailuresBecomeAgentErrors) {
-  codex.startError = AgentSessionError(AgentSessionError::Kind::binaryNotFound, "Install Codex first");
+  codex.startError = AgentSessionError(AgentSessionError::Case::binaryNotFound, "Install Codex first");
   try {
     delivery().inject(request(AgentKind::codex, "x", true));
     ADD_FAILURE();
   } catch (const AgentError& error) {
     EXPECT_EQ(error.code, AgentError::Code::toolMissing);
   }
-  codex.startError = AgentSessionError(AgentSessionError::Kind::spawnFailed, "fork failed");
+  codex.startError = AgentSessionError(AgentSessionError::Case::spawnFailed, "fork failed");
   try {
     delivery().inject(request(AgentKind::codex, "x", true));
     ADD_FAILURE();
@@ -180,7 +189,7 @@ TEST_F(PromptDeliveryTest, BatchRepliesGoToTheConfiguredAgentOnly) {
   } catch (const TWError& error) {
     EXPECT_STREQ(error.what(), "the prompt could not be pasted — no live claude session for weather_now");
   }
-  claude.startError = AgentSessionError(AgentSessionError::Kind::binaryNotFound, "Install Claude Code");
+  claude.startError = AgentSessionError(AgentSessionError::Case::binaryNotFound, "Install Claude Code");
   EXPECT_THROW(delivery().injectBatchPrompt("weather_now", "/x", "reply", std::nullopt), AgentSessionError);
 }
 
