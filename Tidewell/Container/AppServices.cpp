@@ -14,6 +14,7 @@
 #include "TWIntegrations/Google/GcpBootstrapClient.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "Tidewell/Container/CrashWiring.hpp"
+#include "Tidewell/Container/DeployNotifications.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
@@ -154,6 +155,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   locks = std::make_shared<LockManager>(paths.locksDirectory());
   dsymUploader = std::make_shared<pending::DsymUploader>();
   notifier = std::make_shared<pending::Notifier>();
+  deployNotifier = DeployNotifications::make(configStore);
+  DeployNotifications::observe(*jobs, deployNotifier);
   fastlaneRunner = std::make_shared<pending::FastlaneRunner>();
   prefsStore = std::make_shared<TWPrefsStore>(paths);
   deployService = std::make_shared<pending::DeployService>();

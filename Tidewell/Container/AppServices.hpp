@@ -49,6 +49,7 @@
 #include "TWIntegrations/GooglePlay/PlayClient.hpp"
 #include "TWIntegrations/Http/HTTPTransport.hpp"
 #include "Tidewell/Container/AgentGatewayHost.hpp"
+#include "TWDomain/Deploy/Notifier.hpp"
 #include "Tidewell/Container/ContainerBoxes.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
@@ -227,6 +228,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<LockManager> locks;
   std::shared_ptr<pending::DsymUploader> dsymUploader;
   std::shared_ptr<pending::Notifier> notifier;
+  // Announces the end of each deploy job on the desktop.
+  std::shared_ptr<const Notifier> deployNotifier;
   std::shared_ptr<pending::FastlaneRunner> fastlaneRunner;
   std::shared_ptr<TWPrefsStore> prefsStore;
   std::shared_ptr<pending::DeployService> deployService;
