@@ -16,6 +16,7 @@
 #include "TWDomain/PlayKeyInbox.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/StoreSync/ReleaseHistory.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/TerminalCommandCapture.hpp"
@@ -291,6 +292,12 @@ Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths p
         {"digest_summary", "digestSummary"}};
     for (const auto& [section, key] : sections) {
       if (!args.includes(section)) continue;
+      if (std::string_view(section) == "reviews_snapshot") {
+        answer.set(key, BlockingIO::run([&] {
+                     return ReviewAggregator::currentSnapshot(paths.root(), std::chrono::system_clock::now()).toJSON();
+                   }));
+        continue;
+      }
       if (std::string_view(section) != "release_ages") {
         answer.set(key, unwired);
         continue;

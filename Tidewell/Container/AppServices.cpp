@@ -19,6 +19,7 @@
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/LoginProbeWiring.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
@@ -200,7 +201,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
                                   bus, paths.root()};
   crashesService = std::make_shared<CrashesService>(CrashWiring::serviceDeps(crashInputs));
   crashAggregator = std::make_shared<CrashAggregator>(CrashWiring::aggregatorDeps(crashInputs));
-  reviewAggregator = std::make_shared<pending::Aggregator>("Review sweep");
+  reviewAggregator = ReviewsWiring::aggregator(configStore, scanner, playClient, ascClient, bus);
   csBatch = std::make_shared<pending::CSBatchService>();
   dauService = std::make_shared<pending::DauService>();
   dauPortfolio = std::make_shared<pending::DauPortfolio>();

@@ -63,6 +63,7 @@
 namespace tw {
 
 class CrashAggregator;
+class ReviewAggregator;
 class CrashesService;
 
 class NavigationModel;  // the window's; the container only holds it weakly
@@ -254,7 +255,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::FlutterfireRunner> flutterfireRunner;
   std::shared_ptr<CrashesService> crashesService;
   std::shared_ptr<CrashAggregator> crashAggregator;
-  std::shared_ptr<pending::Aggregator> reviewAggregator;
+  std::shared_ptr<ReviewAggregator> reviewAggregator;
   std::shared_ptr<pending::CSBatchService> csBatch;
   std::shared_ptr<pending::DauService> dauService;
   std::shared_ptr<pending::DauPortfolio> dauPortfolio;
