@@ -252,4 +252,29 @@ Handler questionnairesAgeRatingSubmitHandler(detail::AppResolver resolver,
   };
 }
 
+Handler questionnairesImportAscHandler(detail::AppResolver resolver, std::shared_ptr<ProjectLanes> lanes,
+                                       std::shared_ptr<const QuestionnairesService> service) {
+  return [resolver, lanes, service](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    const bool overwrite = detail::flag(args, "overwrite");
+    const ResolvedApp app = resolver.resolve(appId);
+    if (overwrite && !detail::flag(args, "confirm"))
+      throw AgentError::confirmRequired(
+          "questionnaires_import_asc",
+          JSONValue::object({{"overwrites", "sections already filled by hand"}, {"appId", appId}}));
+    const AscImportReport report = inContentLane(*lanes, app, call, [&] {
+      return service->importFromAppStoreConnect(app.root, overwrite, std::chrono::system_clock::now());
+    });
+    return JSONValue::object(
+        {{"applied", sectionList(report.applied)},
+         {"skipped", sectionList(report.skipped)},
+         {"notes", sectionList(report.notes)},
+         {"created", report.created},
+         {"hint", report.skipped.empty()
+                      ? JSONValue()
+                      : JSONValue("re-call with overwrite: true, confirm: true to replace the kept sections")}});
+  };
+}
+
 }  // namespace tw::AgentBindings

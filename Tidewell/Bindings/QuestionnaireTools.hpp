@@ -23,6 +23,8 @@ Handler questionnairesMarkSubmissionHandler(detail::AppResolver resolver, std::s
                                             std::shared_ptr<const QuestionnairesService> service);
 Handler questionnairesAgeRatingSubmitHandler(detail::AppResolver resolver,
                                              std::shared_ptr<const QuestionnairesService> service);
+Handler questionnairesImportAscHandler(detail::AppResolver resolver, std::shared_ptr<ProjectLanes> lanes,
+                                       std::shared_ptr<const QuestionnairesService> service);
 
 }  // namespace AgentBindings
 }  // namespace tw

@@ -40,6 +40,10 @@ std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> c
                                                            const std::string& appId) {
     return ascClient->submitAgeRating(bundleId, declaration, appId, std::chrono::system_clock::now());
   };
+  service->stores.fetchAppInformation = [ascClient](const std::string& bundleId) {
+    return ascClient->appInformationSnapshot(bundleId);
+  };
+  service->stores.cachedState = [ascClient](const std::string& bundleId) { return ascClient->cachedState(bundleId); };
   return service;
 }
 

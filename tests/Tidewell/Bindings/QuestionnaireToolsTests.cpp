@@ -174,6 +174,18 @@ TEST_F(QuestionnaireSocketTest, TheHelperWritesAndReadsAnswersThroughTheSocket) 
   ASSERT_EQ(get.exitCode, 0) << get.stdoutData << get.stderrData;
   const JSONValue read = JSONValue::parse(get.stdoutData);
   EXPECT_EQ(*(*(*read["answers"])["publishing"])["privacy_policy_url"], JSONValue("https://tides.example/privacy"));
+
+  // The App Store Connect import answers through the socket too: overwriting needs confirm, and
+  // without a key it stops at the gate before any request.
+  const BoundedProcess::Result overwrite = tw({"questionnaires", "import-asc", "tides", "--overwrite"});
+  EXPECT_NE(overwrite.exitCode, 0);
+  EXPECT_NE((overwrite.stdoutData + overwrite.stderrData).find("confirm"), std::string::npos)
+      << overwrite.stdoutData << overwrite.stderrData;
+  const BoundedProcess::Result gated = tw({"questionnaires", "import-asc", "tides"});
+  EXPECT_NE(gated.exitCode, 0);
+  EXPECT_NE((gated.stdoutData + gated.stderrData).find("No App Store Connect API key is set up"), std::string::npos)
+      << gated.stdoutData << gated.stderrData;
+  EXPECT_FALSE(fs::exists(project() / "ios-answers.json"));
 }
 
 }  // namespace
