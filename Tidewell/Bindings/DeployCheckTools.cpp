@@ -16,6 +16,7 @@
 #include "TWDomain/PlayKeyInbox.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/Questionnaires/SDKDetector.hpp"
 #include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/StoreSync/ReleaseHistory.hpp"
 #include "TWExecution/LockManager.hpp"
@@ -239,7 +240,11 @@ Handler appAuditHandler(detail::AppResolver resolver) {
       if (kind == "export_compliance") {
         return BlockingIO::run([&] { return ExportCompliance::audit(appId, app.root).toJSON(); });
       }
-      if (kind == "ios_boot" || kind == "ios_ship_readiness" || kind == "data_safety_detect") {
+      if (kind == "data_safety_detect") {
+        return BlockingIO::run(
+            [&] { return SDKDetector::detect(app.root, appId, std::chrono::system_clock::now()).toJSON(); });
+      }
+      if (kind == "ios_boot" || kind == "ios_ship_readiness") {
         throw notWiredError("app_audit kind " + kind);
       }
       throw AgentError::badInput("unknown audit kind " + kind, "kind");

@@ -174,5 +174,13 @@ TEST_F(DeployCheckToolsTest, PortfolioGetAnswersTheStoredReviewSnapshot) {
   EXPECT_FALSE(stored["crashesSnapshot"]);
 }
 
+TEST_F(DeployCheckToolsTest, DataSafetyDetectAuditReadsTheProject) {
+  const JSONValue profile =
+      call("app_audit", JSONValue::object({{"appId", "com.quay.tides"}, {"kind", "data_safety_detect"}}));
+  EXPECT_EQ(*profile["appId"], JSONValue("tides"));
+  EXPECT_EQ(*profile["pkg"], JSONValue("com.quay.tides"));
+  EXPECT_EQ(profile["parseFailures"]->arrayValue()->at(0), JSONValue("pubspec.yaml (no parseable dependencies map)"));
+}
+
 }  // namespace
 }  // namespace tw::testing
