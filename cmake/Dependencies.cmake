@@ -9,6 +9,7 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # Store images: PNG and JPEG codecs; the store-art templates run in JavaScriptCore.
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)

@@ -6,7 +6,7 @@ packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build ccache lld pkg-config locales
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libyaml-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev libplist-dev libpcre2-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libplist-dev libpcre2-dev libexpat1-dev
   libicu-dev uuid-dev libspdlog-dev libglib2.0-dev libcpp-httplib-dev
   libpng-dev libjpeg62-turbo-dev libjavascriptcoregtk-4.1-dev libboost-dev chromium fonts-dejavu-core libsecret-1-dev
   default-jre-headless ruby-bundler

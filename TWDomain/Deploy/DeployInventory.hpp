@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TWDomain/AppSummary.hpp"
+#include "TWDomain/Metadata/MetadataStore.hpp"
 
 namespace tw::DeployInventoryBuilder {
 
@@ -67,5 +68,14 @@ struct DeployInventory {
 
 // The contract stamp of android/fastlane/Fastfile or ios/fastlane/Fastfile.
 FastfileContract fastfileContract(const std::filesystem::path& projectRoot, Platform platform);
+
+// Per locale, ascending: which listing fields are filled in, the changelogs and the published
+// images. Never fails: a locale whose listing cannot be read is listed with nothing filled in.
+std::vector<LocaleInventory> androidLocales(const std::filesystem::path& projectRoot);
+std::vector<LocaleInventory> iosLocales(const std::filesystem::path& projectRoot,
+                                        const MetadataStore::DefaultsProvider& defaults);
+
+DeployInventory build(const std::string& appId, const std::filesystem::path& projectRoot, Platform platform,
+                      const MetadataStore::DefaultsProvider& iosDefaults);
 
 }  // namespace tw::DeployInventoryBuilder

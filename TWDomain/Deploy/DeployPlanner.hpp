@@ -2,6 +2,7 @@
 // Turns the facts about an app (a context) and the choices of the confirmation sheet or an agent
 // (an input) into a checked deploy plan. Pure: every problem becomes a named gate.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "TWDomain/Deploy/DeployLane.hpp"
 #include "TWDomain/Deploy/DeployRequest.hpp"
 #include "TWDomain/Deploy/IosVersionAdvice.hpp"
+#include "TWDomain/Metadata/MetadataStore.hpp"
 #include "TWExecution/LockManager.hpp"
+#include "TWIntegrations/GooglePlay/PlayState.hpp"
 
 namespace tw::DeployPlanner {
 
@@ -40,6 +43,22 @@ struct Context {
   std::optional<DeployInventoryBuilder::DeployInventory> inventory;
 
   bool contractSupported() const { return inventory && inventory->contract.supported; }
+
+  // What loading a context reads from.
+  struct Sources {
+    AppSummary app;
+    Platform platform = Platform::android;
+    DeployLane lane;
+    std::optional<PlayState> playState;
+    const LockManager* locks = nullptr;  // none: no lock is looked up
+    std::optional<bool> preflightOk;
+    bool preflightRunning = false;
+    std::filesystem::path ascCacheFolder;
+    MetadataStore::DefaultsProvider iosDefaults;
+  };
+  // Reads the project (pubspec, Fastfile lanes, the inventory when the lane can use one) and the
+  // cached store states. Blocks on the disk; never fails: what cannot be read stays absent.
+  static Context load(const Sources& sources);
 };
 
 struct Input {
@@ -105,3 +124,12 @@ VersionPlan versionPlan(const Input& input, const Context& context);
 Plan plan(const Input& input, const Context& context);
 
 }  // namespace tw::DeployPlanner
+
+namespace tw::DeployService {
+
+// The iOS version advice from the App Store Connect sidecar in `ascCacheFolder`; none without a
+// bundle id. A missing or undecodable sidecar gives the advice without a store state.
+std::optional<IosVersionAdvice::Result> iosVersionAdvice(const AppSummary& app,
+                                                         const std::filesystem::path& ascCacheFolder);
+
+}  // namespace tw::DeployService

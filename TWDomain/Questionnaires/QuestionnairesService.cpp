@@ -312,6 +312,8 @@ std::vector<std::string> QuestionnairesService::reconcileSubmissions(const fs::p
   return marked;
 }
 
+std::shared_ptr<std::mutex> QuestionnairesService::answersLock(const fs::path& file) { return answersFileLock(file); }
+
 std::string QuestionnairesService::requireBundleIdAndKey(const fs::path& project) const {
   const std::optional<std::string> bundleId = ProjectReader::pbxprojBundleId(project);
   if (!bundleId || bundleId->empty())

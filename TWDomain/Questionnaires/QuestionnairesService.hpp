@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +17,10 @@
 #include "TWDomain/Questionnaires/AnswersValidator.hpp"
 #include "TWIntegrations/AppStoreConnect/AgeRatingDeclaration.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCWriteRecords.hpp"
+#include "TWIntegrations/AppStoreConnect/IosStoreState.hpp"
 
 namespace tw {
 
-struct IosStoreState;
 
 struct QuestionnaireStateSnapshot {
   OrderedJSON answers = OrderedJSON::object();
@@ -52,6 +54,15 @@ class QuestionnairesError : public std::exception {
   QuestionnairesError(Kind kind, std::string message) : kind(kind), message(std::move(message)) {}
 };
 
+// What an import from App Store Connect did to ios-answers.json.
+struct AscImportReport {
+  std::vector<std::string> applied;
+  std::vector<std::string> skipped;
+  std::vector<std::string> notes;
+  bool created = false;  // ios-answers.json did not exist before
+  bool operator==(const AscImportReport&) const = default;
+};
+
 struct QuestionnairesService {
   // What the service needs of the store clients, filled by the container.
   struct StoreAccess {
@@ -60,6 +71,10 @@ struct QuestionnairesService {
     std::function<AgeRatingSubmitResponse(const std::string& bundleId, const AgeRatingDeclaration&,
                                           const std::string& appId)>
         submitAgeRatingDeclaration;
+    // The app's App Information, with its age-rating and content-rights declarations.
+    std::function<AppInformationSnapshot(const std::string& bundleId)> fetchAppInformation;
+    // The cached App Store state of the bundle id, without a request.
+    std::function<std::optional<IosStoreState>(const std::string& bundleId)> cachedState;
   };
 
   AndroidAnswersValidator androidValidator;
@@ -100,6 +115,14 @@ struct QuestionnairesService {
                                                 const std::optional<IosStoreState>& state, Instant now) const;
   AgeRatingSubmitResponse submitAgeRating(const std::filesystem::path& project, const std::string& appId,
                                           const AgeRatingDeclaration& declaration) const;
+  // Fills ios-answers.json from App Store Connect, Info.plist and answers.json; sections edited
+  // by hand or imported before are kept unless `overwrite`.
+  AscImportReport importFromAppStoreConnect(const std::filesystem::path& project, bool overwrite, Instant now) const;
+  // ITSAppUsesNonExemptEncryption of ios/Runner/Info.plist as a Boolean; none when it is not one.
+  static std::optional<bool> plistNonExemptEncryption(const std::filesystem::path& project);
+  // The lock of one answers file's read-modify-write cycles.
+  static std::shared_ptr<std::mutex> answersLock(const std::filesystem::path& file);
+
   // The gate the age-rating submit and the import share: the bundle id, then the key file.
   std::string requireBundleIdAndKey(const std::filesystem::path& project) const;
 };

@@ -16,6 +16,8 @@
 #include "TWDomain/PlayKeyInbox.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/Questionnaires/SDKDetector.hpp"
+#include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/StoreSync/ReleaseHistory.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/TerminalCommandCapture.hpp"
@@ -238,7 +240,11 @@ Handler appAuditHandler(detail::AppResolver resolver) {
       if (kind == "export_compliance") {
         return BlockingIO::run([&] { return ExportCompliance::audit(appId, app.root).toJSON(); });
       }
-      if (kind == "ios_boot" || kind == "ios_ship_readiness" || kind == "data_safety_detect") {
+      if (kind == "data_safety_detect") {
+        return BlockingIO::run(
+            [&] { return SDKDetector::detect(app.root, appId, std::chrono::system_clock::now()).toJSON(); });
+      }
+      if (kind == "ios_boot" || kind == "ios_ship_readiness") {
         throw notWiredError("app_audit kind " + kind);
       }
       throw AgentError::badInput("unknown audit kind " + kind, "kind");
@@ -291,6 +297,12 @@ Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths p
         {"digest_summary", "digestSummary"}};
     for (const auto& [section, key] : sections) {
       if (!args.includes(section)) continue;
+      if (std::string_view(section) == "reviews_snapshot") {
+        answer.set(key, BlockingIO::run([&] {
+                     return ReviewAggregator::currentSnapshot(paths.root(), std::chrono::system_clock::now()).toJSON();
+                   }));
+        continue;
+      }
       if (std::string_view(section) != "release_ages") {
         answer.set(key, unwired);
         continue;

@@ -3,7 +3,10 @@
 #include <chrono>
 
 #include "TWCore/ISODate.hpp"
+#include "TWCore/BlockingIO.hpp"
 #include "TWDomain/ProjectLanes.hpp"
+#include "TWDomain/Questionnaires/ExportComplianceFlow.hpp"
+#include "TWExecution/LockManager.hpp"
 #include "TWDomain/Questionnaires/QuestionnaireAnswerWrite.hpp"
 #include "TWDomain/Questionnaires/QuestionnaireCardStatus.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
@@ -249,6 +252,72 @@ Handler questionnairesAgeRatingSubmitHandler(detail::AppResolver resolver,
                               {"ratingTier", response.ratingTier},
                               {"submittedAt", ISODate::iso8601Fractional(response.submittedAt)},
                               {"storedAttributes", stringMap(response.storedAttributes)}});
+  };
+}
+
+Handler questionnairesImportAscHandler(detail::AppResolver resolver, std::shared_ptr<ProjectLanes> lanes,
+                                       std::shared_ptr<const QuestionnairesService> service) {
+  return [resolver, lanes, service](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    const bool overwrite = detail::flag(args, "overwrite");
+    const ResolvedApp app = resolver.resolve(appId);
+    if (overwrite && !detail::flag(args, "confirm"))
+      throw AgentError::confirmRequired(
+          "questionnaires_import_asc",
+          JSONValue::object({{"overwrites", "sections already filled by hand"}, {"appId", appId}}));
+    const AscImportReport report = inContentLane(*lanes, app, call, [&] {
+      return service->importFromAppStoreConnect(app.root, overwrite, std::chrono::system_clock::now());
+    });
+    return JSONValue::object(
+        {{"applied", sectionList(report.applied)},
+         {"skipped", sectionList(report.skipped)},
+         {"notes", sectionList(report.notes)},
+         {"created", report.created},
+         {"hint", report.skipped.empty()
+                      ? JSONValue()
+                      : JSONValue("re-call with overwrite: true, confirm: true to replace the kept sections")}});
+  };
+}
+
+Handler questionnairesExportComplianceApplyHandler(detail::AppResolver resolver, std::shared_ptr<ProjectLanes> lanes,
+                                                  std::shared_ptr<const LockManager> locks) {
+  return [resolver, lanes, locks](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    const ResolvedApp app = resolver.resolve(appId);
+    if (!detail::flag(args, "confirm")) {
+      const ExportCompliance::Audit audit = BlockingIO::run([&] { return ExportCompliance::audit(appId, app.root); });
+      JSONValue::Array signals;
+      for (const auto& signal : audit.blockingSignals) signals.push_back(signal.toJSON());
+      throw AgentError::confirmRequired(
+          "questionnaires_export_compliance_apply",
+          JSONValue::object({{"canAutoApply", audit.canAutoApply},
+                             {"currentPlistValue", audit.currentPlistValue ? JSONValue(*audit.currentPlistValue) : JSONValue()},
+                             {"blockingSignals", JSONValue(std::move(signals))},
+                             {"bailReason", audit.bailReason ? JSONValue(*audit.bailReason) : JSONValue()},
+                             {"writes", "ITSAppUsesNonExemptEncryption = false into ios/Runner/Info.plist"}}));
+    }
+    // A running deploy reads these files; they are not rewritten under it.
+    for (const char* platform : {"android", "ios"}) {
+      const std::optional<LockManager::LockInfo> holder = locks->holder(app.summary.id, platform);
+      if (!holder) continue;
+      throw AgentError::conflict(std::string("a ") + platform + " deploy of " + app.summary.id +
+                                     " is running — its project files can't be rewritten under it",
+                                 "lock_held",
+                                 {{"jobId", holder->jobId ? JSONValue(*holder->jobId) : JSONValue()},
+                                  {"lane", holder->lane ? JSONValue(*holder->lane) : JSONValue()}});
+    }
+    const auto [response, audit] = lanes->withLane(
+        {app.summary.id, ProjectLanes::Lane::tree()},
+        std::chrono::duration_cast<std::chrono::milliseconds>(kContentLaneWait),
+        [&] { return BlockingIO::run([&] { return ExportComplianceFlow::apply(appId, app.root); }); },
+        call.cancellation);
+    return JSONValue::object({{"plistPath", response.plistPath},
+                              {"previousValue", response.previousValue ? JSONValue(*response.previousValue) : JSONValue()},
+                              {"appliedValue", response.appliedValue},
+                              {"noChange", response.noChange},
+                              {"audit", audit.toJSON()}});
   };
 }
 

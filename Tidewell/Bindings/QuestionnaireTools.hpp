@@ -1,6 +1,6 @@
 #pragma once
 // The questionnaire tools: questionnaires_get (read) and questionnaires_set, _init,
-// _mark_submission and _age_rating_submit (writes). Each maker takes exactly what its handler needs.
+// _mark_submission, _age_rating_submit, _import_asc and _export_compliance_apply (writes). Each maker takes exactly what its handler needs.
 #include <functional>
 #include <memory>
 
@@ -8,6 +8,7 @@
 
 namespace tw {
 
+class LockManager;
 class ProjectLanes;
 struct QuestionnairesService;
 
@@ -23,6 +24,10 @@ Handler questionnairesMarkSubmissionHandler(detail::AppResolver resolver, std::s
                                             std::shared_ptr<const QuestionnairesService> service);
 Handler questionnairesAgeRatingSubmitHandler(detail::AppResolver resolver,
                                              std::shared_ptr<const QuestionnairesService> service);
+Handler questionnairesExportComplianceApplyHandler(detail::AppResolver resolver, std::shared_ptr<ProjectLanes> lanes,
+                                                  std::shared_ptr<const LockManager> locks);
+Handler questionnairesImportAscHandler(detail::AppResolver resolver, std::shared_ptr<ProjectLanes> lanes,
+                                       std::shared_ptr<const QuestionnairesService> service);
 
 }  // namespace AgentBindings
 }  // namespace tw

@@ -138,11 +138,11 @@ Handler portfolioSweepHandler(AppServices& services) {
   };
 }
 
-Handler portfolioSnapshotRefreshHandler(AppServices& services) {
-  return [reviews = services.reviewAggregator](const ToolCall& call) -> JSONValue {
+Handler portfolioSnapshotRefreshHandler(AppServices&) {
+  return [](const ToolCall& call) -> JSONValue {
     const std::string kind = call.args.requireString("kind");
-    if (kind == "reviews") reviews->unavailable();
-    // The crash sweep exists; running it as a job waits for the sweep job of this tool.
+    // Both sweeps exist; running one as a job waits for the sweep job of this tool.
+    if (kind == "reviews") throw ServiceUnavailable("Review sweep job");
     if (kind == "crashes") throw ServiceUnavailable("Crash sweep job");
     throw AgentError::badInput("reviews or crashes", "kind");
   };

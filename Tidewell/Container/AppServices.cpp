@@ -17,10 +17,12 @@
 #include "TWIntegrations/Google/GcpBootstrapClient.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "Tidewell/Container/CrashWiring.hpp"
+#include "Tidewell/Container/DeployNotifications.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/LoginProbeWiring.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
@@ -189,6 +191,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   locks = std::make_shared<LockManager>(paths.locksDirectory());
   dsymUploader = ServiceWiring::makeDsymUploader(*this);
   notifier = std::make_shared<pending::Notifier>();
+  deployNotifier = DeployNotifications::make(configStore);
+  DeployNotifications::observe(*jobs, deployNotifier);
   prefsStore = std::make_shared<TWPrefsStore>(paths);
   screenshotOrder = std::make_shared<ScreenshotOrderService>(ScreenshotOrderService::Deps::live(ascClient));
   fastlaneRunner = ServiceWiring::makeFastlaneRunner(*this);
@@ -232,7 +236,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
                                   bus, paths.root()};
   crashesService = std::make_shared<CrashesService>(CrashWiring::serviceDeps(crashInputs));
   crashAggregator = std::make_shared<CrashAggregator>(CrashWiring::aggregatorDeps(crashInputs));
-  reviewAggregator = std::make_shared<pending::Aggregator>("Review sweep");
+  reviewAggregator = ReviewsWiring::aggregator(configStore, scanner, playClient, ascClient, bus);
   csBatch = std::make_shared<pending::CSBatchService>();
   dauService = std::make_shared<pending::DauService>();
   dauPortfolio = std::make_shared<pending::DauPortfolio>();

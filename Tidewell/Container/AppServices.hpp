@@ -52,6 +52,7 @@
 #include "TWIntegrations/GooglePlay/PlayClient.hpp"
 #include "TWIntegrations/Http/HTTPTransport.hpp"
 #include "Tidewell/Container/AgentGatewayHost.hpp"
+#include "TWDomain/Deploy/Notifier.hpp"
 #include "Tidewell/Container/ContainerBoxes.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
@@ -65,6 +66,7 @@
 namespace tw {
 
 class CrashAggregator;
+class ReviewAggregator;
 class CrashesService;
 
 class NavigationModel;  // the window's; the container only holds it weakly
@@ -233,6 +235,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<LockManager> locks;
   std::shared_ptr<DsymUploader> dsymUploader;
   std::shared_ptr<pending::Notifier> notifier;
+  // Announces the end of each deploy job on the desktop.
+  std::shared_ptr<const Notifier> deployNotifier;
   std::shared_ptr<FastlaneRunner> fastlaneRunner;
   std::shared_ptr<TWPrefsStore> prefsStore;
   std::shared_ptr<DeployService> deployService;
@@ -257,7 +261,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::FlutterfireRunner> flutterfireRunner;
   std::shared_ptr<CrashesService> crashesService;
   std::shared_ptr<CrashAggregator> crashAggregator;
-  std::shared_ptr<pending::Aggregator> reviewAggregator;
+  std::shared_ptr<ReviewAggregator> reviewAggregator;
   std::shared_ptr<pending::CSBatchService> csBatch;
   std::shared_ptr<pending::DauService> dauService;
   std::shared_ptr<pending::DauPortfolio> dauPortfolio;

@@ -4,6 +4,7 @@
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/ErrorJournal.hpp"
 #include "TWDomain/Analytics/CrashAggregator.hpp"
+#include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWExecution/ToolLocator.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "Tidewell/Container/AppServices.hpp"

@@ -91,11 +91,6 @@ TW_PENDING_SERVICE(AttentionService, "Attention");
 TW_PENDING_SERVICE(HandoffService, "Hand-offs");
 TW_PENDING_SERVICE(AppUpdater, "Updates");
 
-struct Aggregator : Service {
-  using Service::Service;
-  void sweep(const std::string&) const { unavailable(); }
-};
-
 struct PortfolioSync : Service {
   PortfolioSync() : Service("Store-state sweep") {}
   void sweep(bool, double) const { unavailable(); }

@@ -5,6 +5,7 @@
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "TWIntegrations/GooglePlay/PlayClient.hpp"
 #include "TWExecution/ToolLocator.hpp"
@@ -39,6 +40,10 @@ std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> c
                                                            const std::string& appId) {
     return ascClient->submitAgeRating(bundleId, declaration, appId, std::chrono::system_clock::now());
   };
+  service->stores.fetchAppInformation = [ascClient](const std::string& bundleId) {
+    return ascClient->appInformationSnapshot(bundleId);
+  };
+  service->stores.cachedState = [ascClient](const std::string& bundleId) { return ascClient->cachedState(bundleId); };
   return service;
 }
 
@@ -82,6 +87,37 @@ std::shared_ptr<ReviewReplyPushService> replyPush(std::shared_ptr<PlayClient> pl
                                                 });
   };
   return service;
+}
+
+std::shared_ptr<ReviewAggregator> aggregator(std::shared_ptr<ConfigStore> configStore,
+                                             std::shared_ptr<PortfolioScanner> scanner,
+                                             std::shared_ptr<PlayClient> playClient,
+                                             std::shared_ptr<ASCClient> ascClient, std::shared_ptr<EventBus> bus) {
+  constexpr int kSweepReviewLimit = 100;
+  ReviewAggregator::Deps deps;
+  deps.scanApps = [configStore, scanner] {
+    std::vector<ReviewAggregator::ScannedApp> apps;
+    for (const auto& [appId, folder] : ServiceWiring::appListing(*configStore, *scanner).folders)
+      apps.push_back({appId, folder});
+    return apps;
+  };
+  deps.playCredsAvailable = [playClient] { return playClient->isServiceAccountConfigured(); };
+  deps.ascKeyPath = [configStore] { return ServiceWiring::ascKeyPath(*configStore); };
+  deps.readApplicationId = [](const fs::path& project) { return ProjectReader::androidApplicationId(project); };
+  deps.readIosBundleId = [](const fs::path& project) { return ProjectReader::iosBundleId(project); };
+  deps.listUnansweredPlayReviews = [playClient](const std::string& package) {
+    std::vector<PlayUnansweredReview> reviews = playClient->listUnansweredReviews(package, kSweepReviewLimit);
+    if (reviews.size() > kSweepReviewLimit) reviews.resize(kSweepReviewLimit);
+    return reviews;
+  };
+  deps.listUnansweredAscReviews = [ascClient](const std::string& bundleId) {
+    return ascClient->listUnansweredReviews(bundleId, kSweepReviewLimit);
+  };
+  deps.publishEvent = [bus](const std::string& type, const std::string& ts) {
+    bus->publish(TWEvent::AggregatorSnapshotUpdated{type, ts});
+  };
+  deps.now = [] { return std::chrono::system_clock::now(); };
+  return std::make_shared<ReviewAggregator>(std::move(deps));
 }
 
 }  // namespace tw::ReviewsWiring

@@ -11,8 +11,11 @@
 namespace tw {
 
 class ASCClient;
+class ConfigStore;
 class EventBus;
 class PlayClient;
+class PortfolioScanner;
+class ReviewAggregator;
 class ToolLocator;
 struct CompetitorsService;
 struct QuestionnairesService;
@@ -41,6 +44,13 @@ namespace ReviewsWiring {
 std::shared_ptr<ReviewReplyPushService> replyPush(std::shared_ptr<PlayClient> playClient,
                                                   std::shared_ptr<ASCClient> ascClient,
                                                   std::filesystem::path dataFolder, std::shared_ptr<EventBus> bus);
+
+// The portfolio review sweep over the shared store clients, 100 unanswered reviews an app and
+// store at most; the apps are those of the configured portfolio roots.
+std::shared_ptr<ReviewAggregator> aggregator(std::shared_ptr<ConfigStore> configStore,
+                                             std::shared_ptr<PortfolioScanner> scanner,
+                                             std::shared_ptr<PlayClient> playClient,
+                                             std::shared_ptr<ASCClient> ascClient, std::shared_ptr<EventBus> bus);
 
 }  // namespace ReviewsWiring
 }  // namespace tw

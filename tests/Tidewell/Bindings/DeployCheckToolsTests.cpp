@@ -7,6 +7,7 @@
 
 #include "BindingsFixture.hpp"
 #include "TWDomain/DeployChecks/PreflightRunner.hpp"
+#include "TWDomain/Reviews/ReviewAggregatorState.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 
@@ -152,6 +153,33 @@ TEST_F(DeployCheckToolsTest, PlayKeyOutsideTheUsersFilesIsRefused) {
   writeFile(inside, "{\"type\": \"service_account\", \"client_email\": \"ci@tides.iam.gserviceaccount.com\"}");
   const AgentError confirm = callError("credentials_play_key_use", JSONValue::object({{"path", inside.string()}}));
   EXPECT_EQ(confirm.code, AgentError::Code::confirmRequired);
+}
+
+TEST_F(DeployCheckToolsTest, PortfolioGetAnswersTheStoredReviewSnapshot) {
+  const JSONValue missing = call("portfolio_get", JSONValue::object({{"include", JSONValue::array({"reviews_snapshot"})}}));
+  EXPECT_EQ((*missing["reviewsSnapshot"])["status"]->stringValue(), "missing");
+
+  PortfolioReviewSnapshot snapshot;
+  snapshot.fetchedAt = std::chrono::system_clock::now();
+  snapshot.status = AggregatorStatus::fresh;
+  snapshot.totalUnanswered = 0;
+  snapshot.apps.push_back({"tides", {}, {}, std::nullopt, std::string("no key")});
+  ReviewAggregatorState::save(snapshot, root_);
+
+  const JSONValue stored = call("portfolio_get", JSONValue::object({{"include", JSONValue::array({"reviews_snapshot"})}}));
+  const JSONValue* section = stored["reviewsSnapshot"];
+  ASSERT_TRUE(section);
+  EXPECT_EQ((*section)["status"]->stringValue(), "fresh");
+  EXPECT_EQ((*(*section)["apps"]->arrayValue()->at(0)["iosError"]).stringValue(), "no key");
+  EXPECT_FALSE(stored["crashesSnapshot"]);
+}
+
+TEST_F(DeployCheckToolsTest, DataSafetyDetectAuditReadsTheProject) {
+  const JSONValue profile =
+      call("app_audit", JSONValue::object({{"appId", "com.quay.tides"}, {"kind", "data_safety_detect"}}));
+  EXPECT_EQ(*profile["appId"], JSONValue("tides"));
+  EXPECT_EQ(*profile["pkg"], JSONValue("com.quay.tides"));
+  EXPECT_EQ(profile["parseFailures"]->arrayValue()->at(0), JSONValue("pubspec.yaml (no parseable dependencies map)"));
 }
 
 }  // namespace

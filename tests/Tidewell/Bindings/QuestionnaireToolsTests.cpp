@@ -129,6 +129,36 @@ TEST_F(QuestionnaireToolsTest, AgeRatingSubmitPreviewsTheStoredDeclaration) {
   EXPECT_EQ(gate.message, "No App Store Connect API key is set up — add one in Settings → Keys & credentials");
 }
 
+TEST_F(QuestionnaireToolsTest, ExportComplianceApplyPreviewsRefusesUnderADeployAndRechecksCrypto) {
+  boot();
+  const fs::path plist = project() / "ios/Runner/Info.plist";
+  writeFile(plist, "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>CFBundleName</key>\n"
+                   "\t<string>tides</string>\n</dict>\n</plist>\n");
+
+  const AgentError preview = callError("questionnaires_export_compliance_apply", args({{"appId", "tides"}}));
+  EXPECT_EQ(preview.code, AgentError::Code::confirmRequired);
+  EXPECT_EQ(*preview.detail.at("preview")["canAutoApply"], JSONValue(true));
+
+  services_->locks->acquire("tides", "ios", "job42", "ios_testflight", ::getpid());
+  const AgentError held =
+      callError("questionnaires_export_compliance_apply", args({{"appId", "tides"}, {"confirm", true}}));
+  EXPECT_EQ(held.code, AgentError::Code::conflict);
+  EXPECT_EQ(held.detail.at("jobId"), JSONValue("job42"));
+  services_->locks->release("tides", "ios", "job42");
+
+  const JSONValue applied =
+      call("questionnaires_export_compliance_apply", args({{"appId", "tides"}, {"confirm", true}}));
+  EXPECT_EQ(*applied["appliedValue"], JSONValue(false));
+  EXPECT_NE(readFile(plist).find("ITSAppUsesNonExemptEncryption"), std::string::npos);
+  EXPECT_EQ(*(*applied["audit"])["currentPlistValue"], JSONValue(false));
+
+  writeFile(project() / "pubspec.yaml", "name: tides\ndependencies:\n  cryptography: ^2.0.0\n");
+  const AgentError crypto =
+      callError("questionnaires_export_compliance_apply", args({{"appId", "tides"}, {"confirm", true}}));
+  EXPECT_EQ(crypto.code, AgentError::Code::conflict);
+  EXPECT_EQ(crypto.detail.at("reason"), JSONValue("crypto_signal"));
+}
+
 class QuestionnaireSocketTest : public QuestionnaireToolsTest {
  protected:
   void TearDown() override {
@@ -174,6 +204,18 @@ TEST_F(QuestionnaireSocketTest, TheHelperWritesAndReadsAnswersThroughTheSocket) 
   ASSERT_EQ(get.exitCode, 0) << get.stdoutData << get.stderrData;
   const JSONValue read = JSONValue::parse(get.stdoutData);
   EXPECT_EQ(*(*(*read["answers"])["publishing"])["privacy_policy_url"], JSONValue("https://tides.example/privacy"));
+
+  // The App Store Connect import answers through the socket too: overwriting needs confirm, and
+  // without a key it stops at the gate before any request.
+  const BoundedProcess::Result overwrite = tw({"questionnaires", "import-asc", "tides", "--overwrite"});
+  EXPECT_NE(overwrite.exitCode, 0);
+  EXPECT_NE((overwrite.stdoutData + overwrite.stderrData).find("confirm"), std::string::npos)
+      << overwrite.stdoutData << overwrite.stderrData;
+  const BoundedProcess::Result gated = tw({"questionnaires", "import-asc", "tides"});
+  EXPECT_NE(gated.exitCode, 0);
+  EXPECT_NE((gated.stdoutData + gated.stderrData).find("No App Store Connect API key is set up"), std::string::npos)
+      << gated.stdoutData << gated.stderrData;
+  EXPECT_FALSE(fs::exists(project() / "ios-answers.json"));
 }
 
 }  // namespace
