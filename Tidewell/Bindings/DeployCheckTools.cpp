@@ -279,8 +279,10 @@ JSONValue releaseAgesJSON(const fs::path& jobsFolder, const std::vector<std::str
 
 }  // namespace
 
-Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths) {
-  return [scanner = std::move(scanner), paths = std::move(paths)](const ToolCall& call) -> JSONValue {
+Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
+                            PortfolioAnalyticsSections analytics) {
+  return [scanner = std::move(scanner), paths = std::move(paths),
+          analytics = std::move(analytics)](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     JSONValue answer = JSONValue::object();
     const JSONValue unwired = JSONValue::object(
@@ -291,6 +293,14 @@ Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths p
         {"digest_summary", "digestSummary"}};
     for (const auto& [section, key] : sections) {
       if (!args.includes(section)) continue;
+      if (std::string_view(section) == "crashes_snapshot") {
+        answer.set(key, BlockingIO::run([&] { return analytics.crashesSnapshot(); }));
+        continue;
+      }
+      if (std::string_view(section) == "top_movers") {
+        answer.set(key, analytics.topMovers());
+        continue;
+      }
       if (std::string_view(section) != "release_ages") {
         answer.set(key, unwired);
         continue;

@@ -34,7 +34,13 @@ Handler assetsOrderRepairHandler(detail::AppResolver resolver, std::shared_ptr<A
 Handler releaseStatusHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> ascClient,
                              std::shared_ptr<PlayClient> playClient);
 Handler appAuditHandler(detail::AppResolver resolver);
-Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths);
+// The sections portfolio_get reads from the analytics services; each is asked only when included.
+struct PortfolioAnalyticsSections {
+  std::function<JSONValue()> crashesSnapshot;
+  std::function<JSONValue()> topMovers;
+};
+Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
+                            PortfolioAnalyticsSections analytics);
 // `save` stores the key path (home written as "~") as the Play key; false when it could not.
 Handler credentialsPlayKeyUseHandler(TWPaths paths, std::shared_ptr<ConfigStore> configStore,
                                      std::function<bool(const std::string& storedPath)> save);

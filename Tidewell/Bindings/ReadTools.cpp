@@ -1,5 +1,7 @@
 // The read-only tools' registration: one app resolver shared by their handlers, the services
 // taken from the container once. Bound in the catalogue's order of the read family.
+#include "TWDomain/Analytics/CrashAggregator.hpp"
+#include "TWDomain/Analytics/PlayInsightsService.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
@@ -15,7 +17,12 @@ void registerReadTools(ToolRegistry& registry, AppServices& services) {
   registry.registerHandler("store_state_get", storeStateGetHandler(resolver, services.playClient, services.ascClient));
   registry.registerHandler("deploy_preflight", deployPreflightHandler(resolver, services.preflightRunner,
                                                                       std::make_shared<PreflightFlight>()));
-  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths));
+  PortfolioAnalyticsSections analytics;
+  analytics.crashesSnapshot = [root = services.paths.root()] {
+    return CrashAggregator::loadSnapshot(root, std::chrono::system_clock::now()).toJSON();
+  };
+  analytics.topMovers = [insights = services.playInsightsService] { return insights->portfolio().toJSON(); };
+  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths, std::move(analytics)));
 
   StorePullContext pulls;
   pulls.resolver = resolver;

@@ -46,7 +46,7 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
                                              &AgentBindings::listingToolNames(), &AgentBindings::storePullToolNames(),
                                              &AgentBindings::deployCheckToolNames(), &AgentBindings::assetToolNames(),
                                              &AgentBindings::questionnaireAndReviewToolNames(), &AgentBindings::signingToolNames(),
-                                             &AgentBindings::analyticsToolNames()};
+                                             &AgentBindings::analyticsToolNames(), &AgentBindings::firebaseToolNames()};
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];
   for (const auto& [name, count] : seen) {
