@@ -64,6 +64,19 @@ WireReport wireAndroidMinSdk(const std::filesystem::path& projectRoot, std::int6
 WireReport wireIosPodfile(const std::filesystem::path& projectRoot, const std::string& floor);
 WireReport wireMainDart(const std::filesystem::path& projectRoot);
 
+// Adds the Google Services and Crashlytics Gradle plugins for the android folder's layout, then
+// heals the google-services version.
+WireReport wireAndroidGradle(const std::filesystem::path& projectRoot);
+// "modern-kts", "modern-groovy", "legacy-kts", "legacy-groovy" or "unknown".
+std::string detectGradleStyle(const std::filesystem::path& android);
+WireReport wireModernKts(const std::filesystem::path& android);
+WireReport wireKtsSettingsGroovyApp(const std::filesystem::path& appFile, const std::string& appText,
+                                    const std::filesystem::path& settingsFile, const std::string& settingsText);
+WireReport wireModernGroovy(const std::filesystem::path& android);
+WireReport wireLegacyGroovy(const std::filesystem::path& android);
+// The block (ending with its closing brace) with the lines inserted before that brace.
+std::string appendBeforeClosingBrace(std::string_view block, const std::vector<std::string>& lines);
+
 // Shared file access of the wirers: none for a missing or non-UTF-8 file.
 std::optional<std::string> readWiredFile(const std::filesystem::path& file);
 void writeWiredFile(const std::filesystem::path& file, std::string_view text);
