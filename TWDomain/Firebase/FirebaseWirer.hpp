@@ -77,6 +77,12 @@ WireReport wireLegacyGroovy(const std::filesystem::path& android);
 // The block (ending with its closing brace) with the lines inserted before that brace.
 std::string appendBeforeClosingBrace(std::string_view block, const std::vector<std::string>& lines);
 
+// Makes the Android release build run without R8 minification and resource shrinking unless the
+// project turned them on itself ("explicit-minify-enabled").
+WireReport healReleaseMinify(const std::filesystem::path& projectRoot);
+// The indentation for lines inserted into the block between the two braces.
+std::string innerIndent(std::string_view text, std::size_t open, std::size_t close);
+
 // Shared file access of the wirers: none for a missing or non-UTF-8 file.
 std::optional<std::string> readWiredFile(const std::filesystem::path& file);
 void writeWiredFile(const std::filesystem::path& file, std::string_view text);

@@ -99,3 +99,55 @@ TEST(FirebaseGradleWiring, StylesThatAreSkippedAndTheHealAfterwards) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(FirebaseReleaseMinifyHeal, InsertsTheSwitchesUnlessTheProjectChoseThem) {
+  TempFolder project;
+  writeText(project.root() / "android/app/build.gradle.kts",
+            "android {\n    buildTypes {\n        release {\n            signingConfig = signingConfigs.getByName(\"debug\")\n"
+            "        }\n    }\n}\n");
+  WireReport report = FirebaseWirer::healReleaseMinify(project.root());
+  EXPECT_EQ(report.summary, "android release R8 disabled — inserted isMinifyEnabled, isShrinkResources");
+  EXPECT_EQ(std::get<std::string>(report.detail.at("file")), "android/app/build.gradle.kts");
+  EXPECT_EQ(readText(project.root() / "android/app/build.gradle.kts"),
+            "android {\n    buildTypes {\n        release {\n            isMinifyEnabled = false\n"
+            "            isShrinkResources = false\n            signingConfig = signingConfigs.getByName(\"debug\")\n"
+            "        }\n    }\n}\n");
+  EXPECT_EQ(FirebaseWirer::healReleaseMinify(project.root()).summary, "android release minification already disabled");
+
+  struct Case {
+    const char* release;
+    const char* expectedBlock;  // or the skip code, for a skip
+    bool skip;
+  };
+  const Case cases[] = {
+      {"release { minifyEnabled true }", "explicit-minify-enabled", true},
+      {"release {\n        // minifyEnabled true\n        shrinkResources false\n    }",
+       "release {\n        minifyEnabled false\n        // minifyEnabled true\n        shrinkResources false\n    }", false},
+      {"release {}", "release {\n        minifyEnabled false\n        shrinkResources false\n    }", false},
+      {"release { signingConfig signingConfigs.debug }",
+       "release {\n minifyEnabled false\n shrinkResources false\n signingConfig signingConfigs.debug\n}", false},
+  };
+  for (const Case& c : cases) {
+    TempFolder groovy;
+    const std::string file = std::string("android {\n  buildTypes {\n    ") + c.release + "\n  }\n}\n";
+    writeText(groovy.root() / "android/app/build.gradle", file);
+    report = FirebaseWirer::healReleaseMinify(groovy.root());
+    if (c.skip) {
+      EXPECT_EQ(report.skippedReason, c.expectedBlock) << c.release;
+      EXPECT_EQ(readText(groovy.root() / "android/app/build.gradle"), file);
+      continue;
+    }
+    EXPECT_TRUE(report.changed) << c.release;
+    EXPECT_NE(readText(groovy.root() / "android/app/build.gradle").find(c.expectedBlock), std::string::npos)
+        << readText(groovy.root() / "android/app/build.gradle");
+  }
+  TempFolder none;
+  writeText(none.root() / "android/app/build.gradle", "android {\n  // buildTypes {\n}\n");
+  EXPECT_EQ(FirebaseWirer::healReleaseMinify(none.root()).skippedReason, "no-buildtypes");
+}
+
+}  // namespace
+}  // namespace tw
