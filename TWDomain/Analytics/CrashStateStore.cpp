@@ -6,25 +6,13 @@
 #include "TWCore/AtomicFile.hpp"
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/StateStore.hpp"
+#include "TWDomain/Analytics/LinkFileMember.hpp"
 
 namespace tw {
 
 namespace {
 
 using CrashStateMap = std::map<std::string, CrashStateEntry>;
-
-// A member of the wrong type makes the whole file undecodable.
-template <class Value>
-std::optional<Value> linkFileMember(const JSONValue& entry, const char* key) {
-  const JSONValue* value = entry[key];
-  if (!value) return std::nullopt;
-  std::optional<Value> read;
-  if constexpr (std::is_same_v<Value, std::string>) read = value->stringValue();
-  else if constexpr (std::is_same_v<Value, bool>) read = value->boolValue();
-  else read = value->doubleValue();
-  if (!read) throw JSONDecodeError(std::string(key) + ": wrong type");
-  return read;
-}
 
 std::optional<CrashStateMap> readCrashStateMap(const std::filesystem::path& file) {
   const std::optional<std::string> bytes = detail::readStateFile(file);
@@ -37,12 +25,12 @@ std::optional<CrashStateMap> readCrashStateMap(const std::filesystem::path& file
     for (const auto& [appId, value] : *apps) {
       if (!value.objectValue()) return std::nullopt;
       CrashStateEntry entry;
-      entry.firebaseProjectId = linkFileMember<std::string>(value, "firebase_project_id");
-      entry.androidBundleId = linkFileMember<std::string>(value, "android_bundle_id");
-      entry.iosBundleId = linkFileMember<std::string>(value, "ios_bundle_id");
-      entry.hasAndroidDataset = linkFileMember<bool>(value, "has_android_dataset");
-      entry.hasIosDataset = linkFileMember<bool>(value, "has_ios_dataset");
-      entry.provisionedAt = linkFileMember<double>(value, "provisioned_at");
+      entry.firebaseProjectId = LinkFile::member<std::string>(value, "firebase_project_id");
+      entry.androidBundleId = LinkFile::member<std::string>(value, "android_bundle_id");
+      entry.iosBundleId = LinkFile::member<std::string>(value, "ios_bundle_id");
+      entry.hasAndroidDataset = LinkFile::member<bool>(value, "has_android_dataset");
+      entry.hasIosDataset = LinkFile::member<bool>(value, "has_ios_dataset");
+      entry.provisionedAt = LinkFile::member<double>(value, "provisioned_at");
       map.emplace(appId, std::move(entry));
     }
     return map;
@@ -53,12 +41,12 @@ std::optional<CrashStateMap> readCrashStateMap(const std::filesystem::path& file
 
 JSONValue crashStateEntryJSON(const CrashStateEntry& entry) {
   JSONValue json = JSONValue::object();
-  if (entry.firebaseProjectId) json.set("firebase_project_id", *entry.firebaseProjectId);
-  if (entry.androidBundleId) json.set("android_bundle_id", *entry.androidBundleId);
-  if (entry.iosBundleId) json.set("ios_bundle_id", *entry.iosBundleId);
-  if (entry.hasAndroidDataset) json.set("has_android_dataset", *entry.hasAndroidDataset);
-  if (entry.hasIosDataset) json.set("has_ios_dataset", *entry.hasIosDataset);
-  if (entry.provisionedAt) json.set("provisioned_at", *entry.provisionedAt);
+  LinkFile::setMember(json, "firebase_project_id", entry.firebaseProjectId);
+  LinkFile::setMember(json, "android_bundle_id", entry.androidBundleId);
+  LinkFile::setMember(json, "ios_bundle_id", entry.iosBundleId);
+  LinkFile::setMember(json, "has_android_dataset", entry.hasAndroidDataset);
+  LinkFile::setMember(json, "has_ios_dataset", entry.hasIosDataset);
+  LinkFile::setMember(json, "provisioned_at", entry.provisionedAt);
   return json;
 }
 

@@ -96,9 +96,13 @@ const std::set<std::string>& listingToolNames();
 void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& services);
 const std::set<std::string>& questionnaireAndReviewToolNames();
 
-// analytics_get.
+// analytics_get and play_insights_provision.
 void registerAnalyticsTools(ToolRegistry& registry, AppServices& services);
 const std::set<std::string>& analyticsToolNames();
+
+// Firebase set-up: firebase_get, firebase_project_create and firebase_project_add.
+void registerFirebaseTools(ToolRegistry& registry, AppServices& services);
+const std::set<std::string>& firebaseToolNames();
 
 // ---- App resolution ----
 

@@ -118,7 +118,7 @@ const std::set<std::string>& listingToolNames() {
 }
 
 const std::set<std::string>& analyticsToolNames() {
-  static const std::set<std::string> names{"analytics_get"};
+  static const std::set<std::string> names{"analytics_get", "play_insights_provision"};
   return names;
 }
 
@@ -147,6 +147,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(signingToolNames().begin(), signingToolNames().end());
     all.insert(analyticsToolNames().begin(), analyticsToolNames().end());
     all.insert(agentSessionToolNames().begin(), agentSessionToolNames().end());
+    all.insert(firebaseToolNames().begin(), firebaseToolNames().end());
     return all;
   }();
   return names;
@@ -259,6 +260,8 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
 void registerAnalyticsTools(ToolRegistry& registry, AppServices& services) {
   const detail::AppResolver resolver{services.scanner, services.configStore};
   bindTool(registry, "analytics_get", analyticsGetHandler(analyticsServices(services, resolver)));
+  bindTool(registry, "play_insights_provision",
+           playInsightsProvisionHandler(services.playInsightsService, services.playInsightsProvisioning));
 }
 
 ToolRegistry registerAll(AppServices& services, const Surface& surface) {
@@ -271,6 +274,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerListingTools(registry, services);
   registerStorePullTools(registry, services);
   registerAnalyticsTools(registry, services);
+  registerFirebaseTools(registry, services);
   registerSystem(registry, services);
   registerAssetTools(registry, services);
   registerDeployCheckTools(registry, services);

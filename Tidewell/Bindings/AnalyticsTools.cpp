@@ -6,7 +6,11 @@
 
 #include "TWCore/SecretsRedactor.hpp"
 #include "TWCore/SingleFlight.hpp"
+#include "TWDomain/Admob/AdmobService.hpp"
 #include "TWDomain/Analytics/CrashesService.hpp"
+#include "TWDomain/Analytics/DauPortfolio.hpp"
+#include "TWDomain/Analytics/DauService.hpp"
+#include "TWDomain/Analytics/PlayInsightsService.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 
 namespace tw::AgentBindings {
@@ -60,20 +64,24 @@ std::int64_t retentionMetricDay(const ToolArguments& args) {
   return day;
 }
 
+// One section of the Play view when `view` names one; the others come back as null.
+JSONValue playInsightsView(PlayInsightsAppResponse response, const std::string& view) {
+  if (view == "audience") response.acquisition.reset(), response.quality.reset();
+  if (view == "acquisition") response.audience.reset(), response.quality.reset();
+  if (view == "quality") response.audience.reset(), response.acquisition.reset();
+  return response.toJSON();
+}
+
 }  // namespace
 
 AnalyticsServices analyticsServices(AppServices& services, detail::AppResolver resolver) {
   AnalyticsServices analytics;
   analytics.resolveApp = [resolver](const std::string& appId) { return resolver.resolve(appId); };
   analytics.crashes = services.crashesService;
-  analytics.unbuiltKind = [dau = services.dauService, admob = services.admobService,
-                           insights = services.playInsightsService,
-                           portfolio = services.dauPortfolio](const std::string& kind) -> JSONValue {
-    if (kind.starts_with("admob")) admob->unavailable();
-    if (kind.starts_with("play_insights")) insights->unavailable();
-    if (kind == "dau_portfolio") portfolio->unavailable();
-    dau->unavailable();
-  };
+  analytics.dau = services.dauService;
+  analytics.dauPortfolio = services.dauPortfolio;
+  analytics.playInsights = services.playInsightsService;
+  analytics.admob = services.admobService;
   return analytics;
 }
 
@@ -92,13 +100,30 @@ Handler analyticsGetHandler(AnalyticsServices services) {
       app = services.resolveApp(appId);
     }
     if (force && kindText == "crashes") services.crashes->clearCache();
+    if (force && (kindText == "dau" || kindText == "retention" || kindText == "dau_portfolio"))
+      services.dau->clearCache();
 
     const std::string key = kindText + "|" + appId + "|" + std::to_string(days.value_or(0)) + "|" +
                             call.args.string("metric").value_or("") + "|" + call.args.string("view").value_or("");
     return flight->run(key, [&]() -> JSONValue {
       if (!kind) throw AgentError::badInput("unknown analytics kind " + kindText, "kind");
-      if (kindText == "retention") retentionMetricDay(call.args);
-      if (kindText != "crashes") return services.unbuiltKind(kindText);
+      if (kindText == "dau")
+        return services.dau->dau(app->summary.id, app->root, clampedWindow(*kind, days), call.cancellation).toJSON();
+      if (kindText == "retention")
+        return services.dau
+            ->retention(app->summary.id, app->root, retentionMetricDay(call.args), clampedWindow(*kind, days),
+                        call.cancellation)
+            .toJSON();
+      if (kindText == "dau_portfolio") return services.dauPortfolio->fetch(clampedWindow(*kind, days)).toJSON();
+      if (kindText == "play_insights")
+        return playInsightsView(services.playInsights->app(app->summary.id, app->root, clampedWindow(*kind, days)),
+                                call.args.string("view").value_or(""));
+      if (kindText == "play_insights_portfolio") return services.playInsights->portfolio().toJSON();
+      if (kindText == "admob")
+        return services.admob->app(app->summary.id, app->root, clampedWindow(*kind, days), force).toJSON();
+      if (kindText == "admob_portfolio") return services.admob->portfolio(clampedWindow(*kind, days), force).toJSON();
+      if (kindText == "admob_status") return services.admob->status().toJSON();
+      if (kindText == "admob_diagnose") return services.admob->diagnose().toJSON();
       try {
         return services.crashes->crashes(app->summary.id, app->root, clampedWindow(*kind, days), call.cancellation)
             .toJSON();
@@ -106,6 +131,19 @@ Handler analyticsGetHandler(AnalyticsServices services) {
         return JSONValue::object({{"status", "error"}, {"detail", SecretsRedactor::redact(failure.what())}});
       }
     });
+  };
+}
+
+}  // namespace tw::AgentBindings
+
+namespace tw::AgentBindings {
+
+Handler playInsightsProvisionHandler(std::shared_ptr<PlayInsightsService> insights,
+                                     std::shared_ptr<const PlayInsightsProvisioning::Deps> provisioning) {
+  return [insights = std::move(insights), provisioning = std::move(provisioning)](const ToolCall& call) -> JSONValue {
+    const std::string bucketUri = call.args.requireString("bucketUri");
+    if (!bucketUri.starts_with("gs://")) throw AgentError::badInput("a gs://… bucket URI", "bucketUri");
+    return insights->provision(bucketUri, *provisioning).toJSON();
   };
 }
 

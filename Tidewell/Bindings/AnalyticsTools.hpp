@@ -13,19 +13,31 @@ namespace tw {
 
 class AppServices;
 class CrashesService;
+class DauPortfolio;
+class DauService;
+class PlayInsightsService;
+class AdmobService;
+namespace PlayInsightsProvisioning {
+struct Deps;
+}
 
 namespace AgentBindings {
 
-// The services each kind reaches. A kind whose service is not part of the application yet
-// answers through `unbuiltKind`, which throws.
+// The services the kinds reach.
 struct AnalyticsServices {
   std::function<ResolvedApp(const std::string& appId)> resolveApp;
   std::shared_ptr<CrashesService> crashes;
-  std::function<JSONValue(const std::string& kind)> unbuiltKind;
+  std::shared_ptr<DauService> dau;
+  std::shared_ptr<DauPortfolio> dauPortfolio;
+  std::shared_ptr<PlayInsightsService> playInsights;
+  std::shared_ptr<AdmobService> admob;
 };
 
 AnalyticsServices analyticsServices(AppServices& services, detail::AppResolver resolver);
 Handler analyticsGetHandler(AnalyticsServices services);
+// play_insights_provision: links the Play Console reports bucket; an unusable bucket is a status.
+Handler playInsightsProvisionHandler(std::shared_ptr<PlayInsightsService> insights,
+                                     std::shared_ptr<const PlayInsightsProvisioning::Deps> provisioning);
 
 }  // namespace AgentBindings
 }  // namespace tw

@@ -3,6 +3,7 @@
 
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/ConfigStore.hpp"
+#include "TWDomain/Firebase/FirebaseService.hpp"
 #include "TWDomain/IosSetupReadiness.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWExecution/JobManager.hpp"
@@ -162,8 +163,9 @@ Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> c
       }
       reply.set("signing", BlockingIO::run([&] { return signingJSON(app.root, glob); }));
     }
-    for (const auto& [section, key] : {std::pair{"firebase", "firebase"}, std::pair{"privacy", "privacy"},
-                                      std::pair{"landing_page", "landingPage"}}) {
+    if (args.includes("firebase"))
+      reply.set("firebase", BlockingIO::run([&] { return FirebaseService::appState(app.root).toJSON(); }));
+    for (const auto& [section, key] : {std::pair{"privacy", "privacy"}, std::pair{"landing_page", "landingPage"}}) {
       if (args.includes(section)) reply.set(key, unwiredSection(section));
     }
     if (args.includes("findings")) {

@@ -17,7 +17,6 @@
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/Questionnaires/SDKDetector.hpp"
-#include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/StoreSync/ReleaseHistory.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/TerminalCommandCapture.hpp"
@@ -285,8 +284,10 @@ JSONValue releaseAgesJSON(const fs::path& jobsFolder, const std::vector<std::str
 
 }  // namespace
 
-Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths) {
-  return [scanner = std::move(scanner), paths = std::move(paths)](const ToolCall& call) -> JSONValue {
+Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
+                            PortfolioSectionReaders readers) {
+  return [scanner = std::move(scanner), paths = std::move(paths),
+          readers = std::move(readers)](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     JSONValue answer = JSONValue::object();
     const JSONValue unwired = JSONValue::object(
@@ -297,10 +298,8 @@ Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths p
         {"digest_summary", "digestSummary"}};
     for (const auto& [section, key] : sections) {
       if (!args.includes(section)) continue;
-      if (std::string_view(section) == "reviews_snapshot") {
-        answer.set(key, BlockingIO::run([&] {
-                     return ReviewAggregator::currentSnapshot(paths.root(), std::chrono::system_clock::now()).toJSON();
-                   }));
+      if (auto reader = readers.find(section); reader != readers.end()) {
+        answer.set(key, BlockingIO::run([&] { return reader->second(); }));
         continue;
       }
       if (std::string_view(section) != "release_ages") {

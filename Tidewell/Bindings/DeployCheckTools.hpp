@@ -3,6 +3,7 @@
 // assets_order_repair, release_status, app_audit, portfolio_get, credentials_play_key_use,
 // terminal_run and app_get.
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,7 +35,11 @@ Handler assetsOrderRepairHandler(detail::AppResolver resolver, std::shared_ptr<A
 Handler releaseStatusHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> ascClient,
                              std::shared_ptr<PlayClient> playClient);
 Handler appAuditHandler(detail::AppResolver resolver);
-Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths);
+// The readers of portfolio_get's sections, by section name ("crashes_snapshot", ...); each runs
+// only when its section is included. A section without a reader answers "not_implemented".
+using PortfolioSectionReaders = std::map<std::string, std::function<JSONValue()>>;
+Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
+                            PortfolioSectionReaders readers);
 // `save` stores the key path (home written as "~") as the Play key; false when it could not.
 Handler credentialsPlayKeyUseHandler(TWPaths paths, std::shared_ptr<ConfigStore> configStore,
                                      std::function<bool(const std::string& storedPath)> save);

@@ -1,5 +1,8 @@
 // The read-only tools' registration: one app resolver shared by their handlers, the services
 // taken from the container once. Bound in the catalogue's order of the read family.
+#include "TWDomain/Analytics/CrashAggregator.hpp"
+#include "TWDomain/Reviews/ReviewAggregator.hpp"
+#include "TWDomain/Analytics/PlayInsightsService.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/RunTools.hpp"
@@ -16,7 +19,15 @@ void registerReadTools(ToolRegistry& registry, AppServices& services) {
   registry.registerHandler("store_state_get", storeStateGetHandler(resolver, services.playClient, services.ascClient));
   registry.registerHandler("deploy_preflight", deployPreflightHandler(resolver, services.preflightRunner,
                                                                       std::make_shared<PreflightFlight>()));
-  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths));
+  PortfolioSectionReaders sections;
+  sections["reviews_snapshot"] = [root = services.paths.root()] {
+    return ReviewAggregator::currentSnapshot(root, std::chrono::system_clock::now()).toJSON();
+  };
+  sections["crashes_snapshot"] = [root = services.paths.root()] {
+    return CrashAggregator::loadSnapshot(root, std::chrono::system_clock::now()).toJSON();
+  };
+  sections["top_movers"] = [insights = services.playInsightsService] { return insights->portfolio().toJSON(); };
+  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths, std::move(sections)));
   registry.registerHandler("run_devices", RunTools::runDevicesHandler(resolver, services.deviceListCache));
 
   StorePullContext pulls;

@@ -18,6 +18,7 @@
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/UUIDText.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
+#include "Tidewell/Bindings/BackgroundJob.hpp"
 #include "Tidewell/Bindings/JobTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 
@@ -26,27 +27,6 @@ namespace tw::AgentBindings {
 namespace {
 
 using Case = PullServiceError::Case;
-
-// Links a job to the thread that runs it: a cancel before the thread exists answers false.
-class LateCancelBox {
- public:
-  void set(std::function<bool()> action) {
-    std::lock_guard lock(mutex_);
-    action_ = std::move(action);
-  }
-  bool cancel() {
-    std::function<bool()> action;
-    {
-      std::lock_guard lock(mutex_);
-      action = action_;
-    }
-    return action ? action() : false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::function<bool()> action_;
-};
 
 JSONValue nullable(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
 
@@ -64,13 +44,9 @@ void checkDeployLock(const StorePullContext& context, const std::string& appId, 
 std::string platformName(Platform platform) { return platform == Platform::ios ? "ios" : "android"; }
 
 // Runs `body` on a new thread of its own, cancellable through the job.
-void startJob(const std::shared_ptr<JobManager>& jobs, const std::string& jobID,
-              const std::shared_ptr<LateCancelBox>& box, std::function<void(std::stop_token)> body) {
-  auto source = std::make_shared<std::stop_source>();
-  box->set([source] { return source->request_stop(); });
-  std::thread([source, body = std::move(body)] { body(source->get_token()); }).detach();
-  (void)jobs;
-  (void)jobID;
+void startJob(const std::shared_ptr<JobManager>&, const std::string&, const std::shared_ptr<LateCancelBox>& box,
+              std::function<void(std::stop_token)> body) {
+  startBackgroundJob(box, std::move(body));
 }
 
 }  // namespace

@@ -14,10 +14,21 @@
 #include "Tidewell/Container/CertWatchdogService.hpp"
 #include "TWDomain/DeployChecks/ScreenshotOrderService.hpp"
 #include "TWDomain/StoreSync/StoreStateRefreshWiring.hpp"
+#include "TWIntegrations/Google/FirebaseProvisioningClient.hpp"
+#include "TWIntegrations/Google/GaDataClient.hpp"
 #include "TWIntegrations/Google/GcpBootstrapClient.hpp"
 #include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "Tidewell/Container/CrashWiring.hpp"
 #include "Tidewell/Container/DeployNotifications.hpp"
+#include "Tidewell/Container/UsageWiring.hpp"
+#include "Tidewell/Container/AdmobWiring.hpp"
+#include "TWIntegrations/Google/AdmobReportCache.hpp"
+#include "Tidewell/Container/FirebaseHooks.hpp"
+#include "TWDomain/Firebase/FirebaseCreateRunner.hpp"
+#include "TWDomain/Firebase/FirebaseService.hpp"
+#include "Tidewell/Container/PlayInsightsWiring.hpp"
+#include "TWIntegrations/GooglePlay/PlayInsightsGCS.hpp"
+#include "TWIntegrations/GooglePlay/PlayInsightsCsvCache.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
@@ -224,10 +235,23 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   reviewReplyPush = ReviewsWiring::replyPush(playClient, ascClient, paths.root(), bus);
   questionnaires = QuestionnairesWiring::make(configSnapshot, environment_.resourcesFolder, toolLocator, ascClient, bus);
   privacyService = std::make_shared<pending::PrivacyService>();
-  admobService = std::make_shared<pending::AdmobService>();
-  playInsightsService = std::make_shared<pending::PlayInsightsService>();
-  firebaseService = std::make_shared<pending::FirebaseService>();
-  firebaseCreateRunner = std::make_shared<pending::FirebaseCreateRunner>();
+  admobService = std::make_shared<AdmobService>(AdmobWiring::serviceDeps(
+      {configSnapshot, configStore, scanner, googleCreds,
+       std::make_shared<AdmobClient>(transport, AdmobClient::Sleeper([](double seconds) { ASCClient::systemSleeper(seconds, {}); }),
+                                     endpoints.google),
+       std::make_shared<AdmobReportCache>(), paths.root()}));
+  {
+    PlayInsightsWiring::Inputs inputs{
+        configStore,
+        scanner,
+        googleCreds,
+        std::make_shared<PlayInsightsGCSClient>(transport, ASCClient::systemSleeper, endpoints.play.storageBase),
+        std::make_shared<PlayInsightsCsvCache>(),
+        paths.root()};
+    playInsightsService = std::make_shared<PlayInsightsService>(PlayInsightsWiring::serviceDeps(inputs));
+    playInsightsProvisioning =
+        std::make_shared<const PlayInsightsProvisioning::Deps>(PlayInsightsWiring::provisioningDeps(inputs));
+  }
   flutterfireRunner = std::make_shared<pending::FlutterfireRunner>();
   CrashWiring::Inputs crashInputs{configSnapshot, configStore, scanner, googleCreds,
                                   std::make_shared<GcpBootstrapClient>(
@@ -238,8 +262,37 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   crashAggregator = std::make_shared<CrashAggregator>(CrashWiring::aggregatorDeps(crashInputs));
   reviewAggregator = ReviewsWiring::aggregator(configStore, scanner, playClient, ascClient, bus);
   csBatch = std::make_shared<pending::CSBatchService>();
-  dauService = std::make_shared<pending::DauService>();
-  dauPortfolio = std::make_shared<pending::DauPortfolio>();
+  UsageWiring::Inputs usageInputs{configSnapshot,
+                                  configStore,
+                                  scanner,
+                                  googleCreds,
+                                  crashInputs.cloud,
+                                  std::make_shared<FirebaseProvisioningClient>(
+                                      transport, [](double seconds) { ASCClient::systemSleeper(seconds, {}); },
+                                      endpoints.google),
+                                  std::make_shared<GaDataClient>(transport, endpoints.google),
+                                  paths.root()};
+  dauService = std::make_shared<DauService>(UsageWiring::serviceDeps(usageInputs));
+  {
+    FirebaseService::Deps deps;
+    deps.loadUserADCToken = [credentials = googleCreds] { return credentials->userToken().token; };
+    deps.client = usageInputs.firebase;
+    deps.which = [locator = toolLocator](const std::string& tool) { return ServiceWiring::which(*locator, tool); };
+    deps.checkFlutterfire = [locator = toolLocator] { return FirebaseHooks::checkFlutterfire(*locator); };
+    deps.checkPod = [locator = toolLocator] { return FirebaseHooks::checkPod(*locator); };
+    deps.checkXcodeprojGem = [locator = toolLocator] { return FirebaseHooks::checkXcodeprojGem(*locator); };
+    deps.oauthClientPath = [snapshot = configSnapshot] { return ServiceWiring::oauthClientPath(*snapshot); };
+    firebaseService = std::make_shared<FirebaseService>(std::move(deps));
+  }
+  {
+    FirebaseCreateRunner::Deps deps;
+    deps.loadUserADCToken = [credentials = googleCreds] { return credentials->userToken().token; };
+    deps.client = usageInputs.firebase;
+    deps.sleep = ASCClient::systemSleeper;
+    deps.reauthCommand = [snapshot = configSnapshot] { return FirebaseHooks::reauthCommand(*snapshot); };
+    firebaseCreateRunner = std::make_shared<FirebaseCreateRunner>(std::move(deps));
+  }
+  dauPortfolio = std::make_shared<DauPortfolio>(UsageWiring::portfolioDeps(usageInputs, dauService));
   competitorsService = CompetitorsWiring::service(configSnapshot);
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
                                                     headlessPanels());

@@ -68,6 +68,15 @@ namespace tw {
 class CrashAggregator;
 class ReviewAggregator;
 class CrashesService;
+class DauService;
+class DauPortfolio;
+class PlayInsightsService;
+class FirebaseService;
+class AdmobService;
+class FirebaseCreateRunner;
+namespace PlayInsightsProvisioning {
+struct Deps;
+}
 
 class NavigationModel;  // the window's; the container only holds it weakly
 class ConfigFileWatch;
@@ -254,17 +263,19 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<ReviewReplyPushService> reviewReplyPush;
   std::shared_ptr<QuestionnairesService> questionnaires;
   std::shared_ptr<pending::PrivacyService> privacyService;
-  std::shared_ptr<pending::AdmobService> admobService;
-  std::shared_ptr<pending::PlayInsightsService> playInsightsService;
-  std::shared_ptr<pending::FirebaseService> firebaseService;
-  std::shared_ptr<pending::FirebaseCreateRunner> firebaseCreateRunner;
+  std::shared_ptr<AdmobService> admobService;
+  std::shared_ptr<PlayInsightsService> playInsightsService;
+  // The collaborators of linking the Play reports bucket.
+  std::shared_ptr<const PlayInsightsProvisioning::Deps> playInsightsProvisioning;
+  std::shared_ptr<FirebaseService> firebaseService;
+  std::shared_ptr<FirebaseCreateRunner> firebaseCreateRunner;
   std::shared_ptr<pending::FlutterfireRunner> flutterfireRunner;
   std::shared_ptr<CrashesService> crashesService;
   std::shared_ptr<CrashAggregator> crashAggregator;
   std::shared_ptr<ReviewAggregator> reviewAggregator;
   std::shared_ptr<pending::CSBatchService> csBatch;
-  std::shared_ptr<pending::DauService> dauService;
-  std::shared_ptr<pending::DauPortfolio> dauPortfolio;
+  std::shared_ptr<DauService> dauService;
+  std::shared_ptr<DauPortfolio> dauPortfolio;
   std::shared_ptr<CompetitorsService> competitorsService;
   std::shared_ptr<pending::HandoffService> handoffs;
   // The delivery of prompts into agent sessions that the hand-offs and batch replies are given.

@@ -5,6 +5,7 @@
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWConfig.hpp"
+#include "TWDomain/Firebase/FirebaseWirer.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/StoreSync/AscPullService.hpp"
 #include "TWDomain/StoreSync/PlayPullService.hpp"
@@ -40,8 +41,13 @@ PortfolioCreate::Deps AppServices::creationDeps() const {
     while (!stderrText.empty() && stderrText.back() == '\n') stderrText.pop_back();
     return PortfolioCreate::RunResult{result.exitCode, stderrText, result.timedOut};
   };
-  // Repairing the release build belongs to the Firebase wiring, which is not built yet.
-  deps.healReleaseMinify = [](const fs::path&) {};
+  // The report and any error are discarded: a new app builds either way.
+  deps.healReleaseMinify = [](const fs::path& folder) {
+    try {
+      FirebaseWirer::healReleaseMinify(folder);
+    } catch (const std::exception&) {
+    }
+  };
   deps.readApplicationId = [](const fs::path& folder) { return ProjectReader::androidApplicationId(folder); };
   return deps;
 }

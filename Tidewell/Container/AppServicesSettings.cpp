@@ -9,6 +9,7 @@
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWDomain/Analytics/CrashesService.hpp"
+#include "TWDomain/Analytics/DauService.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
@@ -112,6 +113,7 @@ void AppServices::reloadConfig(bool quiet) {
       lastConfigReloadFailure_.reset();
       // A changed service-account key takes effect at the next request.
       crashesService->clearCache();
+      dauService->clearCache();
       bus->publish(TWEvent::ConfigRootsChanged{});
       if (!quiet)
         toasts->show(ToastTone::ok, TW_L("Reloaded config.json", "Toast title"), paths.configFile().string());

@@ -78,15 +78,9 @@ struct PullService : Service {
 
 TW_PENDING_SERVICE(ScreenshotOrderService, "Screenshot order");
 TW_PENDING_SERVICE(PrivacyService, "Privacy policy");
-TW_PENDING_SERVICE(AdmobService, "AdMob");
-TW_PENDING_SERVICE(PlayInsightsService, "Play Console reports");
-TW_PENDING_SERVICE(FirebaseService, "Firebase");
-TW_PENDING_SERVICE(FirebaseCreateRunner, "Firebase project creation");
 TW_PENDING_SERVICE(FlutterfireRunner, "FlutterFire");
 TW_PENDING_SERVICE(CrashesService, "Crashes");
 TW_PENDING_SERVICE(CSBatchService, "Review reply drafting");
-TW_PENDING_SERVICE(DauService, "Daily active users");
-TW_PENDING_SERVICE(DauPortfolio, "Portfolio daily active users");
 TW_PENDING_SERVICE(AttentionService, "Attention");
 TW_PENDING_SERVICE(HandoffService, "Hand-offs");
 TW_PENDING_SERVICE(AppUpdater, "Updates");

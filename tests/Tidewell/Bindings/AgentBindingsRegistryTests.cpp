@@ -56,6 +56,7 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
       &AgentBindings::analyticsToolNames(),
       &AgentBindings::deployToolNames(),
       &AgentBindings::agentSessionToolNames(),
+      &AgentBindings::firebaseToolNames(),
   };
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];

@@ -1,5 +1,6 @@
 #include "BindingsFixture.hpp"
 #include "CrashesGoogleServer.hpp"
+#include "tests/support/TestFiles.hpp"
 
 namespace tw::testing {
 namespace {
@@ -76,9 +77,35 @@ TEST_F(AnalyticsToolsTest, ArgumentsAreCheckedBeforeAnyService) {
   }
   EXPECT_EQ(callError("analytics_get", JSONValue::object({{"kind", "crashes"}, {"appId", "nope"}})).code,
             AgentError::Code::notFound);
-  // The usage service is not part of the application yet.
-  EXPECT_EQ(callError("analytics_get", JSONValue::object({{"kind", "dau_portfolio"}})).detail.at("reason"),
-            JSONValue("not_implemented"));
+}
+
+TEST_F(AnalyticsToolsTest, DailyActiveUsersComeFromGA4SplitByPlatformAndAreCached) {
+  google_.writeUsageFile(root_, "weather_now");
+  bootWithGoogle();
+  const JSONValue answer = call("analytics_get", JSONValue::object({{"kind", "dau"}, {"appId", "weather_now"}}));
+  EXPECT_EQ(answer.encoded(),
+            R"({"avg":112.5,"detail":null,"firebaseProjectId":"weather-prod","lastFinalizedDate":"20250301",)"
+            R"("propertyId":"4242","series":[{"android":100,"date":"20250301","users":105},)"
+            R"({"android":80,"date":"20250302","ios":40,"users":120}],"status":"ok","total":225})");
+  for (const auto& seen : google_.seen()) {
+    if (seen.path.find(":runReport") == std::string::npos) continue;
+    EXPECT_EQ(seen.headers.at("x-goog-user-project"), "weather-prod");
+    const JSONValue body = JSONValue::parse(seen.body);
+    EXPECT_EQ(text((*body["dateRanges"]->arrayValue())[0]["startDate"]), "29daysAgo");
+  }
+  call("analytics_get", JSONValue::object({{"kind", "dau"}, {"appId", "weather_now"}}));
+  EXPECT_EQ(google_.usageReports(), 1);
+  call("analytics_get", JSONValue::object({{"kind", "retention"}, {"appId", "weather_now"}, {"force", true}}));
+  call("analytics_get", JSONValue::object({{"kind", "dau"}, {"appId", "weather_now"}}));
+  EXPECT_EQ(google_.usageReports(), 3);  // force emptied the usage caches
+
+  // The portfolio bypasses the cache and rounds through the same rules.
+  const JSONValue portfolio = call("analytics_get", JSONValue::object({{"kind", "dau_portfolio"}, {"days", 0}}));
+  EXPECT_EQ(text(portfolio["status"]), "ok") << portfolio.encoded();
+  EXPECT_EQ(portfolio["totalDauToday"]->intValue(), 120);
+  EXPECT_EQ(portfolio["perApp"]->arrayValue()->at(0).encoded(),
+            R"({"app_id":"weather_now","app_name":"weather_now","dau_avg_30d":112.5,"dau_today":120,"status":"ok"})");
+  EXPECT_EQ(google_.usageReports(), 4);
 }
 
 TEST_F(AnalyticsToolsTest, WithoutServiceAccountCrashesAnswerAStatusNotAnError) {
@@ -88,6 +115,55 @@ TEST_F(AnalyticsToolsTest, WithoutServiceAccountCrashesAnswerAStatusNotAnError) 
   const JSONValue answer = call("analytics_get", JSONValue::object({{"kind", "crashes"}, {"appId", "weather_now"}}));
   EXPECT_EQ(text(answer["status"]), "error");
   EXPECT_NE(text(answer["detail"]).find("No service account configured for Crashlytics"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(AnalyticsToolsTest, AdmobKindsAnswerStatusesWithoutASignIn) {
+  testsupport::ScopedEnv credentials("GOOGLE_APPLICATION_CREDENTIALS", (home_ / "missing-adc.json").string());
+  addApp({"weather_now", "com.example.weather", std::nullopt, std::nullopt});
+  writeFile(portfolio_ / "weather_now" / "android/app/src/main/AndroidManifest.xml",
+            "<meta-data android:name=\"com.google.android.gms.ads.APPLICATION_ID\" android:value=\"ca-app-pub-1~2\"/>");
+  writeConfig();
+  boot();
+  EXPECT_EQ(text(call("analytics_get", JSONValue::object({{"kind", "admob_status"}}))["status"]), "needs_reauth");
+  const JSONValue diagnosis = call("analytics_get", JSONValue::object({{"kind", "admob_diagnose"}}));
+  EXPECT_EQ(diagnosis["hasRequiredAdmobScope"]->boolValue(), false);
+  const JSONValue app =
+      call("analytics_get", JSONValue::object({{"kind", "admob"}, {"appId", "weather_now"}, {"days", 500}}));
+  EXPECT_EQ(text(app["status"]), "needs_reauth") << app.encoded();
+  EXPECT_EQ(text(app["admobAppID"]), "ca-app-pub-1~2");
+  EXPECT_EQ(text(call("analytics_get", JSONValue::object({{"kind", "admob_portfolio"}}))["status"]), "needs_reauth");
+}
+
+TEST_F(AnalyticsToolsTest, PlayInsightsProvisionChecksThePrefixAndAnswersStatuses) {
+  writeConfig();
+  boot();
+  for (const char* uri : {"GS://pubsite_prod_1234567890", "https://storage.googleapis.com/x"}) {
+    const AgentError error = callError("play_insights_provision", JSONValue::object({{"bucketUri", uri}}));
+    EXPECT_EQ(error.code, AgentError::Code::badInput) << uri;
+    EXPECT_EQ(error.message, "a gs://\u2026 bucket URI");
+  }
+  EXPECT_EQ(text(call("play_insights_provision", JSONValue::object({{"bucketUri", "gs://"}}))["status"]), "bad_uri");
+  const JSONValue noKey =
+      call("play_insights_provision", JSONValue::object({{"bucketUri", " gs://pubsite_prod_1234567890\n"}}));
+  EXPECT_EQ(noKey.encoded(),
+            R"({"bucketUri":"gs://pubsite_prod_1234567890","detail":"SA JSON not found: None",)"
+            R"("developerAccountId":"1234567890","status":"auth_failed"})");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "play-insights-state.json"));
+
+  // Without a link the Play views say so, in analytics_get and in portfolio_get's movers.
+  EXPECT_EQ(text(call("analytics_get", JSONValue::object({{"kind", "play_insights_portfolio"}}))["status"]),
+            "needs_provisioning");
+  const JSONValue portfolio =
+      call("portfolio_get", JSONValue::object({{"include", JSONValue::array({"top_movers", "crashes_snapshot"})}}));
+  EXPECT_EQ(text((*portfolio["topMovers"])["status"]), "needs_provisioning");
+  ASSERT_NE(portfolio["crashesSnapshot"], nullptr);
+  EXPECT_EQ((*portfolio["crashesSnapshot"])["error"], nullptr) << portfolio.encoded();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A loopback Google for the crash features: the service-account token exchange and BigQuery's
-// jobs.query answer for one Android export table, with the files that point an application at it.
+// A loopback Google for the crash and usage features: the service-account token exchange,
+// BigQuery's jobs.query answer for one Android export table and the GA4 Data API's daily
+// active users report, with the files that point an application at them.
 #pragma once
 #include <atomic>
 #include <filesystem>
@@ -21,6 +22,7 @@ class CrashesGoogleServer {
 
   std::string root() const { return server_.root(); }
   int queries() const { return queries_.load(); }
+  int usageReports() const { return usageReports_.load(); }
   std::vector<testsupport::LoopbackServer::Seen> seen() const { return server_.seen(); }
 
   // The user defaults "endpoints" value that sends every Google client here.
@@ -39,6 +41,17 @@ class CrashesGoogleServer {
         << JSONValue::object({{appId, JSONValue::object({{"firebase_project_id", "weather-prod"},
                                                           {"android_bundle_id", "com.example.weather"},
                                                           {"has_android_dataset", true},
+                                                          {"provisioned_at", 1.0}})}})
+               .encoded();
+  }
+
+  // The usage link file of an app whose GA4 property is known, so no provisioning call reaches
+  // Google. The key file comes from writeCrashFiles.
+  void writeUsageFile(const std::filesystem::path& dataRoot, const std::string& appId) const {
+    std::filesystem::create_directories(dataRoot);
+    std::ofstream(dataRoot / "dau-state.json")
+        << JSONValue::object({{appId, JSONValue::object({{"firebase_project_id", "weather-prod"},
+                                                          {"ga4_property_id", "4242"},
                                                           {"provisioned_at", 1.0}})}})
                .encoded();
   }
@@ -67,10 +80,21 @@ class CrashesGoogleServer {
                       {"v":null},{"v":null},{"v":null},{"v":"FATAL"}]}],
         "totalRows":"2","totalBytesProcessed":"1024","cacheHit":false})"};
     }
+    if (seen.method == "POST" && seen.path == "/v1beta/properties/4242:runReport") {
+      ++usageReports_;
+      return {200, R"({"dimensionHeaders":[{"name":"date"},{"name":"platform"}],
+        "metricHeaders":[{"name":"activeUsers","type":"TYPE_INTEGER"}],
+        "rows":[{"dimensionValues":[{"value":"20250302"},{"value":"iOS"}],"metricValues":[{"value":"40"}]},
+                {"dimensionValues":[{"value":"20250301"},{"value":"Android"}],"metricValues":[{"value":"100"}]},
+                {"dimensionValues":[{"value":"20250302"},{"value":"Android"}],"metricValues":[{"value":"80"}]},
+                {"dimensionValues":[{"value":"20250301"},{"value":"web"}],"metricValues":[{"value":"5"}]}],
+        "rowCount":4,"metadata":{"currencyCode":"USD","timeZone":"Europe/Berlin"},"kind":"analyticsData#runReport"})"};
+    }
     return {404, R"({"error":{"code":404,"message":"Not found","status":"NOT_FOUND"}})"};
   }
 
   std::atomic<int> queries_{0};
+  std::atomic<int> usageReports_{0};
   testsupport::LoopbackServer server_;
 };
 

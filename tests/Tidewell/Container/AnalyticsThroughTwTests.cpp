@@ -1,5 +1,5 @@
 // analytics_get end to end: the real `tidewell` executable headless, the real `tw` helper over the
-// agent socket, and a loopback Google serving the token exchange and BigQuery.
+// agent socket, and a loopback Google serving the token exchange, BigQuery and GA4.
 #include <signal.h>
 
 #include <filesystem>
@@ -44,7 +44,7 @@ class AnalyticsThroughTwTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(AnalyticsThroughTwTest, CrashesOfOneAppAnswerThroughTheSocket) {
+TEST_F(AnalyticsThroughTwTest, CrashesAndUsageOfOneAppAnswerThroughTheSocket) {
   CrashesGoogleServer google;
   const fs::path project = home_ / "apps" / "weather_now";
   fs::create_directories(project / "android" / "app");
@@ -52,6 +52,7 @@ TEST_F(AnalyticsThroughTwTest, CrashesOfOneAppAnswerThroughTheSocket) {
   std::ofstream(project / "android" / "app" / "build.gradle")
       << "android {\n  defaultConfig {\n    applicationId \"com.example.weather\"\n  }\n}\n";
   google.writeCrashFiles(root_, home_ / "sa.json", "weather_now");
+  google.writeUsageFile(root_, "weather_now");
   std::ofstream(root_ / "config.json") << JSONValue::object({{"portfolioRoots", JSONValue::array({JSONValue::object(
                                                                   {{"path", (home_ / "apps").string()}, {"label", "Apps"}})})},
                                                               {"google", JSONValue::object({{"serviceAccountJson",
@@ -80,6 +81,11 @@ TEST_F(AnalyticsThroughTwTest, CrashesOfOneAppAnswerThroughTheSocket) {
   EXPECT_EQ(*crashes[0]["issue_id"], JSONValue("new-issue"));
   EXPECT_EQ(*crashes[1]["event_count"], JSONValue(40));
   EXPECT_EQ(google.queries(), 1);
+
+  const TwResult usage = runTw({"call", "analytics_get", "--json", R"({"kind":"dau","appId":"weather_now"})"}, environment());
+  EXPECT_EQ(usage.status, 0) << usage.err;
+  const JSONValue dau = JSONValue::parse(usage.out);
+  EXPECT_EQ(dau["total"] ? dau["total"]->intValue() : std::nullopt, 225) << usage.out;
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(testsupport::waitExit(pid), 0);
