@@ -86,4 +86,39 @@ std::optional<DeployRecord> ReleaseHistory::lastSuccessfulRelease(const fs::path
   return std::nullopt;
 }
 
+std::vector<ReleaseAgeAppSummary> ReleaseHistory::releaseAges(const fs::path& jobsFolder,
+                                                              const std::vector<std::string>& appIds, Instant now) {
+  return releaseAges(records(jobsFolder), appIds, now);
+}
+
+std::vector<ReleaseAgeAppSummary> ReleaseHistory::releaseAges(const std::vector<DeployRecord>& records,
+                                                              const std::vector<std::string>& appIds, Instant now) {
+  const std::set<std::string> requested(appIds.begin(), appIds.end());
+  std::map<std::string, const DeployRecord*> chosen;
+  for (const auto& record : records) {
+    if (!requested.count(record.appId) || chosen.count(record.appId)) continue;
+    if (!releaseLanes().count(record.lane) || record.status != "succeeded") continue;
+    chosen.emplace(record.appId, &record);
+  }
+  std::vector<ReleaseAgeAppSummary> summaries;
+  for (const auto& appId : appIds) {
+    ReleaseAgeAppSummary summary{appId, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    if (auto found = chosen.find(appId); found != chosen.end()) {
+      const DeployRecord& release = *found->second;
+      const Instant at = release.finishedAt.value_or(release.startedAt);
+      summary.lastReleaseAgeDays = ageInDays(at, now);
+      summary.lastReleaseAt = at;
+      summary.lastVersion = release.versionAfter;
+      summary.lastPlatform = release.platform;
+    }
+    summaries.push_back(std::move(summary));
+  }
+  return summaries;
+}
+
+std::int64_t ReleaseHistory::ageInDays(Instant from, Instant to) {
+  using Days = std::chrono::duration<std::int64_t, std::ratio<86400>>;
+  return (std::chrono::floor<Days>(to) - std::chrono::floor<Days>(from)).count();
+}
+
 }  // namespace tw

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -9,6 +11,16 @@
 #include "TWDomain/StoreSync/DeployRecord.hpp"
 
 namespace tw {
+
+// How long ago an app last shipped a successful release; only appId without one.
+struct ReleaseAgeAppSummary {
+  std::string appId;
+  std::optional<std::int64_t> lastReleaseAgeDays;
+  std::optional<Instant> lastReleaseAt;  // finishedAt, else startedAt
+  std::optional<std::string> lastVersion;
+  std::optional<std::string> lastPlatform;
+  bool operator==(const ReleaseAgeAppSummary&) const = default;
+};
 
 // Reads the job records of the jobs folder back as deploy records. Never fails: a folder that
 // cannot be listed reads as empty, and files that cannot be read or decoded are skipped.
@@ -32,6 +44,13 @@ struct ReleaseHistory {
   // The app's newest release record whose status is "succeeded".
   static std::optional<DeployRecord> lastSuccessfulRelease(const std::filesystem::path& jobsFolder,
                                                            const std::string& appId);
+  // One summary per requested id, in the request's order, from one read of the folder.
+  static std::vector<ReleaseAgeAppSummary> releaseAges(const std::filesystem::path& jobsFolder,
+                                                       const std::vector<std::string>& appIds, Instant now);
+  static std::vector<ReleaseAgeAppSummary> releaseAges(const std::vector<DeployRecord>& records,
+                                                       const std::vector<std::string>& appIds, Instant now);
+  // Whole UTC calendar days from the day of `from` to the day of `to`; negative when `from` is later.
+  static std::int64_t ageInDays(Instant from, Instant to);
 };
 
 }  // namespace tw

@@ -279,8 +279,10 @@ JSONValue releaseAgesJSON(const fs::path& jobsFolder, const std::vector<std::str
 
 }  // namespace
 
-Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths) {
-  return [scanner = std::move(scanner), paths = std::move(paths)](const ToolCall& call) -> JSONValue {
+Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
+                            std::shared_ptr<AttentionService> attention) {
+  return [scanner = std::move(scanner), paths = std::move(paths),
+          attention = std::move(attention)](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     JSONValue answer = JSONValue::object();
     const JSONValue unwired = JSONValue::object(
@@ -291,6 +293,10 @@ Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths p
         {"digest_summary", "digestSummary"}};
     for (const auto& [section, key] : sections) {
       if (!args.includes(section)) continue;
+      if (std::string_view(section) == "attention") {
+        answer.set(key, BlockingIO::run([&] { return attention->snapshot().toJSON(); }));
+        continue;
+      }
       if (std::string_view(section) != "release_ages") {
         answer.set(key, unwired);
         continue;

@@ -15,6 +15,7 @@
 namespace tw {
 
 class ASCClient;
+class AttentionService;
 class LockManager;
 class PlayClient;
 class PreflightRunner;
@@ -34,7 +35,8 @@ Handler assetsOrderRepairHandler(detail::AppResolver resolver, std::shared_ptr<A
 Handler releaseStatusHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> ascClient,
                              std::shared_ptr<PlayClient> playClient);
 Handler appAuditHandler(detail::AppResolver resolver);
-Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths);
+Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
+                            std::shared_ptr<AttentionService> attention);
 // `save` stores the key path (home written as "~") as the Play key; false when it could not.
 Handler credentialsPlayKeyUseHandler(TWPaths paths, std::shared_ptr<ConfigStore> configStore,
                                      std::function<bool(const std::string& storedPath)> save);

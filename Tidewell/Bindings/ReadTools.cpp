@@ -15,7 +15,7 @@ void registerReadTools(ToolRegistry& registry, AppServices& services) {
   registry.registerHandler("store_state_get", storeStateGetHandler(resolver, services.playClient, services.ascClient));
   registry.registerHandler("deploy_preflight", deployPreflightHandler(resolver, services.preflightRunner,
                                                                       std::make_shared<PreflightFlight>()));
-  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths));
+  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths, services.attentionService));
 
   StorePullContext pulls;
   pulls.resolver = resolver;

@@ -128,13 +128,43 @@ Handler portfolioRootsHandler(AppServices& services) {
 }
 
 Handler portfolioSweepHandler(AppServices& services) {
-  return [sync = services.portfolioSync](const ToolCall& call) -> JSONValue {
+  return [sync = services.portfolioSync, monitor = services.portfolioRefresh](const ToolCall& call) -> JSONValue {
     const std::string action = call.args.requireString("action");
-    if (action != "start" && action != "status" && action != "stop")
-      throw AgentError::badInput("start, status or stop", "action");
-    // The store-state sweep and the window's refresh-all follower are not part of the
-    // application yet.
-    sync->unavailable();
+    if (action == "start") {
+      const SweepProgress before = sync->progressSnapshot();
+      monitor->start();
+      return JSONValue::object({
+          {"started", !before.running},
+          {"alreadyRunning", before.running},
+          {"progress", sync->progressSnapshot().toJSON()},
+      });
+    }
+    if (action == "status") {
+      const SweepProgress progress = sync->progressSnapshot();
+      const bool stopping = monitor->stopping();
+      return JSONValue::object({
+          {"progress", progress.toJSON()},
+          {"monitorAttached", monitor->isActive()},
+          {"canStop", monitor->holdsCancelHook() && !stopping},
+          {"stopping", stopping},
+      });
+    }
+    if (action == "stop") {
+      const SweepProgress progress = sync->progressSnapshot();
+      if (monitor->holdsCancelHook()) {
+        // A second stop while the first winds down answers the same as the first.
+        monitor->stop();
+        return JSONValue::object({{"stopping", true}, {"completed", progress.completed}, {"total", progress.total}});
+      }
+      if (progress.running) {
+        throw AgentError::preconditionFailed(
+            "the running sweep is the daemon's — only a sweep started from Refresh all / portfolio_sweep start can be "
+            "stopped",
+            "not_stoppable");
+      }
+      throw AgentError::preconditionFailed("no sweep is running", "not_running");
+    }
+    throw AgentError::badInput("start, status or stop", "action");
   };
 }
 

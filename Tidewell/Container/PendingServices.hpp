@@ -127,18 +127,12 @@ TW_PENDING_SERVICE(CrashesService, "Crashes");
 TW_PENDING_SERVICE(CSBatchService, "Review reply drafting");
 TW_PENDING_SERVICE(DauService, "Daily active users");
 TW_PENDING_SERVICE(DauPortfolio, "Portfolio daily active users");
-TW_PENDING_SERVICE(AttentionService, "Attention");
 TW_PENDING_SERVICE(HandoffService, "Hand-offs");
 TW_PENDING_SERVICE(AppUpdater, "Updates");
 
 struct Aggregator : Service {
   using Service::Service;
   void sweep(const std::string&) const { unavailable(); }
-};
-
-struct PortfolioSync : Service {
-  PortfolioSync() : Service("Store-state sweep") {}
-  void sweep(bool, double) const { unavailable(); }
 };
 
 // Nothing ships to iOS while the pipeline is not built.
