@@ -21,6 +21,7 @@
 #include "TWExecution/TerminalCommandCapture.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
 #include "TWIntegrations/GooglePlay/PlayClient.hpp"
+#include "Tidewell/Bindings/CredentialTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 
 namespace tw::AgentBindings {
@@ -457,7 +458,7 @@ namespace tw::AgentBindings {
 
 const std::set<std::string>& deployCheckToolNames() {
   static const std::set<std::string> names{"assets_order_repair", "release_status", "credentials_play_key_use",
-                                           "terminal_run"};
+                                           "credentials_set",     "credentials_clear", "terminal_run"};
   return names;
 }
 
@@ -474,6 +475,11 @@ void registerDeployCheckTools(ToolRegistry& registry, AppServices& services) {
                                      patch.playServiceAccountJson = stored;
                                      return detail::lock(container)->saveCredentials(patch);
                                    }));
+  CredentialsSave saveCredentials = [container = services.weak_from_this()](const CredentialsPatch& patch) {
+    return detail::lock(container)->saveCredentials(patch);
+  };
+  registry.registerHandler("credentials_set", credentialsSetHandler(services.configStore, saveCredentials));
+  registry.registerHandler("credentials_clear", credentialsClearHandler(services.configStore, saveCredentials));
   registry.registerHandler("terminal_run", terminalRunHandler(services.paths, [](const fs::path& script) {
                              try {
                                TerminalCommandCapture::openInTerminal(script);
