@@ -16,6 +16,7 @@
 #include "TWDomain/PlayKeyInbox.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/Health/PortfolioAggregates.hpp"
 #include "TWDomain/StoreSync/ReleaseHistory.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/TerminalCommandCapture.hpp"
@@ -281,11 +282,13 @@ JSONValue releaseAgesJSON(const fs::path& jobsFolder, const std::vector<std::str
 }  // namespace
 
 Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
-                            std::shared_ptr<AttentionService> attention) {
-  return [scanner = std::move(scanner), paths = std::move(paths),
-          attention = std::move(attention)](const ToolCall& call) -> JSONValue {
+                            std::shared_ptr<AttentionService> attention,
+                            std::function<PortfolioAggregates()> aggregates) {
+  return [scanner = std::move(scanner), paths = std::move(paths), attention = std::move(attention),
+          aggregates = std::move(aggregates)](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     JSONValue answer = JSONValue::object();
+    std::optional<PortfolioAggregates> collected;  // one gathering serves both sections
     const JSONValue unwired = JSONValue::object(
         {{"error", JSONValue::object({{"code", "not_implemented"}, {"message", "this section is not wired yet"}})}});
     const std::pair<const char*, const char*> sections[] = {
@@ -296,6 +299,17 @@ Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths p
       if (!args.includes(section)) continue;
       if (std::string_view(section) == "attention") {
         answer.set(key, BlockingIO::run([&] { return attention->snapshot().toJSON(); }));
+        continue;
+      }
+      if (std::string_view(section) == "ranked" || std::string_view(section) == "digest_summary") {
+        if (!collected) collected = BlockingIO::run([&] { return aggregates(); });
+        if (std::string_view(section) == "digest_summary") {
+          answer.set(key, collected->json());
+        } else {
+          JSONValue::Array ranked;
+          for (const auto& app : collected->rankedApps()) ranked.push_back(app.json());
+          answer.set(key, JSONValue(std::move(ranked)));
+        }
         continue;
       }
       if (std::string_view(section) != "release_ages") {
@@ -309,9 +323,11 @@ Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths p
                    return releaseAgesJSON(paths.root() / "jobs", ids, std::chrono::system_clock::now());
                  }));
     }
-    if (args.includes("ranked") || args.includes("digest_summary")) {
-      answer.set("metricError", JSONValue());
-      answer.set("metricNotes", JSONValue());
+    if (collected) {
+      const std::optional<std::string> errors = collected->sourceErrors();
+      const std::optional<std::string> notes = collected->notices();
+      answer.set("metricError", errors ? JSONValue(*errors) : JSONValue());
+      answer.set("metricNotes", notes ? JSONValue(*notes) : JSONValue());
     }
     return answer;
   };

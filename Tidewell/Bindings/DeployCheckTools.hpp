@@ -16,6 +16,7 @@ namespace tw {
 
 class ASCClient;
 class AttentionService;
+struct PortfolioAggregates;
 class LockManager;
 class PlayClient;
 class PreflightRunner;
@@ -35,8 +36,10 @@ Handler assetsOrderRepairHandler(detail::AppResolver resolver, std::shared_ptr<A
 Handler releaseStatusHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> ascClient,
                              std::shared_ptr<PlayClient> playClient);
 Handler appAuditHandler(detail::AppResolver resolver);
+// `aggregates` gathers the portfolio's numbers for the ranked and digest sections.
 Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
-                            std::shared_ptr<AttentionService> attention);
+                            std::shared_ptr<AttentionService> attention,
+                            std::function<PortfolioAggregates()> aggregates);
 // `save` stores the key path (home written as "~") as the Play key; false when it could not.
 Handler credentialsPlayKeyUseHandler(TWPaths paths, std::shared_ptr<ConfigStore> configStore,
                                      std::function<bool(const std::string& storedPath)> save);

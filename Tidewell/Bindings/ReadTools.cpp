@@ -5,6 +5,7 @@
 #include "Tidewell/Bindings/StorePullTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/HealthWiring.hpp"
 
 namespace tw::AgentBindings {
 
@@ -15,7 +16,12 @@ void registerReadTools(ToolRegistry& registry, AppServices& services) {
   registry.registerHandler("store_state_get", storeStateGetHandler(resolver, services.playClient, services.ascClient));
   registry.registerHandler("deploy_preflight", deployPreflightHandler(resolver, services.preflightRunner,
                                                                       std::make_shared<PreflightFlight>()));
-  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths, services.attentionService));
+  registry.registerHandler(
+      "portfolio_get",
+      portfolioGetHandler(services.scanner, services.paths, services.attentionService,
+                          [deps = HealthWiring::aggregatesDeps(services.scanner, services.paths.root())] {
+                            return PortfolioAggregates::collect(deps);
+                          }));
 
   StorePullContext pulls;
   pulls.resolver = resolver;

@@ -60,4 +60,17 @@ AttentionService::Deps attentionDeps(std::shared_ptr<ConfigStore> configStore, s
   return deps;
 }
 
+PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scanner, const std::filesystem::path& runtimeDir) {
+  PortfolioAggregates::Deps deps;
+  deps.runtimeDir = runtimeDir;
+  deps.jobsDir = runtimeDir / "jobs";
+  deps.appIds = [scanner = std::move(scanner)] {
+    std::vector<std::string> ids;
+    if (const std::shared_ptr<const ScanResult> scan = scanner->lastResultShared())
+      for (const auto& app : scan->apps) ids.push_back(app.id);
+    return ids;
+  };
+  return deps;
+}
+
 }  // namespace tw::HealthWiring

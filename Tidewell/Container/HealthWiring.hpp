@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "TWDomain/Health/AttentionService.hpp"
+#include "TWDomain/Health/PortfolioAggregates.hpp"
 #include "TWDomain/Health/PortfolioSync.hpp"
 #include "Tidewell/Container/ContainerBoxes.hpp"
 
@@ -30,6 +31,10 @@ PortfolioSync::Deps portfolioSyncDeps(const SweepInputs& inputs);
 // Every source read afresh from the data root and its jobs folder.
 AttentionService::Deps attentionDeps(std::shared_ptr<ConfigStore> configStore, std::shared_ptr<PortfolioScanner> scanner,
                                      const std::filesystem::path& runtimeDir);
+
+// The aggregates over the last completed scan. AdMob, Play Console reports and daily users are
+// not available in this build: their answers stay absent.
+PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scanner, const std::filesystem::path& runtimeDir);
 
 }  // namespace HealthWiring
 }  // namespace tw

@@ -111,6 +111,17 @@ TEST_F(SweepThroughTwTest, SweepAndAttentionAnswerThroughTheSocket) {
   EXPECT_EQ(attention["sources"]->objectValue()->size(), 5u);
   EXPECT_EQ(*(*attention["counts"])["total"], JSONValue(1));
 
+  // The ranking and the digest come from the same saved state; sources this build lacks stay out.
+  const TwResult metrics =
+      runTw({"call", "portfolio_get", "--json", R"({"include":["ranked","digest_summary"]})"}, environment());
+  ASSERT_EQ(metrics.status, 0) << metrics.err;
+  const JSONValue figures = JSONValue::parse(metrics.out);
+  EXPECT_EQ(*(*(*figures["digestSummary"])["crashes"])["urgent"], JSONValue(0)) << metrics.out;
+  EXPECT_EQ(*(*figures["digestSummary"])["revenue"], JSONValue());
+  ASSERT_TRUE(figures["ranked"]->arrayValue()) << metrics.out;
+  EXPECT_EQ(*figures["metricError"], JSONValue());
+  EXPECT_EQ(*figures["metricNotes"], JSONValue());
+
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(testsupport::waitExit(pid), 0);
 }
