@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "TWCore/ISODate.hpp"
@@ -97,6 +98,17 @@ class DoctorProbeEngine {
   // An error's text: "<type>: <message>" as the guarded run shows it, before redaction.
   static std::string errorMessage(const std::exception_ptr& error);
 
+  // The tool probes that decide from what their lookup found. The pull outcome is absent when
+  // not probed, a resolution, or the resolver's error text.
+  static DoctorProbe pullFastlaneProbe(
+      const std::optional<std::variant<PullDownloads::FastlaneResolution, std::string>>& outcome);
+  static DoctorProbe xcodeProbe(const std::optional<std::string>& developerDir, bool xcodeAppExists);
+  static DoctorProbe keytoolProbe(const std::optional<std::string>& path);
+  // ANDROID_HOME, then ANDROID_SDK_ROOT (set and not empty), else the default under the home folder.
+  static std::filesystem::path androidSDKRoot(const std::map<std::string, std::string>& environment,
+                                              const std::filesystem::path& home);
+  static DoctorProbe androidSDKProbe(const std::filesystem::path& sdk);
+
  private:
   DoctorSection serviceAccountSection() const;
   DoctorSection userADCSection() const;
@@ -105,6 +117,8 @@ class DoctorProbeEngine {
   DoctorSection fastfileContractsSection() const;
   DoctorSection portfolioSection() const;
   DoctorSection skillsSection() const;
+  // A scan that did not answer within the deadline.
+  DoctorProbe scanTimeoutProbe(const std::string& id, const std::string& label) const;
 
   Deps deps_;
 };

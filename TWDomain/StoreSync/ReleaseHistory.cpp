@@ -117,10 +117,14 @@ ReleaseAgeAppSummary ReleaseHistory::releaseAge(const fs::path& jobsFolder, cons
 
 std::vector<ReleaseAgeAppSummary> ReleaseHistory::releaseAges(const fs::path& jobsFolder,
                                                               const std::vector<std::string>& appIds, Instant now) {
+  if (appIds.empty()) return {};
+  return releaseAges(records(jobsFolder), appIds, now);
+}
+
+std::vector<ReleaseAgeAppSummary> ReleaseHistory::releaseAges(const std::vector<DeployRecord>& all,
+                                                              const std::vector<std::string>& appIds, Instant now) {
   std::vector<ReleaseAgeAppSummary> summaries;
-  if (appIds.empty()) return summaries;
   const std::set<std::string> wanted(appIds.begin(), appIds.end());
-  const std::vector<DeployRecord> all = records(jobsFolder);
   std::map<std::string, const DeployRecord*> chosen;
   for (const DeployRecord& record : all) {
     if (!wanted.count(record.appId) || chosen.count(record.appId)) continue;

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -45,6 +47,8 @@ struct ReleaseHistory {
   static ReleaseAgeAppSummary releaseAge(const std::filesystem::path& jobsFolder, const std::string& appId, Instant now);
   // One summary per requested id, in the request's order, from one read of the folder.
   static std::vector<ReleaseAgeAppSummary> releaseAges(const std::filesystem::path& jobsFolder,
+                                                       const std::vector<std::string>& appIds, Instant now);
+  static std::vector<ReleaseAgeAppSummary> releaseAges(const std::vector<DeployRecord>& records,
                                                        const std::vector<std::string>& appIds, Instant now);
   // Whole UTC calendar days from `from` to `to`; negative when `from` is on a later day.
   static std::int64_t ageInDays(Instant from, Instant to);

@@ -16,12 +16,14 @@
 #include "TWDomain/PlayKeyInbox.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/Health/PortfolioAggregates.hpp"
 #include "TWDomain/Questionnaires/SDKDetector.hpp"
 #include "TWDomain/StoreSync/ReleaseHistory.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/TerminalCommandCapture.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
 #include "TWIntegrations/GooglePlay/PlayClient.hpp"
+#include "Tidewell/Bindings/CredentialTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 
 namespace tw::AgentBindings {
@@ -285,11 +287,12 @@ JSONValue releaseAgesJSON(const fs::path& jobsFolder, const std::vector<std::str
 }  // namespace
 
 Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
-                            PortfolioSectionReaders readers) {
-  return [scanner = std::move(scanner), paths = std::move(paths),
-          readers = std::move(readers)](const ToolCall& call) -> JSONValue {
+                            PortfolioSectionReaders readers, std::function<PortfolioAggregates()> aggregates) {
+  return [scanner = std::move(scanner), paths = std::move(paths), readers = std::move(readers),
+          aggregates = std::move(aggregates)](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     JSONValue answer = JSONValue::object();
+    std::optional<PortfolioAggregates> collected;  // one gathering serves both sections
     const JSONValue unwired = JSONValue::object(
         {{"error", JSONValue::object({{"code", "not_implemented"}, {"message", "this section is not wired yet"}})}});
     const std::pair<const char*, const char*> sections[] = {
@@ -300,6 +303,17 @@ Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths p
       if (!args.includes(section)) continue;
       if (auto reader = readers.find(section); reader != readers.end()) {
         answer.set(key, BlockingIO::run([&] { return reader->second(); }));
+        continue;
+      }
+      if (std::string_view(section) == "ranked" || std::string_view(section) == "digest_summary") {
+        if (!collected) collected = BlockingIO::run([&] { return aggregates(); });
+        if (std::string_view(section) == "digest_summary") {
+          answer.set(key, collected->json());
+        } else {
+          JSONValue::Array ranked;
+          for (const auto& app : collected->rankedApps()) ranked.push_back(app.json());
+          answer.set(key, JSONValue(std::move(ranked)));
+        }
         continue;
       }
       if (std::string_view(section) != "release_ages") {
@@ -313,9 +327,11 @@ Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths p
                    return releaseAgesJSON(paths.root() / "jobs", ids, std::chrono::system_clock::now());
                  }));
     }
-    if (args.includes("ranked") || args.includes("digest_summary")) {
-      answer.set("metricError", JSONValue());
-      answer.set("metricNotes", JSONValue());
+    if (collected) {
+      const std::optional<std::string> errors = collected->sourceErrors();
+      const std::optional<std::string> notes = collected->notices();
+      answer.set("metricError", errors ? JSONValue(*errors) : JSONValue());
+      answer.set("metricNotes", notes ? JSONValue(*notes) : JSONValue());
     }
     return answer;
   };
@@ -462,7 +478,7 @@ namespace tw::AgentBindings {
 
 const std::set<std::string>& deployCheckToolNames() {
   static const std::set<std::string> names{"assets_order_repair", "release_status", "credentials_play_key_use",
-                                           "terminal_run"};
+                                           "credentials_set",     "credentials_clear", "terminal_run"};
   return names;
 }
 
@@ -479,6 +495,11 @@ void registerDeployCheckTools(ToolRegistry& registry, AppServices& services) {
                                      patch.playServiceAccountJson = stored;
                                      return detail::lock(container)->saveCredentials(patch);
                                    }));
+  CredentialsSave saveCredentials = [container = services.weak_from_this()](const CredentialsPatch& patch) {
+    return detail::lock(container)->saveCredentials(patch);
+  };
+  registry.registerHandler("credentials_set", credentialsSetHandler(services.configStore, saveCredentials));
+  registry.registerHandler("credentials_clear", credentialsClearHandler(services.configStore, saveCredentials));
   registry.registerHandler("terminal_run", terminalRunHandler(services.paths, [](const fs::path& script) {
                              try {
                                TerminalCommandCapture::openInTerminal(script);

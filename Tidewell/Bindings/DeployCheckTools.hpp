@@ -16,6 +16,7 @@
 namespace tw {
 
 class ASCClient;
+struct PortfolioAggregates;
 class LockManager;
 class PlayClient;
 class PreflightRunner;
@@ -38,8 +39,9 @@ Handler appAuditHandler(detail::AppResolver resolver);
 // The readers of portfolio_get's sections, by section name ("crashes_snapshot", ...); each runs
 // only when its section is included. A section without a reader answers "not_implemented".
 using PortfolioSectionReaders = std::map<std::string, std::function<JSONValue()>>;
-Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
-                            PortfolioSectionReaders readers);
+// `aggregates` gathers the portfolio's numbers for the ranked and digest sections.
+Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths, PortfolioSectionReaders readers,
+                            std::function<PortfolioAggregates()> aggregates);
 // `save` stores the key path (home written as "~") as the Play key; false when it could not.
 Handler credentialsPlayKeyUseHandler(TWPaths paths, std::shared_ptr<ConfigStore> configStore,
                                      std::function<bool(const std::string& storedPath)> save);

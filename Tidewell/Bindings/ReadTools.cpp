@@ -9,6 +9,7 @@
 #include "Tidewell/Bindings/StorePullTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/HealthWiring.hpp"
 
 namespace tw::AgentBindings {
 
@@ -27,7 +28,12 @@ void registerReadTools(ToolRegistry& registry, AppServices& services) {
     return CrashAggregator::loadSnapshot(root, std::chrono::system_clock::now()).toJSON();
   };
   sections["top_movers"] = [insights = services.playInsightsService] { return insights->portfolio().toJSON(); };
-  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths, std::move(sections)));
+  sections["attention"] = [attention = services.attentionService] { return attention->snapshot().toJSON(); };
+  registry.registerHandler("portfolio_get",
+                           portfolioGetHandler(services.scanner, services.paths, std::move(sections),
+                                               [deps = HealthWiring::aggregatesDeps(services.scanner, services.paths.root())] {
+                                                 return PortfolioAggregates::collect(deps);
+                                               }));
   registry.registerHandler("run_devices", RunTools::runDevicesHandler(resolver, services.deviceListCache));
 
   StorePullContext pulls;

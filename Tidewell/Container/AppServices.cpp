@@ -30,6 +30,7 @@
 #include "TWIntegrations/GooglePlay/PlayInsightsGCS.hpp"
 #include "TWIntegrations/GooglePlay/PlayInsightsCsvCache.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
+#include "Tidewell/Container/HealthWiring.hpp"
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
@@ -307,8 +308,16 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
       [service = questionnaires](const fs::path& project, const IosStoreState& state) {
         service->reconcileSubmissions(project, state, std::chrono::system_clock::now());
       }));
-  attentionService = std::make_shared<pending::AttentionService>();
-  portfolioSync = std::make_shared<pending::PortfolioSync>();
+  attentionService =
+      std::make_shared<AttentionService>(HealthWiring::attentionDeps(configStore, scanner, paths.root()));
+  portfolioSync = std::make_shared<PortfolioSync>(HealthWiring::portfolioSyncDeps(
+      {configStore, configSnapshot, scanner, playClient, ascClient, paths.root()}));
+  portfolioRefresh = std::make_shared<PortfolioRefreshMonitor>(PortfolioRefreshMonitor::Deps{
+      portfolioSync,
+      [toasts = toasts](ToastTone tone, const std::string& title, const std::optional<std::string>& detail) {
+        toasts->show(tone, title, detail);
+      },
+      [box = rescanBox] { box->get()(); }});
   DoctorReportRunner::Inputs doctorInputs;
   doctorInputs.configStore = configStore;
   doctorInputs.paths = paths;
@@ -330,6 +339,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
 AppServices::~AppServices() {
   // The sweep loop waits on the cancel event, not on its stop token.
   sweepCancel->set();
+  if (portfolioRefresh) portfolioRefresh->shutdown();
   configFileSource_.reset();
   // Tool handlers hold the gateway box, and the gateway holds the handlers: letting go of the
   // gateway here ends that circle.

@@ -30,6 +30,8 @@
 #include "TWDomain/Developer/RunCoordinator.hpp"
 #include "TWDomain/Doctor/DoctorService.hpp"
 #include "TWDomain/Doctor/LoginStatusService.hpp"
+#include "TWDomain/Health/AttentionService.hpp"
+#include "TWDomain/Health/PortfolioSync.hpp"
 #include "TWDomain/Metadata/MetadataPushFlow.hpp"
 #include "TWDomain/Metadata/MetadataPushService.hpp"
 #include "TWDomain/PortfolioCreate.hpp"
@@ -56,6 +58,7 @@
 #include "Tidewell/Container/ContainerBoxes.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
+#include "Tidewell/Container/PortfolioRefreshMonitor.hpp"
 #include "Tidewell/Container/PromptDelivery.hpp"
 #include "Tidewell/Container/ServiceEndpoints.hpp"
 #include "Tidewell/Container/StoreTargetsStore.hpp"
@@ -282,8 +285,10 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<PromptDelivery> promptDelivery;
   std::shared_ptr<RunCoordinator> runCoordinator;
   std::shared_ptr<StoreStateRefreshFlow> storeStateRefresh;
-  std::shared_ptr<pending::AttentionService> attentionService;
-  std::shared_ptr<pending::PortfolioSync> portfolioSync;
+  std::shared_ptr<AttentionService> attentionService;
+  std::shared_ptr<PortfolioSync> portfolioSync;
+  // Follows the refresh-all sweep that the window and the agents start.
+  std::shared_ptr<PortfolioRefreshMonitor> portfolioRefresh;
   std::shared_ptr<SweepCancelEvent> sweepCancel;
   std::shared_ptr<DoctorService> doctorService;
   std::shared_ptr<LoginStatusService> loginStatus;

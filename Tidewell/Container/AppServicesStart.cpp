@@ -12,6 +12,9 @@
 #include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "TWDomain/StoreSync/PullTempSweeper.hpp"
 #include "Tidewell/Container/SweepScheduler.hpp"
+#include "Platform/DesktopNotifications.hpp"
+#include "TWDomain/Health/SweepNotifications.hpp"
+#include "Tidewell/Container/ServiceWiring.hpp"
 
 namespace tw {
 
@@ -156,11 +159,13 @@ void AppServices::startSweepTask() {
     if (sweepTask_.joinable()) return;
     SweepScheduler::Deps deps;
     deps.sleepOrCancel = [cancel = sweepCancel](double seconds) { return cancel->sleepOrCancel(seconds); };
-    deps.shouldRunSweep = [root = paths.root()](Instant now) { return SweepScheduler::shouldRunSweep(root, now, 23.0); };
-    deps.portfolioSweep = [sync = portfolioSync] { sync->sweep(false, 0.5); };
+    deps.shouldRunSweep = [root = paths.root()](Instant now) { return PortfolioSync::shouldRunSweep(root, now, 23.0); };
+    deps.portfolioSweep = [sync = portfolioSync, cancel = sweepCancel] {
+      sync->sweep(false, [&cancel] { return cancel->isSet(); }, 0.5);
+    };
     deps.reviewSweep = [aggregator = reviewAggregator, root = paths.root().string()] { aggregator->sweep(root); };
     deps.crashSweep = [aggregator = crashAggregator, root = paths.root().string()] { aggregator->sweep(root); };
-    deps.runNotifications = [snapshot = configSnapshot, notifier = notifier, root = paths.root().string()] {
+    deps.runNotifications = [snapshot = configSnapshot, store = configStore, root = paths.root()] {
       std::set<std::string> platforms;
       bool crashes = false;
       if (auto config = snapshot->get()) {
@@ -174,7 +179,12 @@ void AppServices::startSweepTask() {
           crashes = fs::exists(*playKey, ec);
         }
       }
-      notifier->runSweepNotifications(root, crashes, platforms);
+      const Notifier sweepNotifier{[store] { return ServiceWiring::notifierGates(*store); },
+                                   [](const std::string& title, const std::string& body,
+                                      const std::map<std::string, std::string>& userInfo) {
+                                     DesktopNotifications::post(title, body, userInfo);
+                                   }};
+      SweepNotifications::run(sweepNotifier, root, SweepNotifications::SweepSources{crashes, platforms});
     };
     deps.certRefresh = [watchdog = certWatchdog, snapshot = configSnapshot] {
       auto config = snapshot->get();

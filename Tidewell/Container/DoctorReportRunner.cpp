@@ -154,7 +154,12 @@ DoctorProbeEngine::Deps makeDeps(const Inputs& inputs, const TWConfig& config,
   deps.resolveFastlane = [resolution] { return resolution().resolution; };
   deps.resolvePullFastlane = resolution;
   deps.resolveADB = [locator = inputs.toolLocator] { return locator->locate(Tool::adb); };
+  // Xcode, CocoaPods and Homebrew are macOS tools: elsewhere their probes are skipped.
+#ifdef __APPLE__
   deps.isDarwin = true;
+#else
+  deps.isDarwin = false;
+#endif
   deps.xcodeDeveloperDir = [] { return ServiceWiring::xcodeDeveloperDir(); };
   deps.adcFileExists = [adcExists] { return adcExists; };
   const std::vector<PortfolioScanner::Root> roots = PortfolioScanner::rootsOf(config);

@@ -81,14 +81,8 @@ TW_PENDING_SERVICE(PrivacyService, "Privacy policy");
 TW_PENDING_SERVICE(FlutterfireRunner, "FlutterFire");
 TW_PENDING_SERVICE(CrashesService, "Crashes");
 TW_PENDING_SERVICE(CSBatchService, "Review reply drafting");
-TW_PENDING_SERVICE(AttentionService, "Attention");
 TW_PENDING_SERVICE(HandoffService, "Hand-offs");
 TW_PENDING_SERVICE(AppUpdater, "Updates");
-
-struct PortfolioSync : Service {
-  PortfolioSync() : Service("Store-state sweep") {}
-  void sweep(bool, double) const { unavailable(); }
-};
 
 // Nothing ships to iOS while the pipeline is not built.
 struct ShipIosRunGuard : Service {

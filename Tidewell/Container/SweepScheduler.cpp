@@ -1,9 +1,6 @@
 #include "Tidewell/Container/SweepScheduler.hpp"
 
-#include <fstream>
-#include <iterator>
-
-#include "TWCore/JSONValue.hpp"
+#include "TWDomain/Health/PortfolioSync.hpp"
 #include "TWCore/TWLog.hpp"
 
 namespace tw {
@@ -68,19 +65,7 @@ void SweepScheduler::run(const Deps& deps, const SweepCancelEvent& cancel) {
 }
 
 bool SweepScheduler::shouldRunSweep(const std::filesystem::path& runtimeDir, Instant now, double thresholdHours) {
-  std::ifstream in(runtimeDir / "sweep-state.json", std::ios::binary);
-  if (!in) return true;
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  try {
-    JSONValue json = JSONValue::parse(bytes);
-    const JSONValue* last = json["last_sweep_at_iso"];
-    if (last == nullptr || !last->stringValue()) return true;
-    auto at = ISODate::parse(*last->stringValue());
-    if (!at) return true;
-    return now - *at >= std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(thresholdHours * 3600));
-  } catch (const std::exception&) {
-    return true;
-  }
+  return PortfolioSync::shouldRunSweep(runtimeDir, now, thresholdHours);
 }
 
 }  // namespace tw

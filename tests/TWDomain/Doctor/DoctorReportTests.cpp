@@ -159,7 +159,8 @@ TEST(DoctorProbeEngineTest, SectionsKeepTheirOrderAndTheAgentSectionCounts) {
   auto fastlane = std::find_if(tools.probes.begin(), tools.probes.end(), [](auto& p) { return p.id == "cli.fastlane"; });
   ASSERT_NE(fastlane, tools.probes.end());
   EXPECT_EQ(fastlane->status, "fail");
-  EXPECT_EQ(fastlane->detail, "runtime_error: fastlane not found");
+  EXPECT_EQ(fastlane->detail, "fastlane not found — fastlane uploads your builds, listings and screenshots.");
+  EXPECT_EQ(fastlane->fixCommand, "brew install fastlane");
   EXPECT_EQ(tools.status, "fail");
 }
 

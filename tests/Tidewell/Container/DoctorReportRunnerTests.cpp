@@ -62,7 +62,7 @@ TEST_F(DoctorRunnerTest, RecordFollowsTheConfiguration) {
   EXPECT_EQ(deps.playSAGlob, "");
   EXPECT_FALSE(deps.playSAPath);
   EXPECT_TRUE(deps.portfolioRootPaths.empty());
-  EXPECT_TRUE(deps.isDarwin);
+  EXPECT_FALSE(deps.isDarwin);  // Xcode, CocoaPods and Homebrew are skipped off macOS
   EXPECT_EQ(deps.probeTimeout, 25.0);
   // The doctor's lookup knows only the locator's twelve tools.
   EXPECT_FALSE(deps.which("gh"));
@@ -121,8 +121,12 @@ TEST_F(DoctorRunnerTest, GoogleSignInFileIsCheckedOnceAndKeyFailuresReachTheProb
   EXPECT_TRUE(deps.adcFileExists());  // the answer of the moment the record was made
   EXPECT_ANY_THROW(deps.loadPlaySA(*deps.playSAPath));
   const DoctorReport report = DoctorProbeEngine(deps).run();
-  EXPECT_EQ(probe(section(report, "google_sa"), "sa.play_token").status, "fail");
-  EXPECT_EQ(probe(section(report, "user_adc"), "adc.file").status, "ok");
+  EXPECT_EQ(probe(section(report, "google_sa"), "sa.token.play").status, "fail");
+  EXPECT_EQ(probe(section(report, "google_sa"), "sa.client_email").status, "fail");
+  // Signed in when the run began, and the sign-in no longer works: a failure with its fix.
+  const DoctorProbe& token = probe(section(report, "user_adc"), "adc.token");
+  EXPECT_EQ(token.status, "fail");
+  EXPECT_TRUE(token.fixCommand);
 }
 
 TEST_F(DoctorRunnerTest, WholeRunOverAPortfolio) {
@@ -137,9 +141,9 @@ TEST_F(DoctorRunnerTest, WholeRunOverAPortfolio) {
   EXPECT_EQ(ids, (std::vector<std::string>{"google_sa", "user_adc", "asc_key", "cli_tools", "fastfile_contracts",
                                            "portfolio", "skills", "agent"}));
   EXPECT_EQ(report.status, "fail");
-  // No Xcode on Linux, and the doctor says so.
-  EXPECT_EQ(probe(section(report, "cli_tools"), "cli.xcode").detail, "Xcode not found");
-  EXPECT_EQ(probe(section(report, "fastfile_contracts"), "fastfile.weather_now").status, "skipped");
+  // Xcode is a macOS tool: skipped here.
+  EXPECT_EQ(probe(section(report, "cli_tools"), "cli.xcrun").status, "skipped");
+  EXPECT_EQ(probe(section(report, "fastfile_contracts"), "fastfile.android").status, "ok");
   EXPECT_EQ(probe(section(report, "portfolio"), "portfolio.roots").status, "ok");
   // No gateway running: the socket does not answer.
   EXPECT_EQ(probe(section(report, "agent"), "agent.socket").status, "fail");

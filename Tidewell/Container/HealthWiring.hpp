@@ -1,0 +1,40 @@
+#pragma once
+// The collaborators of the portfolio health services: the store-state sweep over the shared
+// store clients and the container's scanner.
+#include <filesystem>
+#include <memory>
+
+#include "TWDomain/Health/AttentionService.hpp"
+#include "TWDomain/Health/PortfolioAggregates.hpp"
+#include "TWDomain/Health/PortfolioSync.hpp"
+#include "Tidewell/Container/ContainerBoxes.hpp"
+
+namespace tw {
+
+class ASCClient;
+class ConfigStore;
+class PlayClient;
+class PortfolioScanner;
+
+namespace HealthWiring {
+
+struct SweepInputs {
+  std::shared_ptr<ConfigStore> configStore;
+  std::shared_ptr<ConfigSnapshotBox> configSnapshot;
+  std::shared_ptr<PortfolioScanner> scanner;
+  std::shared_ptr<PlayClient> playClient;
+  std::shared_ptr<ASCClient> ascClient;
+  std::filesystem::path runtimeDir;
+};
+
+PortfolioSync::Deps portfolioSyncDeps(const SweepInputs& inputs);
+// Every source read afresh from the data root and its jobs folder.
+AttentionService::Deps attentionDeps(std::shared_ptr<ConfigStore> configStore, std::shared_ptr<PortfolioScanner> scanner,
+                                     const std::filesystem::path& runtimeDir);
+
+// The aggregates over the last completed scan. AdMob, Play Console reports and daily users are
+// not available in this build: their answers stay absent.
+PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scanner, const std::filesystem::path& runtimeDir);
+
+}  // namespace HealthWiring
+}  // namespace tw
