@@ -15,6 +15,7 @@
 #include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "Tidewell/Container/CrashWiring.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
+#include "Tidewell/Container/PrivacyWiring.hpp"
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
@@ -184,7 +185,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   screenshotOrder = std::make_shared<ScreenshotOrderService>(ScreenshotOrderService::Deps::live(ascClient));
   reviewReplyPush = ReviewsWiring::replyPush(playClient, ascClient, paths.root(), bus);
   questionnaires = QuestionnairesWiring::make(configSnapshot, environment_.resourcesFolder, toolLocator, ascClient, bus);
-  privacyService = std::make_shared<pending::PrivacyService>();
+  privacyService = std::make_shared<PrivacyService>(PrivacyWiring::make(configStore));
   admobService = std::make_shared<pending::AdmobService>();
   playInsightsService = std::make_shared<pending::PlayInsightsService>();
   firebaseService = std::make_shared<pending::FirebaseService>();

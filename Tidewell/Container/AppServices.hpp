@@ -72,6 +72,7 @@ class CertWatchdogService;
 class PreflightRunner;
 class ScreenshotOrderService;
 struct CompetitorsService;
+struct PrivacyService;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -243,7 +244,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<ScreenshotOrderService> screenshotOrder;
   std::shared_ptr<ReviewReplyPushService> reviewReplyPush;
   std::shared_ptr<QuestionnairesService> questionnaires;
-  std::shared_ptr<pending::PrivacyService> privacyService;
+  std::shared_ptr<PrivacyService> privacyService;
   std::shared_ptr<pending::AdmobService> admobService;
   std::shared_ptr<pending::PlayInsightsService> playInsightsService;
   std::shared_ptr<pending::FirebaseService> firebaseService;

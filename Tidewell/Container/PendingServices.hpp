@@ -117,7 +117,6 @@ struct PullService : Service {
 };
 
 TW_PENDING_SERVICE(ScreenshotOrderService, "Screenshot order");
-TW_PENDING_SERVICE(PrivacyService, "Privacy policy");
 TW_PENDING_SERVICE(AdmobService, "AdMob");
 TW_PENDING_SERVICE(PlayInsightsService, "Play Console reports");
 TW_PENDING_SERVICE(FirebaseService, "Firebase");
