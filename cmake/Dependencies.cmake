@@ -16,3 +16,8 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# Markdown with the GitHub extensions (published policy pages).
+pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark-gfm)
+find_library(CMARK_EXTENSIONS_LIBRARY NAMES cmark-gfm-extensions REQUIRED)
+# Update archives (self-updater), unpacked with libarchive's secure extraction flags.
+pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)

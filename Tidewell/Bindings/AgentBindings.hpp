@@ -42,6 +42,8 @@ struct GatewayStatsView {
   bool operator==(const GatewayStatsView&) const = default;
 };
 
+struct LandingPageStatus;
+
 // The binding of every agent tool, prompt and resource to the services of the container.
 namespace AgentBindings {
 
@@ -137,6 +139,7 @@ JSONValue appSummaryJSON(const AppSummary& summary, const JSONValue& arguments, 
 JSONValue setupFlagsJSON(const PlatformHealth& health);
 JSONValue playReleaseJSON(const PlayReleaseSummary& summary);
 JSONValue releaseCountsJSON(const std::vector<AppSummary>& apps);
+JSONValue landingPageJSON(const LandingPageStatus& status);
 // The same counts over apps held elsewhere (a page's filtered view of the scan), copying none.
 JSONValue releaseCountsOfListed(const std::vector<const AppSummary*>& apps);
 bool matchesPlatformFilter(const AppSummary& app, const std::map<std::string, StoreTargets>& targets,

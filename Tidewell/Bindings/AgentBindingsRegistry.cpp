@@ -13,6 +13,7 @@
 #include "Tidewell/Bindings/DeployTools.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
 #include "Tidewell/Bindings/CompetitorTools.hpp"
+#include "Tidewell/Bindings/PrivacyTools.hpp"
 #include "Tidewell/Bindings/QuestionnaireTools.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "Tidewell/Bindings/ReviewTools.hpp"
@@ -127,7 +128,8 @@ const std::set<std::string>& questionnaireAndReviewToolNames() {
                                            "questionnaires_mark_submission", "questionnaires_age_rating_submit",
                                            "questionnaires_import_asc", "questionnaires_export_compliance_apply",
                                            "reviews_inbox_get", "reviews_inbox_fetch", "reviews_inbox_submit",
-                                           "reviews_reply_push", "reviews_batch_fetch", "competitors_set"};
+                                           "reviews_reply_push", "reviews_batch_fetch", "competitors_set",
+                                           "privacy_generate", "privacy_publish"};
   return names;
 }
 
@@ -255,6 +257,9 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
                                                },
                                                replies));
   bindTool(registry, "competitors_set", competitorsSetHandler(resolver, services.projectLanes, services.competitorsService));
+  bindTool(registry, "privacy_generate", privacyGenerateHandler(resolver, services.projectLanes, services.privacyService));
+  bindTool(registry, "privacy_publish",
+           privacyPublishHandler(resolver, services.privacyService, services.projectLanes, services.rescanBox));
 }
 
 void registerAnalyticsTools(ToolRegistry& registry, AppServices& services) {

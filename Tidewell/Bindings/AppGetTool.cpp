@@ -5,7 +5,9 @@
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/Firebase/FirebaseService.hpp"
 #include "TWDomain/IosSetupReadiness.hpp"
+#include "TWDomain/Privacy/PrivacyMarkerStore.hpp"
 #include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/Publishing/LandingPage.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
@@ -122,7 +124,28 @@ JSONValue deployLockJSON(const LockManager& locks, const std::string& appId, con
   return JSONValue();
 }
 
+JSONValue privacyMarkerJSON(const std::optional<PrivacyMarker>& marker) {
+  if (!marker) return JSONValue();
+  return JSONValue::object({{"writtenAt", appGetOptionalText(marker->writtenAt)},
+                            {"locale", appGetOptionalText(marker->locale)},
+                            {"bytes", static_cast<long long>(marker->bytes)}});
+}
+
 }  // namespace
+
+JSONValue landingPageJSON(const LandingPageStatus& status) {
+  return JSONValue::object({{"state", std::string(toString(status.state))},
+                            {"slug", appGetOptionalText(status.slug)},
+                            {"url", appGetOptionalText(status.url)},
+                            {"repoPath", appGetOptionalText(status.repoPath)},
+                            {"folderPath", appGetOptionalText(status.folderPath)},
+                            {"pagePath", appGetOptionalText(status.pagePath)},
+                            {"existsLocally", status.existsLocally()},
+                            {"published", status.isPublished()},
+                            {"pendingChanges", static_cast<long long>(status.pendingChanges)},
+                            {"unpushedCommits", static_cast<long long>(status.unpushedCommits)},
+                            {"detail", appGetOptionalText(status.detail)}});
+}
 
 Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> container) {
   return [resolver = std::move(resolver), container = std::move(container)](const ToolCall& call) -> JSONValue {
@@ -165,8 +188,23 @@ Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> c
     }
     if (args.includes("firebase"))
       reply.set("firebase", BlockingIO::run([&] { return FirebaseService::appState(app.root).toJSON(); }));
-    for (const auto& [section, key] : {std::pair{"privacy", "privacy"}, std::pair{"landing_page", "landingPage"}}) {
-      if (args.includes(section)) reply.set(key, unwiredSection(section));
+    if (args.includes("privacy")) {
+      const std::optional<PrivacyMarker> marker = BlockingIO::run([&] { return PrivacyMarkerStore::read(app.root); });
+      reply.set("privacy", JSONValue::object({{"url", appGetOptionalText(app.summary.privacyPolicyUrl)},
+                                              {"hasUrl", app.summary.privacyPolicyUrl.has_value()},
+                                              {"generated", privacyMarkerJSON(marker)}}));
+    }
+    if (args.includes("landing_page")) {
+      std::optional<TWConfig::GithubPages> pages;
+      try {
+        pages = services->configStore->ensureLoaded().githubPages;
+      } catch (const std::exception&) {
+      }
+      reply.set("landingPage", BlockingIO::run([&] {
+                  return landingPageJSON(LandingPage::status(appId, app.summary.privacyPolicyUrl,
+                                                             pages ? std::optional(pages->repo) : std::nullopt,
+                                                             pages ? pages->baseUrl : std::string()));
+                }));
     }
     if (args.includes("findings")) {
       reply.set("findings", JSONValue::object({{"available", false},

@@ -13,6 +13,7 @@
 #include "TWDomain/DeployChecks/PreflightRunner.hpp"
 #include "TWDomain/DeployChecks/ReleaseReadiness.hpp"
 #include "TWDomain/DeployChecks/ScreenshotOrderService.hpp"
+#include "TWDomain/Guides/IosBootstrapAudit.hpp"
 #include "TWDomain/PlayKeyInbox.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
@@ -245,7 +246,13 @@ Handler appAuditHandler(detail::AppResolver resolver) {
         return BlockingIO::run(
             [&] { return SDKDetector::detect(app.root, appId, std::chrono::system_clock::now()).toJSON(); });
       }
-      if (kind == "ios_boot" || kind == "ios_ship_readiness") {
+      // The catalogue offers the kind as "ios_bootstrap"; the shorter spelling is accepted as well.
+      if (kind == "ios_boot" || kind == "ios_bootstrap") {
+        return BlockingIO::run([&] {
+          return IosBootstrapAudit::run(appId, app.root, std::chrono::system_clock::now()).toJSON();
+        });
+      }
+      if (kind == "ios_ship_readiness") {
         throw notWiredError("app_audit kind " + kind);
       }
       throw AgentError::badInput("unknown audit kind " + kind, "kind");

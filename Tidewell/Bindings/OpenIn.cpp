@@ -64,7 +64,13 @@ void runBounded(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-void OpenIn::folder(const fs::path& folder) { runBounded({located("xdg-open"), folder.string()}); }
+void OpenIn::folder(const fs::path& folder) {
+  // xdg-open runs what it is given (a .desktop file starts its program): only folders go to it.
+  std::error_code error;
+  if (!fs::is_directory(folder, error))
+    throw OpenInError(TW_L("not a folder: ", "Open-in error") + folder.string());
+  runBounded({located("xdg-open"), fs::absolute(folder).string()});
+}
 
 void OpenIn::terminal(const fs::path& folder) {
   const char* preferred = std::getenv("TERMINAL");

@@ -31,6 +31,7 @@
 #include "TWIntegrations/GooglePlay/PlayInsightsCsvCache.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
 #include "Tidewell/Container/HealthWiring.hpp"
+#include "Tidewell/Container/PrivacyWiring.hpp"
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
@@ -235,7 +236,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   metadataPushFlight = std::make_shared<MetadataPushFlow::Flight>();
   reviewReplyPush = ReviewsWiring::replyPush(playClient, ascClient, paths.root(), bus);
   questionnaires = QuestionnairesWiring::make(configSnapshot, environment_.resourcesFolder, toolLocator, ascClient, bus);
-  privacyService = std::make_shared<pending::PrivacyService>();
+  privacyService = std::make_shared<PrivacyService>(PrivacyWiring::make(configStore));
   admobService = std::make_shared<AdmobService>(AdmobWiring::serviceDeps(
       {configSnapshot, configStore, scanner, googleCreds,
        std::make_shared<AdmobClient>(transport, AdmobClient::Sleeper([](double seconds) { ASCClient::systemSleeper(seconds, {}); }),

@@ -92,6 +92,7 @@ class DeployService;
 class DsymUploader;
 class ScreenshotOrderService;
 struct CompetitorsService;
+struct PrivacyService;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -265,7 +266,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<ScreenshotOrderService> screenshotOrder;
   std::shared_ptr<ReviewReplyPushService> reviewReplyPush;
   std::shared_ptr<QuestionnairesService> questionnaires;
-  std::shared_ptr<pending::PrivacyService> privacyService;
+  std::shared_ptr<PrivacyService> privacyService;
   std::shared_ptr<AdmobService> admobService;
   std::shared_ptr<PlayInsightsService> playInsightsService;
   // The collaborators of linking the Play reports bucket.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "TWCore/BoundedFileRead.hpp"
 #include "TWCore/Brand.hpp"
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/TWConfig.hpp"
@@ -13,6 +14,16 @@
 namespace tw {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kLockReadLimit = 64 * 1024;
+
+bool isLockNameComponent(const std::string& text) {
+  return !text.empty() && text != "." && text != ".." && text.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+}  // namespace
 
 std::vector<fs::path> LegacyTovrik::supportDirectories(const std::optional<std::string>& repositoryPath,
                                                        const fs::path& home) {
@@ -42,12 +53,11 @@ std::vector<fs::path> LegacyTovrik::supportDirectories(const std::optional<std::
 
 std::optional<LegacyTovrik::HeldLock> LegacyTovrik::heldLock(const fs::path& folder, const std::string& appId,
                                                              const std::string& platform, const Liveness& isAlive) {
-  std::ifstream in(folder / "locks" / (appId + "." + platform + ".lock"), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  // The id names a file in tovrik's folder: it must stay one plain name there.
+  if (!isLockNameComponent(appId) || !isLockNameComponent(platform)) return std::nullopt;
   JSONValue json;
   try {
-    json = JSONValue::parse(bytes);
+    json = JSONValue::parse(BoundedFileRead::read(folder / "locks" / (appId + "." + platform + ".lock"), kLockReadLimit));
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -53,6 +53,10 @@ TEST_F(SystemToolsTest, AppOpenOpensOnlyWebPrivacyAddresses) {
   EXPECT_THROW(OpenIn::webPage("javascript:alert(1)"), OpenInError);
   EXPECT_FALSE(OpenIn::isWebAddress("http:///x"));
   EXPECT_TRUE(OpenIn::isWebAddress("https://example.com/privacy"));
+  // A file would be run by xdg-open when it is a launcher: only folders are handed over.
+  writeFile(portfolio_ / "weather_now" / "evil.desktop", "[Desktop Entry]\nExec=touch /tmp/pwned\n");
+  EXPECT_THROW(OpenIn::folder(portfolio_ / "weather_now" / "evil.desktop"), OpenInError);
+  EXPECT_EQ(opened(), "");
 }
 
 TEST_F(SystemToolsTest, AppOpenChecksTargetsAndPlatforms) {

@@ -108,6 +108,10 @@ TEST_F(LegacyTovrikTest, OnlyALiveLockWithAUsablePidIsHeld) {
   EXPECT_EQ(held->lane, "internal");
   EXPECT_FALSE(held->platform);
   EXPECT_FALSE(LegacyTovrik::scan(std::nullopt, "my_app", "ios", home_, alive));
+  // An id that is not one plain name never reaches a path outside the locks folder.
+  writeFile(folder / "escaped.android.lock", R"({"pid": )" + std::to_string(::getpid()) + "}");
+  for (const std::string id : {"../escaped", "a/b", "..", ""})
+    EXPECT_FALSE(LegacyTovrik::scan(std::nullopt, id, "android", home_, alive)) << id;
 
   for (const std::string pid : {"0", "-5", "\"123\"", "2147483648"}) {
     lock(R"({"pid": )" + pid + "}");

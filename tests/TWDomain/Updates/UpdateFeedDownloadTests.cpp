@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "TWDomain/Updates/UpdateFeedDownload.hpp"
+#include "tests/support/LoopbackServer.hpp"
+#include "tests/support/TestFiles.hpp"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::LoopbackServer;
+using FeedKind = UpdateFeedFailure::Kind;
+
+std::size_t leftoverDownloads() {
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+    if (entry.path().filename().string().starts_with("tw-download-")) ++count;
+  return count;
+}
+
+TEST(UpdateFeedDownloadTests, ServesTheArchiveOrStatesTheRefusal) {
+  LoopbackServer server([](const LoopbackServer::Seen& seen) -> LoopbackServer::Reply {
+    if (seen.path == "/busy") return {429, R"({"error": "rate_limited"})", "application/json", {{"Retry-After", "120"}}};
+    if (seen.path == "/gone") return {410, "{}"};
+    if (seen.path == "/refused") return {403, R"({"message": "not for this copy"})"};
+    return {200, std::string(1000, 'z'), "application/zip",
+            {{"X-Release-Build", "42"}, {"X-Release-Version", "2.1"}, {"X-Release-SHA256", "ABC"}}};
+  });
+  testsupport::TempFolder folder;
+  const FileDownloadTransport::Options trusted{server.certificatePEM(), 1000};
+  const std::size_t before = leftoverDownloads();
+  std::int64_t lastReceived = 0;
+  const UpdateReleaseDownload download = downloadRelease(server.root() + "/archive", folder / "updates/Tidewell-2.1.zip",
+                                                         trusted, [&](std::int64_t received, std::int64_t) {
+                                                           lastReceived = received;
+                                                         });
+  EXPECT_EQ(fs::file_size(download.file), 1000u);
+  EXPECT_EQ(download.build, 42);
+  EXPECT_EQ(download.sha256, "abc");
+  EXPECT_EQ(lastReceived, 1000);
+
+  const auto failure = [&](const std::string& path, FileDownloadTransport::Options options) -> UpdateFeedFailure {
+    try {
+      downloadRelease(path.starts_with("http") ? path : server.root() + path, folder / "x.zip", options, {});
+    } catch (const UpdateFeedFailure& refusal) {
+      return refusal;
+    }
+    return UpdateFeedFailure(FeedKind::unreachable, "no failure");
+  };
+  const UpdateFeedFailure busy = failure("/busy", trusted);
+  EXPECT_EQ(busy.kind, FeedKind::rateLimited);
+  EXPECT_EQ(busy.retryAfter, 120);
+  EXPECT_EQ(failure("/gone", trusted).kind, FeedKind::withdrawn);
+  EXPECT_EQ(failure("/refused", trusted).detail, "not for this copy");
+  EXPECT_EQ(failure("/archive", {server.certificatePEM(), 999}).detail, "the download is larger than announced");
+  EXPECT_EQ(failure("http://127.0.0.1:1/archive", trusted).detail, "updates are downloaded over https only");
+  EXPECT_EQ(failure("/archive", {std::nullopt, 1000}).kind, FeedKind::unreachable);  // an untrusted certificate
+  EXPECT_FALSE(fs::exists(folder / "x.zip"));
+  EXPECT_EQ(leftoverDownloads(), before);
+}
+
+}  // namespace
+}  // namespace tw

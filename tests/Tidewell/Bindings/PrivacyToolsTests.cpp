@@ -1,0 +1,96 @@
+// The privacy tools through the registry the container fills, and through the real socket with
+// the `tw` helper.
+#include <gtest/gtest.h>
+
+#include "BindingsFixture.hpp"
+#include "TWExecution/BoundedProcess.hpp"
+#include "Tidewell/Bindings/AgentSurfaceHost.hpp"
+#include "tests/support/TestPaths.hpp"
+
+extern char** environ;
+
+namespace tw::testing {
+namespace {
+
+class PrivacyToolsTest : public BindingsTest {
+ protected:
+  void SetUp() override {
+    BindingsTest::SetUp();
+    addApp({"tides", "com.example.tides", "com.example.tides.ios", std::nullopt});
+    writeFile(project() / "pubspec.yaml",
+              "name: tides\ndescription: Tide tables for sailors.\nversion: 1.0.0+1\n"
+              "dependencies:\n  flutter:\n    sdk: flutter\n  firebase_analytics: ^11.0.0\n");
+    fs::create_directories(site() / ".git");
+    writeConfig(",\"githubPages\": {\"repo\": \"" + site().string() + "\", \"baseUrl\": \"https://me.github.io\"}");
+  }
+  void TearDown() override {
+    if (services_) {
+      if (auto gateway = services_->agentGateway()) gateway->stop();
+    }
+    BindingsTest::TearDown();
+  }
+  fs::path project() const { return portfolio_ / "tides"; }
+  fs::path site() const { return home_ / "site"; }
+};
+
+TEST_F(PrivacyToolsTest, GenerateThenPreviewAndTheAppSection) {
+  boot();
+  EXPECT_EQ(callError("privacy_generate", JSONValue::object({{"appId", "tides"}, {"locale", "fr"}})).message,
+            "locale fr is not supported by the deterministic generator \u2014 use handoff_start(privacy_policy_auto)");
+  EXPECT_EQ(callError("privacy_publish", JSONValue::object({{"appId", "tides"}, {"fromGenerated", true}})).code,
+            AgentError::Code::preconditionFailed);
+
+  const JSONValue generated = call("privacy_generate", JSONValue::object({{"appId", "tides"}}));
+  EXPECT_EQ(*generated["locale"], JSONValue("en-US"));
+  EXPECT_NE(generated["markdown"]->stringPointer()->find("Tide tables for sailors."), std::string::npos);
+  EXPECT_NE(generated["markdown"]->stringPointer()->find("Google Firebase Analytics"), std::string::npos);
+
+  const AgentError confirm = callError(
+      "privacy_publish", JSONValue::object({{"appId", "tides"}, {"fromGenerated", true}, {"dryRun", false}}));
+  EXPECT_EQ(confirm.code, AgentError::Code::confirmRequired);
+  EXPECT_FALSE(fs::exists(site() / "apps"));
+
+  const JSONValue section = call("app_get", JSONValue::object({{"appId", "tides"},
+                                                              {"include", JSONValue::array({"privacy", "landing_page"})}}));
+  EXPECT_EQ(*(*(*section["privacy"])["generated"])["locale"], JSONValue("en-US"));
+  EXPECT_EQ(*(*section["privacy"])["hasUrl"], JSONValue(false));
+  EXPECT_EQ(*(*section["landingPage"])["state"], JSONValue("repo_missing"));
+}
+
+TEST_F(PrivacyToolsTest, TheHelperPreviewsTheGeneratedPolicyThroughTheSocket) {
+  AppServices::Environment environment;
+  environment.main = queue_;
+  environment.userDefaults = defaults_.get();
+  environment.resourcesFolder = home_ / "resources";
+  environment.executableDirectory = home_ / "bin";
+  environment.syncSkills = false;
+  environment.gatewayHost = makeAgentSurfaceHost();
+  services_ = AppServices::make(TWPaths(root_), environment);
+  services_->boot();
+  ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
+
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const auto equals = text.find('=');
+    if (equals != std::string_view::npos)
+      variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  variables["TW_SOCKET"] = services_->paths.agentSocket().string();
+  const auto tw = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), std::string(TW_BINARY_DIR) + "/tw/tw");
+    return BoundedProcess::run(arguments, std::nullopt, variables, 120);
+  };
+
+  const BoundedProcess::Result generate = tw({"privacy", "generate", "tides"});
+  ASSERT_EQ(generate.exitCode, 0) << generate.stdoutData << generate.stderrData;
+  const BoundedProcess::Result preview = tw({"privacy", "publish", "tides", "--from-generated"});
+  ASSERT_EQ(preview.exitCode, 0) << preview.stdoutData << preview.stderrData;
+  const JSONValue answer = JSONValue::parse(preview.stdoutData);
+  EXPECT_EQ(*answer["url"], JSONValue("https://me.github.io/apps/tides/privacy-policy/"));
+  EXPECT_EQ(*answer["dryRun"], JSONValue(true));
+  EXPECT_GT(*answer["renderedHtmlBytes"]->intValue(), 1000);
+}
+
+}  // namespace
+}  // namespace tw::testing
