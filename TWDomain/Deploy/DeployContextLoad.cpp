@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "TWDomain/Deploy/DeployPlanner.hpp"
+#include "TWDomain/Deploy/DeployService.hpp"
 #include "TWDomain/Deploy/VersionBumper.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"

@@ -124,12 +124,3 @@ VersionPlan versionPlan(const Input& input, const Context& context);
 Plan plan(const Input& input, const Context& context);
 
 }  // namespace tw::DeployPlanner
-
-namespace tw::DeployService {
-
-// The iOS version advice from the App Store Connect sidecar in `ascCacheFolder`; none without a
-// bundle id. A missing or undecodable sidecar gives the advice without a store state.
-std::optional<IosVersionAdvice::Result> iosVersionAdvice(const AppSummary& app,
-                                                         const std::filesystem::path& ascCacheFolder);
-
-}  // namespace tw::DeployService

@@ -10,9 +10,11 @@
 #include <utility>
 
 #include "TWDomain/Deploy/DeployRequest.hpp"
+#include "TWDomain/Deploy/IosVersionAdvice.hpp"
 
 namespace tw {
 
+struct AppSummary;
 class FastlaneRunner;
 class JobManager;
 class LockManager;
@@ -52,6 +54,10 @@ class DeployService {
 
   // The package name of android/app/build.gradle(.kts), or none.
   static std::optional<std::string> androidPackage(const std::filesystem::path& projectRoot);
+  // The iOS version advice from the App Store Connect sidecar in `ascCacheFolder`; none without a
+  // bundle id. A missing or undecodable sidecar gives the advice without a store state.
+  static std::optional<IosVersionAdvice::Result> iosVersionAdvice(const AppSummary& app,
+                                                                  const std::filesystem::path& ascCacheFolder);
 
  private:
   void checkRequest(const DeployRequest& request, std::optional<std::string>& customVersion) const;

@@ -82,7 +82,7 @@ const std::set<std::string>& localStorageSdks();
 
 // Throws PrivacyGeneratorError for an unsupported locale or project files the detector could not read.
 PrivacyPolicyGenerateResult generate(const std::filesystem::path& projectFolder, const Inputs& inputs,
-                                     const SDKDetectorFunction& detector = detectPubspecSdks);
+                                     const SDKDetectorFunction& detector = SDKDetector::detect);
 // The policy for an already detected profile.
 PrivacyPolicyGenerateResult generateFromProfile(const DetectedDataProfile& profile, const Inputs& inputs);
 

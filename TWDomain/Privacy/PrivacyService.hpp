@@ -50,7 +50,7 @@ struct PrivacyService {
   std::function<std::optional<GithubPagesSettings>()> githubPages;
   std::function<std::string()> copyrightHolder;
   std::function<std::string()> reviewEmail;
-  SDKDetectorFunction detector = detectPubspecSdks;
+  SDKDetectorFunction detector = SDKDetector::detect;
 
   PrivacyPolicyGenerateResult generate(const std::filesystem::path& projectFolder, const std::string& appId,
                                        const PrivacyGenerateRequest& request) const;

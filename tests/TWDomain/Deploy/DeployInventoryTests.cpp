@@ -3,6 +3,7 @@
 
 #include "TWDomain/Deploy/DeployInventory.hpp"
 #include "TWDomain/Deploy/DeployPlanner.hpp"
+#include "TWDomain/Deploy/DeployService.hpp"
 #include "tests/support/TestFiles.hpp"
 #include "tests/support/TestImages.hpp"
 

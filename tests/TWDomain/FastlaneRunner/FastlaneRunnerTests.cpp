@@ -39,6 +39,8 @@ struct RunnerFixture : ::testing::Test {
   testsupport::TempDir temp{"tw-lane"};
   fs::path project = temp.path / "apps/tide";
   fs::path bin = temp.path / "bin";
+  // The few system tools the fakes use; not /usr/bin itself, where a real `bundle` may be installed.
+  fs::path tools = temp.path / "tools";
   std::shared_ptr<JobManager> jobs = std::make_shared<JobManager>();
   std::shared_ptr<LockManager> locks = std::make_shared<LockManager>(temp.path / "locks");
   std::mutex notifiedMutex;
@@ -52,7 +54,16 @@ struct RunnerFixture : ::testing::Test {
     writeText(project / "android/Gemfile", "source 'https://rubygems.org'\ngem 'fastlane'\n");
     writeScript(bin / "bundle", fakeBundle);
     writeScript(bin / "flutter", "exit 0\n");
+    linkSystemTools();
     runner = makeRunner(0.5, 0.05);
+  }
+
+  void linkSystemTools() {
+    fs::create_directories(tools);
+    for (const char* name : {"sh", "cat", "sleep", "touch", "env", "mkdir", "rm", "printf"}) {
+      std::error_code ignored;
+      if (!fs::exists(tools / name)) fs::create_symlink(fs::path("/usr/bin") / name, tools / name, ignored);
+    }
   }
 
   std::shared_ptr<FastlaneRunner> makeRunner(double cancelWait, double retrySleep, FastlaneRunner::Deps deps = {}) {
@@ -66,7 +77,7 @@ struct RunnerFixture : ::testing::Test {
     settings.retrySleepSeconds = retrySleep;
     settings.drainGrace = std::chrono::milliseconds(2000);
     settings.rubyFolders = std::vector<std::string>{};
-    FastlaneRunner::Environment environment{{"PATH", bin.string() + ":/usr/bin:/bin"},
+    FastlaneRunner::Environment environment{{"PATH", bin.string() + ":" + tools.string()},
                                             {"HOME", temp.path.string()},
                                             {"LANG", "de_DE.UTF-8"},
                                             {"FASTLANE_PASSWORD", "hunter2"},

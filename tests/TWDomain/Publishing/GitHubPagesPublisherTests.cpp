@@ -127,7 +127,7 @@ TEST(GitHubPagesPublisherTests, PublishesToOneRepositoryRunInTurn) {
   PagesSite site;
   GitHubPagesPublisher publisher;
   std::vector<std::future<PublishResult>> runs;
-  for (const std::string name : std::vector<std::string>{"one", "two", "three"}) {
+  for (const std::string& name : std::vector<std::string>{"one", "two", "three"}) {
     const auto project = site.project(name);
     runs.push_back(std::async(std::launch::async, [&publisher, &site, name, project] {
       return publisher.publish(site.clone(), "https://x", name, "", project, kPolicy, false);
