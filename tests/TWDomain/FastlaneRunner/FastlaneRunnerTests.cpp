@@ -55,7 +55,8 @@ struct RunnerFixture : ::testing::Test {
     runner = makeRunner(0.5, 0.05);
   }
 
-  std::shared_ptr<FastlaneRunner> makeRunner(double cancelWait, double retrySleep, FastlaneRunner::Deps deps = {}) {
+  std::shared_ptr<FastlaneRunner> makeRunner(double cancelWait, double retrySleep, FastlaneRunner::Deps deps = {},
+                                             std::optional<std::string> path = std::nullopt) {
     deps.notify = [this](const std::string& appId, const std::string& lane, const std::string& platform,
                          const std::string& status) {
       std::lock_guard lock(notifiedMutex);
@@ -66,7 +67,7 @@ struct RunnerFixture : ::testing::Test {
     settings.retrySleepSeconds = retrySleep;
     settings.drainGrace = std::chrono::milliseconds(2000);
     settings.rubyFolders = std::vector<std::string>{};
-    FastlaneRunner::Environment environment{{"PATH", bin.string() + ":/usr/bin:/bin"},
+    FastlaneRunner::Environment environment{{"PATH", path.value_or(bin.string() + ":/usr/bin:/bin")},
                                             {"HOME", temp.path.string()},
                                             {"LANG", "de_DE.UTF-8"},
                                             {"FASTLANE_PASSWORD", "hunter2"},
@@ -272,6 +273,8 @@ TEST_F(RunnerFixture, RefusalsBeforeTheSpawnFailTheJobAndReleaseTheLock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
+    // Only the fake tools: Debian's own bundle must not stand in for a missing one.
+    runner = makeRunner(0.5, 0.05, {}, bin.string());
     lane("exit 0\n");
     c.arrange();
     const std::string jobId = startJob();
