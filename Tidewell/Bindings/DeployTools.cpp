@@ -13,6 +13,7 @@
 #include "TWDomain/Deploy/DsymUploader.hpp"
 #include "TWDomain/Deploy/IosVersionAdvice.hpp"
 #include "TWDomain/DeployChecks/PreflightRunner.hpp"
+#include "TWDomain/IosSetupReadiness.hpp"
 #include "TWDomain/Gateway/ToolRegistry.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
@@ -243,6 +244,42 @@ JSONValue signingJSON(const SigningStatus& status) {
                             {"ascApiKeyConfigured", optionalBool(status.ascApiKeyConfigured)}});
 }
 
+JSONValue adviceJSON(const IosVersionAdvice::Result& advice) {
+  JSONValue pills = JSONValue::array();
+  for (const auto& pill : advice.pills) {
+    const char* tone = pill.tone == IosVersionAdvice::Tone::warn    ? "warn"
+                       : pill.tone == IosVersionAdvice::Tone::muted ? "muted"
+                                                                    : "info";
+    pills.push(JSONValue::object({{"text", pill.text}, {"tone", tone}, {"help", pill.help}}));
+  }
+  return JSONValue::object(
+      {{"pills", std::move(pills)},
+       {"ascVersion", optionalText(advice.ascVersion)},
+       {"maxTestFlightBuild",
+        advice.maxTestFlightBuild ? JSONValue(static_cast<long long>(*advice.maxTestFlightBuild)) : JSONValue()},
+       {"matchAsc", advice.matchAsc ? JSONValue::object({{"name", advice.matchAsc->name},
+                                                         {"build", JSONValue(static_cast<long long>(advice.matchAsc->build))}})
+                                    : JSONValue()}});
+}
+
+JSONValue componentJSON(const IosSetupReadiness::Component& component) {
+  if (component.kind == IosSetupReadiness::Component::Kind::ok) return JSONValue("ok");
+  if (component.kind == IosSetupReadiness::Component::Kind::missing) return JSONValue("missing");
+  return JSONValue::object({{"invalid", component.detail}});
+}
+
+JSONValue readinessJSON(const IosSetupReadiness& readiness) {
+  return JSONValue::object(
+      {{"pbxprojTeam", componentJSON(readiness.pbxprojTeam)},
+       {"pbxprojBundle", componentJSON(readiness.pbxprojBundle)},
+       {"appfile", componentJSON(readiness.appfile)},
+       {"fastfile", componentJSON(readiness.fastfile)},
+       {"gemfile", componentJSON(readiness.gemfile)},
+       {"ascKey", componentJSON(readiness.ascKey)},
+       {"fastfileVersion",
+        readiness.fastfileVersion ? JSONValue(static_cast<long long>(*readiness.fastfileVersion)) : JSONValue()}});
+}
+
 JSONValue recordsJSON(const std::vector<DeployRecord>& records) {
   JSONValue list = JSONValue::array();
   for (const DeployRecord& record : records) list.push(record.toJSON());
@@ -379,8 +416,18 @@ Handler deployGetHandler(DeployToolServices services) {
         result.set("dsymPrereqs", JSONValue());
       }
     }
-    if (wanted.count("ios_advice")) result.set("iosAdvice", JSONValue());
-    if (wanted.count("ios_readiness")) result.set("iosReadiness", JSONValue());
+    if (wanted.count("ios_advice")) {
+      std::optional<IosVersionAdvice::Result> advice;
+      if (platform == Platform::ios && summary.iosBundleId)
+        advice = IosVersionAdvice::advise(summary.versionName, summary.buildNumber,
+                                          services.ascClient->cachedState(*summary.iosBundleId));
+      result.set("iosAdvice", advice ? adviceJSON(*advice) : JSONValue());
+    }
+    if (wanted.count("ios_readiness")) {
+      const std::optional<std::string> keyGlob = services.configStore->ensureLoaded().apple.ascApiKeyJsonGlob;
+      result.set("iosReadiness", platform == Platform::ios ? readinessJSON(IosSetupReadiness::evaluate(app.root, keyGlob))
+                                                           : JSONValue());
+    }
     if (wanted.count("recent")) {
       std::vector<DeployRecord> mine;
       for (const DeployRecord& record : records)

@@ -91,6 +91,16 @@ TEST_F(DeployToolsTest, PlanReportsAHeldLockAsAGateAndStartRefusesWithTheHolder)
   EXPECT_EQ(error.detail.at("jobId"), JSONValue("holder1"));
 }
 
+TEST_F(DeployToolsTest, DeployGetAnswersTheAskedSectionsOfAnIosApp) {
+  const JSONValue answer = call("deploy_get", args({{"appId", "reef"}, {"platform", "ios"},
+                                                    {"include", JSONValue::array({"ios_readiness", "dsym_prereqs", 7})}}));
+  EXPECT_EQ(answer.objectValue()->size(), 4u);
+  EXPECT_EQ(*(*answer["iosReadiness"])["pbxprojBundle"], JSONValue("ok"));
+  EXPECT_EQ(*(*answer["iosReadiness"])["appfile"], JSONValue("missing"));
+  EXPECT_EQ((*answer["dsymPrereqs"])["missing"]->arrayValue()->size(), 3u);
+  EXPECT_EQ(callError("deploy_get", args({{"appId", "reef"}})).message, "platform is required");
+}
+
 TEST(DeployStartAgentErrors, EachRefusalMapsToItsCode) {
   EXPECT_EQ(AgentBindings::deployStartAgentError(DeployStartError::storeKeyMissing("ios")).detail.at("integration"),
             JSONValue("asc_api_key"));
