@@ -512,7 +512,8 @@ AgentError deployStartAgentError(const DeployStartError& error) {
 }
 
 const std::set<std::string>& deployToolNames() {
-  static const std::set<std::string> names{"deploy_plan", "deploy_start", "deploy_get", "deploy_upload_dsyms"};
+  static const std::set<std::string> names{"deploy_plan", "deploy_start", "deploy_get", "deploy_upload_dsyms",
+                                           "release_submit"};
   return names;
 }
 
@@ -527,6 +528,7 @@ void registerDeployTools(ToolRegistry& registry, AppServices& services) {
   registry.registerHandler("deploy_plan", deployPlanHandler(shared));
   registry.registerHandler("deploy_start", deployStartHandler(shared, services.deployService, services.bus));
   registry.registerHandler("deploy_get", deployGetHandler(shared));
+  registerReleaseSubmitTool(registry, services);
   registry.registerHandler("deploy_upload_dsyms", deployUploadDsymsHandler(shared.resolver, services.jobs, services.locks,
                                                                            services.dsymUploader));
 }

@@ -101,6 +101,23 @@ TEST_F(DeployToolsTest, DeployGetAnswersTheAskedSectionsOfAnIosApp) {
   EXPECT_EQ(callError("deploy_get", args({{"appId", "reef"}})).message, "platform is required");
 }
 
+TEST_F(DeployToolsTest, ReleaseSubmitAsksFirstAndAnswersAndroidWithoutAJob) {
+  const AgentError unconfirmed =
+      callError("release_submit", args({{"appId", "reef"}, {"platform", "ios"}, {"uploadIfMissing", true}}));
+  EXPECT_EQ(unconfirmed.code, AgentError::Code::confirmRequired);
+  const JSONValue& preview = unconfirmed.detail.at("preview");
+  EXPECT_EQ(*(*preview["uploadPlan"])["screenshots"], JSONValue(true));
+  EXPECT_EQ(*preview["uploadIfMissing"], JSONValue(true));
+
+  EXPECT_EQ(callError("release_submit", args({{"appId", "reef"}, {"platform", "ios"}, {"confirm", true},
+                                              {"waitForProcessingSeconds", 3601}}))
+                .detail.at("field"),
+            JSONValue("waitForProcessingSeconds"));
+  const JSONValue android = call("release_submit", args({{"appId", "tide"}, {"platform", "android"}, {"confirm", true}}));
+  EXPECT_EQ(*android["submitted"], JSONValue(false));
+  EXPECT_TRUE(services_->jobs->summaries().empty());
+}
+
 TEST(DeployStartAgentErrors, EachRefusalMapsToItsCode) {
   EXPECT_EQ(AgentBindings::deployStartAgentError(DeployStartError::storeKeyMissing("ios")).detail.at("integration"),
             JSONValue("asc_api_key"));
