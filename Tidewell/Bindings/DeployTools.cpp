@@ -280,6 +280,35 @@ JSONValue readinessJSON(const IosSetupReadiness& readiness) {
         readiness.fastfileVersion ? JSONValue(static_cast<long long>(*readiness.fastfileVersion)) : JSONValue()}});
 }
 
+JSONValue imageJSON(const std::optional<DeployInventoryBuilder::ImageFileInfo>& image) {
+  if (!image) return JSONValue();
+  return JSONValue::object({{"filename", image->filename},
+                            {"width", JSONValue(static_cast<long long>(image->width))},
+                            {"height", JSONValue(static_cast<long long>(image->height))}});
+}
+
+JSONValue imagesJSON(const std::vector<DeployInventoryBuilder::ImageFileInfo>& images) {
+  JSONValue list = JSONValue::array();
+  for (const auto& image : images) list.push(imageJSON(image));
+  return list;
+}
+
+JSONValue playImagesJSON(const DeployInventoryBuilder::LocaleImagesInventory& images) {
+  return JSONValue::object({{"icon", imageJSON(images.icon)},
+                            {"featureGraphic", imageJSON(images.featureGraphic)},
+                            {"phoneScreenshots", imagesJSON(images.phoneScreenshots)},
+                            {"sevenInchScreenshots", imagesJSON(images.sevenInchScreenshots)},
+                            {"tenInchScreenshots", imagesJSON(images.tenInchScreenshots)}});
+}
+
+JSONValue appStoreImagesJSON(const DeployInventoryBuilder::LocaleIosImagesInventory& images) {
+  return JSONValue::object({{"appStoreIcon1024", imageJSON(images.appStoreIcon1024)},
+                            {"iphone69Screenshots", imagesJSON(images.iphone69Screenshots)},
+                            {"ipad13Screenshots", imagesJSON(images.ipad13Screenshots)},
+                            {"iphone65Screenshots", imagesJSON(images.iphone65Screenshots)},
+                            {"ipad129Screenshots", imagesJSON(images.ipad129Screenshots)}});
+}
+
 JSONValue recordsJSON(const std::vector<DeployRecord>& records) {
   JSONValue list = JSONValue::array();
   for (const DeployRecord& record : records) list.push(record.toJSON());
@@ -365,7 +394,11 @@ Handler deployGetHandler(DeployToolServices services) {
         for (const auto& [key, filled] : locale.text) text.set(key, JSONValue(filled));
         JSONValue changelogs = JSONValue::array();
         for (const std::string& code : locale.changelogs) changelogs.push(JSONValue(code));
-        locales.push(JSONValue::object({{"locale", locale.locale}, {"text", std::move(text)}, {"changelogs", std::move(changelogs)}}));
+        locales.push(JSONValue::object({{"locale", locale.locale},
+                                        {"text", std::move(text)},
+                                        {"changelogs", std::move(changelogs)},
+                                        {"images", locale.images ? playImagesJSON(*locale.images) : JSONValue()},
+                                        {"iosImages", locale.iosImages ? appStoreImagesJSON(*locale.iosImages) : JSONValue()}}));
       }
       result.set("inventory", JSONValue::object({{"appId", appIdArgument}, {"contract", contractJSON}, {"locales", std::move(locales)}}));
     }

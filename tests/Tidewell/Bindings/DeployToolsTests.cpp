@@ -99,6 +99,14 @@ TEST_F(DeployToolsTest, DeployGetAnswersTheAskedSectionsOfAnIosApp) {
   EXPECT_EQ(*(*answer["iosReadiness"])["appfile"], JSONValue("missing"));
   EXPECT_EQ((*answer["dsymPrereqs"])["missing"]->arrayValue()->size(), 3u);
   EXPECT_EQ(callError("deploy_get", args({{"appId", "reef"}})).message, "platform is required");
+
+  writeFile(portfolio_ / "tide/android/fastlane/metadata/android/en-US/title.txt", "Tide");
+  writeFile(portfolio_ / "tide/android/fastlane/metadata/android/en-US/images/phoneScreenshots/1.png", "png");
+  const JSONValue inventory = *call("deploy_get", args({{"appId", "tide"}, {"platform", "android"},
+                                                        {"include", JSONValue::array({"inventory"})}}))["inventory"];
+  const JSONValue& locale = inventory["locales"]->arrayValue()->front();
+  EXPECT_EQ(*(*locale["text"])["title"], JSONValue(true));
+  EXPECT_EQ(*(*(*locale["images"])["phoneScreenshots"]->arrayValue()->front()["filename"]).stringPointer(), "1.png");
 }
 
 TEST_F(DeployToolsTest, ReleaseSubmitAsksFirstAndAnswersAndroidWithoutAJob) {
