@@ -77,6 +77,21 @@ void BM_DeployRequestToLaneSpawn(benchmark::State& state) {
 }
 BENCHMARK(BM_DeployRequestToLaneSpawn)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The deploy service's own share: checks, job, lock and hand-off, until start() returns.
+void BM_DeployStartReturns(benchmark::State& state) {
+  Road road;
+  tw::DeployRequest request;
+  request.platform = "android";
+  request.lane = "build_aab";
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    road.service->start("tide", road.root / "tide", request);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    road.runner->waitUntilIdle();
+  }
+}
+BENCHMARK(BM_DeployStartReturns)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_FakeLaneOwnStart(benchmark::State& state) {
   Road road;
   for (auto _ : state) {

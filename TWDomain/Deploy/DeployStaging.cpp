@@ -395,22 +395,4 @@ StagingResult stageAndroid(const fs::path& projectRoot, const std::optional<Uplo
   return result;
 }
 
-StagingResult stageIos(const std::optional<UploadSelection>& selection, const fs::path& /*projectRoot*/) {
-  StagingResult result;
-  if (!selection) {
-    result.summary = "full upload (no subset selected)";
-    result.selectionSummary = JSONValue::object({{"full", JSONValue(true)}});
-    return result;
-  }
-  if (!selection->iosMetadata) result.envFlags["TOVRIK_SKIP_UPLOAD_METADATA"] = "1";
-  if (!selection->iosScreenshots) result.envFlags["TOVRIK_SKIP_UPLOAD_SCREENSHOTS"] = "1";
-  else result.envFlags["DELIVER_OVERWRITE_SCREENSHOTS"] = "true";
-  result.summary = std::string("subset: ") + (selection->aab ? "IPA" : "no IPA") +
-                   (selection->iosMetadata ? ", metadata" : "") + (selection->iosScreenshots ? ", screenshots" : "");
-  result.selectionSummary = JSONValue::object({{"ipa", JSONValue(selection->aab)},
-                                               {"metadata", JSONValue(selection->iosMetadata)},
-                                               {"screenshots", JSONValue(selection->iosScreenshots)}});
-  return result;
-}
-
 }  // namespace tw::DeployStaging

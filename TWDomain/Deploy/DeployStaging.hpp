@@ -11,6 +11,7 @@
 
 #include "TWCore/JSONValue.hpp"
 #include "TWDomain/Deploy/UploadSelection.hpp"
+#include "TWDomain/Metadata/MetadataFieldTables.hpp"
 
 namespace tw {
 
@@ -55,9 +56,13 @@ LocaleImagesSelection playImagesSelection(const std::optional<std::map<std::stri
 
 // Throws StagingError.
 StagingResult stageAndroid(const std::filesystem::path& projectRoot, const std::optional<UploadSelection>& selection);
-// The App Store lanes: the category switches of the selection become lane variables; the listing
-// itself stays in the project.
-StagingResult stageIos(const std::optional<UploadSelection>& selection, const std::filesystem::path& projectRoot);
+// Ensures the Fastfile's privacy-URL helper; the patch's reason when it rewrote the file.
+using EnsurePrivacyUrlSupport = std::function<std::optional<std::string>(const std::filesystem::path& fastfile)>;
+
+// The App Store lanes: screenshots in deliver's flat layout, metadata subsets, and the project's
+// default support, marketing and copyright files. Throws StagingError.
+StagingResult stageIos(const std::optional<UploadSelection>& selection, const std::optional<std::filesystem::path>& projectRoot,
+                       const IosMetadataDefaults& defaults, const EnsurePrivacyUrlSupport& ensurePrivacyUrlSupport);
 
 // A private folder (0700) for one mirror; throws StagingError.
 std::filesystem::path makeMirrorRoot();

@@ -213,7 +213,10 @@ DeployInventory build(const std::string& appId, const fs::path& projectRoot, Pla
       locale.text[key] = hasText(folder / (std::string(key) + ".txt"));
     LocaleIosImagesInventory images;
     const fs::path shots = projectRoot / "ios/fastlane/screenshots" / locale.locale;
-    images.iphone69Screenshots = imageInfos(shots);
+    images.iphone69Screenshots = imageInfos(shots / "iphone69");
+    images.ipad13Screenshots = imageInfos(shots / "ipad13");
+    images.iphone65Screenshots = imageInfos(shots / "iphone65");
+    images.ipad129Screenshots = imageInfos(shots / "ipadpro3gen129");
     locale.iosImages = images;
     inventory.locales.push_back(std::move(locale));
   }

@@ -339,7 +339,9 @@ void FastlaneRunner::run(const LaneRun& run, std::stop_token stop) {
 
   try {
     ctx.staging = android ? DeployStaging::stageAndroid(run.projectRoot, run.selection)
-                          : DeployStaging::stageIos(run.selection, run.projectRoot);
+                          : DeployStaging::stageIos(run.selection, run.projectRoot,
+                                                    deps_.iosDefaults ? deps_.iosDefaults() : IosMetadataDefaults{},
+                                                    deps_.ensurePrivacyUrlSupport);
   } catch (const std::exception& error) {
     fail(ctx, run.jobId, error.what());
     complete(ctx, run, startedAt);

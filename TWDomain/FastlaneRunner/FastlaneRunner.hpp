@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "TWDomain/Deploy/DeployStaging.hpp"
 #include "TWDomain/Deploy/UploadSelection.hpp"
 #include "TWExecution/GroupProcess.hpp"
 
@@ -66,6 +67,9 @@ class FastlaneRunner : public std::enable_shared_from_this<FastlaneRunner> {
     std::function<std::optional<std::string>()> serviceAccountPath;
     std::function<std::optional<std::string>()> ascKeyPath;
     std::function<std::optional<std::string>()> loginShellPATH;
+    // The iOS listing defaults and the Fastfile privacy-URL helper the App Store staging uses.
+    std::function<IosMetadataDefaults()> iosDefaults;
+    DeployStaging::EnsurePrivacyUrlSupport ensurePrivacyUrlSupport;
     std::function<Environment()> loginShellEnvironment;
     // app id, lane, platform, status word
     std::function<void(const std::string&, const std::string&, const std::string&, const std::string&)> notify;

@@ -159,13 +159,6 @@ Handler assetsOrderRepairHandler(detail::AppResolver resolver, std::shared_ptr<A
 
 namespace {
 
-struct ReleaseTarget {
-  ResolvedApp app;
-  Platform platform = Platform::android;
-  std::string version;
-  std::string buildNumber;
-};
-
 std::optional<std::string> trimmedString(const ToolArguments& args, std::string_view key) {
   const JSONValue* value = args.raw[key];
   if (!value || !value->stringValue()) return std::nullopt;
@@ -192,6 +185,8 @@ bool isReleaseTarget(const std::string& version, const std::string& build) {
   return std::stol(build) > 0;
 }
 
+}  // namespace
+
 ReleaseTarget releaseTarget(const ToolArguments& args, const detail::AppResolver& resolver) {
   ReleaseTarget target;
   const std::string appId = args.requireString("appId");
@@ -205,8 +200,6 @@ ReleaseTarget releaseTarget(const ToolArguments& args, const detail::AppResolver
   }
   return target;
 }
-
-}  // namespace
 
 Handler releaseStatusHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> ascClient,
                              std::shared_ptr<PlayClient> playClient) {

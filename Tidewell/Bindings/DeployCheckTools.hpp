@@ -33,6 +33,16 @@ Handler assetsOrderVerifyHandler(detail::AppResolver resolver, std::shared_ptr<A
                                  std::shared_ptr<ScreenshotOrderService> service);
 Handler assetsOrderRepairHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> client,
                                  std::shared_ptr<LockManager> locks, std::shared_ptr<ScreenshotOrderService> service);
+// What release_status and release_submit are asked about: the app, the platform and the version
+// and build (the pubspec's unless given). Throws bad_input on field "version".
+struct ReleaseTarget {
+  ResolvedApp app;
+  Platform platform = Platform::android;
+  std::string version;
+  std::string buildNumber;
+};
+ReleaseTarget releaseTarget(const ToolArguments& args, const detail::AppResolver& resolver);
+
 Handler releaseStatusHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> ascClient,
                              std::shared_ptr<PlayClient> playClient);
 Handler appAuditHandler(detail::AppResolver resolver);

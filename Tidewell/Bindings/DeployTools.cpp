@@ -13,6 +13,7 @@
 #include "TWDomain/Deploy/DsymUploader.hpp"
 #include "TWDomain/Deploy/IosVersionAdvice.hpp"
 #include "TWDomain/DeployChecks/PreflightRunner.hpp"
+#include "TWDomain/IosSetupReadiness.hpp"
 #include "TWDomain/Gateway/ToolRegistry.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
@@ -243,6 +244,71 @@ JSONValue signingJSON(const SigningStatus& status) {
                             {"ascApiKeyConfigured", optionalBool(status.ascApiKeyConfigured)}});
 }
 
+JSONValue adviceJSON(const IosVersionAdvice::Result& advice) {
+  JSONValue pills = JSONValue::array();
+  for (const auto& pill : advice.pills) {
+    const char* tone = pill.tone == IosVersionAdvice::Tone::warn    ? "warn"
+                       : pill.tone == IosVersionAdvice::Tone::muted ? "muted"
+                                                                    : "info";
+    pills.push(JSONValue::object({{"text", pill.text}, {"tone", tone}, {"help", pill.help}}));
+  }
+  return JSONValue::object(
+      {{"pills", std::move(pills)},
+       {"ascVersion", optionalText(advice.ascVersion)},
+       {"maxTestFlightBuild",
+        advice.maxTestFlightBuild ? JSONValue(static_cast<long long>(*advice.maxTestFlightBuild)) : JSONValue()},
+       {"matchAsc", advice.matchAsc ? JSONValue::object({{"name", advice.matchAsc->name},
+                                                         {"build", JSONValue(static_cast<long long>(advice.matchAsc->build))}})
+                                    : JSONValue()}});
+}
+
+JSONValue componentJSON(const IosSetupReadiness::Component& component) {
+  if (component.kind == IosSetupReadiness::Component::Kind::ok) return JSONValue("ok");
+  if (component.kind == IosSetupReadiness::Component::Kind::missing) return JSONValue("missing");
+  return JSONValue::object({{"invalid", component.detail}});
+}
+
+JSONValue readinessJSON(const IosSetupReadiness& readiness) {
+  return JSONValue::object(
+      {{"pbxprojTeam", componentJSON(readiness.pbxprojTeam)},
+       {"pbxprojBundle", componentJSON(readiness.pbxprojBundle)},
+       {"appfile", componentJSON(readiness.appfile)},
+       {"fastfile", componentJSON(readiness.fastfile)},
+       {"gemfile", componentJSON(readiness.gemfile)},
+       {"ascKey", componentJSON(readiness.ascKey)},
+       {"fastfileVersion",
+        readiness.fastfileVersion ? JSONValue(static_cast<long long>(*readiness.fastfileVersion)) : JSONValue()}});
+}
+
+JSONValue imageJSON(const std::optional<DeployInventoryBuilder::ImageFileInfo>& image) {
+  if (!image) return JSONValue();
+  return JSONValue::object({{"filename", image->filename},
+                            {"width", JSONValue(static_cast<long long>(image->width))},
+                            {"height", JSONValue(static_cast<long long>(image->height))}});
+}
+
+JSONValue imagesJSON(const std::vector<DeployInventoryBuilder::ImageFileInfo>& images) {
+  JSONValue list = JSONValue::array();
+  for (const auto& image : images) list.push(imageJSON(image));
+  return list;
+}
+
+JSONValue playImagesJSON(const DeployInventoryBuilder::LocaleImagesInventory& images) {
+  return JSONValue::object({{"icon", imageJSON(images.icon)},
+                            {"featureGraphic", imageJSON(images.featureGraphic)},
+                            {"phoneScreenshots", imagesJSON(images.phoneScreenshots)},
+                            {"sevenInchScreenshots", imagesJSON(images.sevenInchScreenshots)},
+                            {"tenInchScreenshots", imagesJSON(images.tenInchScreenshots)}});
+}
+
+JSONValue appStoreImagesJSON(const DeployInventoryBuilder::LocaleIosImagesInventory& images) {
+  return JSONValue::object({{"appStoreIcon1024", imageJSON(images.appStoreIcon1024)},
+                            {"iphone69Screenshots", imagesJSON(images.iphone69Screenshots)},
+                            {"ipad13Screenshots", imagesJSON(images.ipad13Screenshots)},
+                            {"iphone65Screenshots", imagesJSON(images.iphone65Screenshots)},
+                            {"ipad129Screenshots", imagesJSON(images.ipad129Screenshots)}});
+}
+
 JSONValue recordsJSON(const std::vector<DeployRecord>& records) {
   JSONValue list = JSONValue::array();
   for (const DeployRecord& record : records) list.push(record.toJSON());
@@ -328,7 +394,11 @@ Handler deployGetHandler(DeployToolServices services) {
         for (const auto& [key, filled] : locale.text) text.set(key, JSONValue(filled));
         JSONValue changelogs = JSONValue::array();
         for (const std::string& code : locale.changelogs) changelogs.push(JSONValue(code));
-        locales.push(JSONValue::object({{"locale", locale.locale}, {"text", std::move(text)}, {"changelogs", std::move(changelogs)}}));
+        locales.push(JSONValue::object({{"locale", locale.locale},
+                                        {"text", std::move(text)},
+                                        {"changelogs", std::move(changelogs)},
+                                        {"images", locale.images ? playImagesJSON(*locale.images) : JSONValue()},
+                                        {"iosImages", locale.iosImages ? appStoreImagesJSON(*locale.iosImages) : JSONValue()}}));
       }
       result.set("inventory", JSONValue::object({{"appId", appIdArgument}, {"contract", contractJSON}, {"locales", std::move(locales)}}));
     }
@@ -379,8 +449,18 @@ Handler deployGetHandler(DeployToolServices services) {
         result.set("dsymPrereqs", JSONValue());
       }
     }
-    if (wanted.count("ios_advice")) result.set("iosAdvice", JSONValue());
-    if (wanted.count("ios_readiness")) result.set("iosReadiness", JSONValue());
+    if (wanted.count("ios_advice")) {
+      std::optional<IosVersionAdvice::Result> advice;
+      if (platform == Platform::ios && summary.iosBundleId)
+        advice = IosVersionAdvice::advise(summary.versionName, summary.buildNumber,
+                                          services.ascClient->cachedState(*summary.iosBundleId));
+      result.set("iosAdvice", advice ? adviceJSON(*advice) : JSONValue());
+    }
+    if (wanted.count("ios_readiness")) {
+      const std::optional<std::string> keyGlob = services.configStore->ensureLoaded().apple.ascApiKeyJsonGlob;
+      result.set("iosReadiness", platform == Platform::ios ? readinessJSON(IosSetupReadiness::evaluate(app.root, keyGlob))
+                                                           : JSONValue());
+    }
     if (wanted.count("recent")) {
       std::vector<DeployRecord> mine;
       for (const DeployRecord& record : records)
@@ -465,7 +545,8 @@ AgentError deployStartAgentError(const DeployStartError& error) {
 }
 
 const std::set<std::string>& deployToolNames() {
-  static const std::set<std::string> names{"deploy_plan", "deploy_start", "deploy_get", "deploy_upload_dsyms"};
+  static const std::set<std::string> names{"deploy_plan", "deploy_start", "deploy_get", "deploy_upload_dsyms",
+                                           "release_submit"};
   return names;
 }
 
@@ -480,6 +561,7 @@ void registerDeployTools(ToolRegistry& registry, AppServices& services) {
   registry.registerHandler("deploy_plan", deployPlanHandler(shared));
   registry.registerHandler("deploy_start", deployStartHandler(shared, services.deployService, services.bus));
   registry.registerHandler("deploy_get", deployGetHandler(shared));
+  registerReleaseSubmitTool(registry, services);
   registry.registerHandler("deploy_upload_dsyms", deployUploadDsymsHandler(shared.resolver, services.jobs, services.locks,
                                                                            services.dsymUploader));
 }

@@ -15,6 +15,8 @@ namespace AgentBindings {
 
 const std::set<std::string>& deployToolNames();
 void registerDeployTools(ToolRegistry& registry, AppServices& services);
+// release_submit (one of the deploy family's names).
+void registerReleaseSubmitTool(ToolRegistry& registry, AppServices& services);
 // The agent error of a deploy start's refusal.
 AgentError deployStartAgentError(const DeployStartError& error);
 

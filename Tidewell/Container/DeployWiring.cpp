@@ -52,6 +52,17 @@ std::shared_ptr<FastlaneRunner> makeFastlaneRunner(AppServices& services) {
   deps.screenshotOrderAfterDeploy = [service = services.screenshotOrder](const std::string& bundleId) {
     return service->verifyAfterDeploy(bundleId, true, 120, 10);
   };
+  deps.iosDefaults = [store = services.configStore] {
+    try {
+      return IosMetadataDefaults::fromApple(store->ensureLoaded().apple);
+    } catch (const std::exception&) {
+      return IosMetadataDefaults{};
+    }
+  };
+  deps.ensurePrivacyUrlSupport = [](const std::filesystem::path& fastfile) -> std::optional<std::string> {
+    const FastfilePatchResult result = IosFastfilePatcher::ensurePrivacyUrlHelper(fastfile);
+    return result.patched ? std::optional(result.reason) : std::nullopt;
+  };
   deps.iosAutoUploadDsyms = [store = services.configStore] { return iosAutoUploadDsyms(*store); };
   deps.dsymInlineUpload = [uploader = services.dsymUploader](
                               const std::string& jobId, const std::filesystem::path& root,

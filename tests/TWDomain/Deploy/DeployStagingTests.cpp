@@ -118,3 +118,75 @@ TEST(DeployStagingHelpers, WideningAndItsWarning) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::writeText;
+
+struct IosStagingFixture : ::testing::Test {
+  testsupport::TempDir temp{"tw-ios-staging"};
+  fs::path project = temp.path / "app";
+  fs::path shots = project / "ios/fastlane/screenshots";
+  fs::path metadata = project / "ios/fastlane/metadata";
+  IosMetadataDefaults defaults{"https://support.example", "https://example.com", "Example Ltd", "", "", "", ""};
+};
+
+TEST_F(IosStagingFixture, AFullUploadFlattensScreenshotsAndDropsIpad129BesideIpad13) {
+  for (const char* name : {"3.png", "hero.png", "100.png"}) writeText(shots / "en-US/iphone69" / name, "png");
+  writeText(shots / "en-US/ipad13/1.png", "png");
+  writeText(shots / "en-US/ipadpro3gen129/7.jpeg", "png");
+  writeText(shots / "de-DE/ipadpro3gen129/7.jpeg", "png");
+  writeText(metadata / "en-US/name.txt", "Tide");
+
+  const StagingResult result = DeployStaging::stageIos(std::nullopt, project, defaults, nullptr);
+  ASSERT_TRUE(result.stageDir);
+  const fs::path mirror = *result.stageDir / "screenshots";
+  EXPECT_TRUE(fs::exists(mirror / "en-US/iphone69_03.png"));
+  EXPECT_TRUE(fs::exists(mirror / "en-US/iphone69_hero.png"));
+  EXPECT_TRUE(fs::exists(mirror / "en-US/iphone69_100.png"));
+  EXPECT_TRUE(fs::exists(mirror / "en-US/ipad13_01.png"));
+  EXPECT_FALSE(fs::exists(mirror / "en-US/ipadpro3gen129_07.jpeg"));
+  EXPECT_TRUE(fs::exists(mirror / "de-DE/ipadpro3gen129_07.jpeg"));
+  EXPECT_EQ(result.summary, "full upload (screenshots\u00d75 staged)");
+  EXPECT_EQ(result.envFlags.at("DELIVER_OVERWRITE_SCREENSHOTS"), "true");
+  EXPECT_EQ(result.envFlags.at("TOVRIK_SCREENSHOTS_PATH"), mirror.string());
+  EXPECT_FALSE(result.envFlags.count("TOVRIK_METADATA_PATH"));
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_EQ(result.warnings[0].rfind("screenshots: en-US/ipad129Screenshots \u2014 1 iPad 12.9\" file(s) not uploaded", 0), 0u);
+  // The project gets its default files even for an upload that stages no metadata.
+  EXPECT_EQ(testsupport::readText(metadata / "en-US/support_url.txt"), "https://support.example");
+  EXPECT_EQ(testsupport::readText(metadata / "copyright.txt"), "Example Ltd");
+  result.cleanup();
+}
+
+TEST_F(IosStagingFixture, DemoCredentialsStayOutAndATextSubsetStagesOnlyItsFiles) {
+  writeText(metadata / "en-US/name.txt", "Tide");
+  writeText(metadata / "en-US/subtitle.txt", "Waves");
+  writeText(metadata / "review_information/demo_account_required.txt", "  False \n");
+  writeText(metadata / "review_information/demo_user.txt", "demo");
+  writeText(metadata / "review_information/demo_password.txt", "hunter2");
+  writeText(metadata / "review_information/notes.txt", "notes");
+
+  UploadSelection selection;
+  selection.iosScreenshots = false;
+  LocaleIosTextSelection nameOnly{true, false, false, false, false, false, false, false, false};
+  selection.iosText = std::map<std::string, LocaleIosTextSelection>{{"en-US", nameOnly}};
+  const StagingResult result = DeployStaging::stageIos(selection, project, defaults, nullptr);
+  ASSERT_TRUE(result.stageDir);
+  const fs::path mirror = *result.stageDir / "metadata";
+  EXPECT_TRUE(fs::exists(mirror / "en-US/name.txt"));
+  EXPECT_FALSE(fs::exists(mirror / "en-US/subtitle.txt"));
+  EXPECT_TRUE(fs::exists(mirror / "review_information/notes.txt"));
+  EXPECT_FALSE(fs::exists(mirror / "review_information/demo_user.txt"));
+  EXPECT_FALSE(fs::exists(mirror / "review_information/demo_password.txt"));
+  EXPECT_EQ(*(*result.selectionSummary["reviewInfo"])["demo_account_required"], JSONValue(false));
+  EXPECT_EQ(result.envFlags.at("TOVRIK_SKIP_UPLOAD_SCREENSHOTS"), "1");
+  EXPECT_EQ(result.envFlags.at("TOVRIK_SKIP_UPLOAD_PRIVACY_URL"), "1");
+  EXPECT_EQ(result.summary, "subset: metadata, text\u00d71");
+  result.cleanup();
+}
+
+}  // namespace
+}  // namespace tw

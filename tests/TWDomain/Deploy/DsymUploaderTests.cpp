@@ -1,6 +1,5 @@
 // The dSYM upload with a fake upload-symbols in the project: prerequisites, the job's events and
 // record, the state notes, cancel, and the tool's clean environment.
-#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -84,12 +83,13 @@ TEST_F(DsymFixture, CancelKillsAToolThatIgnoresTerm) {
   wire("trap '' TERM\necho started\nwhile true; do sleep 0.1; done\n");
   const std::string jobId = jobs->create("dsym-upload").id;
   std::thread thread([&] { uploader.upload(jobId, project, "tide"); });
-  // Cancel only once the tool has set its trap, or TERM alone would end it.
+  // The trap is in place once the tool has said so.
   auto started = [&] {
-    const std::vector<std::string> seen = lines(jobId);
+    const auto seen = lines(jobId);
     return std::find(seen.begin(), seen.end(), "started") != seen.end();
   };
   while (!started()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(uploader.isRunning(jobId));
   EXPECT_TRUE(uploader.cancel(jobId));
   thread.join();
   EXPECT_EQ(lines(jobId).back(), "error:cancelled");

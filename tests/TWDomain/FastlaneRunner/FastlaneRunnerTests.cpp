@@ -39,8 +39,6 @@ struct RunnerFixture : ::testing::Test {
   testsupport::TempDir temp{"tw-lane"};
   fs::path project = temp.path / "apps/tide";
   fs::path bin = temp.path / "bin";
-  // The few system tools the fakes use; not /usr/bin itself, where a real `bundle` may be installed.
-  fs::path tools = temp.path / "tools";
   std::shared_ptr<JobManager> jobs = std::make_shared<JobManager>();
   std::shared_ptr<LockManager> locks = std::make_shared<LockManager>(temp.path / "locks");
   std::mutex notifiedMutex;
@@ -54,19 +52,11 @@ struct RunnerFixture : ::testing::Test {
     writeText(project / "android/Gemfile", "source 'https://rubygems.org'\ngem 'fastlane'\n");
     writeScript(bin / "bundle", fakeBundle);
     writeScript(bin / "flutter", "exit 0\n");
-    linkSystemTools();
     runner = makeRunner(0.5, 0.05);
   }
 
-  void linkSystemTools() {
-    fs::create_directories(tools);
-    for (const char* name : {"sh", "cat", "sleep", "touch", "env", "mkdir", "rm", "printf"}) {
-      std::error_code ignored;
-      if (!fs::exists(tools / name)) fs::create_symlink(fs::path("/usr/bin") / name, tools / name, ignored);
-    }
-  }
-
-  std::shared_ptr<FastlaneRunner> makeRunner(double cancelWait, double retrySleep, FastlaneRunner::Deps deps = {}) {
+  std::shared_ptr<FastlaneRunner> makeRunner(double cancelWait, double retrySleep, FastlaneRunner::Deps deps = {},
+                                             std::optional<std::string> path = std::nullopt) {
     deps.notify = [this](const std::string& appId, const std::string& lane, const std::string& platform,
                          const std::string& status) {
       std::lock_guard lock(notifiedMutex);
@@ -77,7 +67,7 @@ struct RunnerFixture : ::testing::Test {
     settings.retrySleepSeconds = retrySleep;
     settings.drainGrace = std::chrono::milliseconds(2000);
     settings.rubyFolders = std::vector<std::string>{};
-    FastlaneRunner::Environment environment{{"PATH", bin.string() + ":" + tools.string()},
+    FastlaneRunner::Environment environment{{"PATH", path.value_or(bin.string() + ":/usr/bin:/bin")},
                                             {"HOME", temp.path.string()},
                                             {"LANG", "de_DE.UTF-8"},
                                             {"FASTLANE_PASSWORD", "hunter2"},
@@ -283,6 +273,8 @@ TEST_F(RunnerFixture, RefusalsBeforeTheSpawnFailTheJobAndReleaseTheLock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
+    // Only the fake tools: Debian's own bundle must not stand in for a missing one.
+    runner = makeRunner(0.5, 0.05, {}, bin.string());
     lane("exit 0\n");
     c.arrange();
     const std::string jobId = startJob();

@@ -91,6 +91,41 @@ TEST_F(DeployToolsTest, PlanReportsAHeldLockAsAGateAndStartRefusesWithTheHolder)
   EXPECT_EQ(error.detail.at("jobId"), JSONValue("holder1"));
 }
 
+TEST_F(DeployToolsTest, DeployGetAnswersTheAskedSectionsOfAnIosApp) {
+  const JSONValue answer = call("deploy_get", args({{"appId", "reef"}, {"platform", "ios"},
+                                                    {"include", JSONValue::array({"ios_readiness", "dsym_prereqs", 7})}}));
+  EXPECT_EQ(answer.objectValue()->size(), 4u);
+  EXPECT_EQ(*(*answer["iosReadiness"])["pbxprojBundle"], JSONValue("ok"));
+  EXPECT_EQ(*(*answer["iosReadiness"])["appfile"], JSONValue("missing"));
+  EXPECT_EQ((*answer["dsymPrereqs"])["missing"]->arrayValue()->size(), 3u);
+  EXPECT_EQ(callError("deploy_get", args({{"appId", "reef"}})).message, "platform is required");
+
+  writeFile(portfolio_ / "tide/android/fastlane/metadata/android/en-US/title.txt", "Tide");
+  writeFile(portfolio_ / "tide/android/fastlane/metadata/android/en-US/images/phoneScreenshots/1.png", "png");
+  const JSONValue inventory = *call("deploy_get", args({{"appId", "tide"}, {"platform", "android"},
+                                                        {"include", JSONValue::array({"inventory"})}}))["inventory"];
+  const JSONValue& locale = inventory["locales"]->arrayValue()->front();
+  EXPECT_EQ(*(*locale["text"])["title"], JSONValue(true));
+  EXPECT_EQ(*(*(*locale["images"])["phoneScreenshots"]->arrayValue()->front()["filename"]).stringPointer(), "1.png");
+}
+
+TEST_F(DeployToolsTest, ReleaseSubmitAsksFirstAndAnswersAndroidWithoutAJob) {
+  const AgentError unconfirmed =
+      callError("release_submit", args({{"appId", "reef"}, {"platform", "ios"}, {"uploadIfMissing", true}}));
+  EXPECT_EQ(unconfirmed.code, AgentError::Code::confirmRequired);
+  const JSONValue& preview = unconfirmed.detail.at("preview");
+  EXPECT_EQ(*(*preview["uploadPlan"])["screenshots"], JSONValue(true));
+  EXPECT_EQ(*preview["uploadIfMissing"], JSONValue(true));
+
+  EXPECT_EQ(callError("release_submit", args({{"appId", "reef"}, {"platform", "ios"}, {"confirm", true},
+                                              {"waitForProcessingSeconds", 3601}}))
+                .detail.at("field"),
+            JSONValue("waitForProcessingSeconds"));
+  const JSONValue android = call("release_submit", args({{"appId", "tide"}, {"platform", "android"}, {"confirm", true}}));
+  EXPECT_EQ(*android["submitted"], JSONValue(false));
+  EXPECT_TRUE(services_->jobs->summaries().empty());
+}
+
 TEST(DeployStartAgentErrors, EachRefusalMapsToItsCode) {
   EXPECT_EQ(AgentBindings::deployStartAgentError(DeployStartError::storeKeyMissing("ios")).detail.at("integration"),
             JSONValue("asc_api_key"));
