@@ -1,7 +1,5 @@
 #include "TWExecution/ADBDeviceWatcher.hpp"
 
-#include <time.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "TWCore/Regex.hpp"
 #include "TWCore/TWLog.hpp"
 #include "TWCore/TextTrim.hpp"
+#include "TWExecution/BootClockSleep.hpp"
 #include "TWExecution/ProcessRunner.hpp"
 #include "TWExecution/StreamSocket.hpp"
 
@@ -20,25 +19,6 @@ namespace tw {
 namespace {
 
 constexpr std::string_view kTrackRequest = "host:track-devices-l";
-
-double bootTimeSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_BOOTTIME, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// Waits on a clock that keeps counting while the machine sleeps; a stop ends it early.
-void sleepCountingSuspend(double seconds, std::stop_token stop) {
-  std::mutex mutex;
-  std::condition_variable_any wake;
-  std::unique_lock guard(mutex);
-  const double end = bootTimeSeconds() + seconds;
-  while (!stop.stop_requested()) {
-    const double left = end - bootTimeSeconds();
-    if (left <= 0) return;
-    wake.wait_for(guard, stop, std::chrono::duration<double>(std::min(left, 0.25)), [] { return false; });
-  }
-}
 
 // Splits at every line break, the Unicode separators included.
 std::vector<std::string> lineBreakPieces(std::string_view text) {

@@ -138,7 +138,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   jobs = std::make_shared<JobManager>();
   flutterRunner = std::make_shared<FlutterRunner>(*jobs, *toolLocator, paths, kRunStopGrace);
   adbWatcher = std::make_shared<ADBDeviceWatcher>();
-  usbmuxWatcher = std::make_shared<pending::DeviceWatcher>("usbmux devices");
+  usbmuxWatcher = std::make_shared<UsbmuxDeviceWatcher>();
   const pending::AgentEngine engine = engineFromDefaults(userDefaults_);
   claudeRegistry = std::make_shared<pending::AgentSessionRegistry>(pending::AgentKind::claude, engine);
   codexRegistry = std::make_shared<pending::AgentSessionRegistry>(pending::AgentKind::codex, engine);

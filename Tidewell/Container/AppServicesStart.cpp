@@ -47,7 +47,7 @@ void AppServices::startServicesOnMain() {
   if (config_) watcher->start(watchedRoots(*config_), config_->excludeDirs);
 
   adbWatcher->start(*bus, toolLocator->locate(Tool::adb));
-  usbmuxWatcher->start();
+  usbmuxWatcher->start(*bus);
 
   try {
     locks->pruneStale();

@@ -11,10 +11,6 @@ ServiceUnavailable::ServiceUnavailable(std::string service)
 
 namespace pending {
 
-void DeviceWatcher::start() const {
-  TWLog::logger("app-services")->info("{}: device watching is not available yet", name());
-}
-
 AgentSessionRegistry::AgentSessionRegistry(AgentKind kind, AgentEngine engine)
     : Service(kind == AgentKind::codex ? "Codex sessions" : "Claude sessions"), kind_(kind), engine_(engine) {}
 

@@ -42,12 +42,6 @@ class Service {
   }
 
 // Runners, watchers and caches.
-struct DeviceWatcher : Service {
-  using Service::Service;
-  // Logs once that device watching is not available yet.
-  void start() const;
-};
-
 
 enum class AgentKind { claude = 0, codex = 1 };
 enum class AgentEngine { structured = 0, terminal = 1 };
