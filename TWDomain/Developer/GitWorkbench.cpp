@@ -1,5 +1,7 @@
 #include "TWDomain/Developer/GitWorkbench.hpp"
 
+#include <future>
+
 #include "TWCore/Localization.hpp"
 #include "TWCore/TextTrim.hpp"
 #include "TWDomain/Developer/GitText.hpp"
@@ -40,7 +42,15 @@ GitWorkingState GitWorkbench::workingState(const std::string& project, const Dep
   if (lines.size() > 1) gitFolder = trimmingWhitespace(lines[1]);
   const std::string folder = topLevel.value_or(project);
 
+  // The status, the last commit and the remotes are independent reads: they run at the same time,
+  // so the read costs about as much as the status alone.
+  auto lastCommitRun = std::async(std::launch::async, [&] {
+    return deps.run(folder, {"log", "-1", GitStatusReader::lastCommitFormat()}, localLimit, 0);
+  });
+  auto remotesRun = std::async(std::launch::async, [&] { return deps.run(folder, {"remote"}, localLimit, 0); });
   auto statusRun = deps.run(folder, {"status", "--porcelain=v2", "--branch", "-z"}, localLimit, 0);
+  auto last = lastCommitRun.get();
+  auto remotes = remotesRun.get();
   if (statusRun.rc != 0) return unavailableState(statusRun);
   auto porcelain = PorcelainV2::parse(statusRun.stdoutText);
 
@@ -49,9 +59,7 @@ GitWorkingState GitWorkbench::workingState(const std::string& project, const Dep
     auto shortHead = deps.run(folder, {"rev-parse", "--short", "HEAD"}, localLimit, 0);
     if (shortHead.rc == 0) state.detachedShortSha = GitStatusReader::firstLine(shortHead.stdoutText);
   }
-  auto last = deps.run(folder, {"log", "-1", GitStatusReader::lastCommitFormat()}, localLimit, 0);
   if (last.rc == 0) state.status.lastCommit = GitStatusReader::parseLastCommit(last.stdoutText);
-  auto remotes = deps.run(folder, {"remote"}, localLimit, 0);
   if (remotes.rc == 0) {
     for (auto line : gittext::lines(remotes.stdoutText)) {
       auto name = trimmingWhitespace(line);

@@ -5,6 +5,7 @@
 
 #include "TWCore/BlockingIO.hpp"
 #include "TWDomain/PortfolioCreate.hpp"
+#include "TWExecution/AppCheckTokenScanner.hpp"
 #include "TWDomain/PortfolioDelete.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
@@ -228,17 +229,26 @@ Handler appTargetsSetHandler(AppServices& services, AppResolver resolver) {
   };
 }
 
-Handler appcheckScanHandler(AppServices&, AppResolver resolver) {
-  return [resolver](const ToolCall& call) -> JSONValue {
+Handler appcheckScanHandler(AppServices& services, AppResolver resolver) {
+  return [resolver, jobs = services.jobs, locator = services.toolLocator](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     const std::string appId = args.requireString("appId");
     const std::string deviceId = args.requireString("deviceId");
     const std::string category = args.requireString("category");
     checkDeviceId(deviceId);
     resolver.resolve(appId);
-    if (category != "android" && category != "ios") throw AgentError::badInput("android or ios", "category");
-    // The device log scan is part of device support, which the application does not have yet.
-    throw ServiceUnavailable("App Check token scan");
+    AppCheckTokenScanner::DeviceKind device;
+    if (category == "android") {
+      device = AppCheckTokenScanner::AndroidSerial{deviceId};
+    } else if (category == "ios" && args.boolValue("emulator", false)) {
+      device = AppCheckTokenScanner::IosSimulator{deviceId};
+    } else if (category == "ios") {
+      device = AppCheckTokenScanner::IosPhysical{};
+    } else {
+      throw AgentError::badInput("android or ios", "category");
+    }
+    const std::string jobId = AppCheckTokenScanner::scan(device, jobs, locator);
+    return JSONValue::object({{"jobId", jobId}, {"appId", appId}, {"deviceId", deviceId}, {"category", category}});
   };
 }
 

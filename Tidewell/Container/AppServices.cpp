@@ -177,8 +177,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
 
   jobs = std::make_shared<JobManager>();
   flutterRunner = std::make_shared<FlutterRunner>(*jobs, *toolLocator, paths, kRunStopGrace);
-  adbWatcher = std::make_shared<pending::DeviceWatcher>("adb devices");
-  usbmuxWatcher = std::make_shared<pending::DeviceWatcher>("usbmux devices");
+  adbWatcher = std::make_shared<ADBDeviceWatcher>();
+  usbmuxWatcher = std::make_shared<UsbmuxDeviceWatcher>();
   const pending::AgentEngine engine = engineFromDefaults(userDefaults_);
   claudeRegistry =
       makeSessionRegistry(AgentKind::claude, engine, toolLocator, paths, environment_.resourcesFolder);

@@ -41,12 +41,14 @@
 #include "TWDomain/Signing/SharedUploadKey.hpp"
 #include "TWDomain/StoreSync/StoreStateRefreshFlow.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
+#include "TWExecution/ADBDeviceWatcher.hpp"
 #include "TWExecution/FSWatcher.hpp"
 #include "TWExecution/FlutterRunner.hpp"
 #include "TWExecution/JobEvent.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/ToolLocator.hpp"
+#include "TWExecution/UsbmuxDeviceWatcher.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCBundleIDs.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCRegister.hpp"
@@ -230,8 +232,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<DeviceListCache> deviceListCache;
   std::shared_ptr<JobManager> jobs;
   std::shared_ptr<FlutterRunner> flutterRunner;
-  std::shared_ptr<pending::DeviceWatcher> adbWatcher;
-  std::shared_ptr<pending::DeviceWatcher> usbmuxWatcher;
+  std::shared_ptr<ADBDeviceWatcher> adbWatcher;
+  std::shared_ptr<UsbmuxDeviceWatcher> usbmuxWatcher;
   std::shared_ptr<pending::AgentSessionRegistry> claudeRegistry;
   std::shared_ptr<pending::AgentSessionRegistry> codexRegistry;
   std::shared_ptr<ToastPresenter> toasts;

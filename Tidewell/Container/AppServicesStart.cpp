@@ -50,10 +50,8 @@ void AppServices::startServicesOnMain() {
   rescanOnMain(false);
   if (config_) watcher->start(watchedRoots(*config_), config_->excludeDirs);
 
-  // The device watchers take the adb location once they exist.
-  (void)toolLocator->locate(Tool::adb);
-  adbWatcher->start();
-  usbmuxWatcher->start();
+  adbWatcher->start(*bus, toolLocator->locate(Tool::adb));
+  usbmuxWatcher->start(*bus);
 
   try {
     locks->pruneStale();
@@ -126,6 +124,8 @@ void AppServices::consumeBusEvent(const TWEvent& event) {
       if (phase_.kind == Phase::Kind::ready) rescanOnMain(false);
     }
   }
+  // Devices plugged in or out show in the device listing before flutter confirms them.
+  if (const auto* devices = event.as<TWEvent::RunDeviceChanged>()) deviceListCache->applyHints(devices->added, devices->removed);
 }
 
 // ---- config.json watcher ----

@@ -9,11 +9,4 @@ ServiceUnavailable::ServiceUnavailable(std::string service)
     : std::runtime_error(service + TW_L(" is not available yet", "Follows the name of a feature that is not built yet")),
       service_(std::move(service)) {}
 
-namespace pending {
-
-void DeviceWatcher::start() const {
-  TWLog::logger("app-services")->info("{}: device watching is not available yet", name());
-}
-
-}  // namespace pending
 }  // namespace tw

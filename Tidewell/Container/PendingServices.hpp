@@ -44,12 +44,6 @@ class Service {
   }
 
 // Runners, watchers and caches.
-struct DeviceWatcher : Service {
-  using Service::Service;
-  // Logs once that device watching is not available yet.
-  void start() const;
-};
-
 
 // The agent sessions are real; these names keep the container's older spelling.
 using AgentKind = ::tw::AgentKind;

@@ -49,7 +49,7 @@ TEST(FlutterRunnerTest, RunsReloadsAndStopsOneLiveRunPerApp) {
   EXPECT_EQ(*conflict, FlutterRunError::conflict("notes", jobID));
 
   ASSERT_TRUE(eventually([&] { return hasLine(f.jobs, jobID, "args: run -d emulator-5554 --no-version-check"); }));
-  EXPECT_TRUE(hasLine(f.jobs, jobID, "Launching"));  // colours and trailing blanks cleaned
+  EXPECT_TRUE(eventually([&] { return hasLine(f.jobs, jobID, "Launching"); }));  // colours and trailing blanks cleaned
   EXPECT_TRUE(hasLine(f.jobs, jobID, "$ " + f.flutter.string() + " run -d emulator-5554 --no-version-check  (cwd=" +
                                          f.folder.str() + ")"));
   EXPECT_FALSE(f.runner.send("q", "notes"));

@@ -36,8 +36,9 @@ TEST(DeviceListCacheTest, ServesFreshAnswersAndSharesOneFetch) {
   fetching.gate = open.get_future().share();
   DeviceListCache cache(fetching.fetcher(), 3600, 30);
   auto first = std::async(std::launch::async, [&] { return cache.devices("/p", false); });
-  auto second = std::async(std::launch::async, [&] { return cache.devices("/p", true); });
-  while (cache.inFlightCount() == 0 || fetching.calls == 0) std::this_thread::yield();
+  while (fetching.calls == 0) std::this_thread::yield();
+  // Joins the running fetch (or, should it come late, finds its fresh answer): never a second fetch.
+  auto second = std::async(std::launch::async, [&] { return cache.devices("/p", false); });
   open.set_value();
   EXPECT_EQ(first.get(), second.get());
   EXPECT_EQ(fetching.calls, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "TWDomain/Developer/GitWorkbench.hpp"
@@ -85,7 +86,7 @@ TEST(GitRunnerTest, PathspecFileTakesOddNamesLiterallyAndIsRemoved) {
 TEST(GitWorkbenchTest, WorkingStateOfAbsentUnbornAndDetachedRepositories) {
   TempFolder folder;
   fs::create_directories(folder / "plain");
-  auto calls = 0;
+  std::atomic<int> calls{0};
   auto counting = GitWorkbench::Deps::live();
   counting.run = [&](const std::string& p, const std::vector<std::string>& a, double l, std::size_t c) {
     ++calls;

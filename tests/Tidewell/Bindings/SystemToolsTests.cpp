@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 #include "BindingsFixture.hpp"
 #include "Tidewell/Bindings/OpenIn.hpp"
 
@@ -81,6 +84,17 @@ TEST_F(SystemToolsTest, DeviceIdsThatLookLikeOptionsAreRefused) {
                       JSONValue::object({{"appId", "weather_now"}, {"deviceId", "emulator-5554"}, {"category", "iOS"}}))
                 .message,
             "android or ios");
+}
+
+TEST_F(SystemToolsTest, AppCheckScanOfACabledIPhoneAnswersItsJobWithAdvice) {
+  const JSONValue answer = call("run_appcheck_scan", JSONValue::object({{"appId", "weather_now"},
+                                                                       {"deviceId", "00008030-001A2B3C4D5E6F70"},
+                                                                       {"category", "ios"}}));
+  EXPECT_EQ(text(answer["category"]), "ios");
+  const std::string jobId = text(answer["jobId"]);
+  while (!services_->jobs->isDone(jobId)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(services_->jobs->outcome(jobId)->exitCode, 0);
+  EXPECT_EQ(services_->jobs->outcome(jobId)->summary.kind, "appcheck-token");
 }
 
 TEST_F(SystemToolsTest, AppDeleteChecksInOrderAndAsksForConfirmation) {
