@@ -360,6 +360,35 @@ TEST_F(RegistryFixture, ASubscriberThatFallsBehindIsResetAndReplayed) {
   EXPECT_NE((reset + 1)->bytes.find("line 0"), std::string::npos);
 }
 
+TEST_F(RegistryFixture, TheNinthAppEvictsTheLeastRecentlyActiveUnwatchedSession) {
+  auto registry = makeRegistry(AgentEngine::terminal, "while :; do sleep 0.1; done\n");
+  for (int index = 0; index < 8; ++index) registry->ensureSession("a" + std::to_string(index), dir.path().string(), {});
+  auto watched = registry->subscribe("a0");
+  registry->ensureSession("a8", dir.path().string(), {});
+  ASSERT_TRUE(eventually([&] { return !registry->status("a1"); }));
+  EXPECT_TRUE(registry->status("a0"));
+  EXPECT_EQ(registry->allStatuses().size(), 8u);
+}
+
+TEST_F(RegistryFixture, IdleUnwatchedSessionsAreReaped) {
+  agent = test::writeScript(dir / "agent.sh", "while :; do sleep 0.1; done\n");
+  AgentSessionRegistry::Settings settings;
+  settings.engine = AgentEngine::terminal;
+  settings.idleTimeout = 0.3;
+  settings.reaperInterval = 0.2;
+  settings.terminateGrace = 1;
+  std::string path = agent.string();
+  settings.argvOverride = [path](const std::optional<std::string>&) {
+    return std::pair<std::string, std::vector<std::string>>{path, {}};
+  };
+  AgentSessionRegistry registry(std::move(settings));
+  registry.ensureSession("idle", dir.path().string(), {});
+  registry.ensureSession("watched", dir.path().string(), {});
+  auto subscription = registry.subscribe("watched");
+  ASSERT_TRUE(eventually([&] { return registry.status("idle")->exitCode.has_value(); }));
+  EXPECT_TRUE(registry.status("watched")->running);
+}
+
 TEST_F(RegistryFixture, ScrollbackReplayAndShutdownEndEveryStream) {
   auto registry = makeRegistry(AgentEngine::terminal,
                                "head -c 300000 /dev/zero | tr '\\0' x\n"
