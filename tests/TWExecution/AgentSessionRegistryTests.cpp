@@ -196,6 +196,30 @@ TEST_F(RegistryFixture, WritesKeepTheirOrderAndWaitForAnInjectionToSettle) {
   }
 }
 
+TEST_F(RegistryFixture, InjectedSkillCommandsAreQualifiedForEachAgent) {
+  for (AgentKind kind : allAgentKinds) {
+    auto log = dir / ("paste-" + toString(kind) + ".log");
+    agent = test::writeScript(dir / "agent.sh", "stty raw -echo\necho READY\nexec cat > \"$PASTE_LOG\"\n");
+    test::writeFile(dir / "plugin" / "skills" / "kel-tidewell" / "SKILL.md", "# skill");
+    AgentSessionRegistry::Settings settings;
+    settings.kind = kind;
+    settings.engine = AgentEngine::terminal;
+    settings.skillPluginDir = dir / "plugin";
+    std::string path = agent.string();
+    settings.argvOverride = [path](const std::optional<std::string>&) {
+      return std::pair<std::string, std::vector<std::string>>{path, {}};
+    };
+    AgentSessionRegistry registry(std::move(settings));
+    registry.setChildEnvironmentExtras({{"PASTE_LOG", log.string()}});
+    registry.ensureSession("app", dir.path().string(), {});
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(log); }));
+    registry.inject("app", "/kel-tidewell go", 0.0);
+    std::string expected = kind == AgentKind::claude ? "\x1b[200~/tidewell:kel-tidewell go\x1b[201~\r"
+                                                     : "\x1b[200~$kel-tidewell go\x1b[201~\r";
+    EXPECT_TRUE(eventually([&] { return test::readFile(log) == expected; })) << test::readFile(log);
+  }
+}
+
 // A line protocol standing in for an agent's: it asks one permission on start and answers every
 // line it reads with a row.
 class EchoProtocol : public AgentWireProtocol {
