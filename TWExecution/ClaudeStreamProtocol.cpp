@@ -8,6 +8,7 @@
 #include "TWCore/ISODate.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/TextTrim.hpp"
+#include "TWExecution/ClaudeToolCards.hpp"
 #include "TWExecution/LineFramer.hpp"
 
 namespace tw {
@@ -37,25 +38,6 @@ std::string memberStringOr(const JSONValue& object, std::string_view key, std::s
 bool presentAndNotNull(const JSONValue& object, std::string_view key) {
   const auto* value = object[key];
   return value && !value->isNull();
-}
-
-AgentToolCall::Category categoryOf(const std::string& name) {
-  using C = AgentToolCall::Category;
-  static const std::map<std::string, C, std::less<>> known = {
-      {"Bash", C::command},      {"BashOutput", C::command}, {"KillShell", C::command}, {"Read", C::read},
-      {"NotebookRead", C::read}, {"Edit", C::edit},          {"MultiEdit", C::edit},    {"NotebookEdit", C::edit},
-      {"Write", C::write},       {"Grep", C::search},        {"Glob", C::search},       {"LS", C::search},
-      {"WebFetch", C::web},      {"WebSearch", C::web},      {"Task", C::task},         {"TodoWrite", C::todo},
-      {"AskUserQuestion", C::question}, {"ExitPlanMode", C::plan}};
-  if (auto found = known.find(name); found != known.end()) return found->second;
-  if (name.rfind("mcp__", 0) == 0) return C::mcp;
-  return C::other;
-}
-
-AgentTodo::State todoState(const std::string& text) {
-  if (text == "in_progress") return AgentTodo::State::inProgress;
-  if (text == "completed") return AgentTodo::State::completed;
-  return AgentTodo::State::pending;
 }
 
 std::vector<AgentQuestion> questionsOf(const JSONValue& input) {
@@ -104,65 +86,7 @@ std::string ClaudeStreamProtocol::timeText(Instant now) {
 
 AgentToolCall ClaudeStreamProtocol::toolCard(const std::string& name, const JSONValue& input,
                                              const std::optional<std::string>& cwd, AgentToolCall::Status status) {
-  AgentToolCall card;
-  card.name = name;
-  card.category = categoryOf(name);
-  card.status = status;
-  auto path = memberString(input, "file_path").value_or(memberStringOr(input, "notebook_path"));
-  switch (card.category) {
-    case AgentToolCall::Category::command:
-      card.title = elidedFirstLine(memberStringOr(input, "command", name), 400);
-      if (auto command = memberString(input, "command"); command && !command->empty())
-        card.detail = elide(*command, 8192);
-      break;
-    case AgentToolCall::Category::read:
-    case AgentToolCall::Category::edit:
-    case AgentToolCall::Category::write:
-      card.title = elidedFirstLine(path.empty() ? name : relativePath(path, cwd), 400);
-      if (card.category == AgentToolCall::Category::write)
-        if (auto content = memberString(input, "content")) card.detail = elide(*content, 8000);
-      if (card.category == AgentToolCall::Category::edit) {
-        auto oldText = memberStringOr(input, "old_string");
-        auto newText = memberStringOr(input, "new_string");
-        if (!oldText.empty() || !newText.empty()) {
-          std::string diff;
-          auto addLines = [&](const std::string& text, char sign) {
-            std::size_t start = 0;
-            while (start < text.size()) {
-              auto end = text.find('\n', start);
-              if (end == std::string::npos) end = text.size();
-              diff += sign + text.substr(start, end - start) + "\n";
-              start = end + 1;
-            }
-          };
-          addLines(oldText, '-');
-          addLines(newText, '+');
-          card.diffs.push_back({relativePath(path, cwd), elide(diff, 12000)});
-        }
-      }
-      break;
-    case AgentToolCall::Category::search:
-      card.title = elidedFirstLine(memberString(input, "pattern").value_or(memberStringOr(input, "path", name)), 400);
-      break;
-    case AgentToolCall::Category::web:
-      card.title = elidedFirstLine(memberString(input, "url").value_or(memberStringOr(input, "query", name)), 400);
-      break;
-    case AgentToolCall::Category::task:
-      card.title = elidedFirstLine(memberStringOr(input, "description", name), 400);
-      if (auto prompt = memberString(input, "prompt")) card.detail = elide(*prompt, 4000);
-      break;
-    case AgentToolCall::Category::todo:
-      card.title = name;
-      if (const auto* todos = input["todos"] ? input["todos"]->arrayValue() : nullptr)
-        for (const auto& todo : *todos)
-          card.todos.push_back({memberStringOr(todo, "content"), todoState(memberStringOr(todo, "status"))});
-      break;
-    default:
-      card.title = name;
-      if (input.objectValue() && !input.objectValue()->empty()) card.detail = elidedJSON(input, 4000);
-      break;
-  }
-  return card;
+  return claudeToolCard(name, input, cwd, status);
 }
 
 std::string ClaudeStreamProtocol::controlRequest(const std::string& subtype, JSONValue body) {
@@ -302,8 +226,7 @@ AgentWireProtocol::Lines ClaudeStreamProtocol::handleControlRequest(const JSONVa
     prompt.canAllowAlways = pending.suggestions.has_value();
     std::optional<std::string> detail;
     if (card.category == AgentToolCall::Category::command) {
-      if (auto command = memberString(pending.input, "command"); command && !command->empty())
-        prompt.command = elide(*command, 8192);
+      prompt.command = commandPreview(pending.input);
       if (auto description = memberString(pending.input, "description"); description && !description->empty())
         detail = description;
     } else if ((card.category == AgentToolCall::Category::edit || card.category == AgentToolCall::Category::write) &&
@@ -705,6 +628,8 @@ void ClaudeStreamProtocol::applyToolResult(const std::string& toolUseID, const J
         break;
       case C::edit:
       case C::write:
+        if (toolUseResult && (*toolUseResult)["structuredPatch"])
+          if (auto diff = diffFromStructuredPatch(*(*toolUseResult)["structuredPatch"], tool.title)) tool.diffs = {*diff};
         tool.output = declined || isError ? std::optional<std::string>(elide(result, 4000)) : std::nullopt;
         break;
       case C::todo:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TWCore/Localization.hpp"
+#include "TWExecution/ClaudeToolCards.hpp"
 #include "TWExecution/LineFramer.hpp"
 
 namespace tw {
@@ -484,17 +485,7 @@ AgentWireProtocol::Lines CodexAppServerProtocol::handleNotification(const std::s
       std::erase_if(meta.requests, [&](const AgentRequest& open) { return open.id == key; });
     });
   } else if (method == "turn/plan/updated") {
-    std::vector<AgentTodo> todos;
-    if (const auto* plan = jsonArray(params, "plan"))
-      for (const auto& entry : *plan) {
-        auto text = jsonString(entry, "content");
-        if (!text) text = jsonString(entry, "step");
-        if (!text) continue;
-        auto status = jsonStringOr(entry, "status");
-        todos.push_back({*text, status == "completed"                                 ? AgentTodo::State::completed
-                                : status == "in_progress" || status == "inProgress" ? AgentTodo::State::inProgress
-                                                                                     : AgentTodo::State::pending});
-      }
+    std::vector<AgentTodo> todos = todoList(params["plan"] ? *params["plan"] : JSONValue());
     if (todos.empty()) return {};
     std::string id = "plan-" + jsonString(params, "turnId").value_or(activeTurnID_.value_or("turn"));
     const auto* existing = recorder.item(id);

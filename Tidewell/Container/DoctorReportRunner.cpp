@@ -1,5 +1,7 @@
 #include "Tidewell/Container/DoctorReportRunner.hpp"
 
+#include "TWDomain/Onboarding/AgentSurfaceDoctor.hpp"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -69,31 +71,16 @@ AgentSurfaceInputs agentSurfaceInputs(const fs::path& home, const std::optional<
 
 DoctorSection agentSurfaceSection(const AgentSurfaceInputs& inputs,
                                   const std::function<bool(const std::string& socketPath)>& ping) {
-  std::vector<DoctorProbe> probes;
-  const std::string enabledLabel = TW_L("Agent access switched on", "Doctor probe");
-  probes.push_back(inputs.enabled
-                       ? DoctorProbe{"agent.enabled", enabledLabel, "ok", "", std::nullopt, std::nullopt, std::nullopt}
-                       : DoctorProbe{"agent.enabled", enabledLabel, "warn",
-                                     TW_L("Agent access is off in Settings.", "Doctor"), std::nullopt, std::nullopt,
-                                     std::nullopt});
-  const std::string socketLabel = TW_L("Agent socket answers", "Doctor probe");
-  if (!inputs.enabled) {
-    probes.push_back({"agent.socket", socketLabel, "skipped", "", std::nullopt, std::nullopt, std::nullopt});
-  } else if (inputs.listening && ping && ping(inputs.socketPath)) {
-    probes.push_back({"agent.socket", socketLabel, "ok", inputs.socketPath, std::nullopt, std::nullopt, std::nullopt});
-  } else {
-    std::string detail = inputs.gatewayError.value_or(TW_L("Nothing answers on ", "Doctor") + inputs.socketPath);
-    probes.push_back({"agent.socket", socketLabel, "fail", detail, std::nullopt, std::nullopt, std::nullopt});
-  }
-  const std::string helperLabel = TW_L("tw command-line helper", "Doctor probe");
-  std::error_code error;
-  probes.push_back(fs::exists(inputs.helperLink, error)
-                       ? DoctorProbe{"agent.helper", helperLabel, "ok", inputs.helperLink.string(), std::nullopt,
-                                     std::nullopt, std::nullopt}
-                       : DoctorProbe{"agent.helper", helperLabel, "warn",
-                                     inputs.helperLink.string() + TW_L(" does not exist", "Doctor"), std::nullopt,
-                                     std::nullopt, std::nullopt});
-  return makeDoctorSection("agent", TW_L("Agent access", "Doctor section"), std::move(probes));
+  AgentSurfaceDoctor::Inputs doctorInputs;
+  doctorInputs.socketPath = inputs.socketPath;
+  doctorInputs.listening = inputs.listening;
+  doctorInputs.gatewayError = inputs.gatewayError;
+  doctorInputs.helperLink = inputs.helperLink;
+  doctorInputs.installedBundle = inputs.installedBundle;
+  doctorInputs.bundleVersion = inputs.bundleVersion;
+  doctorInputs.home = inputs.home;
+  doctorInputs.enabled = inputs.enabled;
+  return AgentSurfaceDoctor::run(doctorInputs, [&] { return ping && ping(inputs.socketPath); });
 }
 
 DoctorProbeEngine::Deps makeDeps(const Inputs& inputs, const TWConfig& config,

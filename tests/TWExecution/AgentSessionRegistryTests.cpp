@@ -79,7 +79,8 @@ struct RegistryFixture : ::testing::Test {
   std::filesystem::path agent;
 
   std::unique_ptr<AgentSessionRegistry> makeRegistry(AgentEngine engine, const std::string& script,
-                                                     AgentSessionRegistry::ProtocolFactory factory = {}) {
+                                                     AgentSessionRegistry::ProtocolFactory factory = {},
+                                                     std::size_t subscriberQueueLimit = 4096) {
     agent = test::writeScript(dir / "agent.sh", script);
     AgentSessionRegistry::Settings settings;
     settings.kind = AgentKind::claude;
@@ -91,6 +92,7 @@ struct RegistryFixture : ::testing::Test {
       return std::pair<std::string, std::vector<std::string>>{path, {}};
     };
     settings.protocolFactory = std::move(factory);
+    settings.subscriberQueueLimit = subscriberQueueLimit;
     return std::make_unique<AgentSessionRegistry>(std::move(settings));
   }
 };
@@ -194,6 +196,30 @@ TEST_F(RegistryFixture, WritesKeepTheirOrderAndWaitForAnInjectionToSettle) {
   }
 }
 
+TEST_F(RegistryFixture, InjectedSkillCommandsAreQualifiedForEachAgent) {
+  for (AgentKind kind : allAgentKinds) {
+    auto log = dir / ("paste-" + toString(kind) + ".log");
+    agent = test::writeScript(dir / "agent.sh", "stty raw -echo\necho READY\nexec cat > \"$PASTE_LOG\"\n");
+    test::writeFile(dir / "plugin" / "skills" / "kel-tidewell" / "SKILL.md", "# skill");
+    AgentSessionRegistry::Settings settings;
+    settings.kind = kind;
+    settings.engine = AgentEngine::terminal;
+    settings.skillPluginDir = dir / "plugin";
+    std::string path = agent.string();
+    settings.argvOverride = [path](const std::optional<std::string>&) {
+      return std::pair<std::string, std::vector<std::string>>{path, {}};
+    };
+    AgentSessionRegistry registry(std::move(settings));
+    registry.setChildEnvironmentExtras({{"PASTE_LOG", log.string()}});
+    registry.ensureSession("app", dir.path().string(), {});
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(log); }));
+    registry.inject("app", "/kel-tidewell go", 0.0);
+    std::string expected = kind == AgentKind::claude ? "\x1b[200~/tidewell:kel-tidewell go\x1b[201~\r"
+                                                     : "\x1b[200~$kel-tidewell go\x1b[201~\r";
+    EXPECT_TRUE(eventually([&] { return test::readFile(log) == expected; })) << test::readFile(log);
+  }
+}
+
 // A line protocol standing in for an agent's: it asks one permission on start and answers every
 // line it reads with a row.
 class EchoProtocol : public AgentWireProtocol {
@@ -278,6 +304,10 @@ TEST_F(RegistryFixture, StructuredSessionExchangesLinesAndAnswersPrompts) {
                                      AgentUserMessage::Origin::human));
   EXPECT_TRUE(registry->sendMessage("com.example.app", "look",
                                     {image.string(), (dir / "fake.png").string()}, AgentUserMessage::Origin::human));
+  // An image over the 20 MiB cap is not read.
+  auto huge = dir / "huge.png";
+  test::writeFile(huge, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(21 * 1024 * 1024, 'x'));
+  EXPECT_TRUE(registry->sendMessage("com.example.app", "big", {huge.string()}, AgentUserMessage::Origin::human));
   EXPECT_EQ(registry->inject("com.example.app", " \n", std::nullopt), 0u);
   EXPECT_EQ(registry->inject("com.example.app", "go", std::nullopt), 2u);
   EXPECT_FALSE(registry->interrupt("com.example.app"));
@@ -292,7 +322,8 @@ TEST_F(RegistryFixture, StructuredSessionExchangesLinesAndAnswersPrompts) {
   ASSERT_TRUE(eventually([&] { return texts().find(R"({"images":0,"text":"go"})") != std::string::npos; })) << texts();
   auto all = texts();
   EXPECT_LT(all.find(R"({"answered":"perm-1"})"), all.find(R"({"images":1,"text":"look"})"));
-  EXPECT_LT(all.find(R"({"images":1,"text":"look"})"), all.find(R"({"images":0,"text":"go"})"));
+  EXPECT_LT(all.find(R"({"images":1,"text":"look"})"), all.find(R"({"images":0,"text":"big"})"));
+  EXPECT_LT(all.find(R"({"images":0,"text":"big"})"), all.find(R"({"images":0,"text":"go"})"));
 
   // Conversation subscribers saw the rows as upserts.
   bool sawUpsert = false;
@@ -330,6 +361,56 @@ TEST_F(RegistryFixture, FailedStartsReportTheirCause) {
     EXPECT_EQ(error.which(), AgentSessionError::Case::binaryNotFound);
     EXPECT_NE(std::string(error.what()).find("npm install -g @openai/codex"), std::string::npos);
   }
+}
+
+TEST_F(RegistryFixture, ASubscriberThatFallsBehindIsResetAndReplayed) {
+  auto registry = makeRegistry(AgentEngine::terminal,
+                               "i=0; while [ $i -lt 60 ]; do echo \"line $i\"; sleep 0.02; i=$((i+1)); done\n"
+                               "echo DONE\n"
+                               "while :; do sleep 0.1; done\n",
+                               {}, 4);
+  registry->ensureSession("app", dir.path().string(), std::nullopt);
+  auto subscription = registry->subscribe("app");
+  ASSERT_TRUE(eventually([&] { return registry->subscribe("app")->replay.find("DONE") != std::string::npos; }));
+  // The stream never held more than its limit: it was emptied, reset, and given the scrollback.
+  std::vector<TerminalFrame> frames;
+  while (auto frame = subscription->frames.tryReceive()) frames.push_back(*frame);
+  ASSERT_LE(frames.size(), 6u);
+  auto reset = std::find_if(frames.begin(), frames.end(),
+                            [](const TerminalFrame& frame) { return frame.kind == TerminalFrame::Kind::reset; });
+  ASSERT_NE(reset, frames.end());
+  ASSERT_NE(reset + 1, frames.end());
+  EXPECT_EQ((reset + 1)->kind, TerminalFrame::Kind::output);
+  EXPECT_NE((reset + 1)->bytes.find("line 0"), std::string::npos);
+}
+
+TEST_F(RegistryFixture, TheNinthAppEvictsTheLeastRecentlyActiveUnwatchedSession) {
+  auto registry = makeRegistry(AgentEngine::terminal, "while :; do sleep 0.1; done\n");
+  for (int index = 0; index < 8; ++index) registry->ensureSession("a" + std::to_string(index), dir.path().string(), {});
+  auto watched = registry->subscribe("a0");
+  registry->ensureSession("a8", dir.path().string(), {});
+  ASSERT_TRUE(eventually([&] { return !registry->status("a1"); }));
+  EXPECT_TRUE(registry->status("a0"));
+  EXPECT_EQ(registry->allStatuses().size(), 8u);
+}
+
+TEST_F(RegistryFixture, IdleUnwatchedSessionsAreReaped) {
+  agent = test::writeScript(dir / "agent.sh", "while :; do sleep 0.1; done\n");
+  AgentSessionRegistry::Settings settings;
+  settings.engine = AgentEngine::terminal;
+  settings.idleTimeout = 0.3;
+  settings.reaperInterval = 0.2;
+  settings.terminateGrace = 1;
+  std::string path = agent.string();
+  settings.argvOverride = [path](const std::optional<std::string>&) {
+    return std::pair<std::string, std::vector<std::string>>{path, {}};
+  };
+  AgentSessionRegistry registry(std::move(settings));
+  registry.ensureSession("idle", dir.path().string(), {});
+  registry.ensureSession("watched", dir.path().string(), {});
+  auto subscription = registry.subscribe("watched");
+  ASSERT_TRUE(eventually([&] { return registry.status("idle")->exitCode.has_value(); }));
+  EXPECT_TRUE(registry.status("watched")->running);
 }
 
 TEST_F(RegistryFixture, ScrollbackReplayAndShutdownEndEveryStream) {

@@ -102,7 +102,7 @@ TEST_F(DoctorRunnerTest, AgentSectionReadsTheGatewayBox) {
   auto surface = DoctorReportRunner::agentSurfaceInputs(home_, "7", "/run/agent.sock", false, "address in use");
   const DoctorSection failed = DoctorReportRunner::agentSurfaceSection(surface, [](const std::string&) { return true; });
   EXPECT_EQ(probe(failed, "agent.socket").status, "fail");
-  EXPECT_EQ(probe(failed, "agent.socket").detail, "address in use");
+  EXPECT_EQ(probe(failed, "agent.socket").detail, "gateway failed to start: address in use");
   EXPECT_EQ(surface.bundleVersion, "7");
 }
 

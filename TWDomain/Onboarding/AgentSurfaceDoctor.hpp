@@ -1,0 +1,48 @@
+#pragma once
+// Whether an outside agent can reach Tidewell: the agent socket, the `tw` helper link, the MCP
+// registrations of Claude Code, Claude Desktop and Codex, and the shipped skills. Reads only.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TWDomain/Doctor/DoctorReport.hpp"
+#include "TWDomain/Onboarding/AgentHostConnector.hpp"
+
+namespace tw::AgentSurfaceDoctor {
+
+struct Inputs {
+  std::string socketPath;
+  bool listening = false;
+  std::optional<std::string> gatewayError;
+  std::filesystem::path helperLink;
+  // The installation folder the link should lead into: the folder of the `tidewell` executable,
+  // with the helper `tw` beside it and the resources in ../share/tidewell.
+  std::filesystem::path installedBundle;
+  std::string bundleVersion = "0";
+  std::filesystem::path home;
+  bool enabled = true;
+};
+
+inline constexpr std::string_view sectionID = "agent";
+inline constexpr std::size_t socketPathLimit = 103;
+
+DoctorSection run(const Inputs& inputs, const std::function<bool()>& ping);
+
+DoctorProbe socketProbe(const Inputs& inputs, const std::function<bool()>& ping);
+DoctorProbe helperProbe(const Inputs& inputs);
+DoctorProbe claudeCodeProbe(const Inputs& inputs);
+DoctorProbe claudeDesktopProbe(const Inputs& inputs);
+DoctorProbe codexProbe(const Inputs& inputs);
+DoctorProbe skillsProbe(const Inputs& inputs);
+DoctorProbe probe(AgentHost host, const Inputs& inputs);
+bool isRegistered(AgentHost host, const Inputs& inputs);
+
+std::filesystem::path expectedHelperTarget(const std::filesystem::path& installedBundle);
+std::string claudeAddCommand(const std::filesystem::path& helperLink);
+std::string codexAddCommand(const std::filesystem::path& helperLink);
+std::string helperFixCommand(const std::filesystem::path& installedBundle, const std::filesystem::path& helperLink);
+std::string skillsFixCommand(const std::filesystem::path& installedBundle);
+
+}  // namespace tw::AgentSurfaceDoctor
