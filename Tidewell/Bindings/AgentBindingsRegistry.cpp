@@ -122,6 +122,7 @@ const std::set<std::string>& questionnaireAndReviewToolNames() {
   static const std::set<std::string> names{"questionnaires_get", "questionnaires_set", "questionnaires_init",
                                            "questionnaires_mark_submission", "questionnaires_age_rating_submit",
                                            "questionnaires_import_asc", "questionnaires_export_compliance_apply",
+                                           "questionnaires_data_safety_submit",
                                            "reviews_inbox_get", "reviews_inbox_fetch", "reviews_inbox_submit",
                                            "reviews_reply_push", "reviews_batch_fetch", "competitors_set"};
   return names;
@@ -230,6 +231,7 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
   bindTool(registry, "questionnaires_mark_submission",
            questionnairesMarkSubmissionHandler(resolver, services.projectLanes, questionnaires));
   bindTool(registry, "questionnaires_age_rating_submit", questionnairesAgeRatingSubmitHandler(resolver, questionnaires));
+  bindTool(registry, "questionnaires_data_safety_submit", questionnairesDataSafetySubmitHandler(resolver, questionnaires));
   bindTool(registry, "questionnaires_export_compliance_apply",
            questionnairesExportComplianceApplyHandler(resolver, services.projectLanes, services.locks));
   bindTool(registry, "questionnaires_import_asc",

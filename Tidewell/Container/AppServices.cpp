@@ -187,7 +187,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   metadataPushFlight = std::make_shared<MetadataPushFlow::Flight>();
   screenshotOrder = std::make_shared<ScreenshotOrderService>(ScreenshotOrderService::Deps::live(ascClient));
   reviewReplyPush = ReviewsWiring::replyPush(playClient, ascClient, paths.root(), bus);
-  questionnaires = QuestionnairesWiring::make(configSnapshot, environment_.resourcesFolder, toolLocator, ascClient, bus);
+  questionnaires =
+      QuestionnairesWiring::make(configSnapshot, environment_.resourcesFolder, toolLocator, ascClient, playClient, bus);
   privacyService = std::make_shared<pending::PrivacyService>();
   admobService = std::make_shared<pending::AdmobService>();
   playInsightsService = std::make_shared<pending::PlayInsightsService>();

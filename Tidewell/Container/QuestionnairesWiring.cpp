@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> config,
                                             std::optional<fs::path> resourcesFolder,
                                             std::shared_ptr<ToolLocator> locator, std::shared_ptr<ASCClient> ascClient,
-                                            std::shared_ptr<EventBus> bus) {
+                                            std::shared_ptr<PlayClient> playClient, std::shared_ptr<EventBus> bus) {
   // The overrides come from config.json's "skills", which only Settings writes.
   auto script = [config, resourcesFolder](const char* name) {
     const std::optional<fs::path> skills =
@@ -44,6 +44,10 @@ std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> c
     return ascClient->appInformationSnapshot(bundleId);
   };
   service->stores.cachedState = [ascClient](const std::string& bundleId) { return ascClient->cachedState(bundleId); };
+  service->stores.playConfigured = [playClient] { return playClient->isServiceAccountConfigured(); };
+  service->stores.submitDataSafety = [playClient](const std::string& packageName, const std::string& csv) {
+    playClient->submitDataSafety(packageName, csv);
+  };
   return service;
 }
 

@@ -26,7 +26,7 @@ namespace QuestionnairesWiring {
 std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> config,
                                             std::optional<std::filesystem::path> resourcesFolder,
                                             std::shared_ptr<ToolLocator> locator, std::shared_ptr<ASCClient> ascClient,
-                                            std::shared_ptr<EventBus> bus);
+                                            std::shared_ptr<PlayClient> playClient, std::shared_ptr<EventBus> bus);
 
 }  // namespace QuestionnairesWiring
 

@@ -159,6 +159,41 @@ TEST_F(QuestionnaireToolsTest, ExportComplianceApplyPreviewsRefusesUnderADeployA
   EXPECT_EQ(crypto.detail.at("reason"), JSONValue("crypto_signal"));
 }
 
+TEST_F(QuestionnaireToolsTest, DataSafetyUploadNeedsConfirmAndThePreviewedHash) {
+  boot();
+  writeFile(project() / "pubspec.yaml", "name: tides\ndependencies:\n  shared_preferences: any\n");
+  writeFile(project() / "answers.json",
+            R"({"data_safety": {"collects_data": false, "encrypted_in_transit": true,
+            "deletion_mechanism": {"enabled": false}, "data_types": []}})");
+
+  const JSONValue preview = call("questionnaires_data_safety_submit", args({{"appId", "tides"}}));
+  EXPECT_EQ(*preview["source"], JSONValue("saved_answers"));
+  EXPECT_EQ(*preview["submitted"], JSONValue(false));
+  EXPECT_EQ(*preview["formCompletionVerified"], JSONValue(false));
+  ASSERT_TRUE(preview["answersHash"]->stringValue());
+
+  const AgentError unconfirmed =
+      callError("questionnaires_data_safety_submit", args({{"appId", "tides"}, {"dryRun", false}}));
+  EXPECT_EQ(unconfirmed.code, AgentError::Code::confirmRequired);
+  EXPECT_EQ(*unconfirmed.detail.at("preview")["answersHash"], *preview["answersHash"]);
+
+  const AgentError unhashed = callError("questionnaires_data_safety_submit",
+                                        args({{"appId", "tides"}, {"dryRun", false}, {"confirm", true}}));
+  EXPECT_EQ(unhashed.code, AgentError::Code::badInput);
+
+  const AgentError stale = callError(
+      "questionnaires_data_safety_submit",
+      args({{"appId", "tides"}, {"dryRun", false}, {"confirm", true}, {"expectedAnswersHash", "0123"}}));
+  EXPECT_EQ(stale.code, AgentError::Code::conflict);
+  EXPECT_EQ(stale.detail.at("reason"), JSONValue("stale_hash"));
+
+  // No Play service account is configured: the upload stops at the gate, before Play.
+  const AgentError gated = callError("questionnaires_data_safety_submit",
+                                     args({{"appId", "tides"}, {"dryRun", false}, {"confirm", true},
+                                           {"expectedAnswersHash", *preview["answersHash"]}}));
+  EXPECT_EQ(gated.code, AgentError::Code::preconditionFailed);
+}
+
 class QuestionnaireSocketTest : public QuestionnaireToolsTest {
  protected:
   void TearDown() override {
