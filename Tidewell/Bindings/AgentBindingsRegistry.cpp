@@ -124,7 +124,8 @@ const std::set<std::string>& questionnaireAndReviewToolNames() {
                                            "questionnaires_import_asc", "questionnaires_export_compliance_apply",
                                            "questionnaires_data_safety_submit",
                                            "reviews_inbox_get", "reviews_inbox_fetch", "reviews_inbox_submit",
-                                           "reviews_reply_push", "reviews_batch_fetch", "competitors_set"};
+                                           "reviews_reply_push", "reviews_batch_fetch", "competitors_set",
+                                           "competitors_get", "competitors_suggest"};
   return names;
 }
 
@@ -248,6 +249,8 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
                                                },
                                                replies));
   bindTool(registry, "competitors_set", competitorsSetHandler(resolver, services.projectLanes, services.competitorsService));
+  bindTool(registry, "competitors_get", competitorsGetHandler(resolver, services.competitorsService));
+  bindTool(registry, "competitors_suggest", competitorsSuggestHandler(resolver, services.competitorsService));
 }
 
 void registerAnalyticsTools(ToolRegistry& registry, AppServices& services) {

@@ -206,7 +206,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   csBatch = std::make_shared<pending::CSBatchService>();
   dauService = std::make_shared<pending::DauService>();
   dauPortfolio = std::make_shared<pending::DauPortfolio>();
-  competitorsService = CompetitorsWiring::service(configSnapshot);
+  competitorsService =
+      CompetitorsWiring::service(configSnapshot, transport, endpoints.iTunes, paths.root() / "competitor-cache");
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
                                                     headlessPanels());
   handoffs = std::make_shared<pending::HandoffService>();

@@ -7,6 +7,7 @@
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 #include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
+#include "TWIntegrations/Google/ITunesClient.hpp"
 #include "TWIntegrations/GooglePlay/PlayClient.hpp"
 #include "TWExecution/ToolLocator.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
@@ -128,10 +129,38 @@ std::shared_ptr<ReviewAggregator> aggregator(std::shared_ptr<ConfigStore> config
 
 namespace tw::CompetitorsWiring {
 
-std::shared_ptr<CompetitorsService> service(std::shared_ptr<ConfigSnapshotBox> config) {
+std::shared_ptr<CompetitorsService> service(std::shared_ptr<ConfigSnapshotBox> config,
+                                            std::shared_ptr<HTTPTransport> transport, std::string iTunesBase,
+                                            std::filesystem::path cacheDir) {
+  auto itunes = std::make_shared<ITunesClient>(std::move(transport), std::move(iTunesBase));
+  CompetitorClient::Deps clientDeps;
+  clientDeps.cacheDir = std::move(cacheDir);
+  clientDeps.playScrapingEnabled = [config] { return ServiceWiring::competitorDefaults(*config).playScrapingEnabled; };
+  clientDeps.fetchAppleBatch = [itunes](const std::vector<std::string>& ids, const std::string& country) {
+    std::vector<JSONValue> results;
+    for (const JSONDict& result : itunes->lookupByIds(ids, country)) results.push_back(result.value);
+    return CompetitorClient::snapshotsByTrackId(results);
+  };
+  clientDeps.searchApple = [itunes](const std::string& term, const std::string& country, std::int64_t limit) {
+    std::vector<CompetitorSuggestion> suggestions;
+    for (const JSONDict& result : itunes->search(term, country, limit))
+      if (auto suggestion = CompetitorClient::suggestionFromITunes(result.value)) suggestions.push_back(*suggestion);
+    return suggestions;
+  };
+  clientDeps.fetchAppleByBundle = [itunes](const std::string& bundleId,
+                                           const std::string& country) -> std::optional<JSONValue> {
+    if (auto result = itunes->lookup(bundleId, country)) return result->value;
+    return std::nullopt;
+  };
+  clientDeps.now = [] { return std::chrono::system_clock::now(); };
+
   auto competitors = std::make_shared<CompetitorsService>();
+  competitors->deps.client = std::make_shared<const CompetitorClient>(std::move(clientDeps));
   competitors->deps.defaultCountry = [config] { return ServiceWiring::competitorDefaults(*config).country; };
   competitors->deps.defaultLang = [config] { return ServiceWiring::competitorDefaults(*config).language; };
+  competitors->deps.readApplicationId = [](const std::filesystem::path& project) { return ProjectReader::androidApplicationId(project); };
+  competitors->deps.readIosBundleId = [](const std::filesystem::path& project) { return ProjectReader::iosBundleId(project); };
+  competitors->deps.now = [] { return std::chrono::system_clock::now(); };
   return competitors;
 }
 

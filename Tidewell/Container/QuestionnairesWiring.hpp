@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Tidewell/Container/ContainerBoxes.hpp"
 
@@ -13,6 +14,7 @@ namespace tw {
 class ASCClient;
 class ConfigStore;
 class EventBus;
+class HTTPTransport;
 class PlayClient;
 class PortfolioScanner;
 class ReviewAggregator;
@@ -32,8 +34,12 @@ std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> c
 
 namespace CompetitorsWiring {
 
-// The list service with the lookup defaults of the configuration current at each call.
-std::shared_ptr<CompetitorsService> service(std::shared_ptr<ConfigSnapshotBox> config);
+// The list service with the lookup defaults of the configuration current at each call, over one
+// competitor client that keeps its snapshots in `cacheDir` and looks listings up on the App Store
+// at `iTunesBase`. No Google Play listing is fetched.
+std::shared_ptr<CompetitorsService> service(std::shared_ptr<ConfigSnapshotBox> config,
+                                            std::shared_ptr<HTTPTransport> transport, std::string iTunesBase,
+                                            std::filesystem::path cacheDir);
 
 }  // namespace CompetitorsWiring
 

@@ -283,5 +283,26 @@ TEST_F(QuestionnaireToolsTest, CompetitorsSetChecksTheListAndKeepsOmittedSetting
   EXPECT_EQ(id.code, AgentError::Code::validationFailed);
 }
 
+TEST_F(QuestionnaireToolsTest, CompetitorsGetAndAppGetReportTheTrackedList) {
+  boot();
+  // A Google Play competitor only: nothing is fetched (Play scraping is off), so the monitor is
+  // degraded and no store is contacted.
+  call("competitors_set",
+       args({{"appId", "tides"},
+             {"competitors", JSONValue::array({JSONValue::object(
+                                 {{"store", "play"}, {"id", "com.rival.tides"}, {"name", "Rival"}})})}}));
+  const JSONValue got = call("competitors_get", args({{"appId", "tides"}, {"days", 1000}, {"refresh", "true"}}));
+  EXPECT_EQ(*(*got["config"])["country"], JSONValue("us"));
+  const JSONValue& monitor = *got["monitor"];
+  EXPECT_EQ(*monitor["status"], JSONValue("degraded"));
+  EXPECT_TRUE(monitor["asOf"]->stringValue());
+  EXPECT_EQ(monitor["competitors"]->arrayValue()->size(), 0u);
+
+  const JSONValue app = call("app_get", args({{"appId", "tides"}, {"include", JSONValue::array({"competitors"})}}));
+  const JSONValue& listed = *(*app["competitors"])["competitors"];
+  EXPECT_EQ(*listed.arrayValue()->at(0)["added_by"], JSONValue("user"));
+  EXPECT_TRUE((*app["competitors"])["category"]->isNull());
+}
+
 }  // namespace
 }  // namespace tw::testing
