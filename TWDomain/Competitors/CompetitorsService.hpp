@@ -42,16 +42,38 @@ struct SuggestResponse {
   JSONValue toJSON() const;
 };
 
+struct CompetitorMemoGenerateResponse {
+  std::string feature;
+  std::string prompt;
+  bool skillAvailable = false;
+  bool operator==(const CompetitorMemoGenerateResponse&) const = default;
+};
+
+struct CompetitorMemoGeneratedResponse {
+  std::string status;  // "pending" or "ready"
+  std::optional<std::string> markdown;
+  JSONValue::Object metadata;
+  bool operator==(const CompetitorMemoGeneratedResponse&) const = default;
+};
+
 struct CompetitorsService {
+  struct PromptText {
+    std::string prompt;
+    bool skillAvailable = false;
+  };
   struct Deps {
     std::shared_ptr<const CompetitorClient> client;
     std::function<std::string()> defaultCountry;  // "us" without a configuration
     std::function<std::string()> defaultLang;     // "en"
     std::function<std::optional<std::string>(const std::filesystem::path&)> readApplicationId;
     std::function<std::optional<std::string>(const std::filesystem::path&)> readIosBundleId;
+    // Empty, or failing: an empty prompt and no skill.
+    std::function<PromptText(const std::string& appId, const std::filesystem::path& project, const std::string& pkg)>
+        buildPrompt;
     std::function<Instant()> now;
   };
   static constexpr std::size_t maxCompetitors = 100;
+  static constexpr std::string_view memoFeature = "competitor_analysis";
   static constexpr std::int64_t maxDays = 3650;
   static constexpr std::int64_t suggestionLimit = 8;
   static bool isValidDays(std::int64_t days) { return days >= 1 && days <= maxDays; }
@@ -80,6 +102,15 @@ struct CompetitorsService {
                                               std::int64_t days) const;
   // Newest first.
   std::vector<CompetitorChange> changes(const std::vector<CompetitorItem>& items, std::int64_t days) const;
+
+  // The competitor-analysis hand-off: the cached listings and the window's changes staged for the
+  // skill (an earlier memo is cleared first), the skill's prompt, and the memo it writes.
+  void stageMemoInput(const std::string& appId, const std::filesystem::path& project, std::int64_t days) const;
+  CompetitorMemoGenerateResponse memoPrompt(const std::string& appId, const std::filesystem::path& project) const;
+  CompetitorMemoGenerateResponse memoGenerate(const std::string& appId, const std::filesystem::path& project,
+                                              std::int64_t days) const;
+  CompetitorMemoGeneratedResponse memoGenerated(const std::filesystem::path& project) const;
+  void clearMemo(const std::filesystem::path& project) const;
 
  private:
   CompetitorMonitorResponse monitorForcing(const std::string& appId, const std::filesystem::path& project,

@@ -7,6 +7,7 @@
 #include "../DomainTestSupport.hpp"
 #include "TWDomain/Competitors/CompetitorStore.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/Handoffs/CSMarkerStore.hpp"
 
 namespace tw {
 namespace {
@@ -171,6 +172,30 @@ TEST_F(CompetitorsServiceMonitorTest, SuggestFindsATermAndLeavesTrackedCompetito
   const SuggestResponse none = service_.suggest("tide", project(), std::nullopt);
   EXPECT_EQ(none.status, "no_category");
   EXPECT_TRUE(none.detail);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST_F(CompetitorsServiceMonitorTest, MemoInputIsStagedAfterClearingTheEarlierMemo) {
+  track({{CompetitorStoreKind::apple, "1234", "Tracked", {}, false}, {CompetitorStoreKind::apple, "5", "Never", {}, false}});
+  client_->record(CompetitorStoreKind::apple, "1234", seenAt("", "1.0", 4.0), ISODate::string(now_ - 48h));
+  const CSMarkerStore markers{project()};
+  markers.writeMarkdown(CSMarkerKind::competitor, "# Old memo");
+  markers.writeDone(CSMarkerKind::competitor, "competitor-analysis", ISODate::string(now_), {});
+  EXPECT_EQ(service_.memoGenerated(project()).status, "ready");
+
+  const CompetitorMemoGenerateResponse generated = service_.memoGenerate("tide", project(), 90);
+  EXPECT_EQ(generated.feature, "competitor_analysis");
+  EXPECT_FALSE(generated.skillAvailable) << "no prompt builder";
+  EXPECT_EQ(service_.memoGenerated(project()), (CompetitorMemoGeneratedResponse{"pending", std::nullopt, {}}));
+  const std::optional<JSONValue::Object> input = markers.readInputJSON(CSMarkerKind::competitor);
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->at("pkg"), JSONValue(""));
+  EXPECT_EQ(input->at("competitors").arrayValue()->size(), 1u) << "a competitor never fetched has no listing";
 }
 
 }  // namespace
