@@ -243,11 +243,7 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
   bindTool(registry, "reviews_inbox_fetch", reviewsInboxFetchHandler(resolver, replies));
   bindTool(registry, "reviews_inbox_submit", reviewsInboxSubmitHandler(resolver, replies));
   bindTool(registry, "reviews_reply_push", reviewsReplyPushHandler(resolver, replies));
-  bindTool(registry, "reviews_batch_fetch", reviewsBatchFetchHandler(
-                                               [scanner = services.scanner](const std::string& appId) {
-                                                 return ServiceWiring::resolveAppRoot(*scanner, appId);
-                                               },
-                                               replies));
+  bindTool(registry, "reviews_batch_fetch", reviewsBatchFetchHandler(services.csBatch));
   bindTool(registry, "competitors_set", competitorsSetHandler(resolver, services.projectLanes, services.competitorsService));
   bindTool(registry, "competitors_get", competitorsGetHandler(resolver, services.competitorsService));
   bindTool(registry, "competitors_suggest", competitorsSuggestHandler(resolver, services.competitorsService));

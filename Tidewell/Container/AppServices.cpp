@@ -19,6 +19,7 @@
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "TWDomain/Reviews/CSBatchService.hpp"
 #include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/LoginProbeWiring.hpp"
@@ -203,7 +204,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   crashesService = std::make_shared<CrashesService>(CrashWiring::serviceDeps(crashInputs));
   crashAggregator = std::make_shared<CrashAggregator>(CrashWiring::aggregatorDeps(crashInputs));
   reviewAggregator = ReviewsWiring::aggregator(configStore, scanner, playClient, ascClient, bus);
-  csBatch = std::make_shared<pending::CSBatchService>();
+  csBatch = ReviewsWiring::batch(scanner, reviewReplyPush);
   dauService = std::make_shared<pending::DauService>();
   dauPortfolio = std::make_shared<pending::DauPortfolio>();
   competitorsService =

@@ -74,6 +74,7 @@ class CertWatchdogService;
 class PreflightRunner;
 class ScreenshotOrderService;
 struct CompetitorsService;
+struct CSBatchService;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -256,7 +257,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<CrashesService> crashesService;
   std::shared_ptr<CrashAggregator> crashAggregator;
   std::shared_ptr<ReviewAggregator> reviewAggregator;
-  std::shared_ptr<pending::CSBatchService> csBatch;
+  std::shared_ptr<CSBatchService> csBatch;
   std::shared_ptr<pending::DauService> dauService;
   std::shared_ptr<pending::DauPortfolio> dauPortfolio;
   std::shared_ptr<CompetitorsService> competitorsService;

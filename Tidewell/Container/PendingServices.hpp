@@ -124,7 +124,6 @@ TW_PENDING_SERVICE(FirebaseService, "Firebase");
 TW_PENDING_SERVICE(FirebaseCreateRunner, "Firebase project creation");
 TW_PENDING_SERVICE(FlutterfireRunner, "FlutterFire");
 TW_PENDING_SERVICE(CrashesService, "Crashes");
-TW_PENDING_SERVICE(CSBatchService, "Review reply drafting");
 TW_PENDING_SERVICE(DauService, "Daily active users");
 TW_PENDING_SERVICE(DauPortfolio, "Portfolio daily active users");
 TW_PENDING_SERVICE(AttentionService, "Attention");

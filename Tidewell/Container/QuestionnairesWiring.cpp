@@ -1,10 +1,14 @@
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "TWCore/BundledSkills.hpp"
 #include "TWCore/EventBus.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "TWDomain/Reviews/CSBatchService.hpp"
 #include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "TWIntegrations/Google/ITunesClient.hpp"
@@ -90,6 +94,25 @@ std::shared_ptr<ReviewReplyPushService> replyPush(std::shared_ptr<PlayClient> pl
                                                 [bus](const std::string& type, const std::string& ts) {
                                                   bus->publish(TWEvent::AggregatorSnapshotUpdated{type, ts});
                                                 });
+  };
+  return service;
+}
+
+std::shared_ptr<CSBatchService> batch(std::shared_ptr<PortfolioScanner> scanner,
+                                      std::shared_ptr<ReviewReplyPushService> replies) {
+  auto service = std::make_shared<CSBatchService>();
+  service->deps.resolveAppRoot = [scanner](const std::string& appId) {
+    return ServiceWiring::resolveAppRoot(*scanner, appId);
+  };
+  service->deps.fetchForApp = [replies](const fs::path& root, const std::string& platform) {
+    return static_cast<std::int64_t>(replies->fetchInbox(root, platform, std::chrono::system_clock::now()).reviews.size());
+  };
+  service->deps.readApplicationId = [](const fs::path& root) { return ProjectReader::androidApplicationId(root); };
+  service->deps.sleep = [](double seconds, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
   };
   return service;
 }

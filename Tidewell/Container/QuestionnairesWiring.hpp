@@ -20,6 +20,7 @@ class PortfolioScanner;
 class ReviewAggregator;
 class ToolLocator;
 struct CompetitorsService;
+struct CSBatchService;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -50,6 +51,11 @@ namespace ReviewsWiring {
 std::shared_ptr<ReviewReplyPushService> replyPush(std::shared_ptr<PlayClient> playClient,
                                                   std::shared_ptr<ASCClient> ascClient,
                                                   std::filesystem::path dataFolder, std::shared_ptr<EventBus> bus);
+
+// Batch review work over the portfolio's apps. The review-inbox prompt and the agent sessions
+// are not built yet: drafting reports the missing skill for each app.
+std::shared_ptr<CSBatchService> batch(std::shared_ptr<PortfolioScanner> scanner,
+                                      std::shared_ptr<ReviewReplyPushService> replies);
 
 // The portfolio review sweep over the shared store clients, 100 unanswered reviews an app and
 // store at most; the apps are those of the configured portfolio roots.
