@@ -63,6 +63,19 @@ struct AscImportReport {
   bool operator==(const AscImportReport&) const = default;
 };
 
+// A data safety preview or submission.
+struct DataSafetySubmitResult {
+  bool submitted = false;
+  std::string pkg;
+  std::string csv;
+  std::optional<Instant> submittedAt;
+  std::optional<std::string> answersHash;
+  std::optional<JSONValue> declaration;
+  std::vector<std::string> manualFields;
+  std::string source;  // "saved_answers" or "sdk_suggestion"
+  JSONValue semanticDiff;
+};
+
 struct QuestionnairesService {
   // What the service needs of the store clients, filled by the container.
   struct StoreAccess {
@@ -75,6 +88,9 @@ struct QuestionnairesService {
     std::function<AppInformationSnapshot(const std::string& bundleId)> fetchAppInformation;
     // The cached App Store state of the bundle id, without a request.
     std::function<std::optional<IosStoreState>(const std::string& bundleId)> cachedState;
+    std::function<bool()> playConfigured;
+    // Sends the data safety CSV of a package; throws the client's error.
+    std::function<void(const std::string& packageName, const std::string& csv)> submitDataSafety;
   };
 
   AndroidAnswersValidator androidValidator;
@@ -115,6 +131,10 @@ struct QuestionnairesService {
                                                 const std::optional<IosStoreState>& state, Instant now) const;
   AgeRatingSubmitResponse submitAgeRating(const std::filesystem::path& project, const std::string& appId,
                                           const AgeRatingDeclaration& declaration) const;
+  // Previews (dry run) or sends the data safety declaration of the saved answers.json; a given
+  // `expectedAnswersHash` must name the saved answers, so a stale preview is never sent.
+  DataSafetySubmitResult submitDataSafety(const std::filesystem::path& project, const std::string& appId, bool dryRun,
+                                          Instant now, const std::optional<std::string>& expectedAnswersHash) const;
   // Fills ios-answers.json from App Store Connect, Info.plist and answers.json; sections edited
   // by hand or imported before are kept unless `overwrite`.
   AscImportReport importFromAppStoreConnect(const std::filesystem::path& project, bool overwrite, Instant now) const;

@@ -127,9 +127,10 @@ const std::set<std::string>& questionnaireAndReviewToolNames() {
   static const std::set<std::string> names{"questionnaires_get", "questionnaires_set", "questionnaires_init",
                                            "questionnaires_mark_submission", "questionnaires_age_rating_submit",
                                            "questionnaires_import_asc", "questionnaires_export_compliance_apply",
+                                           "questionnaires_data_safety_submit",
                                            "reviews_inbox_get", "reviews_inbox_fetch", "reviews_inbox_submit",
                                            "reviews_reply_push", "reviews_batch_fetch", "competitors_set",
-                                           "privacy_generate", "privacy_publish"};
+                                           "privacy_generate", "privacy_publish", "competitors_get", "competitors_suggest"};
   return names;
 }
 
@@ -241,6 +242,7 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
   bindTool(registry, "questionnaires_mark_submission",
            questionnairesMarkSubmissionHandler(resolver, services.projectLanes, questionnaires));
   bindTool(registry, "questionnaires_age_rating_submit", questionnairesAgeRatingSubmitHandler(resolver, questionnaires));
+  bindTool(registry, "questionnaires_data_safety_submit", questionnairesDataSafetySubmitHandler(resolver, questionnaires));
   bindTool(registry, "questionnaires_export_compliance_apply",
            questionnairesExportComplianceApplyHandler(resolver, services.projectLanes, services.locks));
   bindTool(registry, "questionnaires_import_asc",
@@ -251,15 +253,13 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
   bindTool(registry, "reviews_inbox_fetch", reviewsInboxFetchHandler(resolver, replies));
   bindTool(registry, "reviews_inbox_submit", reviewsInboxSubmitHandler(resolver, replies));
   bindTool(registry, "reviews_reply_push", reviewsReplyPushHandler(resolver, replies));
-  bindTool(registry, "reviews_batch_fetch", reviewsBatchFetchHandler(
-                                               [scanner = services.scanner](const std::string& appId) {
-                                                 return ServiceWiring::resolveAppRoot(*scanner, appId);
-                                               },
-                                               replies));
+  bindTool(registry, "reviews_batch_fetch", reviewsBatchFetchHandler(services.csBatch));
   bindTool(registry, "competitors_set", competitorsSetHandler(resolver, services.projectLanes, services.competitorsService));
   bindTool(registry, "privacy_generate", privacyGenerateHandler(resolver, services.projectLanes, services.privacyService));
   bindTool(registry, "privacy_publish",
            privacyPublishHandler(resolver, services.privacyService, services.projectLanes, services.rescanBox));
+  bindTool(registry, "competitors_get", competitorsGetHandler(resolver, services.competitorsService));
+  bindTool(registry, "competitors_suggest", competitorsSuggestHandler(resolver, services.competitorsService));
 }
 
 void registerAnalyticsTools(ToolRegistry& registry, AppServices& services) {

@@ -4,6 +4,7 @@
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/Firebase/FirebaseService.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/IosSetupReadiness.hpp"
 #include "TWDomain/Privacy/PrivacyMarkerStore.hpp"
 #include "TWDomain/ProjectReader.hpp"
@@ -231,8 +232,17 @@ Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> c
       reply.set("jobs", std::move(jobs));
     }
     if (args.includes("git")) reply.set("git", BlockingIO::run([&] { return gitStatusJSON(GitStatusReader::read(app.root.string())); }));
-    for (const auto& [section, key] : {std::pair{"competitors", "competitors"},
-                                      std::pair{"feature_tours", "featureTours"}, std::pair{"handoffs", "handoffs"}}) {
+    if (args.includes("competitors")) {
+      const CompetitorListResponse list = services->competitorsService->list(appId, app.root);
+      JSONValue competitors = JSONValue::array();
+      for (const CompetitorItem& item : list.competitors) competitors.push(item.toJSON());
+      reply.set("competitors", JSONValue::object({{"appId", list.appId},
+                                                  {"country", list.country},
+                                                  {"lang", list.lang},
+                                                  {"category", appGetOptionalText(list.category)},
+                                                  {"competitors", std::move(competitors)}}));
+    }
+    for (const auto& [section, key] : {std::pair{"feature_tours", "featureTours"}, std::pair{"handoffs", "handoffs"}}) {
       if (args.includes(section)) reply.set(key, unwiredSection(section));
     }
     return reply;

@@ -1,5 +1,6 @@
 #include "Tidewell/Bindings/CompetitorTools.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "TWDomain/Competitors/CompetitorStore.hpp"
@@ -58,6 +59,33 @@ Handler competitorsSetHandler(detail::AppResolver resolver, std::shared_ptr<Proj
         },
         call.cancellation);
     return saved.toJSON();
+  };
+}
+
+Handler competitorsGetHandler(detail::AppResolver resolver, std::shared_ptr<const CompetitorsService> service) {
+  return [resolver, service](const ToolCall& call) -> JSONValue {
+    const std::string appId = call.args.requireString("appId");
+    const ResolvedApp app = resolver.resolve(appId);
+    const std::optional<JSONValue> daysValue = call.args.value("days");
+    // Not an integer (2.5, "30"): the default window.
+    const std::optional<std::int64_t> days = daysValue ? daysValue->intValue() : std::nullopt;
+    const std::int64_t window = std::clamp<std::int64_t>(days.value_or(90), 1, 365);
+    const bool refresh = call.args.value("refresh") && call.args.value("refresh")->boolValue() == true;
+    const CompetitorListResponse config = service->list(appId, app.root);
+    const CompetitorMonitorResponse monitor =
+        refresh ? service->monitorRefreshing(appId, app.root, window) : service->monitor(appId, app.root, window);
+    return JSONValue::object({{"config", config.toJSON()}, {"monitor", monitor.toJSON()}});
+  };
+}
+
+Handler competitorsSuggestHandler(detail::AppResolver resolver, std::shared_ptr<const CompetitorsService> service) {
+  return [resolver, service](const ToolCall& call) -> JSONValue {
+    const std::string appId = call.args.requireString("appId");
+    const ResolvedApp app = resolver.resolve(appId);
+    std::optional<std::string> term;
+    if (const std::optional<JSONValue> given = call.args.value("term"); given && given->stringValue())
+      term = call.args.string("term").value_or("");
+    return service->suggest(appId, app.root, term).toJSON();
   };
 }
 

@@ -321,4 +321,54 @@ Handler questionnairesExportComplianceApplyHandler(detail::AppResolver resolver,
   };
 }
 
+namespace {
+
+JSONValue dataSafetyAnswer(const DataSafetySubmitResult& result) {
+  return JSONValue::object({{"source", result.source},
+                            {"semanticDiff", result.semanticDiff},
+                            {"answersHash", result.answersHash ? JSONValue(*result.answersHash) : JSONValue()},
+                            {"declaration", result.declaration.value_or(JSONValue())},
+                            {"manualFields", sectionList(result.manualFields)},
+                            {"formCompletionVerified", false},
+                            {"submitted", result.submitted},
+                            {"pkg", result.pkg},
+                            {"csv", result.csv},
+                            {"submittedAt", result.submittedAt ? JSONValue(ISODate::plain(*result.submittedAt)) : JSONValue()}});
+}
+
+}  // namespace
+
+Handler questionnairesDataSafetySubmitHandler(detail::AppResolver resolver,
+                                              std::shared_ptr<const QuestionnairesService> service) {
+  return [resolver, service](const ToolCall& call) -> JSONValue {
+    const ToolArguments& args = call.args;
+    const std::string appId = args.requireString("appId");
+    const ResolvedApp app = resolver.resolve(appId);
+    const std::optional<JSONValue> dryRunValue = args.value("dryRun");
+    const bool upload = dryRunValue && dryRunValue->boolValue() == false;
+    const bool confirmed = detail::flag(args, "confirm");
+    const auto run = [&](bool dryRun, const std::optional<std::string>& expectedHash) {
+      return mappingQuestionnaireErrors([&] {
+        return service->submitDataSafety(app.root, appId, dryRun, std::chrono::system_clock::now(), expectedHash);
+      });
+    };
+    if (upload && !confirmed) {
+      const DataSafetySubmitResult preview = run(true, std::nullopt);
+      throw AgentError::confirmRequired(
+          "questionnaires_data_safety_submit",
+          JSONValue::object({{"pkg", preview.pkg},
+                             {"csv", preview.csv},
+                             {"answersHash", preview.answersHash ? JSONValue(*preview.answersHash) : JSONValue()},
+                             {"declaration", preview.declaration.value_or(JSONValue())},
+                             {"manualFields", sectionList(preview.manualFields)}}));
+    }
+    const std::optional<std::string> expectedHash = args.string("expectedAnswersHash");
+    // An upload sends only the answers the agent was shown.
+    if (upload && !expectedHash)
+      throw AgentError::badInput("expectedAnswersHash is required to submit — preview first and pass its answersHash",
+                                 "expectedAnswersHash");
+    return dataSafetyAnswer(run(!upload, expectedHash));
+  };
+}
+
 }  // namespace tw::AgentBindings

@@ -1,6 +1,7 @@
 #pragma once
 // The questionnaire tools: questionnaires_get (read) and questionnaires_set, _init,
-// _mark_submission, _age_rating_submit, _import_asc and _export_compliance_apply (writes). Each maker takes exactly what its handler needs.
+// _mark_submission, _age_rating_submit, _data_safety_submit, _import_asc and
+// _export_compliance_apply (writes). Each maker takes exactly what its handler needs.
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,8 @@ Handler questionnairesAgeRatingSubmitHandler(detail::AppResolver resolver,
                                              std::shared_ptr<const QuestionnairesService> service);
 Handler questionnairesExportComplianceApplyHandler(detail::AppResolver resolver, std::shared_ptr<ProjectLanes> lanes,
                                                   std::shared_ptr<const LockManager> locks);
+Handler questionnairesDataSafetySubmitHandler(detail::AppResolver resolver,
+                                              std::shared_ptr<const QuestionnairesService> service);
 Handler questionnairesImportAscHandler(detail::AppResolver resolver, std::shared_ptr<ProjectLanes> lanes,
                                        std::shared_ptr<const QuestionnairesService> service);
 

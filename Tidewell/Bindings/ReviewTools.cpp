@@ -1,21 +1,17 @@
 #include "Tidewell/Bindings/ReviewTools.hpp"
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "TWCore/Graphemes.hpp"
 #include "TWCore/ISODate.hpp"
 #include "TWDomain/Handoffs/CSReviewInbox.hpp"
+#include "TWDomain/Reviews/CSBatchService.hpp"
 #include "TWDomain/Reviews/ReviewInboxFlow.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 
 namespace tw::AgentBindings {
 
 namespace {
-
-constexpr std::size_t kBatchParallelApps = 4;
-constexpr std::size_t kBatchMaxApps = 200;
 
 Instant currentTime() { return std::chrono::system_clock::now(); }
 
@@ -195,36 +191,18 @@ Handler reviewsReplyPushHandler(detail::AppResolver resolver, std::shared_ptr<co
 
 // Each app is fetched on its own: an unknown id or a failed store call becomes that app's
 // result, and at most four apps are fetched at once.
-Handler reviewsBatchFetchHandler(ProjectFolderLookup folders, std::shared_ptr<const ReviewReplyPushService> service) {
-  return [folders, service](const ToolCall& call) -> JSONValue {
+Handler reviewsBatchFetchHandler(std::shared_ptr<const CSBatchService> batch) {
+  return [batch](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     const std::string platform = platformWordOf(args);
     const std::optional<std::vector<std::string>> appIds = args.stringArray("appIds");
-    if (!appIds || appIds->empty() || appIds->size() > kBatchMaxApps) throw AgentError::badInput("1–200 app ids", "appIds");
-
-    std::vector<JSONValue> results(appIds->size());
-    std::atomic<std::size_t> next{0};
-    const Instant now = currentTime();
-    {
-      std::vector<std::jthread> workers;
-      for (std::size_t worker = 0; worker < std::min(kBatchParallelApps, appIds->size()); ++worker) {
-        workers.emplace_back([&] {
-          for (std::size_t index = next++; index < appIds->size(); index = next++) {
-            const std::string& appId = (*appIds)[index];
-            try {
-              const ReviewInboxFetchResponse response = service->fetchInbox(folders(appId), platform, now);
-              results[index] = JSONValue::object({{"appId", appId},
-                                                  {"ok", true},
-                                                  {"pendingCount", static_cast<long long>(response.reviews.size())},
-                                                  {"error", JSONValue()}});
-            } catch (const std::exception& error) {
-              results[index] = JSONValue::object(
-                  {{"appId", appId}, {"ok", false}, {"pendingCount", 0}, {"error", std::string(error.what())}});
-            }
-          }
-        });
-      }
-    }
+    if (!appIds || !CSBatchService::isValidBatchSize(*appIds)) throw AgentError::badInput("1–200 app ids", "appIds");
+    JSONValue::Array results;
+    for (const BatchFetchResult& result : batch->fetchBatch(*appIds, platform))
+      results.push_back(JSONValue::object({{"appId", result.appId},
+                                           {"ok", result.ok},
+                                           {"pendingCount", static_cast<long long>(result.pendingCount)},
+                                           {"error", result.error ? JSONValue(*result.error) : JSONValue()}}));
     return JSONValue::object({{"platform", platform}, {"results", JSONValue(std::move(results))}});
   };
 }

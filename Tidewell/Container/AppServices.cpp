@@ -35,6 +35,7 @@
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "TWDomain/Reviews/CSBatchService.hpp"
 #include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/LoginProbeWiring.hpp"
@@ -235,7 +236,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   metadataPush = std::make_shared<MetadataPushService>(MetadataPushService{MetadataPushService::storeDeps(playClient, ascClient)});
   metadataPushFlight = std::make_shared<MetadataPushFlow::Flight>();
   reviewReplyPush = ReviewsWiring::replyPush(playClient, ascClient, paths.root(), bus);
-  questionnaires = QuestionnairesWiring::make(configSnapshot, environment_.resourcesFolder, toolLocator, ascClient, bus);
+  questionnaires =
+      QuestionnairesWiring::make(configSnapshot, environment_.resourcesFolder, toolLocator, ascClient, playClient, bus);
   privacyService = std::make_shared<PrivacyService>(PrivacyWiring::make(configStore));
   admobService = std::make_shared<AdmobService>(AdmobWiring::serviceDeps(
       {configSnapshot, configStore, scanner, googleCreds,
@@ -263,7 +265,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   crashesService = std::make_shared<CrashesService>(CrashWiring::serviceDeps(crashInputs));
   crashAggregator = std::make_shared<CrashAggregator>(CrashWiring::aggregatorDeps(crashInputs));
   reviewAggregator = ReviewsWiring::aggregator(configStore, scanner, playClient, ascClient, bus);
-  csBatch = std::make_shared<pending::CSBatchService>();
+  csBatch = ReviewsWiring::batch(scanner, reviewReplyPush);
   UsageWiring::Inputs usageInputs{configSnapshot,
                                   configStore,
                                   scanner,
@@ -295,7 +297,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
     firebaseCreateRunner = std::make_shared<FirebaseCreateRunner>(std::move(deps));
   }
   dauPortfolio = std::make_shared<DauPortfolio>(UsageWiring::portfolioDeps(usageInputs, dauService));
-  competitorsService = CompetitorsWiring::service(configSnapshot);
+  competitorsService =
+      CompetitorsWiring::service(configSnapshot, transport, endpoints.iTunes, paths.root() / "competitor-cache");
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
                                                     headlessPanels());
   handoffs = std::make_shared<pending::HandoffService>();

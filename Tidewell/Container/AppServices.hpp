@@ -95,6 +95,7 @@ class DsymUploader;
 class ScreenshotOrderService;
 struct CompetitorsService;
 struct PrivacyService;
+struct CSBatchService;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -279,7 +280,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<CrashesService> crashesService;
   std::shared_ptr<CrashAggregator> crashAggregator;
   std::shared_ptr<ReviewAggregator> reviewAggregator;
-  std::shared_ptr<pending::CSBatchService> csBatch;
+  std::shared_ptr<CSBatchService> csBatch;
   std::shared_ptr<DauService> dauService;
   std::shared_ptr<DauPortfolio> dauPortfolio;
   std::shared_ptr<CompetitorsService> competitorsService;

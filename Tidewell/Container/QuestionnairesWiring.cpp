@@ -1,12 +1,17 @@
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "TWCore/BundledSkills.hpp"
 #include "TWCore/EventBus.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "TWDomain/Reviews/CSBatchService.hpp"
 #include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
+#include "TWIntegrations/Google/ITunesClient.hpp"
 #include "TWIntegrations/GooglePlay/PlayClient.hpp"
 #include "TWExecution/ToolLocator.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
@@ -19,7 +24,7 @@ namespace fs = std::filesystem;
 std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> config,
                                             std::optional<fs::path> resourcesFolder,
                                             std::shared_ptr<ToolLocator> locator, std::shared_ptr<ASCClient> ascClient,
-                                            std::shared_ptr<EventBus> bus) {
+                                            std::shared_ptr<PlayClient> playClient, std::shared_ptr<EventBus> bus) {
   // The overrides come from config.json's "skills", which only Settings writes.
   auto script = [config, resourcesFolder](const char* name) {
     const std::optional<fs::path> skills =
@@ -44,6 +49,10 @@ std::shared_ptr<QuestionnairesService> make(std::shared_ptr<ConfigSnapshotBox> c
     return ascClient->appInformationSnapshot(bundleId);
   };
   service->stores.cachedState = [ascClient](const std::string& bundleId) { return ascClient->cachedState(bundleId); };
+  service->stores.playConfigured = [playClient] { return playClient->isServiceAccountConfigured(); };
+  service->stores.submitDataSafety = [playClient](const std::string& packageName, const std::string& csv) {
+    playClient->submitDataSafety(packageName, csv);
+  };
   return service;
 }
 
@@ -89,6 +98,25 @@ std::shared_ptr<ReviewReplyPushService> replyPush(std::shared_ptr<PlayClient> pl
   return service;
 }
 
+std::shared_ptr<CSBatchService> batch(std::shared_ptr<PortfolioScanner> scanner,
+                                      std::shared_ptr<ReviewReplyPushService> replies) {
+  auto service = std::make_shared<CSBatchService>();
+  service->deps.resolveAppRoot = [scanner](const std::string& appId) {
+    return ServiceWiring::resolveAppRoot(*scanner, appId);
+  };
+  service->deps.fetchForApp = [replies](const fs::path& root, const std::string& platform) {
+    return static_cast<std::int64_t>(replies->fetchInbox(root, platform, std::chrono::system_clock::now()).reviews.size());
+  };
+  service->deps.readApplicationId = [](const fs::path& root) { return ProjectReader::androidApplicationId(root); };
+  service->deps.sleep = [](double seconds, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
+  };
+  return service;
+}
+
 std::shared_ptr<ReviewAggregator> aggregator(std::shared_ptr<ConfigStore> configStore,
                                              std::shared_ptr<PortfolioScanner> scanner,
                                              std::shared_ptr<PlayClient> playClient,
@@ -124,10 +152,38 @@ std::shared_ptr<ReviewAggregator> aggregator(std::shared_ptr<ConfigStore> config
 
 namespace tw::CompetitorsWiring {
 
-std::shared_ptr<CompetitorsService> service(std::shared_ptr<ConfigSnapshotBox> config) {
+std::shared_ptr<CompetitorsService> service(std::shared_ptr<ConfigSnapshotBox> config,
+                                            std::shared_ptr<HTTPTransport> transport, std::string iTunesBase,
+                                            std::filesystem::path cacheDir) {
+  auto itunes = std::make_shared<ITunesClient>(std::move(transport), std::move(iTunesBase));
+  CompetitorClient::Deps clientDeps;
+  clientDeps.cacheDir = std::move(cacheDir);
+  clientDeps.playScrapingEnabled = [config] { return ServiceWiring::competitorDefaults(*config).playScrapingEnabled; };
+  clientDeps.fetchAppleBatch = [itunes](const std::vector<std::string>& ids, const std::string& country) {
+    std::vector<JSONValue> results;
+    for (const JSONDict& result : itunes->lookupByIds(ids, country)) results.push_back(result.value);
+    return CompetitorClient::snapshotsByTrackId(results);
+  };
+  clientDeps.searchApple = [itunes](const std::string& term, const std::string& country, std::int64_t limit) {
+    std::vector<CompetitorSuggestion> suggestions;
+    for (const JSONDict& result : itunes->search(term, country, limit))
+      if (auto suggestion = CompetitorClient::suggestionFromITunes(result.value)) suggestions.push_back(*suggestion);
+    return suggestions;
+  };
+  clientDeps.fetchAppleByBundle = [itunes](const std::string& bundleId,
+                                           const std::string& country) -> std::optional<JSONValue> {
+    if (auto result = itunes->lookup(bundleId, country)) return result->value;
+    return std::nullopt;
+  };
+  clientDeps.now = [] { return std::chrono::system_clock::now(); };
+
   auto competitors = std::make_shared<CompetitorsService>();
+  competitors->deps.client = std::make_shared<const CompetitorClient>(std::move(clientDeps));
   competitors->deps.defaultCountry = [config] { return ServiceWiring::competitorDefaults(*config).country; };
   competitors->deps.defaultLang = [config] { return ServiceWiring::competitorDefaults(*config).language; };
+  competitors->deps.readApplicationId = [](const std::filesystem::path& project) { return ProjectReader::androidApplicationId(project); };
+  competitors->deps.readIosBundleId = [](const std::filesystem::path& project) { return ProjectReader::iosBundleId(project); };
+  competitors->deps.now = [] { return std::chrono::system_clock::now(); };
   return competitors;
 }
 

@@ -159,6 +159,41 @@ TEST_F(QuestionnaireToolsTest, ExportComplianceApplyPreviewsRefusesUnderADeployA
   EXPECT_EQ(crypto.detail.at("reason"), JSONValue("crypto_signal"));
 }
 
+TEST_F(QuestionnaireToolsTest, DataSafetyUploadNeedsConfirmAndThePreviewedHash) {
+  boot();
+  writeFile(project() / "pubspec.yaml", "name: tides\ndependencies:\n  shared_preferences: any\n");
+  writeFile(project() / "answers.json",
+            R"({"data_safety": {"collects_data": false, "encrypted_in_transit": true,
+            "deletion_mechanism": {"enabled": false}, "data_types": []}})");
+
+  const JSONValue preview = call("questionnaires_data_safety_submit", args({{"appId", "tides"}}));
+  EXPECT_EQ(*preview["source"], JSONValue("saved_answers"));
+  EXPECT_EQ(*preview["submitted"], JSONValue(false));
+  EXPECT_EQ(*preview["formCompletionVerified"], JSONValue(false));
+  ASSERT_TRUE(preview["answersHash"]->stringValue());
+
+  const AgentError unconfirmed =
+      callError("questionnaires_data_safety_submit", args({{"appId", "tides"}, {"dryRun", false}}));
+  EXPECT_EQ(unconfirmed.code, AgentError::Code::confirmRequired);
+  EXPECT_EQ(*unconfirmed.detail.at("preview")["answersHash"], *preview["answersHash"]);
+
+  const AgentError unhashed = callError("questionnaires_data_safety_submit",
+                                        args({{"appId", "tides"}, {"dryRun", false}, {"confirm", true}}));
+  EXPECT_EQ(unhashed.code, AgentError::Code::badInput);
+
+  const AgentError stale = callError(
+      "questionnaires_data_safety_submit",
+      args({{"appId", "tides"}, {"dryRun", false}, {"confirm", true}, {"expectedAnswersHash", "0123"}}));
+  EXPECT_EQ(stale.code, AgentError::Code::conflict);
+  EXPECT_EQ(stale.detail.at("reason"), JSONValue("stale_hash"));
+
+  // No Play service account is configured: the upload stops at the gate, before Play.
+  const AgentError gated = callError("questionnaires_data_safety_submit",
+                                     args({{"appId", "tides"}, {"dryRun", false}, {"confirm", true},
+                                           {"expectedAnswersHash", *preview["answersHash"]}}));
+  EXPECT_EQ(gated.code, AgentError::Code::preconditionFailed);
+}
+
 class QuestionnaireSocketTest : public QuestionnaireToolsTest {
  protected:
   void TearDown() override {
@@ -246,6 +281,27 @@ TEST_F(QuestionnaireToolsTest, CompetitorsSetChecksTheListAndKeepsOmittedSetting
   const AgentError id = callError("competitors_set", JSONValue::object({{"appId", "tides"},
       {"competitors", JSONValue::array({JSONValue::object({{"store", "apple"}, {"id", "../x"}, {"name", "x"}})})}}));
   EXPECT_EQ(id.code, AgentError::Code::validationFailed);
+}
+
+TEST_F(QuestionnaireToolsTest, CompetitorsGetAndAppGetReportTheTrackedList) {
+  boot();
+  // A Google Play competitor only: nothing is fetched (Play scraping is off), so the monitor is
+  // degraded and no store is contacted.
+  call("competitors_set",
+       args({{"appId", "tides"},
+             {"competitors", JSONValue::array({JSONValue::object(
+                                 {{"store", "play"}, {"id", "com.rival.tides"}, {"name", "Rival"}})})}}));
+  const JSONValue got = call("competitors_get", args({{"appId", "tides"}, {"days", 1000}, {"refresh", "true"}}));
+  EXPECT_EQ(*(*got["config"])["country"], JSONValue("us"));
+  const JSONValue& monitor = *got["monitor"];
+  EXPECT_EQ(*monitor["status"], JSONValue("degraded"));
+  EXPECT_TRUE(monitor["asOf"]->stringValue());
+  EXPECT_EQ(monitor["competitors"]->arrayValue()->size(), 0u);
+
+  const JSONValue app = call("app_get", args({{"appId", "tides"}, {"include", JSONValue::array({"competitors"})}}));
+  const JSONValue& listed = *(*app["competitors"])["competitors"];
+  EXPECT_EQ(*listed.arrayValue()->at(0)["added_by"], JSONValue("user"));
+  EXPECT_TRUE((*app["competitors"])["category"]->isNull());
 }
 
 }  // namespace
