@@ -118,7 +118,6 @@ struct PullService : Service {
 
 TW_PENDING_SERVICE(ScreenshotOrderService, "Screenshot order");
 TW_PENDING_SERVICE(PrivacyService, "Privacy policy");
-TW_PENDING_SERVICE(FlutterfireRunner, "FlutterFire");
 TW_PENDING_SERVICE(CrashesService, "Crashes");
 TW_PENDING_SERVICE(CSBatchService, "Review reply drafting");
 TW_PENDING_SERVICE(AttentionService, "Attention");
