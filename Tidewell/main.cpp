@@ -7,6 +7,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -201,5 +202,10 @@ int main(int argc, char** argv) {
                                    ::getpid(), paths->root().string());
   });
   queue->run();
-  return status;
+  // Detached workers (agent requests, jobs, child watches) may still be running: the shutdown hook
+  // has already stopped what matters, so the process ends here without static destructors that
+  // those threads could still be using.
+  tw::TWLog::sinks()->flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
