@@ -73,8 +73,9 @@ AdmobProvisionResult provision(const std::filesystem::path& runtimeDir, const st
   result.totalAppCount = static_cast<std::int64_t>(projects.size());
 
   const AdmobState state = AdmobStateStore::load(runtimeDir);
-  const bool fresh = state.accountName && !state.accountName->empty() &&
-                     deps.now() - state.provisionedAt.value_or(0) < freshnessSeconds;
+  // A stamp from the future (a clock set back, an edited file) is not fresh for ever.
+  const double age = deps.now() - state.provisionedAt.value_or(0);
+  const bool fresh = state.accountName && !state.accountName->empty() && age >= 0 && age < freshnessSeconds;
   if (!force && fresh) {
     result.status = ProvisionStatus::ok;
     result.accountName = state.accountName;

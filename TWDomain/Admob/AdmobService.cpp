@@ -103,7 +103,10 @@ AdmobProvisioning::Deps AdmobService::provisioningDeps() const {
 }
 
 std::optional<std::string> AdmobService::activationAddress(const std::optional<std::string>& url) const {
-  if (!url) return std::nullopt;
+  // The address comes out of an API error's text: only an https link to the console is shown.
+  const bool console = url && (url->starts_with("https://console.developers.google.com/") ||
+                               url->starts_with("https://console.cloud.google.com/"));
+  if (!console) return std::nullopt;
   std::string address = ConsoleURL::withAuthUser(*url, deps_.preferredAccount());
   if (address.empty()) return std::nullopt;
   return address;

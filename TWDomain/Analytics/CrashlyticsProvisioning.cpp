@@ -154,7 +154,9 @@ CrashProvisionResult fromUsableEntry(const std::string& appId, const std::filesy
   bool android = entry.hasAndroidDataset.value_or(false);
   bool ios = entry.hasIosDataset.value_or(false);
   const bool complete = (!androidId || androidId->empty() || android) && (!iosId || iosId->empty() || ios);
-  const bool recentlyChecked = entry.provisionedAt && now - *entry.provisionedAt <= recheckAfterSeconds;
+  // A stamp from the future would put the recheck off for ever.
+  const bool recentlyChecked = entry.provisionedAt && now - *entry.provisionedAt >= 0 &&
+                               now - *entry.provisionedAt <= recheckAfterSeconds;
   if (!complete && !recentlyChecked) {
     try {
       const auto listed = deps.listDatasetTables(*entry.firebaseProjectId, CrashlyticsData::datasetId);

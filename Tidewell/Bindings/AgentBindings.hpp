@@ -102,7 +102,8 @@ const std::set<std::string>& questionnaireAndReviewToolNames();
 void registerAnalyticsTools(ToolRegistry& registry, AppServices& services);
 const std::set<std::string>& analyticsToolNames();
 
-// Firebase set-up: firebase_get, firebase_project_create and firebase_project_add.
+// Firebase set-up: firebase_get, firebase_project_create, firebase_project_add, firebase_provision
+// and firebase_reactivate_flutterfire.
 void registerFirebaseTools(ToolRegistry& registry, AppServices& services);
 const std::set<std::string>& firebaseToolNames();
 

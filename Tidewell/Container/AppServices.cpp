@@ -26,6 +26,7 @@
 #include "Tidewell/Container/FirebaseHooks.hpp"
 #include "TWDomain/Firebase/FirebaseCreateRunner.hpp"
 #include "TWDomain/Firebase/FirebaseService.hpp"
+#include "TWDomain/Firebase/FlutterfireRunner.hpp"
 #include "Tidewell/Container/PlayInsightsWiring.hpp"
 #include "TWIntegrations/GooglePlay/PlayInsightsGCS.hpp"
 #include "TWIntegrations/GooglePlay/PlayInsightsCsvCache.hpp"
@@ -256,7 +257,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
     playInsightsProvisioning =
         std::make_shared<const PlayInsightsProvisioning::Deps>(PlayInsightsWiring::provisioningDeps(inputs));
   }
-  flutterfireRunner = std::make_shared<pending::FlutterfireRunner>();
+  flutterfireRunner = std::make_shared<FlutterfireRunner>(FirebaseHooks::flutterfireRunnerDeps(toolLocator));
   CrashWiring::Inputs crashInputs{configSnapshot, configStore, scanner, googleCreds,
                                   std::make_shared<GcpBootstrapClient>(
                                       transport, [](double seconds) { ASCClient::systemSleeper(seconds, {}); },

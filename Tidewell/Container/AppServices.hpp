@@ -79,6 +79,7 @@ class PlayInsightsService;
 class FirebaseService;
 class AdmobService;
 class FirebaseCreateRunner;
+class FlutterfireRunner;
 namespace PlayInsightsProvisioning {
 struct Deps;
 }
@@ -276,7 +277,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<const PlayInsightsProvisioning::Deps> playInsightsProvisioning;
   std::shared_ptr<FirebaseService> firebaseService;
   std::shared_ptr<FirebaseCreateRunner> firebaseCreateRunner;
-  std::shared_ptr<pending::FlutterfireRunner> flutterfireRunner;
+  std::shared_ptr<FlutterfireRunner> flutterfireRunner;
   std::shared_ptr<CrashesService> crashesService;
   std::shared_ptr<CrashAggregator> crashAggregator;
   std::shared_ptr<ReviewAggregator> reviewAggregator;

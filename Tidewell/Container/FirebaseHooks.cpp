@@ -1,6 +1,9 @@
 #include "Tidewell/Container/FirebaseHooks.hpp"
 
+#include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWError.hpp"
@@ -62,7 +65,8 @@ ExecChild startChild(const std::vector<std::string>& argv, const std::optional<s
   child.communicate = [handle] {
     ExecChild::Communicated result;
     while (auto line = handle->lines->receive()) {
-      if (line->stream != JobEvent::Stream::stdOut) continue;
+      // Past the cap the lines are still drained, so the child never blocks on a full pipe.
+      if (line->stream != JobEvent::Stream::stdOut || result.output.size() > maxCommunicatedBytes) continue;
       result.output += line->text;
       result.output += '\n';
     }
@@ -77,6 +81,40 @@ ExecChild startChild(const std::vector<std::string>& argv, const std::optional<s
   };
   child.terminate = [handle] { handle->terminate(); };
   return child;
+}
+
+FlutterfireRunner::Deps flutterfireRunnerDeps(std::shared_ptr<ToolLocator> locator) {
+  FlutterfireRunner::Deps deps;
+  deps.which = [locator](const std::string& tool) { return ServiceWiring::which(*locator, tool); };
+  deps.exec = [](const std::vector<std::string>& argv, const std::optional<std::string>& workingFolder,
+                 const Environment& environment) {
+    const ExecChild started = startChild(argv, workingFolder, environment);
+    FlutterfireRunner::ExecChild child;
+    child.communicate = [started] {
+      const ExecChild::Communicated result = started.communicate();
+      return FlutterfireRunner::ExecChild::Communicated{result.output, result.exitCode};
+    };
+    child.stream = [started](const FlutterfireRunner::ExecChild::LineHandler& onLine) {
+      return started.stream([&](const ProcessRunner::Line& line) { onLine(line.stream, line.text); });
+    };
+    child.terminate = started.terminate;
+    return child;
+  };
+  deps.checkFlutterfire = [locator] { return checkFlutterfire(*locator); };
+  deps.checkXcodeprojGem = [locator] { return checkXcodeprojGem(*locator); };
+  deps.checkPod = [locator] { return checkPod(*locator); };
+  deps.buildEnv = [locator] { return flutterfireEnvironment(*locator, FlutterfireRunner::buildEnvironment); };
+  deps.sleep = [](double seconds, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
+  };
+  deps.homeFolder = [] {
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "/");
+  };
+  return deps;
 }
 
 }  // namespace tw::FirebaseHooks

@@ -8,6 +8,7 @@
 
 #include "TWCore/BlockingIO.hpp"
 #include "TWDomain/DeployChecks/CocoapodsEnv.hpp"
+#include "TWDomain/Firebase/FlutterfireRunner.hpp"
 #include "TWExecution/ProcessRunner.hpp"
 #include "Tidewell/Container/ContainerBoxes.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
@@ -52,6 +53,8 @@ using BuildEnvironment = std::function<Environment(const Environment& merged, co
 Environment flutterfireEnvironment(ToolLocator& locator, const BuildEnvironment& buildEnvironment);
 
 // The running child that `exec` hands the FlutterFire runner.
+inline constexpr std::size_t maxCommunicatedBytes = 16u * 1024 * 1024;
+
 struct ExecChild {
   struct Communicated {
     std::string output;  // standard output, a line feed after every line
@@ -60,7 +63,8 @@ struct ExecChild {
   };
   using LineHandler = std::function<void(const ProcessRunner::Line&)>;
 
-  // Reads the output to its end, keeping standard output only, then waits for the exit code.
+  // Reads the output to its end, keeping standard output only (about maxCommunicatedBytes at
+  // most), then waits for the exit code.
   std::function<Communicated()> communicate;
   // Hands every line to the handler as it arrives, then waits for the exit code.
   std::function<std::int32_t(const LineHandler&)> stream;
@@ -72,6 +76,10 @@ struct ExecChild {
 // list, ProcessRunner::LaunchError when the child cannot start.
 ExecChild startChild(const std::vector<std::string>& argv, const std::optional<std::string>& workingFolder,
                      const Environment& environment);
+
+// The FlutterFire runner's collaborators: the locator's search path, real children, the tool
+// probes, the trimmed child environment and a cancellable sleep.
+FlutterfireRunner::Deps flutterfireRunnerDeps(std::shared_ptr<ToolLocator> locator);
 
 }  // namespace FirebaseHooks
 }  // namespace tw

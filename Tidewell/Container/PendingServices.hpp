@@ -71,7 +71,6 @@ struct PullService : Service {
 };
 
 TW_PENDING_SERVICE(ScreenshotOrderService, "Screenshot order");
-TW_PENDING_SERVICE(FlutterfireRunner, "FlutterFire");
 TW_PENDING_SERVICE(CrashesService, "Crashes");
 TW_PENDING_SERVICE(HandoffService, "Hand-offs");
 TW_PENDING_SERVICE(AppUpdater, "Updates");

@@ -169,3 +169,23 @@ TEST(AdmobStateFile, LenientStateStrictEntriesAndVersion) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST_F(AdmobServiceFixture, ActivationLinksOnlyToTheConsoleAndFutureStampsAreStale) {
+  AdmobService admob = service();
+  networkFailure = AdmobError(AdmobError::Kind::notEnabled, "enable it", 403, "http://console.cloud.google.com/apis");
+  EXPECT_EQ(admob.portfolio(30, false).activationURL, std::nullopt);
+  networkFailure = AdmobError(AdmobError::Kind::notEnabled, "enable it", 403, "https://console.cloud.google.com/apis");
+  EXPECT_EQ(admob.portfolio(30, false).activationURL, "https://console.cloud.google.com/apis");
+  networkFailure.reset();
+
+  const int listedBefore = accountListings;
+  AdmobStateStore::write(root.root(), "accounts/pub-1", {}, "USD", "UTC", [] { return 1e15; });
+  admob.portfolio(30, false);
+  EXPECT_EQ(accountListings, listedBefore + 1);
+}
+
+}  // namespace
+}  // namespace tw

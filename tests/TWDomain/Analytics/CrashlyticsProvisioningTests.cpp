@@ -134,6 +134,12 @@ TEST_F(CrashProvisioningFixture, IncompleteEntryIsRecheckedOnlyAfterSixHoursAndR
   tables = {"com_example_shop_ANDROID"};
   EXPECT_TRUE(provision(1000 + 2 * 21601).hasAndroidDataset);
   EXPECT_EQ(tokenCalls, 0);
+
+  // A stamp from the future does not put the recheck off for ever.
+  CrashStateStore::write(runtime.root(), "shop", entry, [] { return 1e15; });
+  const int listedBefore = listCalls;
+  provision(5000);
+  EXPECT_EQ(listCalls, listedBefore + 1);
 }
 
 TEST_F(CrashProvisioningFixture, NoProjectAndFailuresBecomeStatuses) {

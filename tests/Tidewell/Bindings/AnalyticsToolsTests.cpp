@@ -123,6 +123,25 @@ TEST_F(AnalyticsToolsTest, WithoutServiceAccountCrashesAnswerAStatusNotAnError) 
 namespace tw::testing {
 namespace {
 
+TEST_F(AnalyticsToolsTest, RevenueComesFromTheAdmobReportsOfTheLinkedApp) {
+  testsupport::ScopedEnv credentials("GOOGLE_APPLICATION_CREDENTIALS", (home_ / "adc.json").string());
+  google_.writeUserCredentials(home_ / "adc.json");
+  writeFile(portfolio_ / "weather_now" / "android/app/src/main/AndroidManifest.xml",
+            "<meta-data android:name=\"com.google.android.gms.ads.APPLICATION_ID\" android:value=\"ca-app-pub-1~100\"/>");
+  bootWithGoogle();
+  const JSONValue portfolio = call("analytics_get", JSONValue::object({{"kind", "admob_portfolio"}, {"days", 7}}));
+  EXPECT_EQ(text(portfolio["status"]), "ok") << portfolio.encoded();
+  EXPECT_EQ(portfolio["totalToday"]->doubleValue(), 2.5);
+  EXPECT_EQ(portfolio["mediationAvailable"]->boolValue(), false);  // the mediation report is refused
+  EXPECT_EQ(portfolio["series"]->arrayValue()->size(), 7u);
+  EXPECT_EQ(text((*portfolio["topEarners"]->arrayValue())[0]["appID"]), "weather_now");
+  const JSONValue app = call("analytics_get", JSONValue::object({{"kind", "admob"}, {"appId", "weather_now"}}));
+  EXPECT_EQ(text(app["status"]), "ok") << app.encoded();
+  EXPECT_EQ(app["ecpmToday"]->doubleValue(), 25.0);
+  EXPECT_EQ(google_.revenueReports(), 2);  // past days and today once each; the app's answer came from the cache
+  EXPECT_TRUE(std::filesystem::exists(root_ / "admob-state.json"));
+}
+
 TEST_F(AnalyticsToolsTest, AdmobKindsAnswerStatusesWithoutASignIn) {
   testsupport::ScopedEnv credentials("GOOGLE_APPLICATION_CREDENTIALS", (home_ / "missing-adc.json").string());
   addApp({"weather_now", "com.example.weather", std::nullopt, std::nullopt});

@@ -1,13 +1,17 @@
-// A loopback Google for the crash and usage features: the service-account token exchange,
-// BigQuery's jobs.query answer for one Android export table and the GA4 Data API's daily
-// active users report, with the files that point an application at them.
+// A loopback Google for the crash, usage and revenue features: the token exchanges, BigQuery's
+// jobs.query answer for one Android export table, the GA4 Data API's daily active users report
+// and one AdMob account with one app that earned 2.50 today (UTC), with the files that point an
+// application at them.
 #pragma once
 #include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "../Container/StoreServerFixture.hpp"
+#include "TWCore/CivilDay.hpp"
 #include "TWCore/JSONValue.hpp"
 #include "tests/support/LoopbackServer.hpp"
 
@@ -23,6 +27,7 @@ class CrashesGoogleServer {
   std::string root() const { return server_.root(); }
   int queries() const { return queries_.load(); }
   int usageReports() const { return usageReports_.load(); }
+  int revenueReports() const { return revenueReports_.load(); }
   std::vector<testsupport::LoopbackServer::Seen> seen() const { return server_.seen(); }
 
   // The user defaults "endpoints" value that sends every Google client here.
@@ -43,6 +48,12 @@ class CrashesGoogleServer {
                                                           {"has_android_dataset", true},
                                                           {"provisioned_at", 1.0}})}})
                .encoded();
+  }
+
+  // Application default credentials of a signed-in user, for the AdMob calls.
+  void writeUserCredentials(const std::filesystem::path& file) const {
+    std::ofstream(file) << R"({"type":"authorized_user","client_id":"c.apps.googleusercontent.com",)"
+                           R"("client_secret":"s","refresh_token":"r"})";
   }
 
   // The usage link file of an app whose GA4 property is known, so no provisioning call reaches
@@ -90,11 +101,33 @@ class CrashesGoogleServer {
                 {"dimensionValues":[{"value":"20250301"},{"value":"web"}],"metricValues":[{"value":"5"}]}],
         "rowCount":4,"metadata":{"currencyCode":"USD","timeZone":"Europe/Berlin"},"kind":"analyticsData#runReport"})"};
     }
+    if (seen.method == "GET" && seen.path == "/v1/accounts")
+      return {200, R"({"account":[{"name":"accounts/pub-1","publisherId":"pub-1","reportingTimeZone":"UTC","currencyCode":"USD"}]})"};
+    if (seen.method == "GET" && seen.path.starts_with("/v1/accounts/pub-1/apps"))
+      return {200, R"({"apps":[{"name":"accounts/pub-1/apps/7","appId":"ca-app-pub-1~100","platform":"ANDROID"}]})"};
+    if (seen.method == "POST" && seen.path == "/v1/accounts/pub-1/networkReport:generate") {
+      ++revenueReports_;
+      // The report cache asks for the past days and for today apart: the row belongs to today.
+      const CivilDay today = CivilDay::fromInstant(std::chrono::system_clock::now(), "UTC");
+      const JSONValue request = JSONValue::parse(seen.body);
+      const JSONValue* end = (*(*request["reportSpec"])["dateRange"])["endDate"];
+      const bool coversToday = end && (*end)["day"] && (*end)["day"]->intValue() == today.day &&
+                               (*end)["month"]->intValue() == today.month && (*end)["year"]->intValue() == today.year;
+      std::string date = today.isoString();
+      date.erase(std::remove(date.begin(), date.end(), '-'), date.end());
+      const std::string row = R"({"row":{"dimensionValues":{"DATE":{"value":")" + date +
+                              R"("},"APP":{"value":"ca-app-pub-1~100","displayLabel":"Weather"}},"metricValues":{)"
+                              R"("ESTIMATED_EARNINGS":{"microsValue":"2500000"},"IMPRESSIONS":{"integerValue":"100"},)"
+                              R"("IMPRESSION_RPM":{"doubleValue":25}}}},)";
+      return {200, std::string(R"([{"header":{"dateRange":{}}},)") + (coversToday ? row : "") +
+                       R"({"footer":{"matchingRowCount":"1"}}])"};
+    }
     return {404, R"({"error":{"code":404,"message":"Not found","status":"NOT_FOUND"}})"};
   }
 
   std::atomic<int> queries_{0};
   std::atomic<int> usageReports_{0};
+  std::atomic<int> revenueReports_{0};
   testsupport::LoopbackServer server_;
 };
 

@@ -58,3 +58,41 @@ TEST_F(FirebaseToolsTest, ProjectAddChecksTheIdConfirmsAndReportsThroughItsJob) 
 
 }  // namespace
 }  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(FirebaseToolsTest, ProvisionChecksPlatformsAndConfirmsThenRunsAsAJob) {
+  addApp({"weather_now", "com.example.weather", std::nullopt, std::nullopt});  // android only
+  writeConfig();
+  boot();
+  auto provision = [](JSONValue platforms, bool confirm) {
+    JSONValue arguments = JSONValue::object(
+        {{"appId", "weather_now"}, {"firebaseProjectId", "weather-prod"}, {"platforms", std::move(platforms)}});
+    if (confirm) arguments.set("confirm", true);
+    return arguments;
+  };
+  EXPECT_EQ(callError("firebase_provision", provision(JSONValue::array({1, true}), false)).message, "android and/or ios");
+  EXPECT_EQ(callError("firebase_provision", provision(JSONValue::array({"ios"}), false)).message,
+            R"(requested platforms not present in project: ["ios"]. Available: ["android"].)");
+  JSONValue invalidId = provision(JSONValue::array({"android"}), true);
+  invalidId.set("firebaseProjectId", "--project=evil");
+  EXPECT_EQ(callError("firebase_provision", invalidId).detail.at("field"), JSONValue("projectId"));
+
+  const AgentError unconfirmed = callError("firebase_provision", provision(JSONValue::array({"android", "android"}), false));
+  EXPECT_EQ(unconfirmed.code, AgentError::Code::confirmRequired);
+  EXPECT_EQ((*unconfirmed.detail.at("preview").objectValue()).at("platforms"), JSONValue::array({"android"}));
+
+  // No flutterfire on this machine's search path: the job ends with the runner's error.
+  const JSONValue started = call("firebase_provision", provision(JSONValue::array({"android"}), true));
+  const std::string jobId = text(started["jobId"]);
+  JSONValue waited = JSONValue::object({{"nextSeq", 0}, {"done", false}});
+  for (int round = 0; round < 40 && *waited["done"] == JSONValue(false); ++round)
+    waited = call("job_wait", JSONValue::object({{"jobId", jobId}, {"afterSeq", *waited["nextSeq"]}, {"timeoutSec", 15}}));
+  const auto outcome = services_->jobs->outcome(jobId);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->errorMessage, "flutterfire CLI not found");
+}
+
+}  // namespace
+}  // namespace tw::testing

@@ -44,7 +44,7 @@ class AnalyticsThroughTwTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(AnalyticsThroughTwTest, CrashesAndUsageOfOneAppAnswerThroughTheSocket) {
+TEST_F(AnalyticsThroughTwTest, AnalyticsAndFirebaseToolsAnswerThroughTheSocket) {
   CrashesGoogleServer google;
   const fs::path project = home_ / "apps" / "weather_now";
   fs::create_directories(project / "android" / "app");
@@ -86,6 +86,16 @@ TEST_F(AnalyticsThroughTwTest, CrashesAndUsageOfOneAppAnswerThroughTheSocket) {
   EXPECT_EQ(usage.status, 0) << usage.err;
   const JSONValue dau = JSONValue::parse(usage.out);
   EXPECT_EQ(dau["total"] ? dau["total"]->intValue() : std::nullopt, 225) << usage.out;
+
+  // Two of the new tools: a bucket address of the wrong form is a status, and the app's wiring.
+  const TwResult bucket =
+      runTw({"call", "play_insights_provision", "--json", R"({"bucketUri":"gs://not-a-reports-bucket"})"}, environment());
+  EXPECT_EQ(bucket.status, 0) << bucket.err;
+  EXPECT_EQ(JSONValue::parse(bucket.out)["status"]->stringValue(), "bad_uri") << bucket.out;
+  const TwResult wiring =
+      runTw({"call", "firebase_get", "--json", R"({"view":"app_state","appId":"weather_now"})"}, environment());
+  EXPECT_EQ(wiring.status, 0) << wiring.err;
+  EXPECT_EQ(JSONValue::parse(wiring.out)["androidPackage"]->stringValue(), "com.example.weather") << wiring.out;
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(testsupport::waitExit(pid), 0);
