@@ -5,6 +5,7 @@
 
 #include "TWCore/ConfigStore.hpp"
 #include "TWCore/TWError.hpp"
+#include "TWCore/TWLog.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
@@ -18,8 +19,13 @@ PortfolioSync::Deps portfolioSyncDeps(const SweepInputs& inputs) {
   deps.runtimeDir = inputs.runtimeDir;
   deps.scanApps = [store = inputs.configStore, scanner = inputs.scanner] {
     std::vector<PortfolioSync::SweepApp> apps;
-    for (auto& app : ServiceWiring::sweepApps(ServiceWiring::appListing(*store, *scanner)))
-      apps.push_back({std::move(app.appId), std::move(app.pkg), std::move(app.projectRoot)});
+    try {
+      for (auto& app : ServiceWiring::sweepApps(ServiceWiring::appListing(*store, *scanner)))
+        apps.push_back({std::move(app.appId), std::move(app.pkg), std::move(app.projectRoot)});
+    } catch (const std::exception& error) {
+      // The sweep cannot fail: a scan that fails sweeps nothing.
+      TWLog::logger("Tidewell", "portfolio-sync")->error("portfolio_sync: scan failed: {}", error.what());
+    }
     return apps;
   };
   deps.playSync = [client = inputs.playClient](const std::string& packageName, bool force) {
@@ -53,7 +59,11 @@ AttentionService::Deps attentionDeps(std::shared_ptr<ConfigStore> configStore, s
   deps.recentDeployRecords = [jobs] { return ReleaseHistory::records(jobs); };
   deps.scanApps = [store = std::move(configStore), scanner = std::move(scanner)] {
     std::vector<AttentionService::ScannedApp> apps;
-    for (const auto& app : ServiceWiring::appListing(*store, *scanner).apps) apps.push_back({app.id, app.name});
+    try {
+      for (const auto& app : ServiceWiring::appListing(*store, *scanner).apps) apps.push_back({app.id, app.name});
+    } catch (const std::exception& error) {
+      TWLog::logger("Tidewell", "attention")->error("attention: scan failed: {}", error.what());
+    }
     return apps;
   };
   deps.now = [] { return std::chrono::system_clock::now(); };

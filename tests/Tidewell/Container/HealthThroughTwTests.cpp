@@ -1,5 +1,6 @@
-// portfolio_sweep end to end: the real `tidewell` executable headless and the real `tw` helper
-// over the agent socket. Without store keys the sweep walks the apps and ends "no_store_keys".
+// The portfolio health tools end to end: the real `tidewell` executable headless and the real
+// `tw` helper over the agent socket. Without store keys the sweep walks the apps and ends
+// "no_store_keys".
 #include <signal.h>
 
 #include <filesystem>
@@ -19,10 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SweepThroughTwTest : public ::testing::Test {
+class HealthThroughTwTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tw-sweep-XXXXXX";
+    char pattern[] = "/tmp/tw-health-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     home_ = pattern;
     root_ = home_ / "data" / "Tidewell";
@@ -50,7 +51,7 @@ class SweepThroughTwTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(SweepThroughTwTest, SweepAndAttentionAnswerThroughTheSocket) {
+TEST_F(HealthThroughTwTest, HealthToolsAnswerThroughTheSocket) {
   for (const char* app : {"tide_clock", "weather_now"}) {
     fs::create_directories(home_ / "apps" / app / "android");
     std::ofstream(home_ / "apps" / app / "pubspec.yaml") << "name: " << app << "\nversion: 1.0.0+1\n";
@@ -121,6 +122,16 @@ TEST_F(SweepThroughTwTest, SweepAndAttentionAnswerThroughTheSocket) {
   ASSERT_TRUE(figures["ranked"]->arrayValue()) << metrics.out;
   EXPECT_EQ(*figures["metricError"], JSONValue());
   EXPECT_EQ(*figures["metricNotes"], JSONValue());
+
+  // The sign-in check answers for real: nothing is set up in this home, every probe says so.
+  const TwResult logins = runTw({"call", "system_logins"}, environment());
+  ASSERT_EQ(logins.status, 0) << logins.err;
+  const JSONValue loginReport = JSONValue::parse(logins.out);
+  ASSERT_TRUE(loginReport["items"] && loginReport["items"]->arrayValue()) << logins.out;
+  const JSONValue::Array& loginItems = *loginReport["items"]->arrayValue();
+  ASSERT_GE(loginItems.size(), 8u) << logins.out;
+  EXPECT_EQ(*loginItems.front()["id"], JSONValue("google_adc"));
+  EXPECT_EQ(*loginItems.back()["id"], JSONValue("github"));
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(testsupport::waitExit(pid), 0);
