@@ -29,6 +29,7 @@ namespace {
 
 constexpr std::size_t kSignatureReadLimit = 64 * 1024;
 constexpr std::size_t kInfoReadLimit = 1024 * 1024;
+constexpr std::size_t kEd25519MessageLimit = 512 * 1024 * 1024;
 
 void removeQuietly(const fs::path& path) {
   std::error_code ignored;
@@ -150,19 +151,33 @@ void AppUpdateInstaller::verifySignature(const fs::path& archive, const fs::path
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
       bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
   if (!key) throw Failure(Failure::Kind::badSignature, localized("the release key is unreadable"));
-  std::string data;
-  try {
-    data = BoundedFileRead::read(archive, maxUnpackedBytes, false);
-  } catch (const std::exception& error) {
-    throw Failure(Failure::Kind::badSignature, error.what());
-  }
-  // Ed25519 signs the whole message; other key types sign its SHA-256.
+  // Ed25519 signs the whole message at once; other key types verify the archive's SHA-256 as it
+  // streams past, so a large archive never sits in memory.
   const bool ed25519 = EVP_PKEY_get_base_id(key.get()) == EVP_PKEY_ED25519;
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  const bool verified =
-      context && EVP_DigestVerifyInit(context.get(), nullptr, ed25519 ? nullptr : EVP_sha256(), nullptr, key.get()) == 1 &&
-      EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signatureBytes.data()), signatureBytes.size(),
-                       reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+  if (!context || EVP_DigestVerifyInit(context.get(), nullptr, ed25519 ? nullptr : EVP_sha256(), nullptr, key.get()) != 1)
+    throw Failure(Failure::Kind::badSignature, localized("the release key is unusable"));
+  const auto* signatureData = reinterpret_cast<const unsigned char*>(signatureBytes.data());
+  bool verified = false;
+  if (ed25519) {
+    std::string data;
+    try {
+      data = BoundedFileRead::read(archive, kEd25519MessageLimit, false);
+    } catch (const std::exception& error) {
+      throw Failure(Failure::Kind::badSignature, error.what());
+    }
+    verified = EVP_DigestVerify(context.get(), signatureData, signatureBytes.size(),
+                                reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+  } else {
+    std::ifstream in(archive, std::ios::binary);
+    if (!in) throw Failure(Failure::Kind::badSignature, localized("the download cannot be read"));
+    std::vector<char> buffer(1024 * 1024);
+    while (in) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      if (in.gcount() > 0) EVP_DigestVerifyUpdate(context.get(), buffer.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    verified = !in.bad() && EVP_DigestVerifyFinal(context.get(), signatureData, signatureBytes.size()) == 1;
+  }
   if (!verified) throw Failure(Failure::Kind::badSignature, localized("the signature does not match the release key"));
 }
 

@@ -195,18 +195,8 @@ Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> c
                                               {"hasUrl", app.summary.privacyPolicyUrl.has_value()},
                                               {"generated", privacyMarkerJSON(marker)}}));
     }
-    if (args.includes("landing_page")) {
-      std::optional<TWConfig::GithubPages> pages;
-      try {
-        pages = services->configStore->ensureLoaded().githubPages;
-      } catch (const std::exception&) {
-      }
-      reply.set("landingPage", BlockingIO::run([&] {
-                  return landingPageJSON(LandingPage::status(appId, app.summary.privacyPolicyUrl,
-                                                             pages ? std::optional(pages->repo) : std::nullopt,
-                                                             pages ? pages->baseUrl : std::string()));
-                }));
-    }
+    if (args.includes("landing_page"))
+      reply.set("landingPage", BlockingIO::run([&] { return landingPageJSON(services->landingPageStatus(app.summary)); }));
     if (args.includes("findings")) {
       reply.set("findings", JSONValue::object({{"available", false},
                                                {"reason", "tovrik's findings_runner was not ported to Tidewell (no GUI "

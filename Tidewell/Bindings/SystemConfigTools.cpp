@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "TWCore/BlockingIO.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/SettingsValidation.hpp"
@@ -247,11 +248,9 @@ Handler configImportLegacyHandler(AppServices& services, AppResolver resolver) {
       return JSONValue::object({{"ok", true}, {"tovrikRepoPath", path.empty() ? JSONValue() : JSONValue(path)}});
     }
     if (action == "import_runtime") {
-      // The import itself is not built yet: with folders to import the container says so, and
-      // without any there is nothing to run.
       JSONValue::Array runs;
-      for (const auto& folder : services->importLegacyRuntime())
-        runs.push_back(JSONValue::object({{"source", folder.string()}, {"report", JSONValue()}}));
+      for (const auto& [folder, report] : BlockingIO::run([&] { return services->importLegacyRuntime(); }))
+        runs.push_back(JSONValue::object({{"source", folder.string()}, {"report", report.toJSON()}}));
       return JSONValue::object({{"runs", JSONValue(std::move(runs))}});
     }
     if (action == "parity_report") {

@@ -16,6 +16,7 @@
 #include "Platform/SecretStore.hpp"
 #include "Platform/UserDefaults.hpp"
 #include "TWCore/APICounter.hpp"
+#include "TWDomain/Legacy/LegacyRuntimeImporter.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWCore/EventBus.hpp"
 #include "TWCore/ISODate.hpp"
@@ -95,6 +96,7 @@ class DeployService;
 class DsymUploader;
 class ScreenshotOrderService;
 struct CompetitorsService;
+struct LandingPageStatus;
 struct PrivacyService;
 struct CSBatchService;
 struct QuestionnairesService;
@@ -410,10 +412,11 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   PortfolioDelete::Deleted deleteApp(const std::string& appId, const std::string& projectPath,
                                      const std::string& confirmation);
   // The earlier tool's runtime state, imported folder by folder; empty when it has no folders.
-  std::vector<std::filesystem::path> importLegacyRuntime();
-  // The landing page and the earlier-tool parity report are not built yet: both throw
-  // ServiceUnavailable.
-  void landingPageStatus(const AppSummary& app);
+  // Blocking file work: callers stay off the main thread.
+  std::vector<std::pair<std::filesystem::path, LegacyRuntimeImporter::Report>> importLegacyRuntime();
+  // Blocking: runs git in the GitHub Pages clone; callers stay off the main thread.
+  LandingPageStatus landingPageStatus(const AppSummary& app);
+  // The earlier-tool parity report is not built yet: it throws ServiceUnavailable.
   void iosParityReport(const AppSummary& app);
   // Opens the folder in the editor chosen in Settings; when that fails, says so and shows the
   // folder instead. Returns at once.

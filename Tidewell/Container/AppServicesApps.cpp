@@ -3,10 +3,13 @@
 #include <thread>
 
 #include "TWCore/BlockingIO.hpp"
+#include "TWCore/EventBus.hpp"
+#include "TWCore/ISODate.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/Firebase/FirebaseWirer.hpp"
 #include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/Publishing/LandingPage.hpp"
 #include "TWDomain/StoreSync/AscPullService.hpp"
 #include "TWDomain/StoreSync/PlayPullService.hpp"
 #include "TWExecution/BoundedProcess.hpp"
@@ -145,14 +148,29 @@ PortfolioDelete::Deleted AppServices::deleteApp(const std::string& appId, const 
 
 namespace tw {
 
-std::vector<std::filesystem::path> AppServices::importLegacyRuntime() {
-  const auto folders = legacyRuntimeSource();
-  if (folders.empty()) return {};
-  throw ServiceUnavailable(TW_L("Earlier-tool state import", "Name of a feature"));
+std::vector<std::pair<std::filesystem::path, LegacyRuntimeImporter::Report>> AppServices::importLegacyRuntime() {
+  std::vector<std::pair<std::filesystem::path, LegacyRuntimeImporter::Report>> runs;
+  LegacyRuntimeImporter::Deps deps;
+  deps.mergeQuota = [counter = apiCounter](const APICounter::QuotaFilePayload& payload) {
+    return counter && counter->merge(payload);
+  };
+  for (const std::filesystem::path& folder : legacyRuntimeSource()) {
+    LegacyRuntimeImporter::Report report = LegacyRuntimeImporter::importAll(folder, paths.root(), deps);
+    for (const std::string& type : report.updatedAggregators)
+      bus->publish(TWEvent::AggregatorSnapshotUpdated{type, ISODate::string(std::chrono::system_clock::now())});
+    runs.emplace_back(folder, std::move(report));
+  }
+  return runs;
 }
 
-void AppServices::landingPageStatus(const AppSummary&) {
-  throw ServiceUnavailable(TW_L("Landing page status", "Name of a feature"));
+LandingPageStatus AppServices::landingPageStatus(const AppSummary& app) {
+  std::optional<TWConfig::GithubPages> pages;
+  try {
+    pages = configStore->ensureLoaded().githubPages;
+  } catch (const std::exception&) {
+  }
+  return LandingPage::status(app.id, app.privacyPolicyUrl, pages ? std::optional(pages->repo) : std::nullopt,
+                             pages ? pages->baseUrl : std::string());
 }
 
 void AppServices::iosParityReport(const AppSummary&) {

@@ -119,6 +119,12 @@ TEST(GitHubPagesPublisherTests, RepositoryChecksRefuseUnsafeStates) {
   EXPECT_EQ(refused.substr(0, 23), "unknown_remote_protocol");
   EXPECT_EQ(refused.find("s3cretT0ken"), std::string::npos);
 
+  // An unreachable remote whose address carries a token: git's error reaches the user without it.
+  gitIn(site.clone(), {"remote", "set-url", "origin", "https://user:s3cretT0ken@127.0.0.1:1/site.git"});
+  const std::string unreachable = publishCode();
+  EXPECT_EQ(unreachable.substr(0, 16), "git_fetch_failed") << unreachable;
+  EXPECT_EQ(unreachable.find("s3cretT0ken"), std::string::npos) << unreachable;
+
   gitIn(site.clone(), {"remote", "remove", "origin"});
   EXPECT_EQ(publishCode().substr(0, 9), "no_remote");
 }
