@@ -35,7 +35,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
 }
 
 // Writes the rest after a short write and retries interrupted ones; the count written.
-std::size_t writeAll(int fd, const std::string& bytes) {
+std::size_t writeLockBytes(int fd, const std::string& bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -179,7 +179,7 @@ std::filesystem::path LockManager::acquire(const std::string& appID, const std::
     const auto tempPath = locksDir_ / (".tmp-" + newUUIDUppercase());
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw TWError::ioFailed("lock temp create failed: " + systemErrorText(errno));
-    std::size_t written = writeAll(fd, bytes);
+    std::size_t written = writeLockBytes(fd, bytes);
     ::close(fd);
     if (written < bytes.size()) {
       ::unlink(tempPath.c_str());

@@ -74,15 +74,6 @@ JSONValue signingStatusJSON(const SigningStatus& status) {
        {"ascApiKeyConfigured", appGetOptionalBool(status.ascApiKeyConfigured)}});
 }
 
-JSONValue componentJSON(const IosSetupReadiness::Component& component) {
-  switch (component.kind) {
-    case IosSetupReadiness::Component::Kind::ok: return "ok";
-    case IosSetupReadiness::Component::Kind::missing: return "missing";
-    case IosSetupReadiness::Component::Kind::invalid: return JSONValue::object({{"invalid", component.detail}});
-  }
-  return "missing";
-}
-
 JSONValue signingJSON(const fs::path& root, const std::optional<std::string>& keyGlob) {
   const bool keyConfigured = keyGlob && P8Keystore::resolveKeyPath(keyGlob).has_value();
   const std::optional<SigningStatus> ios = ProjectReader::iosSigningStatus(root, keyConfigured, false);
@@ -90,15 +81,7 @@ JSONValue signingJSON(const fs::path& root, const std::optional<std::string>& ke
   return JSONValue::object(
       {{"android", signingStatusJSON(ProjectReader::androidSigningStatus(root))},
        {"ios", ios ? signingStatusJSON(*ios) : JSONValue()},
-       {"iosReadiness",
-        JSONValue::object({{"pbxprojTeam", componentJSON(readiness.pbxprojTeam)},
-                           {"pbxprojBundle", componentJSON(readiness.pbxprojBundle)},
-                           {"appfile", componentJSON(readiness.appfile)},
-                           {"fastfile", componentJSON(readiness.fastfile)},
-                           {"gemfile", componentJSON(readiness.gemfile)},
-                           {"ascKey", componentJSON(readiness.ascKey)},
-                           {"fastfileVersion", readiness.fastfileVersion ? JSONValue(*readiness.fastfileVersion)
-                                                                         : JSONValue()}})}});
+       {"iosReadiness", detail::iosReadinessJSON(readiness)}});
 }
 
 template <class State>
@@ -133,6 +116,31 @@ JSONValue privacyMarkerJSON(const std::optional<PrivacyMarker>& marker) {
 }
 
 }  // namespace
+
+namespace {
+
+JSONValue readinessComponentJSON(const IosSetupReadiness::Component& component) {
+  switch (component.kind) {
+    case IosSetupReadiness::Component::Kind::ok: return "ok";
+    case IosSetupReadiness::Component::Kind::missing: return "missing";
+    case IosSetupReadiness::Component::Kind::invalid: return JSONValue::object({{"invalid", component.detail}});
+  }
+  return "missing";
+}
+
+}  // namespace
+
+JSONValue detail::iosReadinessJSON(const IosSetupReadiness& readiness) {
+  return JSONValue::object(
+      {{"pbxprojTeam", readinessComponentJSON(readiness.pbxprojTeam)},
+       {"pbxprojBundle", readinessComponentJSON(readiness.pbxprojBundle)},
+       {"appfile", readinessComponentJSON(readiness.appfile)},
+       {"fastfile", readinessComponentJSON(readiness.fastfile)},
+       {"gemfile", readinessComponentJSON(readiness.gemfile)},
+       {"ascKey", readinessComponentJSON(readiness.ascKey)},
+       {"fastfileVersion",
+        readiness.fastfileVersion ? JSONValue(static_cast<long long>(*readiness.fastfileVersion)) : JSONValue()}});
+}
 
 JSONValue landingPageJSON(const LandingPageStatus& status) {
   return JSONValue::object({{"state", std::string(toString(status.state))},

@@ -11,6 +11,7 @@
 namespace tw {
 
 class AppServices;
+struct IosSetupReadiness;
 
 namespace AgentBindings::detail {
 
@@ -69,6 +70,9 @@ Handler appcheckScanHandler(AppServices& services, AppResolver resolver);
 
 // The parts with the separator between them.
 std::string joined(const std::vector<std::string>& parts, std::string_view separator);
+
+// What the iOS set-up readiness check found, component by component.
+JSONValue iosReadinessJSON(const IosSetupReadiness& readiness);
 
 }  // namespace AgentBindings::detail
 }  // namespace tw

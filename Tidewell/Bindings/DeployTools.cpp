@@ -262,24 +262,6 @@ JSONValue adviceJSON(const IosVersionAdvice::Result& advice) {
                                     : JSONValue()}});
 }
 
-JSONValue componentJSON(const IosSetupReadiness::Component& component) {
-  if (component.kind == IosSetupReadiness::Component::Kind::ok) return JSONValue("ok");
-  if (component.kind == IosSetupReadiness::Component::Kind::missing) return JSONValue("missing");
-  return JSONValue::object({{"invalid", component.detail}});
-}
-
-JSONValue readinessJSON(const IosSetupReadiness& readiness) {
-  return JSONValue::object(
-      {{"pbxprojTeam", componentJSON(readiness.pbxprojTeam)},
-       {"pbxprojBundle", componentJSON(readiness.pbxprojBundle)},
-       {"appfile", componentJSON(readiness.appfile)},
-       {"fastfile", componentJSON(readiness.fastfile)},
-       {"gemfile", componentJSON(readiness.gemfile)},
-       {"ascKey", componentJSON(readiness.ascKey)},
-       {"fastfileVersion",
-        readiness.fastfileVersion ? JSONValue(static_cast<long long>(*readiness.fastfileVersion)) : JSONValue()}});
-}
-
 JSONValue imageJSON(const std::optional<DeployInventoryBuilder::ImageFileInfo>& image) {
   if (!image) return JSONValue();
   return JSONValue::object({{"filename", image->filename},
@@ -458,7 +440,7 @@ Handler deployGetHandler(DeployToolServices services) {
     }
     if (wanted.count("ios_readiness")) {
       const std::optional<std::string> keyGlob = services.configStore->ensureLoaded().apple.ascApiKeyJsonGlob;
-      result.set("iosReadiness", platform == Platform::ios ? readinessJSON(IosSetupReadiness::evaluate(app.root, keyGlob))
+      result.set("iosReadiness", platform == Platform::ios ? detail::iosReadinessJSON(IosSetupReadiness::evaluate(app.root, keyGlob))
                                                            : JSONValue());
     }
     if (wanted.count("recent")) {
