@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "Tidewell/Window/Motion.hpp"
+
 namespace tw::Theme {
 
 namespace {
@@ -56,7 +58,7 @@ QColor toneColor(Tone tone) {
 void styleButton(QPushButton* button, ButtonKind kind) {
   const char* name = kind == ButtonKind::primary ? "primary" : kind == ButtonKind::destructive ? "destructive" : "secondary";
   button->setProperty("twKind", QString::fromLatin1(name));
-  button->setMinimumHeight(28);
+  button->setMinimumHeight(buttonMetrics(ControlSize::regular).minimumHeight);
   button->style()->unpolish(button);
   button->style()->polish(button);
 }
