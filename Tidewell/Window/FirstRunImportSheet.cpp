@@ -9,6 +9,7 @@
 
 #include "TWCore/Brand.hpp"
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/SheetChrome.hpp"
 #include "Tidewell/Window/Theme.hpp"
 
 namespace tw {
@@ -29,11 +30,9 @@ FirstRunImportSheet::FirstRunImportSheet(WindowContext context, const AppService
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(14);
   layout->setContentsMargins(20, 20, 20, 20);
-  auto* title = new QLabel(importText(isFirstRun_ ? localized("Import your tovrik configuration?")
-                                                  : localized("Replace your configuration with tovrik's?")),
-                           this);
-  title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
-  layout->addWidget(title);
+  layout->addWidget(new SheetTitleBar(isFirstRun_ ? localized("Import your tovrik configuration?")
+                                                 : localized("Replace your configuration with tovrik's?"),
+                                      std::nullopt, "square.and.arrow.down", std::nullopt, nullptr, this));
   layout->addWidget(new QLabel(importText(isFirstRun_ ? localized("Found a tovrik config at:") : localized("Importing from:")), this));
   auto* source = new QLabel(importText(offer.sourceURL.string()), this);
   source->setObjectName(QStringLiteral("import-source"));

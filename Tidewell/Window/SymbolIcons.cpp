@@ -25,6 +25,7 @@ QIcon symbolIcon(const char* symbolName) {
       {"info.circle", QStyle::SP_MessageBoxInformation},
       {"xmark", QStyle::SP_TitleBarCloseButton},
       {"folder", QStyle::SP_DirIcon},
+      {"square.and.arrow.down", QStyle::SP_DialogSaveButton},
       {"terminal", QStyle::SP_ComputerIcon},
   };
   const auto found = table.find(symbolName);

@@ -280,6 +280,7 @@ TEST_F(FirstRunWindowTest, TheImportOfferWaitsForTheSheetsAnswer) {
   ASSERT_TRUE(pumpUntil([&] { return window.rootView()->importSheet() != nullptr; }));
   auto* sheet = window.rootView()->importSheet();
   EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("sheet-title"))->text(), "Import your tovrik configuration?");
   EXPECT_EQ(services_->phase().kind, AppServices::Phase::Kind::booting);
   QTest::keyClick(sheet, Qt::Key_Escape);  // the first run must be answered
   QTest::qWait(30);
