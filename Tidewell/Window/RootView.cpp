@@ -18,6 +18,7 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Bindings/OpenIn.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Window/Appearance.hpp"
 #include "Tidewell/Window/CommandPaletteView.hpp"
 #include "Tidewell/Window/FirstRunImportSheet.hpp"
 #include "Tidewell/Window/MainQueueBridge.hpp"
@@ -35,7 +36,6 @@ namespace tw {
 
 namespace {
 
-constexpr const char* sidebarVisibleKey = "appearance.sidebar";
 
 QString rootText(const std::string& text) { return QString::fromStdString(text); }
 
@@ -48,6 +48,7 @@ RootView::RootView(WindowContext context, QWidget* parent) : QStackedWidget(pare
   addWidget(mainLayout_);
   addWidget(failureScreen_);
   toastOverlay_ = new ToastOverlay(context_.toasts, this);
+  applyAccent();
 
   connect(context_.bridge, &MainQueueBridge::servicesChanged, this, [this](int property) {
     if (property == static_cast<int>(AppServices::Property::phase)) showPhase();
@@ -67,6 +68,15 @@ RootView::RootView(WindowContext context, QWidget* parent) : QStackedWidget(pare
   showRoute();
   showPhase();
   showImportOffer();
+}
+
+void RootView::applyAccent() {
+  const auto rgb = Appearance::accentFromHex(context_.defaults->string(Appearance::accentKey).value_or(""));
+  if (!rgb) return;  // the system accent stays
+  QPalette tinted = QWidget::palette();
+  const QColor accent((*rgb)[0], (*rgb)[1], (*rgb)[2]);
+  tinted.setColor(QPalette::Highlight, accent);
+  setPalette(tinted);
 }
 
 void RootView::showImportOffer() {
@@ -110,7 +120,7 @@ QWidget* RootView::buildMainLayout() {
   split_->addWidget(routeArea_);
   split_->setStretchFactor(1, 1);
   split_->setSizes({190, 790});
-  const bool sidebarVisible = context_.defaults->boolean(sidebarVisibleKey).value_or(true);
+  const bool sidebarVisible = context_.defaults->boolean(Appearance::sidebarKey).value_or(true);
   sidebar_->setVisible(sidebarVisible);
   layout->addWidget(split_, 1);
   statusBar_ = new StatusBarView(context_, page);

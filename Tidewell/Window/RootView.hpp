@@ -32,6 +32,7 @@ class RootView final : public QStackedWidget {
   CommandPaletteView* palette() const { return palette_; }
   FirstRunImportSheet* importSheet() const { return importSheet_; }
   void showImportOffer();
+  void applyAccent();
   static QString singleInstanceMessage(int pid, const QString& lockPath);
 
  protected:

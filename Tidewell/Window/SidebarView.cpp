@@ -14,6 +14,7 @@
 #include "Tidewell/Bindings/OpenIn.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/AXID.hpp"
+#include "Tidewell/Window/Appearance.hpp"
 #include "Tidewell/Window/MainQueueBridge.hpp"
 #include "Tidewell/Window/NavigationModel.hpp"
 #include "Tidewell/Window/SkeletonViews.hpp"
@@ -39,14 +40,16 @@ const char* sidebarSymbol(NavigationModel::SidebarItem item) {
   return "square.grid.2x2";
 }
 
-QPushButton* makeSidebarRow(const QString& title, const QIcon& icon, QWidget* parent) {
+QPushButton* makeSidebarRow(const QString& title, const QIcon& icon, int height, QWidget* parent) {
   auto* row = new QPushButton(icon, title, parent);
   row->setCheckable(true);
   row->setFlat(true);
   row->setFocusPolicy(Qt::NoFocus);
-  row->setMinimumHeight(24);
-  row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 8px; border-radius: 6px; }"
-                                    "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
+  // The density's row height, as a style rule: the window's button rule would otherwise win.
+  row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0px 8px; border-radius: 6px;"
+                                    " min-height: %1px; }"
+                                    "QPushButton:checked { background: palette(highlight); color: palette(highlighted-text); }")
+                         .arg(height));
   return row;
 }
 
@@ -65,7 +68,7 @@ SidebarView::SidebarView(WindowContext context, QWidget* parent) : QScrollArea(p
   rows_->setContentsMargins(10, 6, 10, 6);
 
   for (const auto item : NavigationModel::allSidebarItems()) {
-    auto* row = makeSidebarRow(QString::fromStdString(NavigationModel::title(item)), symbolIcon(sidebarSymbol(item)), content);
+    auto* row = makeSidebarRow(QString::fromStdString(NavigationModel::title(item)), symbolIcon(sidebarSymbol(item)), rowHeight(), content);
     row->setObjectName(QString::fromStdString("sidebar-item-" + AXID::slug(NavigationModel::rawValue(item))));
     connect(row, &QPushButton::clicked, this, [this, item] {
       setFocus();
@@ -128,7 +131,7 @@ void SidebarView::rebuildApps() {
     layout->addWidget(header);
     for (const auto& app : expanded ? scan->apps : std::vector<AppSummary>{}) {
       const bool ahead = app.versionPlay && *app.versionPlay < app.buildNumber;
-      auto* row = makeSidebarRow(QString::fromStdString(app.name), symbolIcon("app"), appsPart_);
+      auto* row = makeSidebarRow(QString::fromStdString(app.name), symbolIcon("app"), rowHeight(), appsPart_);
       row->setObjectName(QString::fromStdString("sidebar-app-" + AXID::slug(app.id)));
       row->setAccessibleName(QString::fromStdString(ahead ? app.name + localized(", ahead of Play") : app.name));
       if (ahead) {
@@ -155,6 +158,10 @@ void SidebarView::rebuildApps() {
   }
   rows_->insertWidget(static_cast<int>(itemRows_.size()), appsPart_);
   refreshSelection();
+}
+
+int SidebarView::rowHeight() const {
+  return Appearance::listRowHeight(context_.defaults->string(Appearance::densityKey).value_or("dense"));
 }
 
 void SidebarView::refreshSelection() {

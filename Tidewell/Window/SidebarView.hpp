@@ -27,6 +27,7 @@ class SidebarView final : public QScrollArea {
 
  private:
   std::vector<std::string> listedAppIds() const;
+  int rowHeight() const;
   void toggleApps();
   void showAppMenu(QPushButton* row, const std::string& appId, const QPoint& at);
 

@@ -159,6 +159,7 @@ void StatusBarView::refresh() {
     quotaAsc_->setStyleSheet(QStringLiteral("color: %1;").arg(bandColour(StatusBarText::quotaBand(q.ascThisHour, q.ascLimitPerHour))));
     quotaBox_->setToolTip(quotaTooltip(q));
   }
+  layout()->invalidate();  // items shown or re-texted while hidden take their new widths
 }
 
 }  // namespace tw

@@ -24,3 +24,20 @@ TEST(MotionTest, PressScaleTakesAboutThreePointsOffTheLongerSide) {
 
 }  // namespace
 }  // namespace tw
+
+#include "Tidewell/Window/Appearance.hpp"
+
+namespace tw {
+namespace {
+
+TEST(AppearanceTest, AccentNeedsHashAndSixDigitsAndDensitySetsRowHeights) {
+  EXPECT_EQ(Appearance::accentFromHex("#ff8000"), (std::array<int, 3>{255, 128, 0}));
+  EXPECT_EQ(Appearance::accentFromHex("#FF8000"), (std::array<int, 3>{255, 128, 0}));
+  for (const char* text : {"ff8000", "#fff", "#ff80zz", "", "#ff80001"}) EXPECT_FALSE(Appearance::accentFromHex(text)) << text;
+  EXPECT_EQ(Appearance::listRowHeight("tight"), 20);
+  EXPECT_EQ(Appearance::listRowHeight("comfy"), 32);
+  EXPECT_EQ(Appearance::listRowHeight(""), 24);
+}
+
+}  // namespace
+}  // namespace tw

@@ -296,3 +296,25 @@ TEST_F(FirstRunWindowTest, TheImportOfferWaitsForTheSheetsAnswer) {
 
 }  // namespace
 }  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+class AppearanceWindowTest : public WindowTest {};
+
+TEST_F(AppearanceWindowTest, AccentAndDensityFromTheDefaultsShapeTheWindow) {
+  defaults_->set("appearance.accent", JSONValue(std::string("#ff8000")));
+  defaults_->set("appearance.density", JSONValue(std::string("comfy")));
+  auto& window = open();
+  EXPECT_EQ(window.rootView()->QWidget::palette().color(QPalette::Highlight), QColor(255, 128, 0));
+  EXPECT_EQ(find<QPushButton>("sidebar-item-queue")->minimumHeight(), 32);
+  ASSERT_TRUE(pumpUntil([&] { return services_->scan().has_value(); }));
+  QTest::qWait(30);
+  auto* apps = find<QLabel>("status-bar-apps");
+  EXPECT_EQ(apps->text(), "apps 0");
+  EXPECT_GE(apps->width(), apps->sizeHint().width());  // not cut short
+  saveScreenshot(&window, "appearance-accent-comfy");
+}
+
+}  // namespace
+}  // namespace tw::testing
