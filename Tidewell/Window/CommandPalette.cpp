@@ -172,7 +172,46 @@ std::string searchText(const Item& item) {
   return item.label;
 }
 
+namespace {
+
+bool asciiOnly(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The same walk over plain ASCII, byte by byte: no allocation per character, so a key press can
+// rank thousands of rows.
+std::optional<double> asciiScore(const std::string& text, const std::string& query) {
+  if (query.empty()) return 0.0;
+  double total = 0;
+  std::size_t cursor = 0;
+  std::optional<std::size_t> first;
+  std::optional<std::size_t> previous;
+  for (const char raw : query) {
+    if (raw == ' ' || raw == '\t' || raw == '\n' || raw == '\v' || raw == '\f') continue;
+    const char wanted = lowerAscii(raw);
+    std::size_t position = cursor;
+    while (position < text.size() && lowerAscii(text[position]) != wanted) ++position;
+    if (position >= text.size()) return std::nullopt;
+    if (previous && position == *previous + 1) {
+      total += 2;
+    } else if (position == 0 || text[position - 1] == ' ' || text[position - 1] == ':' || text[position - 1] == '_') {
+      total += 3;
+    } else {
+      total += 1;
+    }
+    if (!first) first = position;
+    previous = position;
+    cursor = position + 1;
+  }
+  return total - 0.1 * static_cast<double>(first.value_or(0));
+}
+
+}  // namespace
+
 std::optional<double> score(const std::string& text, const std::string& query) {
+  if (asciiOnly(text) && asciiOnly(query)) return asciiScore(text, query);
   const auto queryCharacters = splitGraphemes(query, true);
   if (queryCharacters.empty()) return 0.0;
   const auto textCharacters = splitGraphemes(text, true);

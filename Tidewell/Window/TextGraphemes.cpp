@@ -9,12 +9,36 @@
 
 namespace tw {
 
+namespace {
+
+bool plainAscii(std::string_view utf8) {
+  for (const char c : utf8) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\r') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::string> splitGraphemes(std::string_view utf8, bool lowerCased) {
+  // Most texts are plain ASCII without CR LF: each byte is one character, and lower-casing is
+  // ASCII's. The palette ranks thousands of rows per key press.
+  if (plainAscii(utf8)) {
+    std::vector<std::string> characters;
+    characters.reserve(utf8.size());
+    for (const char c : utf8) {
+      const char shown = lowerCased && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      characters.emplace_back(1, shown);
+    }
+    return characters;
+  }
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   if (lowerCased) text.toLower(icu::Locale::getRoot());
   std::vector<std::string> characters;
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  // One break iterator per thread: making one loads its rules.
+  thread_local std::unique_ptr<icu::BreakIterator> breaks(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !breaks) {
     // Without break rules every scalar stands alone.
     for (int32_t i = 0; i < text.length();) {
