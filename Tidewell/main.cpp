@@ -1,5 +1,6 @@
-// The application entry. Until the window exists, Tidewell runs headless: the service container
-// boots in order, agents reach it through the agent socket, and a stop signal shuts it down.
+// The application entry. With a display Tidewell opens its window over the service container;
+// without one, or with --headless, it runs headless: the container boots in order, agents reach
+// it through the agent socket, and a stop signal shuts it down.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/TerminationCenter.hpp"
+#include "Tidewell/Window/WindowEntry.hpp"
 #include "TWCore/BuildPaths.hpp"
 #include "agent-protocol/SocketRefusal.hpp"
 
@@ -35,6 +37,7 @@ namespace {
 
 struct Options {
   bool skipImport = false;
+  bool headless = false;
   bool help = false;
   std::optional<std::string> unknown;
 };
@@ -45,6 +48,8 @@ Options parseOptions(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--skip-import") {
       options.skipImport = true;
+    } else if (argument == "--headless") {
+      options.headless = true;
     } else if (argument == "--help" || argument == "-h") {
       options.help = true;
     } else if (!options.unknown) {
@@ -56,7 +61,8 @@ Options parseOptions(int argc, char** argv) {
 
 void printUsage(std::FILE* out) {
   std::fprintf(out,
-               "usage: tidewell [--skip-import]\n"
+               "usage: tidewell [--headless] [--skip-import]\n"
+               "  --headless     run without the window, even when a display is there\n"
                "  --skip-import  on a first run, start with an empty configuration instead of\n"
                "                 waiting for an agent to answer the tovrik import offer\n");
 }
@@ -150,6 +156,9 @@ int main(int argc, char** argv) {
     tw::OpenIn::editor(folder, preset, customAppName);
   };
   environment.revealFolder = [](const std::filesystem::path& folder) { tw::OpenIn::folder(folder); };
+  if (!options.headless && tw::windowDisplayAvailable()) {
+    tw::runWindowApplication(argc, argv, *paths, environment);
+  }
   auto services = tw::AppServices::make(*paths, environment);
 
   // The shutdown runs on the signal's thread (the termination hook); then the main queue ends.

@@ -301,6 +301,9 @@ std::optional<fs::path> StoreAssetTemplates::readablePath(const std::string& pat
 
 }  // namespace tw
 
-// JavaScriptCore keeps per-thread engine data it never frees; the leak checker of sanitizer builds
-// is told so, and checks everything else as before.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk-4.1.so\n"; }
+// JavaScriptCore keeps per-thread engine data it never frees, and fontconfig (loaded by the
+// window's Qt) its configuration; the leak checker of sanitizer builds is told so, and checks
+// everything else as before. One list for the whole process: the linker takes one definition.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libjavascriptcoregtk-4.1.so\nleak:libfontconfig\n";
+}

@@ -64,15 +64,26 @@ void runBounded(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-void OpenIn::folder(const fs::path& folder) {
-  // xdg-open runs what it is given (a .desktop file starts its program): only folders go to it.
+namespace {
+
+// The desktop opener runs or opens whatever a file asks for (a .desktop file starts a program):
+// only folders are handed to it.
+void requireFolder(const fs::path& folder) {
   std::error_code error;
-  if (!fs::is_directory(folder, error))
-    throw OpenInError(TW_L("not a folder: ", "Open-in error") + folder.string());
+  if (!fs::is_directory(folder, error)) {
+    throw OpenInError(TW_L("Not a folder: ", "Open-in error; a path follows") + folder.string());
+  }
+}
+
+}  // namespace
+
+void OpenIn::folder(const fs::path& folder) {
+  requireFolder(folder);
   runBounded({located("xdg-open"), fs::absolute(folder).string()});
 }
 
 void OpenIn::terminal(const fs::path& folder) {
+  requireFolder(folder);
   const char* preferred = std::getenv("TERMINAL");
   const std::string program = preferred && *preferred ? preferred : "x-terminal-emulator";
   launchDetached({located(program)}, folder.string());

@@ -29,13 +29,43 @@ void MainQueue::runAndWait(const std::function<void()>& work) {
 void MainQueue::post(std::function<void()> task) { enqueue(std::move(task)); }
 
 bool MainQueue::enqueue(std::function<void()> task) {
+  std::function<void()> wakeLoop;
   {
     std::lock_guard lock(mutex_);
     if (stopped_) return false;
     tasks_.push_back(std::move(task));
+    wakeLoop = wakeLoop_;
   }
   wake_.notify_one();
+  if (wakeLoop) wakeLoop();
   return true;
+}
+
+void MainQueue::adoptCurrentThread(std::function<void()> wake) {
+  {
+    std::lock_guard lock(mutex_);
+    wakeLoop_ = std::move(wake);
+  }
+  owner_.store(std::this_thread::get_id());
+}
+
+void MainQueue::runPending() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    batch.swap(tasks_);
+  }
+  for (auto& task : batch) {
+    if (isStopped()) return;  // the rest is dropped, as run() drops it
+    try {
+      task();
+    } catch (const std::exception& error) {
+      TWLog::logger("main-queue")->error("a main-thread task failed: {}", error.what());
+    } catch (...) {
+      TWLog::logger("main-queue")->error("a main-thread task failed");
+    }
+  }
 }
 
 bool MainQueue::isCurrent() const { return owner_.load() == std::this_thread::get_id(); }
@@ -63,6 +93,7 @@ void MainQueue::run() {
   {
     std::lock_guard lock(mutex_);
     dropped.swap(tasks_);
+    wakeLoop_ = nullptr;
   }
   // Destroying the dropped tasks outside the lock releases their waiters with Stopped.
 }
@@ -73,9 +104,16 @@ void MainQueue::startThread() {
 }
 
 void MainQueue::stop() {
+  std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
     stopped_ = true;
+    // An adopted queue has no run() to drop what is left; destroying the tasks outside the lock
+    // releases their waiters with Stopped.
+    if (wakeLoop_) {
+      dropped.swap(tasks_);
+      wakeLoop_ = nullptr;
+    }
   }
   wake_.notify_all();
 }

@@ -69,6 +69,13 @@ class MainQueue {
   // Waits until every task queued before the call has run (not from the queue's own thread).
   void drain();
 
+  // Hands the queue to another event loop (the window's): the calling thread becomes the queue's
+  // thread, and `wake` is called from the posting thread after every post so that the loop
+  // comes back and calls runPending on the queue's thread.
+  void adoptCurrentThread(std::function<void()> wake);
+  // Runs the tasks queued at the moment of the call; on the queue's thread only.
+  void runPending();
+
  private:
   bool enqueue(std::function<void()> task);
   // Runs `work` on the queue's thread and waits; rethrows its error, throws Stopped when the
@@ -81,6 +88,7 @@ class MainQueue {
   std::deque<std::function<void()>> tasks_;
   bool stopped_ = false;
   std::atomic<std::thread::id> owner_{};
+  std::function<void()> wakeLoop_;  // guarded by mutex_
   std::thread thread_;
 };
 

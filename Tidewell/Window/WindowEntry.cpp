@@ -1,0 +1,79 @@
+#include "Tidewell/Window/WindowEntry.hpp"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Platform/UserDefaults.hpp"
+#include "TWCore/TWLog.hpp"
+#include "Tidewell/Window/MainQueueBridge.hpp"
+#include "Tidewell/Window/MainWindow.hpp"
+#include "Tidewell/Window/NavigationModel.hpp"
+#include "Tidewell/Window/Theme.hpp"
+#include "Tidewell/Window/ToastCenter.hpp"
+
+namespace tw {
+
+bool windowDisplayAvailable() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServices::Environment environment) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tidewell"));
+  // Qt takes the numeric locale from the environment; files and the wire keep ".".
+  std::setlocale(LC_NUMERIC, "C");
+  application.setStyleSheet(Theme::applicationStyleSheet());
+  application.setQuitOnLastWindowClosed(false);
+
+  auto* bridge = new MainQueueBridge(environment.main, &application);
+  auto queue = environment.main;
+  auto toasts = std::make_shared<ToastCenter>(ToastCenter::Deps{
+      bridge->scheduler(),
+      [queue](std::function<void()> task) {
+        if (queue->isCurrent()) {
+          task();
+        } else {
+          queue->post(std::move(task));
+        }
+      },
+      [] { return std::chrono::system_clock::now(); },
+      nullptr});
+  environment.toasts = toasts;
+  auto termination = environment.termination;
+  auto services = AppServices::make(paths, environment);
+  bridge->observe(services);
+
+  auto navigation = std::make_shared<NavigationModel>(bridge->scheduler());
+  services->setNavigation(navigation);
+  WindowContext context{services, navigation, toasts, bridge,
+                        environment.userDefaults ? environment.userDefaults : &UserDefaults::standard()};
+  MainWindow window(context);
+  window.show();
+
+  // A stop signal is a quit: the shutdown hook runs on the signal's thread, then the loop ends.
+  if (termination) {
+    // As headless: work still queued (a boot not yet begun) is dropped rather than started after
+    // the shutdown has run.
+    termination->listenForSignals([queue](int) {
+      queue->stop();
+      QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+    });
+  }
+  queue->post([services] { services->boot(); });
+  const int status = QApplication::exec();
+  if (termination) termination->postWillTerminate();
+  queue->stop();
+  TWLog::logger("app")->info("the window has closed; quitting");
+  TWLog::sinks()->flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace tw

@@ -1,0 +1,63 @@
+// The command palette over a 200-app portfolio: building every row, and ranking them all for
+// each key press of a typed query. The console line batcher at 100,000 lines a second.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "Tidewell/Window/CommandPalette.hpp"
+#include "Tidewell/Window/ConsoleLineBatcher.hpp"
+
+namespace {
+
+std::vector<tw::AppSummary> benchPortfolio(int count) {
+  std::vector<tw::AppSummary> apps;
+  for (int i = 0; i < count; ++i) {
+    tw::AppSummary app;
+    app.id = "app_" + std::to_string(i);
+    app.name = "Weather Now " + std::to_string(i);
+    app.androidApplicationId = "com.example.weather" + std::to_string(i);
+    if (i % 2 == 0) app.iosBundleId = "com.example.weather.ios" + std::to_string(i);
+    app.locales = {"en-US", "de-DE"};
+    apps.push_back(std::move(app));
+  }
+  return apps;
+}
+
+void BM_BuildItems200Apps(benchmark::State& state) {
+  const auto apps = benchPortfolio(200);
+  for (auto _ : state) benchmark::DoNotOptimize(tw::CommandPalette::buildItems(apps, std::string("app_7")));
+}
+BENCHMARK(BM_BuildItems200Apps);
+
+// One ranking per key press of "deploy weather 12", over every row of 200 apps.
+void BM_RankPerKeyPress200Apps(benchmark::State& state) {
+  const auto items = tw::CommandPalette::buildItems(benchPortfolio(200), std::string("app_7"));
+  const std::string typed = "deploy weather 12";
+  for (auto _ : state) {
+    for (std::size_t length = 1; length <= typed.size(); ++length) {
+      benchmark::DoNotOptimize(tw::CommandPalette::rank(items, typed.substr(0, length)));
+    }
+  }
+  state.counters["rows"] = static_cast<double>(items.size());
+  state.counters["keyPresses"] = static_cast<double>(typed.size());
+}
+BENCHMARK(BM_RankPerKeyPress200Apps)->Unit(benchmark::kMillisecond);
+
+// 100,000 lines in 25 flushes of 4,000, as the 40 ms flush sees them at that rate.
+void BM_ConsoleBatcher100kLines(benchmark::State& state) {
+  std::vector<tw::ConsoleLine> visible;
+  tw::ConsoleLineBatcher batcher;
+  for (auto _ : state) {
+    for (int flush = 0; flush < 25; ++flush) {
+      for (int line = 0; line < 4000; ++line) {
+        batcher.pending.push_back({tw::JobEvent::Stream::stdOut, "I/flutter (12345): frame rendered in 4.2 ms"});
+      }
+      batcher.flush(visible);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_ConsoleBatcher100kLines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
