@@ -29,11 +29,10 @@ void registerReadTools(ToolRegistry& registry, AppServices& services) {
   };
   sections["top_movers"] = [insights = services.playInsightsService] { return insights->portfolio().toJSON(); };
   sections["attention"] = [attention = services.attentionService] { return attention->snapshot().toJSON(); };
-  registry.registerHandler("portfolio_get",
-                           portfolioGetHandler(services.scanner, services.paths, std::move(sections),
-                                               [deps = HealthWiring::aggregatesDeps(services.scanner, services.paths.root())] {
-                                                 return PortfolioAggregates::collect(deps);
-                                               }));
+  const PortfolioAggregates::Deps aggregates = HealthWiring::aggregatesDeps(
+      services.scanner, services.paths.root(), {services.admobService, services.playInsightsService, services.dauPortfolio});
+  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths, std::move(sections),
+                                                                [aggregates] { return PortfolioAggregates::collect(aggregates); }));
   registry.registerHandler("run_devices", RunTools::runDevicesHandler(resolver, services.deviceListCache));
 
   StorePullContext pulls;

@@ -207,7 +207,6 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   dsymUploader = ServiceWiring::makeDsymUploader(*this);
   notifier = std::make_shared<pending::Notifier>();
   deployNotifier = DeployNotifications::make(configStore);
-  DeployNotifications::observe(*jobs, deployNotifier);
   prefsStore = std::make_shared<TWPrefsStore>(paths);
   screenshotOrder = std::make_shared<ScreenshotOrderService>(ScreenshotOrderService::Deps::live(ascClient));
   fastlaneRunner = ServiceWiring::makeFastlaneRunner(*this);

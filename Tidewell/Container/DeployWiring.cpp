@@ -1,5 +1,4 @@
 // The deploy road's services as the container builds them.
-#include "Platform/DesktopNotifications.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/Deploy/DeployService.hpp"
 #include "TWDomain/Deploy/DsymUploader.hpp"
@@ -27,13 +26,7 @@ std::shared_ptr<FastlaneRunner> makeFastlaneRunner(AppServices& services) {
   deps.ascKeyPath = [store = services.configStore] { return ascKeyPath(*store); };
   deps.loginShellPATH = [locator = services.toolLocator] { return loginShellPATH(*locator); };
   deps.loginShellEnvironment = [locator = services.toolLocator] { return locator->loginShellEnvironment(); };
-  auto notifier = std::make_shared<Notifier>();
-  notifier->gates = [store = services.configStore] { return notifierGates(*store); };
-  notifier->deliver = [](const std::string& title, const std::string& body,
-                         const std::map<std::string, std::string>& userInfo) {
-    DesktopNotifications::post(title, body, userInfo);
-  };
-  deps.notify = [notifier](const std::string& appId, const std::string& lane, const std::string& platform,
+  deps.notify = [notifier = services.deployNotifier](const std::string& appId, const std::string& lane, const std::string& platform,
                            const std::string& status) { notifier->notifyDeploy(appId, lane, platform, status); };
   auto asPairs = [](const std::vector<FastfilePatchResult>& results) {
     std::vector<std::pair<bool, std::string>> pairs;

@@ -6,6 +6,9 @@
 #include "TWCore/ConfigStore.hpp"
 #include "TWCore/TWError.hpp"
 #include "TWCore/TWLog.hpp"
+#include "TWDomain/Admob/AdmobService.hpp"
+#include "TWDomain/Analytics/DauPortfolio.hpp"
+#include "TWDomain/Analytics/PlayInsightsService.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
@@ -70,7 +73,94 @@ AttentionService::Deps attentionDeps(std::shared_ptr<ConfigStore> configStore, s
   return deps;
 }
 
-PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scanner, const std::filesystem::path& runtimeDir) {
+namespace {
+
+constexpr std::int64_t aggregateWindowDays = 30;
+
+// The aggregates speak of statuses by their case names.
+std::string admobStatusName(AdmobPortfolioStatus status) {
+  switch (status) {
+    case AdmobPortfolioStatus::ok: return "ok";
+    case AdmobPortfolioStatus::needsReauth: return "needsReauth";
+    case AdmobPortfolioStatus::needsApiEnabled: return "needsApiEnabled";
+    case AdmobPortfolioStatus::needsAdmobAccount: return "needsAdmobAccount";
+    case AdmobPortfolioStatus::noAppsLinked: return "noAppsLinked";
+    case AdmobPortfolioStatus::error: return "error";
+  }
+  return "error";
+}
+
+std::string insightsStatusName(PlayInsightsStatus status) {
+  switch (status) {
+    case PlayInsightsStatus::ok: return "ok";
+    case PlayInsightsStatus::needsProvisioning: return "needsProvisioning";
+    case PlayInsightsStatus::needsPermission: return "needsPermission";
+    case PlayInsightsStatus::badUri: return "badUri";
+    case PlayInsightsStatus::noData: return "noData";
+    case PlayInsightsStatus::error: return "error";
+  }
+  return "error";
+}
+
+std::string dauRowStatusName(PortfolioDauAppSummary::Status status) {
+  switch (status) {
+    case PortfolioDauAppSummary::Status::ok: return "ok";
+    case PortfolioDauAppSummary::Status::missingProvisioning: return "missingProvisioning";
+    case PortfolioDauAppSummary::Status::needsReauth: return "needsReauth";
+    case PortfolioDauAppSummary::Status::error: return "error";
+    case PortfolioDauAppSummary::Status::noData: return "noData";
+  }
+  return "error";
+}
+
+PortfolioAggregates::AdmobAnswer admobAnswer(const AdmobPortfolioResponse& response) {
+  PortfolioAggregates::AdmobAnswer answer;
+  answer.status = admobStatusName(response.status);
+  answer.total7d = response.total7d;
+  answer.total30d = response.total30d;
+  answer.total7dVsPriorPct = response.total7dVsPriorPct;
+  answer.total30dVsPriorPct = response.total30dVsPriorPct;
+  answer.currency = response.currency;
+  for (const AdmobAppEarningsSummary& app : response.perApp) answer.perApp.push_back({app.appID, app.monthEarnings});
+  return answer;
+}
+
+PortfolioAggregates::InsightsAnswer insightsAnswer(const PlayInsightsPortfolioResponse& response) {
+  PortfolioAggregates::InsightsAnswer answer;
+  answer.status = insightsStatusName(response.status);
+  answer.netInstalls7d = response.netInstalls7d;
+  answer.averageAppRating = response.averageAppRating;
+  for (const PlayInsightsAppSummary& app : response.perApp) answer.perApp.push_back({app.appID, app.netInstalls7d});
+  return answer;
+}
+
+PortfolioAggregates::DauAnswer dauAnswer(const PortfolioDauResponse& response) {
+  PortfolioAggregates::DauAnswer answer;
+  answer.status = toString(response.status);
+  answer.totalDauToday = response.totalDauToday;
+  answer.totalDauAvg30d = response.totalDauAvg30d;
+  for (const PortfolioDauAppSummary& app : response.perApp)
+    answer.perApp.push_back({app.appId, app.dauToday, app.dauAvg30d, dauRowStatusName(app.status)});
+  return answer;
+}
+
+// A source that throws is reported as an error answer rather than failing the whole gathering.
+template <class Answer, class Read>
+std::optional<Answer> askSource(const char* name, Read read) {
+  try {
+    return read();
+  } catch (const std::exception& error) {
+    TWLog::logger("Tidewell", "portfolio-aggregates")->warn("{} failed: {}", name, error.what());
+    Answer failed;
+    failed.status = "error";
+    return failed;
+  }
+}
+
+}  // namespace
+
+PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scanner, const std::filesystem::path& runtimeDir,
+                                         AnalyticsSources sources) {
   PortfolioAggregates::Deps deps;
   deps.runtimeDir = runtimeDir;
   deps.jobsDir = runtimeDir / "jobs";
@@ -80,6 +170,21 @@ PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scann
       for (const auto& app : scan->apps) ids.push_back(app.id);
     return ids;
   };
+  if (auto admob = sources.admob)
+    deps.admob = [admob] {
+      return askSource<PortfolioAggregates::AdmobAnswer>(
+          "AdMob", [&] { return admobAnswer(admob->portfolio(aggregateWindowDays, false)); });
+    };
+  if (auto insights = sources.insights)
+    deps.insights = [insights] {
+      return askSource<PortfolioAggregates::InsightsAnswer>("Play insights",
+                                                            [&] { return insightsAnswer(insights->portfolio()); });
+    };
+  if (auto dau = sources.dau)
+    deps.dau = [dau] {
+      return askSource<PortfolioAggregates::DauAnswer>("daily users",
+                                                       [&] { return dauAnswer(dau->fetch(aggregateWindowDays)); });
+    };
   return deps;
 }
 

@@ -12,6 +12,9 @@
 namespace tw {
 
 class ASCClient;
+class AdmobService;
+class DauPortfolio;
+class PlayInsightsService;
 class ConfigStore;
 class PlayClient;
 class PortfolioScanner;
@@ -32,9 +35,16 @@ PortfolioSync::Deps portfolioSyncDeps(const SweepInputs& inputs);
 AttentionService::Deps attentionDeps(std::shared_ptr<ConfigStore> configStore, std::shared_ptr<PortfolioScanner> scanner,
                                      const std::filesystem::path& runtimeDir);
 
-// The aggregates over the last completed scan. AdMob, Play Console reports and daily users are
-// not available in this build: their answers stay absent.
-PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scanner, const std::filesystem::path& runtimeDir);
+// The analytics services the aggregates ask; a missing one leaves its answer absent.
+struct AnalyticsSources {
+  std::shared_ptr<AdmobService> admob;
+  std::shared_ptr<PlayInsightsService> insights;
+  std::shared_ptr<DauPortfolio> dau;
+};
+
+// The aggregates over the last completed scan, with the last 30 days of revenue and daily users.
+PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scanner, const std::filesystem::path& runtimeDir,
+                                         AnalyticsSources sources = {});
 
 }  // namespace HealthWiring
 }  // namespace tw

@@ -1,8 +1,7 @@
-// Deploy jobs announce their end through the container's notifier, under the configured switches.
+// The container's deploy notifier announces ended deploys under the configured switches.
 #include <gtest/gtest.h>
 
 #include "TWCore/ConfigStore.hpp"
-#include "TWExecution/JobManager.hpp"
 #include "Tidewell/Container/DeployNotifications.hpp"
 #include "tests/support/TestFiles.hpp"
 
@@ -15,7 +14,7 @@ struct Posted {
   std::map<std::string, std::string> userInfo;
 };
 
-TEST(DeployNotificationsTest, EndedDeployJobsAreAnnouncedUnlessCancelledOrSwitchedOff) {
+TEST(DeployNotificationsTest, EndedDeploysAreAnnouncedUnlessCancelledOrSwitchedOff) {
   testsupport::TempFolder root("tw-deploy-notify");
   auto store = std::make_shared<ConfigStore>(TWPaths(root.root()));
   std::vector<Posted> posted;
@@ -23,15 +22,8 @@ TEST(DeployNotificationsTest, EndedDeployJobsAreAnnouncedUnlessCancelledOrSwitch
                                                        const std::map<std::string, std::string>& info) {
     posted.push_back({title, body, info});
   });
-  JobManager jobs;
-  DeployNotifications::observe(jobs, notifier);
-  const std::map<std::string, std::string> meta{{"appId", "my_app"}, {"lane", "ios_testflight"}, {"platform", "ios"}};
-
-  jobs.append(jobs.create("deploy", meta).id, JobEvent::done(0));
-  jobs.append(jobs.create("deploy", meta).id, JobEvent::done(1));
-  jobs.append(jobs.create("deploy", meta).id, JobEvent::error("cancelled by user"));
-  jobs.append(jobs.create("pull", meta).id, JobEvent::done(0));
-  jobs.append(jobs.create("deploy", {{"appId", "my_app"}}).id, JobEvent::done(0));
+  for (const char* status : {"succeeded", "failed", "cancelled"})
+    notifier->notifyDeploy("my_app", "ios_testflight", "ios", status);
 
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[0].title, "Tidewell — deploy succeeded");
@@ -41,7 +33,7 @@ TEST(DeployNotificationsTest, EndedDeployJobsAreAnnouncedUnlessCancelledOrSwitch
   EXPECT_EQ(posted[1].title, "Tidewell — deploy failed");
 
   testsupport::writeText(root.root() / "config.json", R"({"notifications": {"enabled": true, "deploy": false}})");
-  jobs.append(jobs.create("deploy", meta).id, JobEvent::done(0));
+  notifier->notifyDeploy("my_app", "ios_testflight", "ios", "succeeded");
   EXPECT_EQ(posted.size(), 2u) << "deploy notifications are switched off";
 }
 

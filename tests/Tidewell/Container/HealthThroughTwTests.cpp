@@ -112,7 +112,8 @@ TEST_F(HealthThroughTwTest, HealthToolsAnswerThroughTheSocket) {
   EXPECT_EQ(attention["sources"]->objectValue()->size(), 5u);
   EXPECT_EQ(*(*attention["counts"])["total"], JSONValue(1));
 
-  // The ranking and the digest come from the same saved state; sources this build lacks stay out.
+  // The ranking and the digest come from the same saved state; the analytics sources answer too,
+  // and without a Google service account daily users say why they are missing.
   const TwResult metrics =
       runTw({"call", "portfolio_get", "--json", R"({"include":["ranked","digest_summary"]})"}, environment());
   ASSERT_EQ(metrics.status, 0) << metrics.err;
@@ -121,7 +122,7 @@ TEST_F(HealthThroughTwTest, HealthToolsAnswerThroughTheSocket) {
   EXPECT_EQ(*(*figures["digestSummary"])["revenue"], JSONValue());
   ASSERT_TRUE(figures["ranked"]->arrayValue()) << metrics.out;
   EXPECT_EQ(*figures["metricError"], JSONValue());
-  EXPECT_EQ(*figures["metricNotes"], JSONValue());
+  EXPECT_EQ(*figures["metricNotes"], JSONValue("DAU: not available (needs a Google service account and Firebase)"));
 
   // The sign-in check answers for real: nothing is set up in this home, every probe says so.
   const TwResult logins = runTw({"call", "system_logins"}, environment());
