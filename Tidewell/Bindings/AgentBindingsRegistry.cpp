@@ -9,6 +9,7 @@
 #include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
+#include "Tidewell/Bindings/HandoffTools.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
 #include "Tidewell/Bindings/CompetitorTools.hpp"
 #include "Tidewell/Bindings/QuestionnaireTools.hpp"
@@ -140,6 +141,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(questionnaireAndReviewToolNames().begin(), questionnaireAndReviewToolNames().end());
     all.insert(signingToolNames().begin(), signingToolNames().end());
     all.insert(analyticsToolNames().begin(), analyticsToolNames().end());
+    all.insert(handoffToolNames().begin(), handoffToolNames().end());
     return all;
   }();
   return names;
@@ -243,6 +245,28 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
   bindTool(registry, "competitors_set", competitorsSetHandler(resolver, services.projectLanes, services.competitorsService));
 }
 
+void registerHandoffTools(ToolRegistry& registry, AppServices& services) {
+  HandoffToolDeps deps;
+  deps.resolver = detail::AppResolver{services.scanner, services.configStore};
+  deps.configStore = services.configStore;
+  deps.handoffs = services.handoffs;
+  deps.lanes = services.projectLanes;
+  deps.session = [claude = services.claudeRegistry, codex = services.codexRegistry](
+                     HandoffService::Agent agent, const std::string& appId) -> std::optional<HandoffSessionReport> {
+    for (const auto& status : (agent == HandoffService::Agent::codex ? codex : claude)->statuses())
+      if (status.appID == appId) return HandoffSessionReport{status.running, status.idleSeconds, std::nullopt, 0};
+    return std::nullopt;
+  };
+  deps.allowDestructive = [weak = services.weak_from_this()] {
+    const auto container = weak.lock();
+    return container && container->currentGuardrails().allowDestructive;
+  };
+  bindTool(registry, "handoff_start", handoffStartHandler(deps));
+  bindTool(registry, "handoff_clear", handoffClearHandler(deps));
+  bindTool(registry, "handoff_status", handoffStatusHandler(deps));
+  bindTool(registry, "handoff_wait", handoffWaitHandler(deps));
+}
+
 void registerAnalyticsTools(ToolRegistry& registry, AppServices& services) {
   const detail::AppResolver resolver{services.scanner, services.configStore};
   bindTool(registry, "analytics_get", analyticsGetHandler(analyticsServices(services, resolver)));
@@ -261,6 +285,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerSystem(registry, services);
   registerAssetTools(registry, services);
   registerDeployCheckTools(registry, services);
+  registerHandoffTools(registry, services);
   registerQuestionnaireAndReviewTools(registry, services);
   registerSigning(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);

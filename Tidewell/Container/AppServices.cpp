@@ -15,6 +15,7 @@
 #include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "Tidewell/Container/CrashWiring.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
+#include "Tidewell/Container/HandoffWiring.hpp"
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
@@ -204,7 +205,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   competitorsService = CompetitorsWiring::service(configSnapshot);
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
                                                     headlessPanels());
-  handoffs = std::make_shared<pending::HandoffService>();
+  handoffs = HandoffWiring::make({configSnapshot, projectLanes, promptDelivery, claudeRegistry, codexRegistry, toolLocator});
   runCoordinator = std::make_shared<pending::RunCoordinator>();
   storeStateRefresh = std::make_shared<StoreStateRefreshFlow>(StoreStateRefreshWiring::deps(
       ascClient, playClient, [box = rescanBox] { box->get()(); },

@@ -72,6 +72,7 @@ class CertWatchdogService;
 class PreflightRunner;
 class ScreenshotOrderService;
 struct CompetitorsService;
+class HandoffService;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -256,7 +257,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::DauService> dauService;
   std::shared_ptr<pending::DauPortfolio> dauPortfolio;
   std::shared_ptr<CompetitorsService> competitorsService;
-  std::shared_ptr<pending::HandoffService> handoffs;
+  std::shared_ptr<HandoffService> handoffs;
   // The delivery of prompts into agent sessions that the hand-offs and batch replies are given.
   std::shared_ptr<PromptDelivery> promptDelivery;
   std::shared_ptr<pending::RunCoordinator> runCoordinator;

@@ -128,7 +128,6 @@ TW_PENDING_SERVICE(CSBatchService, "Review reply drafting");
 TW_PENDING_SERVICE(DauService, "Daily active users");
 TW_PENDING_SERVICE(DauPortfolio, "Portfolio daily active users");
 TW_PENDING_SERVICE(AttentionService, "Attention");
-TW_PENDING_SERVICE(HandoffService, "Hand-offs");
 TW_PENDING_SERVICE(AppUpdater, "Updates");
 
 struct Aggregator : Service {
@@ -154,8 +153,6 @@ struct TerminalPanelManager : Service {
   AgentEngine preferredEngine;
   void closePanels(const std::string&) const {}
 };
-
-TW_PENDING_SERVICE(CodexSkillSync, "Codex skill sync");
 
 #undef TW_PENDING_SERVICE
 

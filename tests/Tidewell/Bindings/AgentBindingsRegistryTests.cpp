@@ -3,6 +3,7 @@
 #include "TWDomain/PortfolioScanner.hpp"
 #include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
+#include "Tidewell/Bindings/HandoffTools.hpp"
 #include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
 
@@ -46,7 +47,7 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
                                              &AgentBindings::listingToolNames(), &AgentBindings::storePullToolNames(),
                                              &AgentBindings::deployCheckToolNames(), &AgentBindings::assetToolNames(),
                                              &AgentBindings::questionnaireAndReviewToolNames(), &AgentBindings::signingToolNames(),
-                                             &AgentBindings::analyticsToolNames()};
+                                             &AgentBindings::analyticsToolNames(), &AgentBindings::handoffToolNames()};
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];
   for (const auto& [name, count] : seen) {
