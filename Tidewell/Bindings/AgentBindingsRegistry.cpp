@@ -272,9 +272,11 @@ void registerHandoffTools(ToolRegistry& registry, AppServices& services) {
   deps.lanes = services.projectLanes;
   deps.session = [claude = services.claudeRegistry, codex = services.codexRegistry](
                      HandoffService::Agent agent, const std::string& appId) -> std::optional<HandoffSessionReport> {
-    for (const auto& status : (agent == HandoffService::Agent::codex ? codex : claude)->statuses())
-      if (status.appID == appId) return HandoffSessionReport{status.running, status.idleSeconds, std::nullopt, 0};
-    return std::nullopt;
+    const std::optional<AgentSessionStatus> status = (agent == HandoffService::Agent::codex ? codex : claude)->status(appId);
+    if (!status) return std::nullopt;
+    return HandoffSessionReport{status->running, status->idleSeconds,
+                                status->phase ? std::optional(toString(*status->phase)) : std::nullopt,
+                                status->pendingRequests};
   };
   deps.allowDestructive = [weak = services.weak_from_this()] {
     const auto container = weak.lock();

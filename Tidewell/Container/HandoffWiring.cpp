@@ -46,7 +46,7 @@ std::shared_ptr<HandoffService> make(Inputs inputs) {
   };
   deps.sessions = [claude = inputs.claudeRegistry, codex = inputs.codexRegistry](Agent agent) {
     std::vector<std::string> apps;
-    for (const auto& status : (agent == Agent::codex ? codex : claude)->statuses()) apps.push_back(status.appID);
+    for (const auto& status : (agent == Agent::codex ? codex : claude)->allStatuses()) apps.push_back(status.appID);
     return apps;
   };
   deps.portfolioRoot = [config = inputs.config]() -> std::optional<fs::path> {
