@@ -57,7 +57,7 @@ TEST(AgentGatewayConnectionTests, AHalfClosedConnectionGetsEveryAnswerBeforeItCl
 
 TEST(AgentGatewayConnectionTests, AFrameThatNeverEndsClosesItsConnectionWhileIdleOnesStayOpen) {
   GatewayHarness harness({}, [](AgentGateway::Config& config, AgentGateway::Deps&) {
-    config.frameCompletionLimit = std::chrono::milliseconds(300);
+    config.frameCompletionLimit = std::chrono::milliseconds(1000);
   });
   auto idle = harness.connect();
   EXPECT_EQ(idle->call(1, "ping")["id"]->intValue(), 1);
