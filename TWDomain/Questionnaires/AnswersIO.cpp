@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 #include "TWCore/AtomicFile.hpp"
 #include "TWCore/BoundedFileRead.hpp"
 #include "TWCore/Localization.hpp"
@@ -177,7 +179,24 @@ OrderedJSON answersWithArchetype(OrderedJSON document, const std::string& archet
 
 OrderedJSON readAndroid(const fs::path& folder) { return readAnswersDocument(folder, androidFileName); }
 
+std::shared_ptr<std::recursive_mutex> fileLock(const fs::path& file) {
+  static std::mutex guard;
+  static std::map<std::string, std::shared_ptr<std::recursive_mutex>> locks;
+  // Keyed by the folder, which stays put, not by the file, which is renamed into place.
+  std::error_code error;
+  fs::path key = fs::weakly_canonical(fs::absolute(file.parent_path()), error) / file.filename();
+  if (error) key = fs::absolute(file).lexically_normal();
+  std::lock_guard lock(guard);
+  auto& entry = locks[key.string()];
+  if (!entry) entry = std::make_shared<std::recursive_mutex>();
+  return entry;
+}
+
 OrderedJSON readIos(const fs::path& folder) {
+  // The back-filled document is written back: read and write under the file's lock, or a read
+  // racing an update would put the older answers back.
+  const auto lock = fileLock(folder / iosFileName);
+  std::lock_guard held(*lock);
   if (!iosAnswersExists(folder)) return OrderedJSON::object();
   OrderedJSON document = readAnswersDocument(folder, iosFileName);
   if (!document.objectPairs()) return document;

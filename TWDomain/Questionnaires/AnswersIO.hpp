@@ -5,6 +5,8 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,9 @@ inline constexpr std::size_t maxFileBytes = 32 * 1024 * 1024;
 
 OrderedJSON readAndroid(const std::filesystem::path& folder);
 // Completed from the default document; a completed document is written back once.
+// The lock of one answers file, shared by every read-modify-write of it in this process (the iOS
+// read writes back what it fills in, so it takes the lock too; hence recursive).
+std::shared_ptr<std::recursive_mutex> fileLock(const std::filesystem::path& file);
 OrderedJSON readIos(const std::filesystem::path& folder);
 void write(const OrderedJSON& document, const std::filesystem::path& file);
 void writeAndroid(const OrderedJSON& document, const std::filesystem::path& folder);

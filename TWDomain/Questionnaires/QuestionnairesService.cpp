@@ -19,18 +19,6 @@ namespace {
 using Dictionary = ProjectReader::Dictionary;
 
 // One lock per answers file for its read-modify-write cycles; an alias path reaches the same one.
-std::shared_ptr<std::mutex> answersFileLock(const fs::path& file) {
-  static std::mutex guard;
-  static std::map<std::string, std::shared_ptr<std::mutex>> locks;
-  std::error_code error;
-  fs::path key = fs::weakly_canonical(file, error);
-  if (error) key = file.lexically_normal();
-  std::lock_guard lock(guard);
-  auto& entry = locks[key.string()];
-  if (!entry) entry = std::make_shared<std::mutex>();
-  return entry;
-}
-
 const JSONValue::Object* stateObjectAt(const JSONValue::Object& object, std::string_view key) {
   const auto found = object.find(key);
   return found == object.end() ? nullptr : found->second.objectValue();
@@ -198,7 +186,7 @@ QuestionnaireStateSnapshot QuestionnairesService::updateAnswer(
   const bool ios = platform == "ios";
   const fs::path file = answersFile(project, platform);
   {
-    const auto fileLock = answersFileLock(file);
+    const auto fileLock = AnswersIO::fileLock(file);
     std::lock_guard lock(*fileLock);
     const OrderedJSON document = ios ? AnswersIO::readIos(project) : AnswersIO::readAndroid(project);
     const std::vector<std::string> segments = AnswersIO::dottedKeySegments(dottedKey);
@@ -231,7 +219,7 @@ std::pair<OrderedJSON, std::vector<ReviewMarker>> QuestionnairesService::initFro
   const fs::path file = answersFile(project, platform);
   OrderedJSON document;
   {
-    const auto fileLock = answersFileLock(file);
+    const auto fileLock = AnswersIO::fileLock(file);
     std::lock_guard lock(*fileLock);
     if (ios) {
       document = AnswersIO::initIosFromArchetype(project, archetype, force);
@@ -312,7 +300,9 @@ std::vector<std::string> QuestionnairesService::reconcileSubmissions(const fs::p
   return marked;
 }
 
-std::shared_ptr<std::mutex> QuestionnairesService::answersLock(const fs::path& file) { return answersFileLock(file); }
+std::shared_ptr<std::recursive_mutex> QuestionnairesService::answersLock(const fs::path& file) {
+  return AnswersIO::fileLock(file);
+}
 
 std::string QuestionnairesService::requireBundleIdAndKey(const fs::path& project) const {
   const std::optional<std::string> bundleId = ProjectReader::pbxprojBundleId(project);

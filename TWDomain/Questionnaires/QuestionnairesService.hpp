@@ -141,7 +141,7 @@ struct QuestionnairesService {
   // ITSAppUsesNonExemptEncryption of ios/Runner/Info.plist as a Boolean; none when it is not one.
   static std::optional<bool> plistNonExemptEncryption(const std::filesystem::path& project);
   // The lock of one answers file's read-modify-write cycles.
-  static std::shared_ptr<std::mutex> answersLock(const std::filesystem::path& file);
+  static std::shared_ptr<std::recursive_mutex> answersLock(const std::filesystem::path& file);
 
   // The gate the age-rating submit and the import share: the bundle id, then the key file.
   std::string requireBundleIdAndKey(const std::filesystem::path& project) const;

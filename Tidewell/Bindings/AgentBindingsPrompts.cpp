@@ -233,7 +233,7 @@ std::string checkOnAppsPromptText(const std::optional<std::string>& appId, const
 }
 
 PromptGetter makePromptGetter(AppServices& services) {
-  return [resolver = detail::AppResolver{services.scanner, services.configStore}, handoffs = services.handoffs](
+  return [resolver = detail::AppResolver{services.scanner, services.configStore}](
              const std::string& name, const JSONValue& arguments) -> PromptResult {
     try {
       if (const MCP::PromptDescriptor* prompt = PromptCatalog::prompt(name)) {
@@ -253,7 +253,7 @@ PromptGetter makePromptGetter(AppServices& services) {
       if (PromptCatalog::feature(name)) {
         if (auto appId = givenText(arguments, "appId")) resolver.resolve(*appId);
         // The hand-off prompts are built by the hand-off service, not part of the application yet.
-        handoffs->unavailable();
+        throw ServiceUnavailable("Hand-off prompts");
       }
     } catch (const ServiceUnavailable&) {
       throw notWiredError(name);

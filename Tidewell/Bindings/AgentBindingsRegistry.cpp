@@ -11,6 +11,7 @@
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/DeployTools.hpp"
+#include "Tidewell/Bindings/HandoffTools.hpp"
 #include "Tidewell/Bindings/MetadataTools.hpp"
 #include "Tidewell/Bindings/CompetitorTools.hpp"
 #include "Tidewell/Bindings/PrivacyTools.hpp"
@@ -151,6 +152,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(analyticsToolNames().begin(), analyticsToolNames().end());
     all.insert(agentSessionToolNames().begin(), agentSessionToolNames().end());
     all.insert(firebaseToolNames().begin(), firebaseToolNames().end());
+    all.insert(handoffToolNames().begin(), handoffToolNames().end());
     return all;
   }();
   return names;
@@ -262,6 +264,30 @@ void registerQuestionnaireAndReviewTools(ToolRegistry& registry, AppServices& se
   bindTool(registry, "competitors_suggest", competitorsSuggestHandler(resolver, services.competitorsService));
 }
 
+void registerHandoffTools(ToolRegistry& registry, AppServices& services) {
+  HandoffToolDeps deps;
+  deps.resolver = detail::AppResolver{services.scanner, services.configStore};
+  deps.configStore = services.configStore;
+  deps.handoffs = services.handoffs;
+  deps.lanes = services.projectLanes;
+  deps.session = [claude = services.claudeRegistry, codex = services.codexRegistry](
+                     HandoffService::Agent agent, const std::string& appId) -> std::optional<HandoffSessionReport> {
+    const std::optional<AgentSessionStatus> status = (agent == HandoffService::Agent::codex ? codex : claude)->status(appId);
+    if (!status) return std::nullopt;
+    return HandoffSessionReport{status->running, status->idleSeconds,
+                                status->phase ? std::optional(toString(*status->phase)) : std::nullopt,
+                                status->pendingRequests};
+  };
+  deps.allowDestructive = [weak = services.weak_from_this()] {
+    const auto container = weak.lock();
+    return container && container->currentGuardrails().allowDestructive;
+  };
+  bindTool(registry, "handoff_start", handoffStartHandler(deps));
+  bindTool(registry, "handoff_clear", handoffClearHandler(deps));
+  bindTool(registry, "handoff_status", handoffStatusHandler(deps));
+  bindTool(registry, "handoff_wait", handoffWaitHandler(deps));
+}
+
 void registerAnalyticsTools(ToolRegistry& registry, AppServices& services) {
   const detail::AppResolver resolver{services.scanner, services.configStore};
   bindTool(registry, "analytics_get", analyticsGetHandler(analyticsServices(services, resolver)));
@@ -285,6 +311,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerDeployCheckTools(registry, services);
   registerDeployTools(registry, services);
   registerAgentSessionTools(registry, services);
+  registerHandoffTools(registry, services);
   registerQuestionnaireAndReviewTools(registry, services);
   registerSigning(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);

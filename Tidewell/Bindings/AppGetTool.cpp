@@ -5,6 +5,7 @@
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/Firebase/FirebaseService.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/Handoffs/HandoffService.hpp"
 #include "TWDomain/IosSetupReadiness.hpp"
 #include "TWDomain/Privacy/PrivacyMarkerStore.hpp"
 #include "TWDomain/ProjectReader.hpp"
@@ -38,6 +39,20 @@ JSONValue stringList(const std::vector<std::string>& texts) {
 JSONValue unwiredSection(const std::string& section) {
   return JSONValue::object({{"error", JSONValue::object({{"code", "not_implemented"},
                                                          {"message", "the " + section + " section is not wired yet"}})}});
+}
+
+// One status word per hand-off feature that leaves a marker; a status that fails reads "missing".
+JSONValue handoffsJSON(const HandoffService& handoffs, const fs::path& root) {
+  JSONValue::Object statuses;
+  for (const char* feature : {"cs_review_reply", "cs_feature_request_reply", "cs_crash_fix", "competitor_analysis",
+                              "cs_review_inbox", "privacy_policy_auto"}) {
+    try {
+      statuses[feature] = JSONValue(handoffs.status(feature, root, {}).status);
+    } catch (const std::exception&) {
+      statuses[feature] = JSONValue("missing");
+    }
+  }
+  return statuses;
 }
 
 JSONValue identityJSON(const fs::path& root, const AppSummary& summary) {
@@ -240,9 +255,10 @@ Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> c
                                                   {"category", appGetOptionalText(list.category)},
                                                   {"competitors", std::move(competitors)}}));
     }
-    for (const auto& [section, key] : {std::pair{"feature_tours", "featureTours"}, std::pair{"handoffs", "handoffs"}}) {
+    for (const auto& [section, key] : {std::pair{"feature_tours", "featureTours"}}) {
       if (args.includes(section)) reply.set(key, unwiredSection(section));
     }
+    if (args.includes("handoffs")) reply.set("handoffs", BlockingIO::run([&] { return handoffsJSON(*services->handoffs, app.root); }));
     return reply;
   };
 }

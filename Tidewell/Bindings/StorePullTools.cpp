@@ -8,6 +8,7 @@
 
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/ConfigStore.hpp"
+#include "TWDomain/Handoffs/MetadataGenMarkerStore.hpp"
 #include "TWDomain/ProjectLanes.hpp"
 #include "TWDomain/StoreSync/AscPullService.hpp"
 #include "TWDomain/StoreSync/AscReconcileService.hpp"
@@ -395,6 +396,11 @@ MetadataReadSources metadataReadSources() {
         divergences.push_back(divergence.json());
     }
     return divergences;
+  };
+  sources.generationMarker = [](const std::filesystem::path& project, const std::string& platform,
+                                const std::string& locale, const std::string& scope) -> std::optional<JSONValue> {
+    if (auto marker = MetadataGenMarkerStore::read(project, platform, locale, scope)) return marker->toJSON();
+    return std::nullopt;
   };
   return sources;
 }

@@ -33,6 +33,7 @@
 #include "Tidewell/Container/DoctorReportRunner.hpp"
 #include "Tidewell/Container/HealthWiring.hpp"
 #include "Tidewell/Container/PrivacyWiring.hpp"
+#include "Tidewell/Container/HandoffWiring.hpp"
 #include "Tidewell/Container/QuestionnairesWiring.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
@@ -301,7 +302,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
       CompetitorsWiring::service(configSnapshot, transport, endpoints.iTunes, paths.root() / "competitor-cache");
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
                                                     headlessPanels());
-  handoffs = std::make_shared<pending::HandoffService>();
+  handoffs = HandoffWiring::make({configSnapshot, projectLanes, promptDelivery, claudeRegistry, codexRegistry, toolLocator});
   runCoordinator = std::make_shared<RunCoordinator>(*flutterRunner, bus.get());
   storeStateRefresh = std::make_shared<StoreStateRefreshFlow>(StoreStateRefreshWiring::deps(
       ascClient, playClient, [box = rescanBox] { box->get()(); },

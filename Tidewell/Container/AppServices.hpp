@@ -99,6 +99,7 @@ struct CompetitorsService;
 struct LandingPageStatus;
 struct PrivacyService;
 struct CSBatchService;
+class HandoffService;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -287,7 +288,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<DauService> dauService;
   std::shared_ptr<DauPortfolio> dauPortfolio;
   std::shared_ptr<CompetitorsService> competitorsService;
-  std::shared_ptr<pending::HandoffService> handoffs;
+  std::shared_ptr<HandoffService> handoffs;
   // The delivery of prompts into agent sessions that the hand-offs and batch replies are given.
   std::shared_ptr<PromptDelivery> promptDelivery;
   std::shared_ptr<RunCoordinator> runCoordinator;

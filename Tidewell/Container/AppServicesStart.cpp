@@ -1,10 +1,12 @@
 // The service start after config.json is loaded, the rescan, and the background tasks.
+#include <cstdlib>
 #include <thread>
 
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/ErrorJournal.hpp"
 #include "TWDomain/Analytics/CrashAggregator.hpp"
 #include "TWDomain/Reviews/ReviewAggregator.hpp"
+#include "TWDomain/Handoffs/CodexSkillSync.hpp"
 #include "TWExecution/ToolLocator.hpp"
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "Tidewell/Container/AppServices.hpp"
@@ -202,13 +204,18 @@ void AppServices::startSkillSync() {
   if (!environment_.syncSkills) return;
   auto shipped = bundledSkillsDirectory();
   if (!shipped) return;
-  // Syncing into ~/.codex/skills belongs to the skill hand-offs, which are not built yet.
-  std::thread([sync = std::make_shared<pending::CodexSkillSync>()] {
-    try {
-      sync->unavailable();
-    } catch (const std::exception& error) {
-      TWLog::logger("app-services")->info("codex skills not synced: {}", error.what());
-    }
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return;
+  const fs::path source = *shipped / "skills";
+  std::error_code missing;
+  if (!fs::is_directory(source, missing)) return;
+  std::thread([sync = CodexSkillSync(source, CodexSkillSync::defaultDestination(home))] {
+    const CodexSkillSync::Report report = sync.sync();
+    auto log = TWLog::logger("app-services");
+    log->info("codex skills: {} installed, {} updated, {} unchanged, {} removed, {} user-owned, {} failed",
+              report.installed.size(), report.updated.size(), report.unchanged.size(), report.removed.size(),
+              report.skippedUserOwned.size(), report.failed.size());
+    for (const auto& [name, reason] : report.failed) log->warn("codex skill {} not synced: {}", name, reason);
   }).detach();
 }
 

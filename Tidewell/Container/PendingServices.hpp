@@ -72,7 +72,6 @@ struct PullService : Service {
 
 TW_PENDING_SERVICE(ScreenshotOrderService, "Screenshot order");
 TW_PENDING_SERVICE(CrashesService, "Crashes");
-TW_PENDING_SERVICE(HandoffService, "Hand-offs");
 TW_PENDING_SERVICE(AppUpdater, "Updates");
 
 // Nothing ships to iOS while the pipeline is not built.
@@ -88,8 +87,6 @@ struct TerminalPanelManager : Service {
   AgentEngine preferredEngine;
   void closePanels(const std::string&) const {}
 };
-
-TW_PENDING_SERVICE(CodexSkillSync, "Codex skill sync");
 
 #undef TW_PENDING_SERVICE
 

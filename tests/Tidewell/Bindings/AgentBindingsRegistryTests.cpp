@@ -5,6 +5,7 @@
 #include "Tidewell/Bindings/AssetTools.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/DeployTools.hpp"
+#include "Tidewell/Bindings/HandoffTools.hpp"
 #include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
 
@@ -57,6 +58,7 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
       &AgentBindings::deployToolNames(),
       &AgentBindings::agentSessionToolNames(),
       &AgentBindings::firebaseToolNames(),
+      &AgentBindings::handoffToolNames(),
   };
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];
