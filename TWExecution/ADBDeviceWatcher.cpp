@@ -12,6 +12,7 @@
 #include "TWCore/TextTrim.hpp"
 #include "TWExecution/BootClockSleep.hpp"
 #include "TWExecution/ProcessRunner.hpp"
+#include "TWExecution/ReconnectingWatch.hpp"
 #include "TWExecution/StreamSocket.hpp"
 
 namespace tw {
@@ -117,24 +118,17 @@ void ADBDeviceWatcher::run(EventBus& bus, const std::optional<std::string>& adb,
   }
   log->info("watching for Android device changes via {}", *adb);
   startServer(*adb);
-  while (!stop.stop_requested()) {
-    StreamSocket socket(endpoint_.host, endpoint_.port);
-    try {
-      std::stop_callback cancelOnStop(stop, [&socket] { socket.cancel(); });
-      watchConnection(socket, bus, stop);
-      socket.cancel();
-    } catch (const StreamSocketError& error) {
-      socket.cancel();
-      if (stop.stop_requested()) break;
-      {
-        std::lock_guard guard(lock_);
-        previous_.reset();
-      }
-      log->debug("stream ended ({}); reconnecting", error.what());
-      startServer(*adb);
-      sleepCountingSuspend(reconnectDelay_, stop);
-    }
-  }
+  watchWithReconnect([this] { return StreamSocket(endpoint_.host, endpoint_.port); },
+                     [&](StreamSocket& socket) { watchConnection(socket, bus, stop); },
+                     [&](const StreamSocketError& error) {
+                       {
+                         std::lock_guard guard(lock_);
+                         previous_.reset();
+                       }
+                       log->debug("stream ended ({}); reconnecting", error.what());
+                       startServer(*adb);
+                     },
+                     reconnectDelay_, stop);
   log->info("adb device watcher cancelled");
 }
 

@@ -8,12 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWExecution/FlutterRunner.hpp"
 #include "TWExecution/ProcessRunner.hpp"
 #include "TWExecution/ToolLocator.hpp"
-
-extern char** environ;
 
 namespace tw {
 
@@ -51,16 +50,6 @@ bool fieldFlag(const JSONValue& object, std::string_view key, bool fallback) {
   if (auto flag = value->boolValue()) return *flag;
   if (auto number = value->doubleValue()) return *number != 0;
   return fallback;
-}
-
-std::map<std::string, std::string> currentEnvironment() {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    auto equals = text.find('=');
-    if (equals != std::string_view::npos) environment.emplace(text.substr(0, equals), text.substr(equals + 1));
-  }
-  return environment;
 }
 
 std::string firstCharacters(const std::string& text, std::size_t characters) {

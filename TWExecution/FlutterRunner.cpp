@@ -11,14 +11,13 @@
 #include <set>
 #include <thread>
 
+#include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/ProcessRunner.hpp"
 #include "TWExecution/ToolLocator.hpp"
 #include "TWExecution/VMServiceMonitor.hpp"
-
-extern char** environ;
 
 namespace tw {
 
@@ -40,16 +39,6 @@ bool isInherited(const std::string& name) {
 const Regex& controlSequencePattern() {
   static const Regex pattern("\x1B\\[[0-9;?]*[a-zA-Z]|\x1B\\][^\x07]*\x07|\x1B[=>]|\r");
   return pattern;
-}
-
-std::map<std::string, std::string> processEnvironment() {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    auto equals = text.find('=');
-    if (equals != std::string_view::npos) environment.emplace(text.substr(0, equals), text.substr(equals + 1));
-  }
-  return environment;
 }
 
 std::vector<std::string> pathPieces(std::string_view text) {
@@ -275,7 +264,7 @@ std::string FlutterRunner::start(const std::string& appID, const std::string& pr
   std::optional<std::string> loginPATH;
   for (const auto& dir : loginDirs) loginPATH = loginPATH ? *loginPATH + ":" + dir : dir;
   const char* home = std::getenv("HOME");
-  auto environment = runEnvironment(*flutter, processEnvironment(), home != nullptr ? home : "", loginPATH,
+  auto environment = runEnvironment(*flutter, currentEnvironment(), home != nullptr ? home : "", loginPATH,
                                     shared.locator.loginShellEnvironment());
   shared.state.clearLastError(appID);
 

@@ -13,7 +13,7 @@
 #include "TWCore/EventBus.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWLog.hpp"
-#include "TWExecution/BootClockSleep.hpp"
+#include "TWExecution/ReconnectingWatch.hpp"
 #include "TWExecution/StreamSocket.hpp"
 
 namespace tw {
@@ -145,23 +145,16 @@ void UsbmuxDeviceWatcher::run(EventBus& bus, std::stop_token stop) {
     return;
   }
   log->info("watching for iOS device changes via {}", socketPath_);
-  while (!stop.stop_requested()) {
-    StreamSocket socket(socketPath_);
-    try {
-      std::stop_callback cancelOnStop(stop, [&socket] { socket.cancel(); });
-      watchConnection(socket, bus, stop);
-      socket.cancel();
-    } catch (const StreamSocketError& error) {
-      socket.cancel();
-      if (stop.stop_requested()) break;
-      {
-        std::lock_guard guard(lock_);
-        attached_.clear();
-      }
-      log->debug("stream ended ({}); reconnecting", error.what());
-      sleepCountingSuspend(reconnectDelay_, stop);
-    }
-  }
+  watchWithReconnect([this] { return StreamSocket(socketPath_); },
+                     [&](StreamSocket& socket) { watchConnection(socket, bus, stop); },
+                     [&](const StreamSocketError& error) {
+                       {
+                         std::lock_guard guard(lock_);
+                         attached_.clear();
+                       }
+                       log->debug("stream ended ({}); reconnecting", error.what());
+                     },
+                     reconnectDelay_, stop);
   log->info("usbmux device watcher cancelled");
 }
 

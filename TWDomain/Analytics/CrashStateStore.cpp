@@ -1,42 +1,24 @@
 #include "TWDomain/Analytics/CrashStateStore.hpp"
 
-#include <map>
-#include <stdexcept>
+#include <mutex>
 
-#include "TWCore/AtomicFile.hpp"
 #include "TWCore/JSONValue.hpp"
-#include "TWCore/StateStore.hpp"
+#include "TWDomain/Analytics/AppLinkFile.hpp"
 #include "TWDomain/Analytics/LinkFileMember.hpp"
 
 namespace tw {
 
 namespace {
 
-using CrashStateMap = std::map<std::string, CrashStateEntry>;
-
-std::optional<CrashStateMap> readCrashStateMap(const std::filesystem::path& file) {
-  const std::optional<std::string> bytes = detail::readStateFile(file);
-  if (!bytes) return std::nullopt;
-  try {
-    const JSONValue json = JSONValue::parse(*bytes);
-    const JSONValue::Object* apps = json.objectValue();
-    if (!apps) return std::nullopt;
-    CrashStateMap map;
-    for (const auto& [appId, value] : *apps) {
-      if (!value.objectValue()) return std::nullopt;
-      CrashStateEntry entry;
-      entry.firebaseProjectId = LinkFile::member<std::string>(value, "firebase_project_id");
-      entry.androidBundleId = LinkFile::member<std::string>(value, "android_bundle_id");
-      entry.iosBundleId = LinkFile::member<std::string>(value, "ios_bundle_id");
-      entry.hasAndroidDataset = LinkFile::member<bool>(value, "has_android_dataset");
-      entry.hasIosDataset = LinkFile::member<bool>(value, "has_ios_dataset");
-      entry.provisionedAt = LinkFile::member<double>(value, "provisioned_at");
-      map.emplace(appId, std::move(entry));
-    }
-    return map;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+CrashStateEntry decodeCrashStateEntry(const JSONValue& value) {
+  CrashStateEntry entry;
+  entry.firebaseProjectId = LinkFile::member<std::string>(value, "firebase_project_id");
+  entry.androidBundleId = LinkFile::member<std::string>(value, "android_bundle_id");
+  entry.iosBundleId = LinkFile::member<std::string>(value, "ios_bundle_id");
+  entry.hasAndroidDataset = LinkFile::member<bool>(value, "has_android_dataset");
+  entry.hasIosDataset = LinkFile::member<bool>(value, "has_ios_dataset");
+  entry.provisionedAt = LinkFile::member<double>(value, "provisioned_at");
+  return entry;
 }
 
 JSONValue crashStateEntryJSON(const CrashStateEntry& entry) {
@@ -50,6 +32,8 @@ JSONValue crashStateEntryJSON(const CrashStateEntry& entry) {
   return json;
 }
 
+constexpr LinkFile::AppEntryCodec<CrashStateEntry> crashStateCodec{decodeCrashStateEntry, crashStateEntryJSON};
+
 }  // namespace
 
 std::mutex& provisioningStateLock() {
@@ -58,24 +42,12 @@ std::mutex& provisioningStateLock() {
 }
 
 std::optional<CrashStateEntry> CrashStateStore::read(const std::filesystem::path& folder, const std::string& appId) {
-  auto map = readCrashStateMap(folder / fileName);
-  if (!map) return std::nullopt;
-  auto found = map->find(appId);
-  if (found == map->end()) return std::nullopt;
-  return found->second;
+  return LinkFile::readAppEntry(folder / fileName, appId, crashStateCodec);
 }
 
 void CrashStateStore::write(const std::filesystem::path& folder, const std::string& appId, const CrashStateEntry& entry,
                             const std::function<double()>& clock) {
-  std::lock_guard lock(provisioningStateLock());
-  CrashStateMap map = readCrashStateMap(folder / fileName).value_or(CrashStateMap{});
-  CrashStateEntry stamped = entry;
-  stamped.provisionedAt = clock();
-  map[appId] = stamped;
-  JSONValue json = JSONValue::object();
-  for (const auto& [id, value] : map) json.set(id, crashStateEntryJSON(value));
-  std::filesystem::create_directories(folder);
-  AtomicFile::write(AtomicFile::encodeJSON(json), folder / fileName);
+  LinkFile::writeAppEntry(folder, fileName, appId, entry, clock, crashStateCodec, provisioningStateLock());
 }
 
 }  // namespace tw

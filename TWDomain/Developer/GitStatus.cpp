@@ -5,14 +5,13 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWCore/SecretsRedactor.hpp"
 #include "TWCore/TextTrim.hpp"
 #include "TWDomain/Developer/GitText.hpp"
 #include "TWExecution/BoundedProcess.hpp"
-
-extern char** environ;
 
 namespace tw {
 
@@ -35,17 +34,6 @@ std::map<std::string, std::string> statusReaderEnvironment() {
   auto path = environmentValue("PATH");
   environment["PATH"] = path && !path->empty() ? *path : "/usr/bin:/bin:/usr/local/bin:/opt/homebrew/bin";
   environment["HOME"] = environmentValue("HOME").value_or("");
-  return environment;
-}
-
-std::map<std::string, std::string> applicationEnvironment() {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    auto equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
-    environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
   return environment;
 }
 
@@ -170,7 +158,7 @@ bool GitStatusReader::gitInstalled(Instant now) {
   }
   bool installed = false;
   try {
-    auto probe = BoundedProcess::run({gitExecutable, "--version"}, std::nullopt, applicationEnvironment(), 10, 0.25, 1.0);
+    auto probe = BoundedProcess::run({gitExecutable, "--version"}, std::nullopt, currentEnvironment(), 10, 0.25, 1.0);
     installed = !probe.timedOut && probe.exitCode == 0;
   } catch (const BoundedProcess::SpawnError&) {
     installed = false;

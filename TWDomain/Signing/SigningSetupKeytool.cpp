@@ -6,14 +6,13 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWCore/SecretsRedactor.hpp"
 #include "TWCore/TextTrim.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 #include "TWDomain/Signing/SigningSetup.hpp"
-
-extern char** environ;
 
 namespace tw::SigningSetup {
 
@@ -24,17 +23,6 @@ namespace {
 bool isExecutableSigningTool(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::map<std::string, std::string> signingToolEnvironment() {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    std::string_view text(*entry);
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
-    environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
-  return environment;
 }
 
 std::vector<std::string> searchPathFolders(const std::optional<std::string>& searchPath) {
@@ -67,7 +55,7 @@ std::optional<std::string> systemJavaHome() {
   const std::string tool = "/usr/libexec/java_home";
   if (!isExecutableSigningTool(tool)) return std::nullopt;
   try {
-    const BoundedProcess::Result result = BoundedProcess::run({tool}, std::nullopt, signingToolEnvironment(), 10, 0.25, 1.0);
+    const BoundedProcess::Result result = BoundedProcess::run({tool}, std::nullopt, currentEnvironment(), 10, 0.25, 1.0);
     if (result.timedOut || result.exitCode != 0) return std::nullopt;
     std::string answer = trimmingWhitespaceAndNewlines(Regex::repairedUTF8(result.stdoutData));
     if (answer.empty()) return std::nullopt;
@@ -203,7 +191,7 @@ std::optional<std::string> locateKeytool(const std::optional<std::string>& searc
 }
 
 std::optional<std::string> locateKeytool(const std::optional<std::string>& searchPath) {
-  return locateKeytool(searchPath, signingToolEnvironment());
+  return locateKeytool(searchPath, currentEnvironment());
 }
 
 KeytoolInvocation genkeyArguments(const fs::path& keystore, long long validityDays, const std::string& alias,
@@ -231,7 +219,7 @@ void run(const std::vector<std::string>& arguments, const std::map<std::string, 
 
   std::vector<std::string> argv = arguments;
   argv.front() = *tool;
-  std::map<std::string, std::string> environment = signingToolEnvironment();
+  std::map<std::string, std::string> environment = currentEnvironment();
   for (const auto& [name, value] : passwordEnvironment) environment[name] = value;
 
   const BoundedProcess::Result result = BoundedProcess::run(argv, std::nullopt, environment, timeLimit, 0.25, 1.0);
@@ -250,7 +238,7 @@ std::optional<bool> verify(const fs::path& keystore, const std::string& alias, c
                            const std::optional<std::string>& searchPath) {
   const std::optional<std::string> tool = locateKeytool(searchPath);
   if (!tool) return std::nullopt;
-  std::map<std::string, std::string> environment = signingToolEnvironment();
+  std::map<std::string, std::string> environment = currentEnvironment();
   environment[std::string(storePasswordVariable)] = storePassword;
   const std::vector<std::string> argv{*tool,   "-list", "-keystore",      keystore.string(),
                                       "-alias", alias,  "-storepass:env", std::string(storePasswordVariable)};

@@ -14,14 +14,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/SecretsRedactor.hpp"
 #include "TWIntegrations/Google/GoogleText.hpp"
 #include "TWIntegrations/Google/RS256Signer.hpp"
 #include "TWIntegrations/Http/FormEncoding.hpp"
-
-extern char** environ;
 
 namespace tw {
 
@@ -183,14 +182,7 @@ GoogleCreds::GoogleCreds(std::shared_ptr<HTTPTransport> transport, std::map<std:
       endpoints_(std::move(endpoints)) {}
 
 std::map<std::string, std::string> GoogleCreds::processEnvironment() {
-  std::map<std::string, std::string> out;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    const auto equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
-    out.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
-  return out;
+  return currentEnvironment();
 }
 
 std::uint64_t GoogleCreds::cacheGeneration() const {

@@ -4,10 +4,9 @@
 
 #include <cstdlib>
 
+#include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
-
-extern char** environ;
 
 namespace tw {
 
@@ -16,13 +15,7 @@ namespace fs = std::filesystem;
 // ---- Paths and environment ----
 
 std::map<std::string, std::string> AppServices::environmentPrependingPath(const std::optional<std::string>& extra) {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    auto equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
-    environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
+  std::map<std::string, std::string> environment = currentEnvironment();
   if (!extra || extra->empty()) return environment;
   auto current = environment.find("PATH");
   if (current == environment.end() || current->second.empty()) {

@@ -52,9 +52,7 @@ CrashAggregator::Deps aggregatorDeps(const Inputs& inputs) {
       apps.push_back({project.appId, project.projectPath});
     return apps;
   };
-  deps.serviceAccountPath = [snapshot = inputs.configSnapshot] {
-    return ServiceWiring::googleServiceAccountPath(*snapshot);
-  };
+  deps.serviceAccountPath = ServiceWiring::googleServiceAccountPathReader(inputs.configSnapshot);
   deps.saEmailFromJson = ServiceWiring::serviceAccountEmail;
   deps.loadCrashlyticsSA = [credentials = inputs.googleCreds](const std::string& keyPath) {
     return AnalyticsHooks::crashToken(*credentials, keyPath);
@@ -74,9 +72,7 @@ CrashAggregator::Deps aggregatorDeps(const Inputs& inputs) {
 CrashesService::Deps serviceDeps(const Inputs& inputs) {
   CrashesService::Deps deps;
   deps.runtimeDir = inputs.runtimeDir;
-  deps.serviceAccountPath = [snapshot = inputs.configSnapshot] {
-    return ServiceWiring::googleServiceAccountPath(*snapshot);
-  };
+  deps.serviceAccountPath = ServiceWiring::googleServiceAccountPathReader(inputs.configSnapshot);
   deps.saEmailFromJson = ServiceWiring::serviceAccountEmail;
   deps.loadCrashlyticsSA = [credentials = inputs.googleCreds](const std::string& keyPath) {
     return AnalyticsHooks::crashToken(*credentials, keyPath);

@@ -1,5 +1,6 @@
 #include "Tidewell/Container/DoctorReportRunner.hpp"
 
+#include "TWCore/CurrentEnvironment.hpp"
 #include "TWDomain/Onboarding/AgentSurfaceDoctor.hpp"
 
 #include <unistd.h>
@@ -21,8 +22,6 @@
 #include "Tidewell/Container/ServiceWiring.hpp"
 #include "agent-protocol/SocketPing.hpp"
 
-extern char** environ;
-
 namespace tw::DoctorReportRunner {
 namespace fs = std::filesystem;
 
@@ -37,13 +36,7 @@ auto required(const F& function, const char* what) {
 }  // namespace
 
 std::map<std::string, std::string> runEnvironment(const std::optional<std::string>& loginPATH) {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    const auto equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
-    environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
+  std::map<std::string, std::string> environment = currentEnvironment();
   if (loginPATH) environment["PATH"] = *loginPATH;
   return environment;
 }

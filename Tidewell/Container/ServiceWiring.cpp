@@ -8,6 +8,7 @@
 #include "TWCore/AppID.hpp"
 #include "TWCore/BundledSkills.hpp"
 #include "TWCore/ConfigStore.hpp"
+#include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/EventBus.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWCore/TWError.hpp"
@@ -18,8 +19,6 @@
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "TWIntegrations/Google/GoogleCreds.hpp"
 #include "Tidewell/Container/AppServices.hpp"
-
-extern char** environ;
 
 namespace tw::ServiceWiring {
 
@@ -33,17 +32,6 @@ std::optional<TWConfig> loaded(ConfigStore& store) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-}
-
-std::map<std::string, std::string> processEnvironment() {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    auto equals = text.find('=');
-    if (equals != std::string_view::npos)
-      environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
-  return environment;
 }
 
 bool fileExists(const std::string& path) {
@@ -82,7 +70,7 @@ std::optional<std::string> loginShellPATH(ToolLocator& locator) {
 }
 
 std::map<std::string, std::string> childEnvironment(ToolLocator& locator) {
-  auto environment = processEnvironment();
+  auto environment = currentEnvironment();
   if (auto path = loginShellPATH(locator)) environment["PATH"] = *path;
   return environment;
 }
@@ -129,6 +117,10 @@ std::optional<std::string> googleServiceAccountPath(const ConfigSnapshotBox& sna
       config->google.serviceAccountJson ? config->google.serviceAccountJson : config->resolvedServiceAccountJson();
   if (!candidate || !fileExists(*candidate)) return std::nullopt;
   return candidate;
+}
+
+std::function<std::optional<std::string>()> googleServiceAccountPathReader(std::shared_ptr<ConfigSnapshotBox> snapshot) {
+  return [snapshot = std::move(snapshot)] { return googleServiceAccountPath(*snapshot); };
 }
 
 std::string serviceAccountEmail(const std::string& path) {
@@ -243,7 +235,7 @@ std::optional<std::string> googleEmail(ConfigStore& store) {
 }
 
 std::map<std::string, std::string> mergedLoginEnvironment(ToolLocator& locator) {
-  auto environment = processEnvironment();
+  auto environment = currentEnvironment();
   for (const auto& [name, value] : locator.loginShellEnvironment()) environment.emplace(name, value);
   return environment;
 }
@@ -325,7 +317,7 @@ std::function<std::string(const std::string&, const std::vector<std::string>&, s
 std::optional<std::string> xcodeDeveloperDir() {
   if (::access("/usr/bin/xcode-select", X_OK) != 0) return std::nullopt;
   try {
-    auto result = BoundedProcess::run({"/usr/bin/xcode-select", "-p"}, std::nullopt, processEnvironment(), 10.0);
+    auto result = BoundedProcess::run({"/usr/bin/xcode-select", "-p"}, std::nullopt, currentEnvironment(), 10.0);
     if (result.timedOut || result.exitCode != 0) return std::nullopt;
     const std::string path = trimmingWhitespaceAndNewlines(result.stdoutData);
     if (path.empty() || !fileExists(path)) return std::nullopt;

@@ -70,6 +70,8 @@ std::shared_ptr<DeployService> makeDeployService(AppServices& services);
 
 // From the snapshot: google.serviceAccountJson, else the Play key; only when a file exists there.
 std::optional<std::string> googleServiceAccountPath(const ConfigSnapshotBox& snapshot);
+// The same, asked anew on each call; for the services that look the key up when they need it.
+std::function<std::optional<std::string>()> googleServiceAccountPathReader(std::shared_ptr<ConfigSnapshotBox> snapshot);
 // The "client_email" of a key file; empty when the document has none. Throws when the file
 // cannot be read or parsed.
 std::string serviceAccountEmail(const std::string& path);

@@ -13,9 +13,7 @@ namespace tw::UsageWiring {
 DauService::Deps serviceDeps(const Inputs& inputs) {
   DauService::Deps deps;
   deps.runtimeDir = inputs.runtimeDir;
-  deps.serviceAccountPath = [snapshot = inputs.configSnapshot] {
-    return ServiceWiring::googleServiceAccountPath(*snapshot);
-  };
+  deps.serviceAccountPath = ServiceWiring::googleServiceAccountPathReader(inputs.configSnapshot);
   deps.saEmailFromJson = ServiceWiring::serviceAccountEmail;
   deps.loadDauSA = [credentials = inputs.googleCreds](const std::string& keyPath) {
     return AnalyticsHooks::usageToken(*credentials, keyPath);
@@ -54,9 +52,7 @@ DauPortfolio::Deps portfolioDeps(const Inputs& inputs, std::shared_ptr<DauServic
       apps.push_back({app.appId, app.name, app.projectRoot});
     return apps;
   };
-  deps.serviceAccountPath = [snapshot = inputs.configSnapshot] {
-    return ServiceWiring::googleServiceAccountPath(*snapshot);
-  };
+  deps.serviceAccountPath = ServiceWiring::googleServiceAccountPathReader(inputs.configSnapshot);
   deps.perAppDau = [service = std::move(service)](const std::string& appId, const std::filesystem::path& projectFolder,
                                                   std::int64_t days) {
     return service->dauUncached(appId, projectFolder, days);

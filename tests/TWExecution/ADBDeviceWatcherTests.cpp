@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <functional>
 #include <thread>
 
 #include "TWCore/EventBus.hpp"
 #include "TWExecution/ADBDeviceWatcher.hpp"
 #include "TWExecution/StreamSocket.hpp"
+#include "tests/support/ScriptedSocketServer.hpp"
 #include "tests/support/TestFiles.hpp"
 
 namespace tw {
@@ -20,57 +17,14 @@ std::string adbFrame(const std::string& payload) {
   return length + payload;
 }
 
-// A loopback adb server: each accepted connection gets the next script, which reads what it
-// wants and writes its answer; the connection is closed when the script returns.
-class FakeADBServer {
+// A loopback adb server.
+class FakeADBServer : public testsupport::ScriptedSocketServer {
  public:
-  using Script = std::function<void(int fd)>;
+  explicit FakeADBServer(std::vector<Script> scripts)
+      : ScriptedSocketServer(loopbackListener(), std::move(scripts)) {}
 
-  explicit FakeADBServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 4);
-    socklen_t size = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      for (auto& script : scripts_) {
-        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
-        script(fd);
-        ::close(fd);
-      }
-    });
-  }
-  ~FakeADBServer() {
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-  }
-
-  static std::string readBytes(int fd, std::size_t count) {
-    std::string bytes(count, '\0');
-    std::size_t got = 0;
-    while (got < count) {
-      ssize_t n = ::recv(fd, bytes.data() + got, count - got, 0);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
-  }
-  static void write(int fd, const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-
-  std::uint16_t port = 0;
+  const std::uint16_t port = boundPort();
   std::string firstRequest;
-
- private:
-  int listener_ = -1;
-  std::vector<Script> scripts_;
-  std::thread thread_;
 };
 
 TEST(ADBDeviceWatcherTest, ParsesDeviceLines) {

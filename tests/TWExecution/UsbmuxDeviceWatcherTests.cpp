@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <functional>
 #include <thread>
 
 #include "TWCore/EventBus.hpp"
 #include "TWExecution/UsbmuxDeviceWatcher.hpp"
+#include "tests/support/ScriptedSocketServer.hpp"
 #include "tests/support/TestFiles.hpp"
 
 namespace tw {
@@ -58,47 +55,11 @@ TEST(UsbmuxDeviceWatcherTest, FramesSerialsAndNotifications) {
   EXPECT_TRUE(attached.empty());
 }
 
-// A usbmuxd stand-in on a Unix-domain socket: each connection gets the next script.
-class FakeUsbmuxd {
+// A usbmuxd stand-in on a Unix-domain socket.
+class FakeUsbmuxd : public testsupport::ScriptedSocketServer {
  public:
-  explicit FakeUsbmuxd(const std::string& path, std::vector<std::function<void(int)>> scripts) : scripts_(std::move(scripts)) {
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 4);
-    thread_ = std::thread([this] {
-      for (auto& script : scripts_) {
-        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
-        script(fd);
-        ::close(fd);
-      }
-    });
-  }
-  ~FakeUsbmuxd() {
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-  }
-  static std::string read(int fd, std::size_t count) {
-    std::string bytes(count, '\0');
-    std::size_t got = 0;
-    while (got < count) {
-      ssize_t n = ::recv(fd, bytes.data() + got, count - got, 0);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
-  }
-  static void write(int fd, const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-
- private:
-  int listener_ = -1;
-  std::vector<std::function<void(int)>> scripts_;
-  std::thread thread_;
+  FakeUsbmuxd(const std::string& path, std::vector<Script> scripts)
+      : ScriptedSocketServer(unixListener(path), std::move(scripts)) {}
 };
 
 TEST(UsbmuxDeviceWatcherTest, AnnouncesPlugsAfterSettlingAndRetriesARefusal) {
@@ -107,17 +68,17 @@ TEST(UsbmuxDeviceWatcherTest, AnnouncesPlugsAfterSettlingAndRetriesARefusal) {
   std::string listen;
   FakeUsbmuxd daemon(path, {
                                [](int fd) {
-                                 FakeUsbmuxd::read(fd, Watcher::listenMessage(1).size());
+                                 FakeUsbmuxd::readBytes(fd, Watcher::listenMessage(1).size());
                                  FakeUsbmuxd::write(fd, framed(plistXML("<key>Number</key><integer>2</integer>")));
                                },
                                [&](int fd) {
-                                 listen = FakeUsbmuxd::read(fd, Watcher::listenMessage(1).size());
+                                 listen = FakeUsbmuxd::readBytes(fd, Watcher::listenMessage(1).size());
                                  FakeUsbmuxd::write(fd, framed(plistXML("<key>Number</key><integer>0</integer>")));
                                  FakeUsbmuxd::write(fd, framed(attachedMessage(1, "early-device")));
                                  std::this_thread::sleep_for(std::chrono::milliseconds(300));
                                  FakeUsbmuxd::write(fd, framed(attachedMessage(2, "00008030001A2B3C4D5E6F70")));
                                  FakeUsbmuxd::write(fd, framed(detachedMessage(1)));
-                                 FakeUsbmuxd::read(fd, 1);  // holds the connection until the watcher goes
+                                 FakeUsbmuxd::readBytes(fd, 1);  // holds the connection until the watcher goes
                                },
                            });
   EventBus bus;

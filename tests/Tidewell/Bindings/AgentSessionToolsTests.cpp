@@ -6,10 +6,7 @@
 
 #include "BindingsFixture.hpp"
 #include "TWExecution/BoundedProcess.hpp"
-#include "Tidewell/Bindings/AgentSurfaceHost.hpp"
 #include "tests/support/TestPaths.hpp"
-
-extern char** environ;
 
 namespace tw::testing {
 namespace {
@@ -115,39 +112,11 @@ TEST_F(AgentSessionToolsTest, CodexInjectionNeedsDestructiveAccessAndSessionsRef
             AgentError::Code::selfReference);
 }
 
-class AgentSessionSocketTest : public AgentSessionToolsTest {
- protected:
-  void TearDown() override {
-    if (services_)
-      if (auto gateway = services_->agentGateway()) gateway->stop();
-    AgentSessionToolsTest::TearDown();
-  }
-};
+class AgentSessionSocketTest : public AgentSessionToolsTest {};
 
 TEST_F(AgentSessionSocketTest, TheHelperDrivesASessionThroughTheSocket) {
-  AppServices::Environment environment;
-  environment.main = queue_;
-  environment.userDefaults = defaults_.get();
-  environment.resourcesFolder = home_ / "resources";
-  environment.executableDirectory = home_ / "bin";
-  environment.syncSkills = false;
-  environment.gatewayHost = makeAgentSurfaceHost();
-  services_ = AppServices::make(TWPaths(root_), environment);
-  services_->boot();
+  bootWithSurface();
   ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
-
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view line(*entry);
-    const auto equals = line.find('=');
-    if (equals != std::string_view::npos)
-      variables.emplace(std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)));
-  }
-  variables["TW_SOCKET"] = services_->paths.agentSocket().string();
-  const auto tw = [&](std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), std::string(TW_BINARY_DIR) + "/tw/tw");
-    return BoundedProcess::run(arguments, std::nullopt, variables, 120);
-  };
 
   const BoundedProcess::Result spawn = tw({"agent", "session-control", "claude", "tides", "--action", "spawn"});
   ASSERT_EQ(spawn.exitCode, 0) << spawn.stdoutData << spawn.stderrData;
@@ -169,30 +138,9 @@ TEST_F(AgentSessionSocketTest, TheHelperAnswersAStructuredSessionsPermissionProm
   fs::copy_file(testsupport::fixturesDir() + "/agents/fake-claude", bin / "claude");
   environment_.set("FAKE_AGENT_FIXTURE", testsupport::fixturesDir() + "/agents/claude-permission.json");
   defaults_->set("agentSessions.engine", JSONValue("structured"));
-  AppServices::Environment environment;
-  environment.main = queue_;
-  environment.userDefaults = defaults_.get();
-  environment.resourcesFolder = home_ / "resources";
-  environment.executableDirectory = home_ / "bin";
-  environment.syncSkills = false;
-  environment.gatewayHost = makeAgentSurfaceHost();
-  services_ = AppServices::make(TWPaths(root_), environment);
-  services_->boot();
+  bootWithSurface();
   registry_.emplace(AgentBindings::registerAll(*services_, {}));
   ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
-
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view line(*entry);
-    const auto equals = line.find('=');
-    if (equals != std::string_view::npos)
-      variables.emplace(std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)));
-  }
-  variables["TW_SOCKET"] = services_->paths.agentSocket().string();
-  const auto tw = [&](std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), std::string(TW_BINARY_DIR) + "/tw/tw");
-    return BoundedProcess::run(arguments, std::nullopt, variables, 120);
-  };
   const auto waitForSession = [&](const std::function<bool(const JSONValue&)>& condition) {
     auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -2,52 +2,13 @@
 // helper as an agent or a person on the command line would.
 #include "BindingsFixture.hpp"
 #include "TWExecution/BoundedProcess.hpp"
-#include "Tidewell/Bindings/AgentSurfaceHost.hpp"
 #include "tests/support/TestFiles.hpp"
 #include "tests/support/TestImages.hpp"
-#include "tests/support/TestPaths.hpp"
-
-extern char** environ;
 
 namespace tw::testing {
 namespace {
 
-class SurfaceHostTest : public BindingsTest {
- protected:
-  AppServices& bootWithSurface() {
-    AppServices::Environment environment;
-    environment.main = queue_;
-    environment.userDefaults = defaults_.get();
-    environment.resourcesFolder = home_ / "resources";
-    environment.executableDirectory = home_ / "bin";
-    environment.syncSkills = false;
-    environment.gatewayHost = makeAgentSurfaceHost();
-    services_ = AppServices::make(TWPaths(root_), environment);
-    services_->boot();
-    return *services_;
-  }
-
-  void TearDown() override {
-    if (services_) {
-      if (auto gateway = services_->agentGateway()) gateway->stop();
-    }
-    BindingsTest::TearDown();
-  }
-
-  BoundedProcess::Result tw(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{std::string(TW_BINARY_DIR) + "/tw/tw"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::map<std::string, std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      std::string_view text(*entry);
-      const auto equals = text.find('=');
-      if (equals != std::string_view::npos)
-        environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-    }
-    environment["TW_SOCKET"] = services_->paths.agentSocket().string();
-    return BoundedProcess::run(argv, std::nullopt, environment, 120);
-  }
-};
+class SurfaceHostTest : public BindingsTest {};
 
 TEST_F(SurfaceHostTest, TheHelperReadsStatusAndPortfolioThroughTheSocket) {
   addApp({"weather_now", "com.example.weather", std::nullopt, std::nullopt});

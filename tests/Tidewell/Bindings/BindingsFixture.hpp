@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +19,14 @@
 #include <vector>
 
 #include "Platform/UserDefaults.hpp"
+#include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/ErrorJournal.hpp"
+#include "TWExecution/BoundedProcess.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
+#include "Tidewell/Bindings/AgentSurfaceHost.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "agent-protocol/catalogue/CommandCatalog.hpp"
+#include "tests/support/TestPaths.hpp"
 
 namespace tw::testing {
 
@@ -82,6 +87,8 @@ class BindingsTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (services_)
+      if (auto gateway = services_->agentGateway()) gateway->stop();
     registry_.reset();
     // The container's background threads take it briefly through weak references; the last one
     // must let go on this thread, or the container would stop its threads from one of them.
@@ -138,6 +145,29 @@ class BindingsTest : public ::testing::Test {
     services_->boot();
     registry_.emplace(AgentBindings::registerAll(*services_, surface));
     return *services_;
+  }
+
+  // Builds and boots the container with the real agent surface: the gateway listens on its socket.
+  // The registry is left to the test.
+  AppServices& bootWithSurface() {
+    AppServices::Environment environment;
+    environment.main = queue_;
+    environment.userDefaults = defaults_.get();
+    environment.resourcesFolder = home_ / "resources";
+    environment.executableDirectory = home_ / "bin";
+    environment.syncSkills = false;
+    environment.gatewayHost = makeAgentSurfaceHost();
+    services_ = AppServices::make(TWPaths(root_), environment);
+    services_->boot();
+    return *services_;
+  }
+
+  // The real `tw` helper against the booted container's socket, with this process's environment.
+  BoundedProcess::Result tw(std::vector<std::string> arguments) const {
+    std::map<std::string, std::string> variables = currentEnvironment();
+    variables["TW_SOCKET"] = services_->paths.agentSocket().string();
+    arguments.insert(arguments.begin(), std::string(TW_BINARY_DIR) + "/tw/tw");
+    return BoundedProcess::run(arguments, std::nullopt, variables, 120);
   }
 
   JSONValue call(const std::string& tool, JSONValue arguments = JSONValue::object()) {

@@ -4,9 +4,6 @@
 
 #include "BindingsFixture.hpp"
 #include "TWExecution/BoundedProcess.hpp"
-#include "Tidewell/Bindings/AgentSurfaceHost.hpp"
-
-extern char** environ;
 
 namespace tw::testing {
 namespace {
@@ -87,42 +84,16 @@ TEST_F(HandoffToolsTest, InjectingIntoCodexNeedsDestructiveActionsAllowed) {
   EXPECT_EQ(denied.detail.at("reason"), JSONValue("destructive_disabled"));
 }
 
-class HandoffSocketTest : public HandoffToolsTest {
- protected:
-  void TearDown() override {
-    if (services_) {
-      if (auto gateway = services_->agentGateway()) gateway->stop();
-    }
-    HandoffToolsTest::TearDown();
-  }
-};
+class HandoffSocketTest : public HandoffToolsTest {};
 
 TEST_F(HandoffSocketTest, TheHelperReadsAHandoffStatusThroughTheSocket) {
-  AppServices::Environment environment;
-  environment.main = queue_;
-  environment.userDefaults = defaults_.get();
-  environment.resourcesFolder = home_ / "resources";
-  environment.executableDirectory = home_ / "bin";
-  environment.syncSkills = false;
-  environment.gatewayHost = makeAgentSurfaceHost();
-  services_ = AppServices::make(TWPaths(root_), environment);
-  services_->boot();
+  bootWithSurface();
   ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
 
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view line(*entry);
-    const auto equals = line.find('=');
-    if (equals != std::string_view::npos)
-      variables.emplace(std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)));
-  }
-  variables["TW_SOCKET"] = services_->paths.agentSocket().string();
   writeFile(project() / ".tovrik/cs/competitor/latest.md", "# Memo");
   writeFile(project() / ".tovrik/cs/competitor/latest.done", R"({"skill": "kel-competitor"})");
 
-  const BoundedProcess::Result status = BoundedProcess::run(
-      {std::string(TW_BINARY_DIR) + "/tw/tw", "handoff", "status", "tides", "competitor_analysis"}, std::nullopt,
-      variables, 120);
+  const BoundedProcess::Result status = tw({"handoff", "status", "tides", "competitor_analysis"});
   ASSERT_EQ(status.exitCode, 0) << status.stdoutData << status.stderrData;
   const JSONValue answer = JSONValue::parse(status.stdoutData);
   EXPECT_EQ(text(answer["status"]), "ready");

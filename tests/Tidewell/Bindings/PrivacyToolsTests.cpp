@@ -4,10 +4,6 @@
 
 #include "BindingsFixture.hpp"
 #include "TWExecution/BoundedProcess.hpp"
-#include "Tidewell/Bindings/AgentSurfaceHost.hpp"
-#include "tests/support/TestPaths.hpp"
-
-extern char** environ;
 
 namespace tw::testing {
 namespace {
@@ -22,12 +18,6 @@ class PrivacyToolsTest : public BindingsTest {
               "dependencies:\n  flutter:\n    sdk: flutter\n  firebase_analytics: ^11.0.0\n");
     fs::create_directories(site() / ".git");
     writeConfig(",\"githubPages\": {\"repo\": \"" + site().string() + "\", \"baseUrl\": \"https://me.github.io\"}");
-  }
-  void TearDown() override {
-    if (services_) {
-      if (auto gateway = services_->agentGateway()) gateway->stop();
-    }
-    BindingsTest::TearDown();
   }
   fs::path project() const { return portfolio_ / "tides"; }
   fs::path site() const { return home_ / "site"; }
@@ -58,29 +48,8 @@ TEST_F(PrivacyToolsTest, GenerateThenPreviewAndTheAppSection) {
 }
 
 TEST_F(PrivacyToolsTest, TheHelperPreviewsTheGeneratedPolicyThroughTheSocket) {
-  AppServices::Environment environment;
-  environment.main = queue_;
-  environment.userDefaults = defaults_.get();
-  environment.resourcesFolder = home_ / "resources";
-  environment.executableDirectory = home_ / "bin";
-  environment.syncSkills = false;
-  environment.gatewayHost = makeAgentSurfaceHost();
-  services_ = AppServices::make(TWPaths(root_), environment);
-  services_->boot();
+  bootWithSurface();
   ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
-
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const auto equals = text.find('=');
-    if (equals != std::string_view::npos)
-      variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
-  variables["TW_SOCKET"] = services_->paths.agentSocket().string();
-  const auto tw = [&](std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), std::string(TW_BINARY_DIR) + "/tw/tw");
-    return BoundedProcess::run(arguments, std::nullopt, variables, 120);
-  };
 
   const BoundedProcess::Result generate = tw({"privacy", "generate", "tides"});
   ASSERT_EQ(generate.exitCode, 0) << generate.stdoutData << generate.stderrData;

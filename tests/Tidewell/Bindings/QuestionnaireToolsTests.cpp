@@ -4,10 +4,6 @@
 
 #include "BindingsFixture.hpp"
 #include "TWExecution/BoundedProcess.hpp"
-#include "Tidewell/Bindings/AgentSurfaceHost.hpp"
-#include "tests/support/TestPaths.hpp"
-
-extern char** environ;
 
 namespace tw::testing {
 namespace {
@@ -194,40 +190,11 @@ TEST_F(QuestionnaireToolsTest, DataSafetyUploadNeedsConfirmAndThePreviewedHash) 
   EXPECT_EQ(gated.code, AgentError::Code::preconditionFailed);
 }
 
-class QuestionnaireSocketTest : public QuestionnaireToolsTest {
- protected:
-  void TearDown() override {
-    if (services_) {
-      if (auto gateway = services_->agentGateway()) gateway->stop();
-    }
-    QuestionnaireToolsTest::TearDown();
-  }
-};
+class QuestionnaireSocketTest : public QuestionnaireToolsTest {};
 
 TEST_F(QuestionnaireSocketTest, TheHelperWritesAndReadsAnswersThroughTheSocket) {
-  AppServices::Environment environment;
-  environment.main = queue_;
-  environment.userDefaults = defaults_.get();
-  environment.resourcesFolder = home_ / "resources";
-  environment.executableDirectory = home_ / "bin";
-  environment.syncSkills = false;
-  environment.gatewayHost = makeAgentSurfaceHost();
-  services_ = AppServices::make(TWPaths(root_), environment);
-  services_->boot();
+  bootWithSurface();
   ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
-
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const auto equals = text.find('=');
-    if (equals != std::string_view::npos)
-      variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
-  variables["TW_SOCKET"] = services_->paths.agentSocket().string();
-  const auto tw = [&](std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), std::string(TW_BINARY_DIR) + "/tw/tw");
-    return BoundedProcess::run(arguments, std::nullopt, variables, 120);
-  };
 
   const BoundedProcess::Result set = tw({"questionnaires", "set", "tides", "publishing.privacy_policy_url", "--platform",
                                          "android", "--value", "https://tides.example/privacy"});

@@ -4,44 +4,22 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include <gtest/gtest.h>
 
 #include "../../tw/TwRunner.hpp"
+#include "ThroughTwFixture.hpp"
 #include "../Bindings/CrashesGoogleServer.hpp"
-#include "agent-protocol/SocketPing.hpp"
 #include "tests/support/ChildProcess.hpp"
-#include "tests/support/TestPaths.hpp"
 
 namespace tw::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class AnalyticsThroughTwTest : public ::testing::Test {
+class AnalyticsThroughTwTest : public ThroughTwFixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tw-analytics-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    root_ = home_ / "data" / "Tidewell";
-  }
-  void TearDown() override { fs::remove_all(home_); }
-
-  std::map<std::string, std::string> environment() const {
-    std::map<std::string, std::string> variables{{"HOME", home_.string()},
-                                                 {"XDG_DATA_HOME", (home_ / "data").string()},
-                                                 {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                                                 {"PATH", "/usr/bin:/bin"},
-                                                 {"TW_NO_AUTOLAUNCH", "1"}};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-      if (const char* value = std::getenv(name)) variables[name] = value;
-    return variables;
-  }
-
-  fs::path home_;
-  fs::path root_;
+  AnalyticsThroughTwTest() : ThroughTwFixture("tw-analytics") {}
 };
 
 TEST_F(AnalyticsThroughTwTest, AnalyticsAndFirebaseToolsAnswerThroughTheSocket) {
@@ -62,11 +40,8 @@ TEST_F(AnalyticsThroughTwTest, AnalyticsAndFirebaseToolsAnswerThroughTheSocket) 
   std::ofstream(home_ / "config" / "Tidewell" / "defaults.json")
       << JSONValue::object({{"endpoints", google.endpoints(home_ / "ca.pem")}}).encoded();
 
-  std::vector<std::string> childEnvironment;
-  for (const auto& [name, value] : environment()) childEnvironment.push_back(name + "=" + value);
-  const pid_t pid = testsupport::spawnProgram(std::string(TW_BINARY_DIR) + "/Tidewell/tidewell", {}, childEnvironment);
-  const std::string socket = (root_ / "run" / "agent.sock").string();
-  ASSERT_TRUE(testsupport::eventually([&] { return SocketPing::pingBlocking(socket, 1000); }));
+  const pid_t pid = startTidewell();
+  ASSERT_TRUE(agentSocketAnswers());
 
   const TwResult result =
       runTw({"call", "analytics_get", "--json", R"({"kind":"crashes","appId":"weather_now","days":3})"}, environment());

@@ -5,50 +5,28 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include <gtest/gtest.h>
 
 #include "../../tw/TwRunner.hpp"
+#include "ThroughTwFixture.hpp"
 #include "TWDomain/StoreSync/DeployRecord.hpp"
-#include "agent-protocol/SocketPing.hpp"
 #include "tests/support/ChildProcess.hpp"
-#include "tests/support/TestPaths.hpp"
 
 namespace tw::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class HealthThroughTwTest : public ::testing::Test {
+class HealthThroughTwTest : public ThroughTwFixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tw-health-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    root_ = home_ / "data" / "Tidewell";
-  }
-  void TearDown() override { fs::remove_all(home_); }
-
-  std::map<std::string, std::string> environment() const {
-    std::map<std::string, std::string> variables{{"HOME", home_.string()},
-                                                 {"XDG_DATA_HOME", (home_ / "data").string()},
-                                                 {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                                                 {"PATH", "/usr/bin:/bin"},
-                                                 {"TW_NO_AUTOLAUNCH", "1"}};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-      if (const char* value = std::getenv(name)) variables[name] = value;
-    return variables;
-  }
+  HealthThroughTwTest() : ThroughTwFixture("tw-health") {}
 
   JSONValue sweep(const std::string& action) {
     const TwResult result = runTw({"call", "portfolio_sweep", "--json", R"({"action":")" + action + R"("})"}, environment());
     EXPECT_EQ(result.status, 0) << result.err;
     return JSONValue::parse(result.out);
   }
-
-  fs::path home_;
-  fs::path root_;
 };
 
 TEST_F(HealthThroughTwTest, HealthToolsAnswerThroughTheSocket) {
@@ -60,11 +38,8 @@ TEST_F(HealthThroughTwTest, HealthToolsAnswerThroughTheSocket) {
   std::ofstream(root_ / "config.json") << JSONValue::object({{"portfolioRoots", JSONValue::array({JSONValue::object(
                                                                   {{"path", (home_ / "apps").string()}, {"label", "Apps"}})})}})
                                               .encoded();
-  std::vector<std::string> childEnvironment;
-  for (const auto& [name, value] : environment()) childEnvironment.push_back(name + "=" + value);
-  const pid_t pid = testsupport::spawnProgram(std::string(TW_BINARY_DIR) + "/Tidewell/tidewell", {}, childEnvironment);
-  const std::string socket = (root_ / "run" / "agent.sock").string();
-  ASSERT_TRUE(testsupport::eventually([&] { return SocketPing::pingBlocking(socket, 1000); }));
+  const pid_t pid = startTidewell();
+  ASSERT_TRUE(agentSocketAnswers());
 
   const JSONValue started = sweep("start");
   EXPECT_EQ(*started["started"], JSONValue(true)) << started.encoded();

@@ -4,43 +4,23 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include <gtest/gtest.h>
 
 #include "../../tw/TwRunner.hpp"
-#include "agent-protocol/SocketPing.hpp"
+#include "ThroughTwFixture.hpp"
 #include "tests/support/ChildProcess.hpp"
 #include "tests/support/FakeFlutter.hpp"
 #include "tests/support/TestGitRepo.hpp"
-#include "tests/support/TestPaths.hpp"
 
 namespace tw::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RunThroughTwTest : public ::testing::Test {
+class RunThroughTwTest : public ThroughTwFixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tw-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    root_ = home_ / "data" / "Tidewell";
-  }
-  void TearDown() override { fs::remove_all(home_); }
-
-  std::map<std::string, std::string> environment() const {
-    std::map<std::string, std::string> variables{{"HOME", home_.string()},
-                                                 {"XDG_DATA_HOME", (home_ / "data").string()},
-                                                 {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                                                 {"PATH", "/usr/bin:/bin"},
-                                                 {"SHELL", "/bin/sh"},
-                                                 {"TW_NO_AUTOLAUNCH", "1"}};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-      if (const char* value = std::getenv(name)) variables[name] = value;
-    return variables;
-  }
+  RunThroughTwTest() : ThroughTwFixture("tw-run", {{"SHELL", "/bin/sh"}}) {}
 
   JSONValue call(const std::string& tool, const std::string& arguments) {
     const TwResult result = runTw({"call", tool, "--json", arguments}, environment());
@@ -52,9 +32,6 @@ class RunThroughTwTest : public ::testing::Test {
       return JSONValue();
     }
   }
-
-  fs::path home_;
-  fs::path root_;
 };
 
 std::string textAt(const JSONValue& value, std::initializer_list<const char*> keys) {
@@ -80,9 +57,7 @@ TEST_F(RunThroughTwTest, ListsDevicesRunsReloadsAndStopsAFakeFlutter) {
                                                                    {{"path", (home_ / "apps").string()}, {"label", "Apps"}})})}})
                              .encoded());
 
-  std::vector<std::string> childEnvironment;
-  for (const auto& [name, value] : environment()) childEnvironment.push_back(name + "=" + value);
-  const pid_t pid = testsupport::spawnProgram(std::string(TW_BINARY_DIR) + "/Tidewell/tidewell", {}, childEnvironment);
+  const pid_t pid = startTidewell();
   // A failed assertion must not leave the application running.
   struct StopsApplication {
     pid_t pid;
@@ -93,8 +68,7 @@ TEST_F(RunThroughTwTest, ListsDevicesRunsReloadsAndStopsAFakeFlutter) {
       testsupport::waitExit(pid);
     }
   } application{pid};
-  const std::string socket = (root_ / "run" / "agent.sock").string();
-  ASSERT_TRUE(testsupport::eventually([&] { return SocketPing::pingBlocking(socket, 1000); }));
+  ASSERT_TRUE(agentSocketAnswers());
 
   const JSONValue devices = call("run_devices", R"({"appId":"notes"})");
   ASSERT_NE(devices["devices"], nullptr) << devices.encoded();

@@ -9,6 +9,7 @@
 
 #include "../Bindings/BindingsFixture.hpp"
 #include "StoreServerFixture.hpp"
+#include "TWCore/CurrentEnvironment.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "TWExecution/ToolLocator.hpp"
@@ -18,8 +19,6 @@
 #include "Tidewell/Bindings/AgentSurfaceHost.hpp"
 #include "tests/support/LoopbackServer.hpp"
 #include "tests/support/TestPaths.hpp"
-
-extern char** environ;
 
 namespace tw::testing {
 namespace {
@@ -120,13 +119,6 @@ class StorePullToolsTest : public BindingsTest {
       writeFile(android(std::string("en-US/images/phoneScreenshots/") + shot), std::string("old ") + shot);
     writeFile(ios("en-US/name.txt"), "Tides");
     writeFile(ios("en-US/description.txt"), "Local description\n");
-  }
-
-  void TearDown() override {
-    if (services_) {
-      if (auto gateway = services_->agentGateway()) gateway->stop();
-    }
-    BindingsTest::TearDown();
   }
 
   static void writeScript(const fs::path& path, const std::string& text) {
@@ -355,13 +347,7 @@ class StorePullSocketTest : public StorePullToolsTest {
   // `tw call TOOL --json ARGS` against the running gateway.
   JSONValue tw(const std::string& tool, const JSONValue& arguments) {
     std::vector<std::string> argv{TW_BINARY_DIR + "/tw/tw", "call", tool, "--json", arguments.encoded()};
-    std::map<std::string, std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      std::string_view text(*entry);
-      const auto equals = text.find('=');
-      if (equals != std::string_view::npos)
-        environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-    }
+    std::map<std::string, std::string> environment = currentEnvironment();
     environment["TW_SOCKET"] = services_->paths.agentSocket().string();
     const BoundedProcess::Result ran = BoundedProcess::run(argv, std::nullopt, environment, 120);
     EXPECT_EQ(ran.exitCode, 0) << ran.stderrData << ran.stdoutData;
