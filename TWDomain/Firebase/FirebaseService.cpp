@@ -32,6 +32,18 @@ std::string quotedPlatformList(const std::set<std::string>& items) {
   return text + "]";
 }
 
+// The user's Google token for a listing; without one the listing answers that sign-in is needed.
+template <class Response>
+std::optional<std::string> signedInToken(const std::function<std::string()>& load, Response& response) {
+  try {
+    return load();
+  } catch (const std::exception& failure) {
+    response.status = FirebaseListStatus::needsReauth;
+    response.detail = signInFailureText(failure);
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::string toString(FirebaseListStatus status) {
@@ -129,16 +141,10 @@ FirebaseCliStatus FirebaseService::cliStatus() const {
 
 FirebaseProjectsResponse FirebaseService::listProjects() const {
   FirebaseProjectsResponse response;
-  std::string token;
+  const std::optional<std::string> token = signedInToken(deps_.loadUserADCToken, response);
+  if (!token) return response;
   try {
-    token = deps_.loadUserADCToken();
-  } catch (const std::exception& failure) {
-    response.status = FirebaseListStatus::needsReauth;
-    response.detail = signInFailureText(failure);
-    return response;
-  }
-  try {
-    response.projects = deps_.client->listFirebaseProjects(token, projectsPageSize);
+    response.projects = deps_.client->listFirebaseProjects(*token, projectsPageSize);
     response.status = FirebaseListStatus::ok;
   } catch (const FirebaseApiError& failure) {
     response.detail = "Firebase Mgmt API " + std::to_string(failure.status()) + ": " + failure.message();
@@ -150,16 +156,10 @@ FirebaseProjectsResponse FirebaseService::listProjects() const {
 
 AnalyticsAccountsResponse FirebaseService::listAnalyticsAccounts() const {
   AnalyticsAccountsResponse response;
-  std::string token;
+  const std::optional<std::string> token = signedInToken(deps_.loadUserADCToken, response);
+  if (!token) return response;
   try {
-    token = deps_.loadUserADCToken();
-  } catch (const std::exception& failure) {
-    response.status = FirebaseListStatus::needsReauth;
-    response.detail = signInFailureText(failure);
-    return response;
-  }
-  try {
-    response.accounts = deps_.client->listAnalyticsAccounts(token);
+    response.accounts = deps_.client->listAnalyticsAccounts(*token);
     response.status = FirebaseListStatus::ok;
   } catch (const FirebaseApiError& failure) {
     const bool missingScope =
