@@ -2,14 +2,13 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "TWCore/Localization.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWCore/TextTrim.hpp"
+#include "TWDomain/Developer/GitWorkbench.hpp"
 #include "TWDomain/Publishing/GitHubPagesPublisher.hpp"
-#include "TWExecution/BoundedProcess.hpp"
 
 namespace tw {
 
@@ -19,19 +18,6 @@ namespace {
 
 constexpr const char* kLandingGit = "/usr/bin/git";
 constexpr double kLandingGitTimeout = 30;
-
-std::map<std::string, std::string> landingGitEnvironment() {
-  const char* home = std::getenv("HOME");
-  const char* path = std::getenv("PATH");
-  return {{"GIT_TERMINAL_PROMPT", "0"},
-          {"GIT_ASKPASS", "/bin/true"},
-          {"SSH_ASKPASS", "/bin/true"},
-          {"GIT_OPTIONAL_LOCKS", "0"},
-          {"GIT_PAGER", "cat"},
-          {"LC_ALL", "C"},
-          {"HOME", home ? home : ""},
-          {"PATH", path && *path ? path : "/usr/bin:/bin:/usr/local/bin:/opt/homebrew/bin"}};
-}
 
 std::string capitalisedFirst(std::string text) {
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 32);
@@ -76,14 +62,8 @@ std::optional<LandingPageStatus::State> landingPageStateFromString(std::string_v
 namespace LandingPage {
 
 GitRun runGit(const std::string& repo, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{kLandingGit, "-C", repo};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  try {
-    const BoundedProcess::Result result = BoundedProcess::run(argv, std::nullopt, landingGitEnvironment(), kLandingGitTimeout);
-    return {result.timedOut ? 124 : result.exitCode, Regex::repairedUTF8(result.stdoutData)};
-  } catch (const std::exception&) {
-    return {127, ""};
-  }
+  const GitStatusReader::Run run = GitWorkbench::runGit(repo, arguments, kLandingGitTimeout);
+  return {run.rc, Regex::repairedUTF8(run.stdoutText)};
 }
 
 bool gitAvailable() { return ::access(kLandingGit, X_OK) == 0; }
