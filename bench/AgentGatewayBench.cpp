@@ -74,7 +74,7 @@ class BenchGateway {
 // One tools/call and its answer; the latency in microseconds, or a negative number on failure.
 double roundTrip(AgentConnection& connection, std::int64_t id) {
   const std::string frame = "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) +
-                            ",\"method\":\"tools/call\",\"params\":{\"name\":\"echo_run\",\"arguments\":{\"n\":1}}}";
+                            ",\"method\":\"tools/call\",\"params\":{\"name\":\"echo_run\",\"arguments\":{}}}";
   const auto start = Clock::now();
   if (!connection.sendFrame(frame)) return -1;
   auto answer = connection.readFrame(Clock::now() + std::chrono::seconds(30));
