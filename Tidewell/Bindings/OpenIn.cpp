@@ -110,8 +110,10 @@ void OpenIn::editor(const fs::path& folder, const std::string& preset,
   if (preset == "terminal") return terminal(folder);
   const std::optional<std::string> program = editorProgram(preset, customAppName);
   if (!program) {
+    if (preset == "custom") throw OpenInError(TW_L("Custom editor selected but no app name set.", "Open-in error"));
     throw OpenInError(preset.empty() ? TW_L("no editor is set in Settings", "Open-in error")
-                                     : TW_L("no editor program for the preset ", "Open-in error") + preset);
+                                     : TW_L("Unknown editor preset: '", "Open-in error; the preset follows") + preset +
+                                           "'");
   }
   launchDetached({located(*program), folder.string()}, folder.string());
 }

@@ -131,7 +131,16 @@ UserDefaults& userDefaultsOf(const AppServices::Environment& environment) {
 }  // namespace
 
 std::shared_ptr<AppServices> AppServices::make(TWPaths paths, Environment environment) {
-  return std::shared_ptr<AppServices>(new AppServices(std::move(paths), std::move(environment)));
+  std::shared_ptr<AppServices> services(new AppServices(std::move(paths), std::move(environment)));
+  // The cache tells the window of its changes on the main queue, holding the container weakly.
+  GitStatusCache::Deps gitDeps;
+  gitDeps.changed = [weak = std::weak_ptr<AppServices>(services), queue = services->main] {
+    queue->post([weak] {
+      if (auto self = weak.lock()) self->notify(Property::gitStatusCache);
+    });
+  };
+  services->gitStatusCache = std::make_shared<GitStatusCache>(std::move(gitDeps));
+  return services;
 }
 
 AppServices::AppServices(TWPaths pathsValue, Environment environment)
@@ -339,6 +348,10 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   loginStatus = makeLoginStatus();
   certWatchdog = std::make_shared<CertWatchdogService>(paths.root());
   updater = std::make_shared<pending::AppUpdater>();
+  notifications = std::make_shared<InProcessNotifications>();
+  gitOpChains = std::make_shared<GitOperationChains>();
+  rescanTask_ = std::make_unique<DebouncedTask>(main, environment_.debounceSleep);
+  configReloadTask_ = std::make_unique<DebouncedTask>(main, environment_.debounceSleep);
 }
 
 AppServices::~AppServices() {
@@ -346,6 +359,8 @@ AppServices::~AppServices() {
   sweepCancel->set();
   if (portfolioRefresh) portfolioRefresh->shutdown();
   configFileSource_.reset();
+  rescanTask_.reset();
+  configReloadTask_.reset();
   // Tool handlers hold the gateway box, and the gateway holds the handlers: letting go of the
   // gateway here ends that circle.
   gatewayBox->set({});
@@ -427,6 +442,15 @@ bool AppServices::configWatcherRunning() const {
 }
 std::vector<AppServices::GitActivity> AppServices::gitActivities() const {
   return main->sync([&] { return gitActivities_; });
+}
+std::set<std::string> AppServices::agentSendsInFlight() const {
+  return main->sync([&] { return agentSendsInFlight_; });
+}
+std::int64_t AppServices::runDeviceChangeCount() const {
+  return main->sync([&] { return runDeviceChangeCount_; });
+}
+std::optional<AppServices::RunDeviceChange> AppServices::lastRunDeviceChange() const {
+  return main->sync([&] { return lastRunDeviceChange_; });
 }
 std::weak_ptr<NavigationModel> AppServices::navigation() const {
   return main->sync([&] { return navigation_; });
