@@ -100,6 +100,7 @@ struct LandingPageStatus;
 struct PrivacyService;
 struct CSBatchService;
 class HandoffService;
+class ShipIosRunGuard;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -301,7 +302,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<DoctorService> doctorService;
   std::shared_ptr<LoginStatusService> loginStatus;
   std::shared_ptr<CertWatchdogService> certWatchdog;
-  std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;
+  std::shared_ptr<ShipIosRunGuard> shipIosRuns;
   std::shared_ptr<pending::AppUpdater> updater;
   const SingleInstanceGuard instanceGuard;
   const std::shared_ptr<AgentGatewayHost> gatewayHost;

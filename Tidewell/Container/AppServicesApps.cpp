@@ -14,6 +14,7 @@
 #include "TWDomain/StoreSync/PlayPullService.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "TWDomain/Release/ShipIosPipeline.hpp"
 #include "Tidewell/Container/LegacyTovrik.hpp"
 
 namespace tw {
