@@ -1,5 +1,6 @@
 // The container's construction, its observed state and the configuration snapshot.
 #include "Tidewell/Container/AppServices.hpp"
+#include "TWDomain/Release/ShipIosPipeline.hpp"
 
 #include <unistd.h>
 
@@ -163,7 +164,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
 
   // Window-facing state, the activity log and the boxes start empty; the services follow in the
   // order in which they use one another.
-  shipIosRuns = std::make_shared<pending::ShipIosRunGuard>();
+  shipIosRuns = std::make_shared<ShipIosRunGuard>();
   sweepCancel = std::make_shared<SweepCancelEvent>();
 
   bus = std::make_shared<EventBus>();

@@ -107,6 +107,7 @@ struct LandingPageStatus;
 struct PrivacyService;
 struct CSBatchService;
 class HandoffService;
+class ShipIosRunGuard;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -322,7 +323,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<DoctorService> doctorService;
   std::shared_ptr<LoginStatusService> loginStatus;
   std::shared_ptr<CertWatchdogService> certWatchdog;
-  std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;
+  std::shared_ptr<ShipIosRunGuard> shipIosRuns;
   std::shared_ptr<pending::AppUpdater> updater;
   std::shared_ptr<GitStatusCache> gitStatusCache;
   std::shared_ptr<GitOperationChains> gitOpChains;

@@ -14,6 +14,7 @@
 #include "TWDomain/StoreSync/PlayPullService.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/FlutterCreateHook.hpp"
+#include "TWDomain/Release/ShipIosPipeline.hpp"
 #include "Tidewell/Container/LegacyTovrik.hpp"
 
 namespace tw {

@@ -7,6 +7,7 @@
 #include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "TWDomain/Release/ShipIosPipeline.hpp"
 
 namespace tw {
 
