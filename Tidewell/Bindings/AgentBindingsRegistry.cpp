@@ -22,6 +22,7 @@
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "Tidewell/Bindings/SetupTools.hpp"
 #include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
@@ -153,6 +154,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(agentSessionToolNames().begin(), agentSessionToolNames().end());
     all.insert(firebaseToolNames().begin(), firebaseToolNames().end());
     all.insert(handoffToolNames().begin(), handoffToolNames().end());
+    all.insert(setupToolNames().begin(), setupToolNames().end());
     return all;
   }();
   return names;
@@ -314,6 +316,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerHandoffTools(registry, services);
   registerQuestionnaireAndReviewTools(registry, services);
   registerSigning(registry, services);
+  registerSetup(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
   registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {

@@ -6,6 +6,7 @@
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/DeployTools.hpp"
 #include "Tidewell/Bindings/HandoffTools.hpp"
+#include "Tidewell/Bindings/SetupTools.hpp"
 #include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
 
@@ -59,6 +60,7 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
       &AgentBindings::agentSessionToolNames(),
       &AgentBindings::firebaseToolNames(),
       &AgentBindings::handoffToolNames(),
+      &AgentBindings::setupToolNames(),
   };
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];
