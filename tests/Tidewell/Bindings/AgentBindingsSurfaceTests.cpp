@@ -213,6 +213,8 @@ TEST_F(SurfaceToolsTest, GuidedPromptsAndGuidesCarryTheShippedPlaybooks) {
        "# From an empty Mac to apps on both stores"},
       {"set_up_extras", "tw://guide/extras", "What else can Tidewell do for my apps?",
        "# Tidewell's optional features"},
+      {"make_an_app", "tw://guide/first-app", "I want to make an app but I'm not sure what yet.",
+       "## No idea yet? Offer three of these"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prompt);
@@ -227,6 +229,13 @@ TEST_F(SurfaceToolsTest, GuidedPromptsAndGuidesCarryTheShippedPlaybooks) {
     EXPECT_EQ(guide.mimeType, "text/markdown");
     EXPECT_EQ(guide.text, prompt.text);
   }
+
+  EXPECT_EQ(get("make_an_app", JSONValue::object({{"idea", "  a plant diary "}})).text.rfind(
+                "I want to make an app: a plant diary\n\n", 0),
+            0u);
+  const JSONValue status = JSONValue::parse(read("tw://setup/status").text);
+  EXPECT_EQ(text((*status["next"])["scope"]), "account");
+  EXPECT_EQ(JSONValue::parse(read("tw://setup/extras").text)["features"]->arrayValue()->size(), 7u);
 
   // Every playbook the prompt catalogue and the onboarding name is listed in the skills index.
   const JSONValue index = JSONValue::parse(read("tw://skills").text);
