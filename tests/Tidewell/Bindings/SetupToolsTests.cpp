@@ -49,6 +49,19 @@ TEST_F(SetupToolsTest, SetupStatusListsAppsInIdOrderAndReadsTheFilter) {
   EXPECT_EQ(callError("setup_status", JSONValue::object({{"appId", "nothing"}})).code, AgentError::Code::notFound);
 }
 
+TEST_F(SetupToolsTest, AppStepsComeFromTheReleaseChecklist) {
+  addApp({"demo", "com.example.demo", std::nullopt, std::nullopt});
+  boot();
+  const JSONValue payload = call("setup_status", JSONValue::object({{"appId", "demo"}}));
+  const JSONValue& steps = *arrayItem(*payload["apps"], 0)["steps"];
+  const JSONValue& package = arrayItem(steps, 0);
+  EXPECT_EQ(text(package["id"]), "androidPackage");
+  EXPECT_EQ(text(package["required"]), "for Android");
+  EXPECT_EQ(*package["detail"], JSONValue::object({{"blocking", true}}));
+  EXPECT_EQ(*(*package["how"])["tools"], JSONValue::array({"portfolio_rescan"}));
+  EXPECT_EQ(text(arrayItem(steps, steps.arrayValue()->size() - 1)["id"]), "iosRelease");
+}
+
 TEST_F(SetupToolsTest, ExtrasStatusReadsTheConfiguration) {
   boot();
   const JSONValue payload = call("extras_status");
