@@ -23,6 +23,7 @@
 #include "Tidewell/Container/ServiceWiring.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 #include "Tidewell/Bindings/ShipIosTool.hpp"
+#include "Tidewell/Bindings/SetupTools.hpp"
 #include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
@@ -155,6 +156,7 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(firebaseToolNames().begin(), firebaseToolNames().end());
     all.insert(handoffToolNames().begin(), handoffToolNames().end());
     all.insert(shipToolNames().begin(), shipToolNames().end());
+    all.insert(setupToolNames().begin(), setupToolNames().end());
     return all;
   }();
   return names;
@@ -317,6 +319,7 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerQuestionnaireAndReviewTools(registry, services);
   registerSigning(registry, services);
   registerShipTools(registry, services);
+  registerSetup(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
   registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {

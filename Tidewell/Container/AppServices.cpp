@@ -535,6 +535,8 @@ std::map<std::string, std::string> AppServices::skillEnvironment(const fs::path&
 
 fs::path AppServices::twExecutable() const { return environment_.executableDirectory / "tw"; }
 
+fs::path AppServices::resourcesFolder() const { return *environment_.resourcesFolder; }
+
 std::optional<fs::path> AppServices::bundledSkillsDirectory() const {
   return BundledSkills::bundledSkillsDirectory(*environment_.resourcesFolder);
 }

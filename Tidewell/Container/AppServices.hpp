@@ -529,6 +529,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
 
   std::filesystem::path twExecutable() const;
   std::optional<std::filesystem::path> bundledSkillsDirectory() const;
+  // The application's resources: the shipped skills' two roots lie in it.
+  std::filesystem::path resourcesFolder() const;
   // The build's version as the gateway and the helper compare it.
   std::string bundleVersion() const;
 

@@ -7,6 +7,7 @@
 #include "Tidewell/Bindings/DeployTools.hpp"
 #include "Tidewell/Bindings/HandoffTools.hpp"
 #include "Tidewell/Bindings/ShipIosTool.hpp"
+#include "Tidewell/Bindings/SetupTools.hpp"
 #include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
 
@@ -61,6 +62,7 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
       &AgentBindings::firebaseToolNames(),
       &AgentBindings::handoffToolNames(),
       &AgentBindings::shipToolNames(),
+      &AgentBindings::setupToolNames(),
   };
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];
