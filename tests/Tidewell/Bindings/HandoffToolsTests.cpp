@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "BindingsFixture.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/Reviews/CSBatchService.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 
 namespace tw::testing {
@@ -125,6 +127,21 @@ TEST_F(HandoffToolsTest, InjectingIntoCodexNeedsDestructiveActionsAllowed) {
   const AgentError denied = callError("handoff_start", JSONValue::object({{"appId", "tides"}, {"feature", "gpt_image2"}}));
   EXPECT_EQ(denied.code, AgentError::Code::denied);
   EXPECT_EQ(denied.detail.at("reason"), JSONValue("destructive_disabled"));
+}
+
+// The services that wait on a skill prompt get the shipped skill's, and say when it is not shipped.
+TEST_F(HandoffToolsTest, BatchDraftingAndTheCompetitorMemoUseTheShippedSkills) {
+  shipSkill("kel-competitor-analysis");
+  boot();
+  const auto memo = services_->competitorsService->memoPrompt("tides", project());
+  EXPECT_TRUE(memo.skillAvailable);
+  EXPECT_EQ(memo.prompt.rfind("/kel-competitor-analysis\n\nApp: tides  (package=com.example.tides)\nRead `", 0), 0u);
+
+  const CSBatchService::PromptText batch = services_->csBatch->deps.buildPrompt("tides", project(), "com.example.tides");
+  EXPECT_FALSE(batch.skillAvailable);
+  const BatchDraftResult drafted = services_->csBatch->draftOne("tides");
+  EXPECT_FALSE(drafted.ok);
+  EXPECT_EQ(drafted.error, "/kel-app-store-review-reply is missing from the bundled skills \u2014 reinstall Tidewell");
 }
 
 class HandoffSocketTest : public HandoffToolsTest {};
