@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TWCore/TWError.hpp"
 #include "TWDomain/Handoffs/CodexReferenceImages.hpp"
+#include "TWDomain/Handoffs/ReferenceImageStaging.hpp"
+#include "agent-protocol/AgentError.hpp"
 #include "tests/support/TestFiles.hpp"
 #include "tests/support/TestImages.hpp"
 
@@ -107,6 +110,64 @@ TEST(CodexReferenceImages, ALinkedStateFolderCannotCarryCopiesOutOfTheProject) {
   fs::create_directory_symlink(elsewhere.path, project.path / ".tovrik");
   EXPECT_EQ(stagingErrorOf({{"a.png", testsupport::pngOfSize(2, 2)}}, project.path), "path escapes allowed root");
   EXPECT_TRUE(fs::is_empty(elsewhere.path));
+}
+
+TEST(ReferenceImageStaging, CopiesEachGroupIntoItsOwnFolder) {
+  TempDir project;
+  TempDir pictures;
+  testsupport::writeText(pictures.path / "home.png", testsupport::pngOfSize(10, 20));
+  testsupport::writeText(project.path / "design/shot.jpg", testsupport::jpegOfSize(4, 4));
+  const JSONValue groups = JSONValue::array(
+      {JSONValue::object({{"label", "iPhone"}, {"slot", "iphone69Screenshots"},
+                          {"paths", JSONValue::array({(pictures.path / "home.png").string(), "design/shot.jpg"})}}),
+       JSONValue::object({{"label", 3}, {"paths", JSONValue::array()}}),
+       JSONValue::object({{"paths", JSONValue::array({(pictures.path / "home.png").string()})}})});
+
+  EXPECT_EQ(ReferenceImageStaging::stage(nullptr, project.path, kStagingNow), JSONValue::object({{"kind", "gpt-image2"}}));
+  const JSONValue summary = ReferenceImageStaging::stage(&groups, project.path, kStagingNow);
+  const fs::path first = CodexReferenceImages::root(project.path) / "1750000000123";
+  const fs::path second = CodexReferenceImages::root(project.path) / "1750000000124";
+  EXPECT_EQ(summary,
+            JSONValue::object(
+                {{"kind", "gpt-image2"},
+                 {"references",
+                  JSONValue::array(
+                      {JSONValue::object({{"slot", "iphone69Screenshots"},
+                                          {"label", "iPhone"},
+                                          {"files", JSONValue::array({(first / "01_home.png").string(),
+                                                                      (first / "02_shot.jpg").string()})}}),
+                       JSONValue::object({{"slot", JSONValue()}, {"label", 3}, {"files", JSONValue::array()}}),
+                       JSONValue::object({{"slot", JSONValue()},
+                                          {"label", JSONValue()},
+                                          {"files", JSONValue::array({(second / "01_home.png").string()})}})})}}));
+}
+
+TEST(ReferenceImageStaging, ARefusedCallLeavesNothingBehind) {
+  TempDir project;
+  TempDir pictures;
+  testsupport::writeText(pictures.path / "good.png", testsupport::pngOfSize(2, 2));
+  testsupport::writeText(pictures.path / "notes.png", "text");
+  ::mkfifo((pictures.path / "pipe.png").c_str(), 0600);
+  const auto refusal = [&](const std::vector<std::vector<std::string>>& groups) {
+    JSONValue list = JSONValue::array();
+    for (const auto& paths : groups) {
+      JSONValue files = JSONValue::array();
+      for (const std::string& path : paths) files.push((pictures.path / path).string());
+      list.push(JSONValue::object({{"paths", files}}));
+    }
+    try {
+      ReferenceImageStaging::stage(&list, project.path, kStagingNow);
+    } catch (const AgentError& error) {
+      EXPECT_EQ(error.detail.at("field"), JSONValue("params.referenceImages"));
+      return error.message;
+    }
+    return std::string("(staged)");
+  };
+  EXPECT_EQ(refusal({{"good.png", "missing.png"}, {"pipe.png"}}),
+            "unreadable reference image(s): " + (pictures.path / "missing.png").string() + ", " +
+                (pictures.path / "pipe.png").string());
+  EXPECT_EQ(refusal({{"good.png"}, {"good.png", "notes.png"}}), "notes.png is not a readable image");
+  EXPECT_TRUE(fs::is_empty(CodexReferenceImages::root(project.path)));
 }
 
 }  // namespace
