@@ -13,11 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
-using Upload = CodexReferenceImages::Upload;
+using ReferenceUpload = CodexReferenceImages::Upload;
 
 const std::chrono::system_clock::time_point kStagingNow{std::chrono::milliseconds(1750000000123)};
 
-std::string stagingErrorOf(const std::vector<Upload>& uploads, const fs::path& project) {
+std::string referenceStagingErrorOf(const std::vector<ReferenceUpload>& uploads, const fs::path& project) {
   try {
     CodexReferenceImages::stage(uploads, project, kStagingNow);
   } catch (const std::exception& error) {
@@ -51,7 +51,7 @@ TEST(CodexReferenceImages, StagedNamesAreNumberedCleanAndKeepTheChosenExtension)
 
 TEST(CodexReferenceImages, StagesReadableImagesIntoAFolderPerCall) {
   TempDir project;
-  const std::vector<Upload> uploads{{"shots/Home Screen.png", testsupport::pngOfSize(30, 60)},
+  const std::vector<ReferenceUpload> uploads{{"shots/Home Screen.png", testsupport::pngOfSize(30, 60)},
                                     {"photo.heic", testsupport::jpegOfSize(8, 4)},
                                     {"x.png", testsupport::gifHeader(5, 6)},
                                     {std::nullopt, testsupport::webpHeader(7, 9)}};
@@ -82,11 +82,11 @@ TEST(CodexReferenceImages, RefusesWhatItCannotStage) {
   std::string exactlyMax(CodexReferenceImages::maxBytes, '\0');
   exactlyMax.replace(0, png.size(), png);
   struct Case {
-    std::vector<Upload> uploads;
+    std::vector<ReferenceUpload> uploads;
     std::string message;
   };
   const std::vector<Case> cases{
-      {std::vector<Upload>(25, Upload{"a.png", png}), "too many reference images (max 24)"},
+      {std::vector<ReferenceUpload>(25, ReferenceUpload{"a.png", png}), "too many reference images (max 24)"},
       {{{"shot.png", ""}}, "shot.png is empty"},
       {{{std::nullopt, ""}}, "file is empty"},
       {{{"big.png", exactlyMax + "x"}}, "big.png exceeds 25 MiB"},
@@ -94,13 +94,13 @@ TEST(CodexReferenceImages, RefusesWhatItCannotStage) {
       {{{"anim.gif", testsupport::gifHeader(3, 3)}}, "unsupported image type for anim.gif"},
       {{{"folder/sub/pic.bmp", "BM not an image"}}, "folder/sub/pic.bmp is not a readable image"},
   };
-  for (const Case& c : cases) EXPECT_EQ(stagingErrorOf(c.uploads, project.path), c.message);
+  for (const Case& c : cases) EXPECT_EQ(referenceStagingErrorOf(c.uploads, project.path), c.message);
   EXPECT_FALSE(fs::exists(CodexReferenceImages::root(project.path)));
 
-  EXPECT_EQ(stagingErrorOf(std::vector<Upload>(24, Upload{"a.png", png}), project.path), "(staged)");
-  EXPECT_EQ(stagingErrorOf({{"edge.png", exactlyMax}}, project.path), "(staged)");
+  EXPECT_EQ(referenceStagingErrorOf(std::vector<ReferenceUpload>(24, ReferenceUpload{"a.png", png}), project.path), "(staged)");
+  EXPECT_EQ(referenceStagingErrorOf({{"edge.png", exactlyMax}}, project.path), "(staged)");
   // The first failure stops the call; what was written before it stays.
-  EXPECT_EQ(stagingErrorOf({{"ok.png", png}, {"bad.png", "text"}}, project.path), "bad.png is not a readable image");
+  EXPECT_EQ(referenceStagingErrorOf({{"ok.png", png}, {"bad.png", "text"}}, project.path), "bad.png is not a readable image");
   EXPECT_TRUE(fs::exists(CodexReferenceImages::root(project.path) / "1750000000123/01_ok.png"));
 }
 
@@ -108,7 +108,7 @@ TEST(CodexReferenceImages, ALinkedStateFolderCannotCarryCopiesOutOfTheProject) {
   TempDir project;
   TempDir elsewhere;
   fs::create_directory_symlink(elsewhere.path, project.path / ".tovrik");
-  EXPECT_EQ(stagingErrorOf({{"a.png", testsupport::pngOfSize(2, 2)}}, project.path), "path escapes allowed root");
+  EXPECT_EQ(referenceStagingErrorOf({{"a.png", testsupport::pngOfSize(2, 2)}}, project.path), "path escapes allowed root");
   EXPECT_TRUE(fs::is_empty(elsewhere.path));
 }
 
