@@ -191,7 +191,7 @@ JSONValue HandoffInputs::stage(const std::string& feature, const std::optional<A
                                const Params& params) const {
   const auto stager = featureStagers().find(feature);
   if (stager == featureStagers().end()) return JSONValue();
-  return stager->second(*this, Request{feature, app, root, params});
+  return stager->second(*this, StagingRequest{feature, app, root, params});
 }
 
 }  // namespace tw
