@@ -9,6 +9,7 @@
 #include "TWCore/BundledSkills.hpp"
 #include "TWCore/TWConfig.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Bindings/HandoffTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "agent-protocol/AgentLanguage.hpp"
 #include "agent-protocol/NearMiss.hpp"
@@ -233,8 +234,10 @@ std::string checkOnAppsPromptText(const std::optional<std::string>& appId, const
 }
 
 PromptGetter makePromptGetter(AppServices& services) {
-  return [resolver = detail::AppResolver{services.scanner, services.configStore}](
-             const std::string& name, const JSONValue& arguments) -> PromptResult {
+  HandoffToolDeps handoffDeps;
+  handoffDeps.resolver = detail::AppResolver{services.scanner, services.configStore};
+  handoffDeps.handoffs = services.handoffs;
+  return [handoffDeps](const std::string& name, const JSONValue& arguments) -> PromptResult {
     try {
       if (const MCP::PromptDescriptor* prompt = PromptCatalog::prompt(name)) {
         const std::string language = promptLanguage();
@@ -250,11 +253,8 @@ PromptGetter makePromptGetter(AppServices& services) {
         }
         return {prompt->description, std::move(text)};
       }
-      if (PromptCatalog::feature(name)) {
-        if (auto appId = givenText(arguments, "appId")) resolver.resolve(*appId);
-        // The hand-off prompts are built by the hand-off service, not part of the application yet.
-        throw ServiceUnavailable("Hand-off prompts");
-      }
+      if (const auto* feature = PromptCatalog::feature(name))
+        return {feature->description, featurePromptText(handoffDeps, name, arguments)};
     } catch (const ServiceUnavailable&) {
       throw notWiredError(name);
     }

@@ -286,6 +286,7 @@ void registerHandoffTools(ToolRegistry& registry, AppServices& services) {
   bindTool(registry, "handoff_clear", handoffClearHandler(deps));
   bindTool(registry, "handoff_status", handoffStatusHandler(deps));
   bindTool(registry, "handoff_wait", handoffWaitHandler(deps));
+  bindTool(registry, "prompt_get", promptGetHandler(deps));
 }
 
 void registerAnalyticsTools(ToolRegistry& registry, AppServices& services) {

@@ -31,6 +31,7 @@
 #include "TWIntegrations/GooglePlay/PlayInsightsGCS.hpp"
 #include "TWIntegrations/GooglePlay/PlayInsightsCsvCache.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
+#include "Tidewell/Container/ContextHooks.hpp"
 #include "Tidewell/Container/HealthWiring.hpp"
 #include "Tidewell/Container/PrivacyWiring.hpp"
 #include "Tidewell/Container/HandoffWiring.hpp"
@@ -302,7 +303,30 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
       CompetitorsWiring::service(configSnapshot, transport, endpoints.iTunes, paths.root() / "competitor-cache");
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
                                                     headlessPanels());
-  handoffs = HandoffWiring::make({configSnapshot, projectLanes, promptDelivery, claudeRegistry, codexRegistry, toolLocator});
+  {
+    HandoffWiring::Inputs inputs;
+    inputs.config = configSnapshot;
+    inputs.lanes = projectLanes;
+    inputs.delivery = promptDelivery;
+    inputs.claudeRegistry = claudeRegistry;
+    inputs.codexRegistry = codexRegistry;
+    inputs.locator = toolLocator;
+    inputs.configStore = configStore;
+    inputs.competitors = competitorsService;
+    const fs::path resources = environment_.resourcesFolder.value_or(fs::path());
+    inputs.resourcesFolder = resources;
+    const PortfolioAggregates::Deps aggregates =
+        HealthWiring::aggregatesDeps(scanner, paths.root(), {admobService, playInsightsService, dauPortfolio});
+    inputs.rankedApps = [aggregates] {
+      return ContextHooks::rankedAppsJSON([&] { return PortfolioAggregates::collect(aggregates); },
+                                          [](const PortfolioAggregates& collected) { return collected.rankedApps(); },
+                                          [](const auto& app) { return app.json(); });
+    };
+    inputs.digestSummary = [aggregates] { return PortfolioAggregates::collect(aggregates).json(); };
+    handoffs = HandoffWiring::make(std::move(inputs));
+    HandoffWiring::wireSkillPrompts(*csBatch, *competitorsService, promptDelivery, configSnapshot,
+                                    resources);
+  }
   runCoordinator = std::make_shared<RunCoordinator>(*flutterRunner, bus.get());
   storeStateRefresh = std::make_shared<StoreStateRefreshFlow>(StoreStateRefreshWiring::deps(
       ascClient, playClient, [box = rescanBox] { box->get()(); },
