@@ -338,7 +338,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
       DoctorService::Deps{paths.root(), DoctorReportRunner::runReportFunction(std::move(doctorInputs))});
   loginStatus = makeLoginStatus();
   certWatchdog = std::make_shared<CertWatchdogService>(paths.root());
-  updater = std::make_shared<pending::AppUpdater>();
+  makeUpdater();
 }
 
 AppServices::~AppServices() {

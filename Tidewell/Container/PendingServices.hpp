@@ -72,7 +72,6 @@ struct PullService : Service {
 
 TW_PENDING_SERVICE(ScreenshotOrderService, "Screenshot order");
 TW_PENDING_SERVICE(CrashesService, "Crashes");
-TW_PENDING_SERVICE(AppUpdater, "Updates");
 
 // Nothing ships to iOS while the pipeline is not built.
 struct ShipIosRunGuard : Service {
