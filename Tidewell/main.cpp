@@ -173,6 +173,8 @@ int main(int argc, char** argv) {
 
   int status = 0;
   queue->post([&] {
+    // Headless, releases are learnt of when an agent asks (system_update check), not in the background.
+    services->startUpdater(false);
     services->boot();
     const auto phase = services->phase();
     if (phase.kind == tw::AppServices::Phase::Kind::blocked) {

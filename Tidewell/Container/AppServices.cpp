@@ -377,6 +377,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   gitOpChains = std::make_shared<GitOperationChains>();
   rescanTask_ = std::make_unique<DebouncedTask>(main, environment_.debounceSleep);
   configReloadTask_ = std::make_unique<DebouncedTask>(main, environment_.debounceSleep);
+  makeUpdater();
 }
 
 AppServices::~AppServices() {

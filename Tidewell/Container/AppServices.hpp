@@ -17,6 +17,8 @@
 #include "Platform/UserDefaults.hpp"
 #include "TWCore/APICounter.hpp"
 #include "TWDomain/Legacy/LegacyRuntimeImporter.hpp"
+#include "TWDomain/Legacy/ParityReport.hpp"
+#include "TWDomain/Updates/AppUpdater.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWCore/EventBus.hpp"
 #include "TWCore/ISODate.hpp"
@@ -329,6 +331,9 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<GitOperationChains> gitOpChains;
   // "twGitStatusChanged" and "twAggregatorSnapshotUpdated" for the screens that show them.
   std::shared_ptr<InProcessNotifications> notifications;
+  std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;
+  std::shared_ptr<UpdateFeed> updateFeed;
+  std::shared_ptr<AppUpdater> updater;
   const SingleInstanceGuard instanceGuard;
   const std::shared_ptr<AgentGatewayHost> gatewayHost;
 
@@ -501,8 +506,11 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::vector<std::pair<std::filesystem::path, LegacyRuntimeImporter::Report>> importLegacyRuntime();
   // Blocking: runs git in the GitHub Pages clone; callers stay off the main thread.
   LandingPageStatus landingPageStatus(const AppSummary& app);
-  // The earlier-tool parity report is not built yet: it throws ServiceUnavailable.
-  void iosParityReport(const AppSummary& app);
+  // One app's cached store and AdMob data beside the earlier tool's; reads files off the caller's thread.
+  ParityReport::Document iosParityReport(const AppSummary& app);
+  // The launch step of the self-updater: tidies its folder, reads the staged copy and installs a
+  // staged copy when the application ends; `periodicChecks` also starts the feed's own checks.
+  void startUpdater(bool periodicChecks);
   // Opens the folder in the editor chosen in Settings; when that fails, says so and shows the
   // folder instead. Returns at once.
   void openInEditor(const std::string& folder);
@@ -568,6 +576,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::map<std::string, std::string> pullEnvironment() const;
   // The Logins owner over the login probes' wiring.
   std::shared_ptr<LoginStatusService> makeLoginStatus();
+  void makeUpdater();
+  std::atomic<bool> relaunchAfterExit_{false};
 
   // Main-queue bodies of the public operations.
   void bootOnMain();

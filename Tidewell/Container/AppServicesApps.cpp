@@ -166,9 +166,6 @@ LandingPageStatus AppServices::landingPageStatus(const AppSummary& app) {
                              pages ? pages->baseUrl : std::string());
 }
 
-void AppServices::iosParityReport(const AppSummary&) {
-  throw ServiceUnavailable(TW_L("Parity report", "Name of a feature"));
-}
 
 void AppServices::openInEditor(const std::string& folder) {
   main->sync([&] {

@@ -72,7 +72,6 @@ struct PullService : Service {
 
 TW_PENDING_SERVICE(ScreenshotOrderService, "Screenshot order");
 TW_PENDING_SERVICE(CrashesService, "Crashes");
-TW_PENDING_SERVICE(AppUpdater, "Updates");
 
 // The window's agent panels; headless there are none.
 struct TerminalPanelManager : Service {
