@@ -10,7 +10,7 @@
 
 #include "Tidewell/Window/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Controls/HoverPressButton.hpp"
-#include "Tidewell/Window/Controls/SmallControls.hpp"
+#include "Tidewell/Window/Controls/DisclosureChevron.hpp"
 
 namespace tw {
 

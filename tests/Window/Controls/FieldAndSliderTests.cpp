@@ -1,11 +1,12 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include "ControlsFixture.hpp"
+#include "Tidewell/Window/Controls/DisclosureChevron.hpp"
 #include "Tidewell/Window/Controls/FieldChrome.hpp"
 #include "Tidewell/Window/Controls/HoverPressButton.hpp"
-#include "Tidewell/Window/Controls/SmallControls.hpp"
 #include "Tidewell/Window/Controls/TWDisclosureGroup.hpp"
 #include "Tidewell/Window/Controls/TWProgressView.hpp"
 #include "Tidewell/Window/Controls/TWSlider.hpp"
@@ -118,6 +119,25 @@ TEST_F(SliderTest, AClickJumpsToItsPositionAndADisabledSliderOnlyGrowsItsThumb) 
 
   *rollout.value = 400;  // a bound value outside the range draws at the nearer end
   EXPECT_EQ(slider->thumbRect().left(), travel);
+}
+
+TEST_F(SliderTest, AssistiveTechnologyReadsTheValueInTheUsersLocaleAndAdjustsByTheDelta) {
+  CountingCell<double> rollout(52.5);
+  auto* slider = add(new TWSlider(rollout.binding(), 5, 100, 5.0));
+  showHost();
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(slider);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("52,5"));
+  QLocale::setDefault(previous);
+  ASSERT_NE(element->actionInterface(), nullptr);
+  element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_EQ(*rollout.value, 60);  // 57.5 snaps half away from zero
+  element->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+  EXPECT_EQ(*rollout.value, 55);
+  element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(*rollout.value, 55);
 }
 
 TEST_F(SliderTest, TheStepperStopsAtItsBoundsAndLandsExactlyOnThem) {
