@@ -197,6 +197,13 @@ TEST_F(SliderTest, TheWholeDisclosureHeaderTogglesAndTheSystemSettingShortensThe
   EXPECT_FALSE(group->expanded());
   EXPECT_EQ(group->lastToggleAnimation(), Motion::quick);
   EXPECT_EQ(group->chevron().lastAnimation(), Motion::quick);  // the chevron still turns
+
+  AnimatedValue::setAnimationsEnabled(true);
+  group->toggle();
+  group->toggle();  // closing while it still fades in: the content fades out, then leaves
+  EXPECT_FALSE(group->expanded());
+  EXPECT_TRUE(group->content()->isVisible());
+  EXPECT_TRUE(pumpUntil([&] { return !group->content()->isVisible(); }));
 }
 
 }  // namespace
