@@ -150,6 +150,7 @@ TEST_F(SliderTest, TheStepperStopsAtItsBoundsAndLandsExactlyOnThem) {
   EXPECT_TRUE(stepper->plusButton()->isEnabled());
   EXPECT_EQ(stepper->minusButton()->accessibleName(), QStringLiteral("Decrease"));
   EXPECT_EQ(stepper->minusButton()->size(), QSize(26, 22));
+  EXPECT_LE(stepper->minusButton()->parentWidget()->height(), 24);
   *launches.value = 48;
   stepper->refresh();
   QTest::mouseClick(stepper->plusButton(), Qt::LeftButton);
