@@ -74,7 +74,7 @@ class BenchGateway {
 // One tools/call and its answer; the latency in microseconds, or a negative number on failure.
 double roundTrip(AgentConnection& connection, std::int64_t id) {
   const std::string frame = "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) +
-                            ",\"method\":\"tools/call\",\"params\":{\"name\":\"echo_run\",\"arguments\":{\"n\":1}}}";
+                            ",\"method\":\"tools/call\",\"params\":{\"name\":\"echo_run\",\"arguments\":{}}}";
   const auto start = Clock::now();
   if (!connection.sendFrame(frame)) return -1;
   auto answer = connection.readFrame(Clock::now() + std::chrono::seconds(30));
@@ -123,26 +123,34 @@ class PlainEchoServer {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path_.data(), path_.size());
     ::bind(listenFD_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(listenFD_, 16);
+    ::listen(listenFD_, 64);
     server_ = std::thread([this] {
-      const int fd = ::accept4(listenFD_, nullptr, nullptr, SOCK_CLOEXEC);
-      std::string pending;
-      char buffer[65536];
+      // One thread per connection, each echoing on the thread that read it.
       for (;;) {
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got <= 0) break;
-        pending.append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-          ::send(fd, pending.data(), end + 1, MSG_NOSIGNAL);
-          pending.erase(0, end + 1);
-        }
+        const int fd = ::accept4(listenFD_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) break;
+        echoers_.emplace_back([fd] { echoLines(fd); });
       }
-      ::close(fd);
     });
+  }
+  static void echoLines(int fd) {
+    std::string pending;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      pending.append(buffer, static_cast<std::size_t>(got));
+      for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        ::send(fd, pending.data(), end + 1, MSG_NOSIGNAL);
+        pending.erase(0, end + 1);
+      }
+    }
+    ::close(fd);
   }
   ~PlainEchoServer() {
     ::shutdown(listenFD_, SHUT_RDWR);
     server_.join();
+    for (auto& echoer : echoers_) echoer.join();
     ::close(listenFD_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -154,6 +162,7 @@ class PlainEchoServer {
   std::string path_;
   int listenFD_ = -1;
   std::thread server_;
+  std::vector<std::thread> echoers_;
 };
 
 void BM_PlainEchoServer(benchmark::State& state) {
@@ -175,17 +184,18 @@ void BM_PlainEchoServer(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainEchoServer)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
-void BM_ThirtyTwoConnections(benchmark::State& state) {
+// Each of 32 connections calls in turn at the same time; the latencies of every call.
+template <typename Server>
+void thirtyTwoConnections(benchmark::State& state, Server& server) {
   constexpr int connections = 32;
   constexpr int callsEach = 200;
-  BenchGateway gateway;
   std::vector<double> latencies;
   for (auto _ : state) {
     std::vector<std::vector<double>> perThread(connections);
     std::vector<std::thread> threads;
     for (int t = 0; t < connections; ++t) {
       threads.emplace_back([&, t] {
-        auto connection = AgentConnection::connect(gateway.path());
+        auto connection = AgentConnection::connect(server.path());
         for (int i = 1; i <= callsEach; ++i) {
           double micros = roundTrip(connection, i);
           if (micros >= 0) perThread[static_cast<std::size_t>(t)].push_back(micros);
@@ -198,6 +208,18 @@ void BM_ThirtyTwoConnections(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(latencies.size()));
   reportPercentiles(state, latencies);
 }
+
+void BM_ThirtyTwoConnections(benchmark::State& state) {
+  BenchGateway gateway;
+  thirtyTwoConnections(state, gateway);
+}
 BENCHMARK(BM_ThirtyTwoConnections)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor for the figure above: the same 32 callers against the plain echo server.
+void BM_ThirtyTwoConnectionsPlainEcho(benchmark::State& state) {
+  PlainEchoServer server;
+  thirtyTwoConnections(state, server);
+}
+BENCHMARK(BM_ThirtyTwoConnectionsPlainEcho)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

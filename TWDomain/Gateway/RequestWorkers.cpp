@@ -1,33 +1,46 @@
 #include "TWDomain/Gateway/RequestWorkers.hpp"
 
+#include <semaphore>
 #include <thread>
 
 namespace tw {
 
+struct RequestWorkers::IdleWorker {
+  std::binary_semaphore handedOver{0};
+  std::function<void()> task;  // empty when the worker is told to end
+};
+
 RequestWorkers::RequestWorkers(int maxIdle) : state_(std::make_shared<State>()) { state_->maxIdle = maxIdle; }
 
 RequestWorkers::~RequestWorkers() {
+  std::vector<IdleWorker*> idle;
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
+    idle.swap(state_->idle);
   }
-  state_->wake.notify_all();
+  for (IdleWorker* worker : idle) worker->handedOver.release();
 }
 
 int RequestWorkers::idleCount() const {
   std::lock_guard lock(state_->mutex);
-  return state_->idle;
+  return static_cast<int>(state_->idle.size());
 }
 
 void RequestWorkers::run(std::function<void()> task) {
+  IdleWorker* worker = nullptr;
   {
     std::lock_guard lock(state_->mutex);
-    // Every queued task has an idle thread of its own to take it, so none ever waits.
-    if (!state_->stopping && state_->idle > static_cast<int>(state_->queue.size())) {
-      state_->queue.push_back(std::move(task));
-      state_->wake.notify_one();
-      return;
+    if (!state_->stopping && !state_->idle.empty()) {
+      worker = state_->idle.back();
+      state_->idle.pop_back();
     }
+  }
+  if (worker) {
+    // Taken off the idle list, the worker belongs to this call until it is released.
+    worker->task = std::move(task);
+    worker->handedOver.release();
+    return;
   }
   std::thread([state = state_, task = std::move(task)]() mutable {
     task();
@@ -37,19 +50,18 @@ void RequestWorkers::run(std::function<void()> task) {
 }
 
 void RequestWorkers::serve(const std::shared_ptr<State>& state) {
-  std::unique_lock lock(state->mutex);
+  IdleWorker self;
   for (;;) {
-    if (state->stopping || state->idle >= state->maxIdle) return;
-    ++state->idle;
-    state->wake.wait(lock, [&] { return !state->queue.empty() || state->stopping; });
-    --state->idle;
-    if (state->queue.empty()) return;
-    std::function<void()> task = std::move(state->queue.front());
-    state->queue.pop_front();
-    lock.unlock();
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->stopping || static_cast<int>(state->idle.size()) >= state->maxIdle) return;
+      state->idle.push_back(&self);
+    }
+    self.handedOver.acquire();
+    if (!self.task) return;
+    std::function<void()> task = std::move(self.task);
+    self.task = nullptr;
     task();
-    task = nullptr;
-    lock.lock();
   }
 }
 

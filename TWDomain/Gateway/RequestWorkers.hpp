@@ -1,9 +1,8 @@
 #pragma once
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tw {
 
@@ -23,11 +22,12 @@ class RequestWorkers {
   int idleCount() const;
 
  private:
+  struct IdleWorker;
   struct State {
     mutable std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> queue;
-    int idle = 0;
+    // Each idle thread waits on a wake-up of its own, so handing a task over wakes exactly that
+    // thread and it never has to take this mutex again to pick the task up.
+    std::vector<IdleWorker*> idle;
     int maxIdle = 0;
     bool stopping = false;
   };

@@ -222,6 +222,13 @@ GoogleAccessToken GoogleCreds::obtain(const std::string& key, const std::filesys
   std::uint64_t generation = 0;
   {
     std::lock_guard lock(mutex_);
+    // An exchange that finished since the cache was read has stored its token: use it rather
+    // than starting a second exchange.
+    if (auto cached = cache_.find(key); cached != cache_.end() && now_() < cached->second.expiry - expiryMargin) {
+      if (auto recorded = cacheStamps_.find(key); recorded != cacheStamps_.end() && recorded->second == stamp) {
+        return cached->second;
+      }
+    }
     if (auto it = mintsInFlight_.find(key); it != mintsInFlight_.end()) {
       running = it->second;
     } else {
