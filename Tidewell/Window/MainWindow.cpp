@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "Platform/UserDefaults.hpp"
@@ -11,9 +10,9 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/AXID.hpp"
+#include "Tidewell/Window/AppDelegate.hpp"
 #include "Tidewell/Window/MainQueueBridge.hpp"
 #include "Tidewell/Window/NavigationModel.hpp"
-#include "Tidewell/Window/QuitConfirmation.hpp"
 #include "Tidewell/Window/RootView.hpp"
 #include "Tidewell/Window/SheetGuard.hpp"
 
@@ -77,7 +76,13 @@ void MainWindow::buildMenus() {
   auto* quit = app->addAction(menuText(localized("Quit")));
   quit->setObjectName(QStringLiteral("menu-quit"));
   quit->setShortcut(QKeySequence::Quit);
-  connect(quit, &QAction::triggered, this, [this] { close(); });
+  connect(quit, &QAction::triggered, this, [this] {
+    if (auto* delegate = AppDelegate::shared()) {
+      delegate->requestQuit();
+    } else {
+      close();
+    }
+  });
 
   auto* file = menuBar()->addMenu(menuText(localized("File")));
   importLegacy_ = addCommand(file, menuText(localized("Import tovrik State…")), QStringLiteral("menu-import-tovrik"), {},
@@ -141,19 +146,21 @@ bool MainWindow::confirmQuit() {
   const auto labels = context_.services->runningWork();
   if (labels.empty()) return true;
   if (askQuit) return askQuit(labels);
-  QMessageBox question(this);
-  question.setObjectName(QStringLiteral("quit-confirmation"));
-  question.setIcon(QMessageBox::Warning);
-  question.setText(menuText(QuitConfirmation::message(labels.size())));
-  question.setInformativeText(menuText(QuitConfirmation::informative(labels)));
-  auto* keep = question.addButton(menuText(localized("Keep Running")), QMessageBox::RejectRole);
-  auto* quit = question.addButton(menuText(localized("Quit Anyway")), QMessageBox::DestructiveRole);
-  question.setDefaultButton(keep);
-  question.exec();
-  return question.clickedButton() == quit;
+  return AppDelegate::presentQuitAlert(labels);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (auto* delegate = AppDelegate::shared()) {
+    // Without a way back to a hidden window (a tray icon), closing it is a quit, asked like one.
+    if (!delegate->canReopenWithoutWindow()) {
+      event->ignore();
+      delegate->requestQuit();
+      return;
+    }
+    event->accept();
+    if (delegate->shouldTerminateAfterLastWindowClosed()) delegate->requestQuit();
+    return;
+  }
   // The window is the application's only one: closing it is a quit, asked like one.
   if (!confirmQuit()) {
     event->ignore();

@@ -87,8 +87,9 @@ QLabel* makeStatusBadge(const QString& text, Tone tone, QWidget* parent) {
 
 void setStatusBadge(QLabel* badge, const QString& text, Tone tone) {
   const QColor colour = toneColor(tone);
-  QColor fill = colour;
-  fill.setAlphaF(0.15f);
+  // A neutral badge has no tint of its own: the primary colour at 7 % behind secondary text.
+  QColor fill = tone == Tone::neutral ? QApplication::palette().color(QPalette::WindowText) : colour;
+  fill.setAlphaF(tone == Tone::neutral ? 0.07f : 0.14f);
   badge->setText(text);
   badge->setProperty("twTone", static_cast<int>(tone));
   badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 1px 7px;"

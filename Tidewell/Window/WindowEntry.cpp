@@ -1,6 +1,8 @@
 #include "Tidewell/Window/WindowEntry.hpp"
 
 #include <QApplication>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
 
 #include <clocale>
 #include <cstdio>
@@ -8,9 +10,11 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "TWCore/TWLog.hpp"
+#include "Tidewell/Window/AppDelegate.hpp"
 #include "Tidewell/Window/MainQueueBridge.hpp"
 #include "Tidewell/Window/MainWindow.hpp"
 #include "Tidewell/Window/NavigationModel.hpp"
+#include "Tidewell/Window/SymbolIcons.hpp"
 #include "Tidewell/Window/Theme.hpp"
 #include "Tidewell/Window/ToastCenter.hpp"
 
@@ -55,13 +59,40 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
   WindowContext context{services, navigation, toasts, bridge,
                         environment.userDefaults ? environment.userDefaults : &UserDefaults::standard()};
   MainWindow window(context);
+  AppDelegate delegate;
+  delegate.services = services;
+  delegate.openMainWindow = [&window] {
+    window.show();
+    window.raise();
+    window.activateWindow();
+  };
+  // Closing the window while work runs keeps the application alive only where a tray icon can
+  // bring the window back.
+  std::unique_ptr<QSystemTrayIcon> tray;
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray = std::make_unique<QSystemTrayIcon>(symbolIcon("app"));
+    tray->setToolTip(QStringLiteral("Tidewell"));
+    QObject::connect(tray.get(), &QSystemTrayIcon::activated, [&delegate, &window](QSystemTrayIcon::ActivationReason) {
+      delegate.shouldHandleReopen(window.isVisible());
+    });
+    tray->show();
+    delegate.canReopenWithoutWindow = [] { return true; };
+  }
+  // A logout asks like a quit from the menu when work would be cancelled.
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, [&delegate](QSessionManager& session) {
+    if (!session.allowsInteraction()) return;
+    if (!delegate.sessionEnding()) session.cancel();
+    session.release();
+  });
   window.show();
 
   // A stop signal is a quit: the shutdown hook runs on the signal's thread, then the loop ends.
   if (termination) {
     // As headless: work still queued (a boot not yet begun) is dropped rather than started after
     // the shutdown has run.
-    termination->listenForSignals([queue](int) {
+    termination->listenForSignals([queue, &delegate](int) {
+      // Sent by another process: it ends at once, without the question.
+      QMetaObject::invokeMethod(qApp, [&delegate] { delegate.noteQuitFromOutside(); }, Qt::QueuedConnection);
       queue->stop();
       QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
     });
@@ -69,6 +100,7 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
   queue->post([services] { services->boot(); });
   const int status = QApplication::exec();
   if (termination) termination->postWillTerminate();
+  delegate.willTerminate();
   queue->stop();
   TWLog::logger("app")->info("the window has closed; quitting");
   TWLog::sinks()->flush();

@@ -110,7 +110,7 @@ TEST_F(AdmobServiceFixture, StatusesOfTheAnswers) {
   preferred = "dev@example.com";
   const AdmobAppResponse disabled = admob.app("weather", root.root() / "weather", 30, false);
   EXPECT_EQ(disabled.status, AdmobAppStatus::needsApiEnabled);
-  EXPECT_NE(disabled.activationURL.value_or("").find("authuser=dev%40example.com"), std::string::npos);
+  EXPECT_NE(disabled.activationURL.value_or("").find("authuser=dev@example.com"), std::string::npos);
   networkFailure = AdmobError(AdmobError::Kind::api, "HTTP 500");
   EXPECT_EQ(admob.portfolio(30, false).detail, "AdMob report: HTTP 500");
   networkFailure.reset();

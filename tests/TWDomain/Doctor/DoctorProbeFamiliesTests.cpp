@@ -137,7 +137,7 @@ TEST(DoctorServiceAccountProbesTest, SignInFailuresAndTheAdmobScope) {
   deps.preferredAccount = "dev@example.com";
   const DoctorProbe missing = probeOf(sectionOf(DoctorProbeEngine(deps).run(), "user_adc"), "adc.admob_scope");
   EXPECT_EQ(missing.status, "warn");
-  EXPECT_EQ(missing.fixUrl, "https://console.cloud.google.com/auth/scopes?authuser=dev%40example.com");
+  EXPECT_EQ(missing.fixUrl, "https://console.cloud.google.com/auth/scopes?authuser=dev@example.com");
 }
 
 TEST(DoctorAscKeyProbesTest, KeyListValidityAndLocalMint) {

@@ -361,7 +361,7 @@ TEST(LoginProbeEngineTest, ServiceAccountItems) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].summary, "key rejected — it was deleted or disabled; create a new key");
   EXPECT_EQ(items[0].actions.at(0).value,
-            "https://console.cloud.google.com/iam-admin/serviceaccounts?project=proj&authuser=me%40example.com");
+            "https://console.cloud.google.com/iam-admin/serviceaccounts?project=proj&authuser=me@example.com");
   failure = std::string(200, 'x');
   items = LoginProbeEngine(deps).serviceAccountItems();
   EXPECT_EQ(items[0].summary, "key unusable — " + std::string(80, 'x'));
