@@ -232,14 +232,6 @@ std::string OpenIn::defaultEditorPreset() {
 
 void OpenIn::editor(const fs::path& folder, const std::string& preset,
                     const std::optional<std::string>& customAppName) {
-  if (preset == "terminal") return terminal(folder);
-  const std::optional<std::string> program = editorProgram(preset, customAppName);
-  if (!program) {
-    if (preset == "custom") throw OpenInError(TW_L("Custom editor selected but no app name set.", "Open-in error"));
-    throw OpenInError(preset.empty() ? TW_L("no editor is set in Settings", "Open-in error")
-                                     : TW_L("Unknown editor preset: '", "Open-in error; the preset follows") + preset +
-                                           "'");
-  }
   const std::string key = preset.empty() ? defaultEditorPreset() : preset;
   if (key == "terminal") return terminal(folder);
   if (key == "iterm") throw OpenInError(TW_L("iTerm is not available on Linux", "Open-in error"));

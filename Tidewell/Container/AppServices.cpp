@@ -372,7 +372,6 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
       DoctorService::Deps{paths.root(), DoctorReportRunner::runReportFunction(std::move(doctorInputs))});
   loginStatus = makeLoginStatus();
   certWatchdog = std::make_shared<CertWatchdogService>(paths.root());
-  updater = std::make_shared<pending::AppUpdater>();
   notifications = std::make_shared<InProcessNotifications>();
   gitOpChains = std::make_shared<GitOperationChains>();
   rescanTask_ = std::make_unique<DebouncedTask>(main, environment_.debounceSleep);

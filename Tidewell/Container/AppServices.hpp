@@ -326,12 +326,10 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<LoginStatusService> loginStatus;
   std::shared_ptr<CertWatchdogService> certWatchdog;
   std::shared_ptr<ShipIosRunGuard> shipIosRuns;
-  std::shared_ptr<pending::AppUpdater> updater;
   std::shared_ptr<GitStatusCache> gitStatusCache;
   std::shared_ptr<GitOperationChains> gitOpChains;
   // "twGitStatusChanged" and "twAggregatorSnapshotUpdated" for the screens that show them.
   std::shared_ptr<InProcessNotifications> notifications;
-  std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;
   std::shared_ptr<UpdateFeed> updateFeed;
   std::shared_ptr<AppUpdater> updater;
   const SingleInstanceGuard instanceGuard;
