@@ -14,19 +14,13 @@
 namespace tw::testing {
 namespace {
 
-TEST_F(BindingsTest, EveryCatalogueToolHasAHandlerAndUnbuiltOnesRefuseAsNotWired) {
+TEST_F(BindingsTest, EveryCatalogueToolHasABuiltHandler) {
   writeConfig();
   boot();
   for (const ToolDescriptor& tool : CommandCatalog::all())
     EXPECT_NE(registry_->handler(tool.name), nullptr) << tool.name;
   EXPECT_EQ(registry_->bindings().size(), CommandCatalog::all().size());
-
-  ASSERT_FALSE(AgentBindings::unimplementedToolNames().empty());
-  const std::string unbuilt = *AgentBindings::unimplementedToolNames().begin();
-  const AgentError error = callError(unbuilt);
-  EXPECT_EQ(error.code, AgentError::Code::preconditionFailed);
-  EXPECT_EQ(error.message.rfind(unbuilt + " is not wired yet", 0), 0u) << error.message;
-  EXPECT_EQ(error.detail.at("reason"), JSONValue("not_implemented"));
+  EXPECT_EQ(AgentBindings::unimplementedToolNames(), std::set<std::string>{});
 }
 
 TEST_F(BindingsTest, NameSetsHoldTheCoreAndSystemToolsOfTheCatalogue) {
