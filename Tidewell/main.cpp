@@ -25,6 +25,7 @@
 #include "TWCore/TWLog.hpp"
 #include "TWCore/TWPaths.hpp"
 #include "Tidewell/Bindings/AgentSurfaceHost.hpp"
+#include "Platform/FileManager.hpp"
 #include "Tidewell/Bindings/OpenIn.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
@@ -156,6 +157,12 @@ int main(int argc, char** argv) {
     tw::OpenIn::editor(folder, preset, customAppName);
   };
   environment.revealFolder = [](const std::filesystem::path& folder) { tw::OpenIn::folder(folder); };
+  environment.openTerminal = [](const std::filesystem::path& folder) { tw::OpenIn::terminal(folder); };
+  environment.openXcode = [](const std::filesystem::path& workspace) { tw::OpenIn::xcode(workspace); };
+  // The file manager shows the file selected; without one on the bus, its folder opens instead.
+  environment.selectInFileManager = [](const std::filesystem::path& file) {
+    if (!tw::FileManager::showItem(file)) tw::OpenIn::folder(file.parent_path());
+  };
   if (!options.headless && tw::windowDisplayAvailable()) {
     tw::runWindowApplication(argc, argv, *paths, environment);
   }
@@ -166,6 +173,8 @@ int main(int argc, char** argv) {
 
   int status = 0;
   queue->post([&] {
+    // Headless, releases are learnt of when an agent asks (system_update check), not in the background.
+    services->startUpdater(false);
     services->boot();
     const auto phase = services->phase();
     if (phase.kind == tw::AppServices::Phase::Kind::blocked) {

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "TWCore/Regex.hpp"
 #include "TWDomain/Assets/AssetSlots.hpp"
 #include "TWDomain/Handoffs/GptImage2Prompt.hpp"
-#include "TWDomain/Handoffs/MetadataGenMarkerStore.hpp"
+#include "TWDomain/Handoffs/PromptBuilder.hpp"
 #include "TWDomain/Handoffs/QuestionnaireFillPrompt.hpp"
 #include "TWDomain/Handoffs/RegenPromptBuilder.hpp"
 #include "agent-protocol/AgentError.hpp"
@@ -18,22 +17,14 @@ using Params = AssetHandoffPrompts::Params;
 
 namespace {
 
-// C0 and C1 controls, DEL, and the Unicode line and paragraph separators; a block allows tab,
-// line feed and carriage return.
-bool holdsControlCharacter(std::string_view text, bool block) {
-  if (!Regex::isValidUTF8(text)) return true;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      if (block && (byte == '\t' || byte == '\n' || byte == '\r')) continue;
-      return true;
-    }
-    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
-    if (byte == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-      return true;
+// The prompt builder's input checks, reported as the agent's own mistake in `field`.
+template <typename Check>
+void checkedAs(std::string_view field, Check check) {
+  try {
+    check();
+  } catch (const PromptBuilderError& error) {
+    throw AgentError::badInput(error.what(), field);
   }
-  return false;
 }
 
 std::optional<std::string> paramText(const Params& params, const char* key) {
@@ -58,9 +49,7 @@ std::optional<std::vector<std::string>> paramList(const Params& params, const ch
 }
 
 void checkHandoffLocale(const std::string& locale, const std::string& field) {
-  if (!MetadataGenMarkerStore::isValidLocale(locale))
-    throw AgentError::badInput("not a locale code (like en-US): " + (holdsControlCharacter(locale, false) ? "?" : locale),
-                               field);
+  checkedAs(field, [&] { PromptBuilder::checkLocale(locale); });
 }
 
 // A folder under store-assets/ or a file name in it: relative, no way up.
@@ -121,13 +110,11 @@ RegenPromptBuilder::Target regenTarget(const JSONValue::Object& object) {
 }  // namespace
 
 void AssetHandoffPrompts::checkSingleLine(std::string_view text, std::string_view field) {
-  if (holdsControlCharacter(text, false))
-    throw AgentError::badInput(std::string(field) + " must be one line without control characters", field);
+  checkedAs(field, [&] { PromptBuilder::checkSingleLine(text, std::string(field)); });
 }
 
 void AssetHandoffPrompts::checkBlock(std::string_view text, std::string_view field) {
-  if (holdsControlCharacter(text, true))
-    throw AgentError::badInput(std::string(field) + " must be text without control characters", field);
+  checkedAs(field, [&] { PromptBuilder::checkBlock(text, std::string(field)); });
 }
 
 AssetHandoffPrompts::Built AssetHandoffPrompts::questionnaireFill(const AppSummary& app, const fs::path& cwd,

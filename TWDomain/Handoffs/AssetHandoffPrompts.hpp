@@ -32,8 +32,8 @@ struct AssetHandoffPrompts {
   // `contextBlock` or `context`, `text` (the brief) and `extraPrompt`.
   static Built gptImage2(const AppSummary& app, const Params& params);
 
-  // Throw bad_input naming `field`: a one-line value may hold no control character at all, a
-  // block no control character but tab and line breaks.
+  // The prompt builder's checks, thrown as bad_input naming `field`: a one-line value may hold no
+  // control character at all, a block none but tab and line feed.
   static void checkSingleLine(std::string_view text, std::string_view field);
   static void checkBlock(std::string_view text, std::string_view field);
 };

@@ -7,6 +7,7 @@
 #include "TWDomain/Handoffs/CSReviewInbox.hpp"
 #include "TWDomain/Handoffs/MetadataGenMarkerStore.hpp"
 #include "TWDomain/Handoffs/PromptBuilder.hpp"
+#include "TWDomain/Handoffs/ReferenceImageStaging.hpp"
 #include "TWDomain/LocaleMap.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "agent-protocol/AgentError.hpp"
@@ -164,6 +165,12 @@ JSONValue stagePrivacyPolicy(const HandoffInputs& inputs, const StagingRequest& 
   return JSONValue::Object{{"kind", JSONValue("privacy")}, {"cleared", JSONValue(true)}};
 }
 
+JSONValue stageReferenceImages(const HandoffInputs& inputs, const StagingRequest& request) {
+  const auto given = request.params.find("referenceImages");
+  return ReferenceImageStaging::stage(given == request.params.end() ? nullptr : &given->second, request.root,
+                                      inputs.deps().now());
+}
+
 }  // namespace
 
 const std::map<std::string, HandoffInputs::Stager, std::less<>>& HandoffInputs::featureStagers() {
@@ -175,6 +182,7 @@ const std::map<std::string, HandoffInputs::Stager, std::less<>>& HandoffInputs::
       {"competitor_analysis", &stageCompetitorInput},
       {"metadata_writeback", &stageMetadataGeneration},
       {"privacy_policy_auto", &stagePrivacyPolicy},
+      {"gpt_image2", &stageReferenceImages},
   };
   return stagers;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TWDomain/Guides/IosBootstrapAudit.hpp"
+#include "TWDomain/Handoffs/AssetHandoffPrompts.hpp"
 #include "TWDomain/Handoffs/BrowserTaskPrompt.hpp"
 #include "agent-protocol/AgentError.hpp"
 #include "agent-protocol/NearMiss.hpp"
@@ -104,6 +105,27 @@ Prompt featureTourPath(const HandoffPrompts& prompts, const Request& request) {
   return {text, response.skillAvailable, response.skillCommand, {}};
 }
 
+Prompt questionnaireFillPath(const HandoffPrompts& prompts, const Request& request) {
+  const auto account = prompts.deps().googleEmail ? prompts.deps().googleEmail() : std::nullopt;
+  const AssetHandoffPrompts::Built built =
+      AssetHandoffPrompts::questionnaireFill(*request.app, request.cwd, request.params, account);
+  const bool appStore = built.skillCommand == "/kel-asc-questionnaires-browser";
+  const auto skill = prompts.deps().builder.skillFor(request.feature, appStore ? "ios" : "android");
+  return {built.text, skill && skill->available, built.skillCommand, {}};
+}
+
+Prompt regenAssetsPath(const HandoffPrompts& prompts, const Request& request) {
+  const AssetHandoffPrompts::Built built = AssetHandoffPrompts::regenAssets(*request.app, request.params);
+  const auto skill = prompts.deps().builder.skillFor(request.feature);
+  return {built.text, skill && skill->available, built.skillCommand, {}};
+}
+
+// Codex makes the images itself: no shipped skill is needed.
+Prompt gptImage2Path(const HandoffPrompts&, const Request& request) {
+  const AssetHandoffPrompts::Built built = AssetHandoffPrompts::gptImage2(*request.app, request.params);
+  return {built.text, true, built.skillCommand, {}};
+}
+
 Prompt competitorAnalysisPath(const HandoffPrompts& prompts, const Request& request) {
   if (!prompts.deps().competitorPrompt)
     throw AgentError::notConfigured("competitor analysis is not available", "competitors");
@@ -116,6 +138,9 @@ Prompt competitorAnalysisPath(const HandoffPrompts& prompts, const Request& requ
 const std::map<std::string, HandoffPrompts::Path, std::less<>>& HandoffPrompts::featurePaths() {
   static const std::map<std::string, Path, std::less<>> paths{
       {"metadata_writeback", &metadataWriteBackPath},
+      {"questionnaire_fill_chrome", &questionnaireFillPath},
+      {"regen_assets", &regenAssetsPath},
+      {"gpt_image2", &gptImage2Path},
       {"ios_bootstrap_fixes", &iosBootstrapFixesPath},
       {"feature_tour_to_assets", &featureTourPath},
       {"competitor_analysis", &competitorAnalysisPath},

@@ -16,6 +16,7 @@
 #include "TWCore/JSONValue.hpp"
 #include "TWDomain/AppSummary.hpp"
 #include "TWDomain/Handoffs/CSMarkerStore.hpp"
+#include "TWDomain/Handoffs/PromptBuilder.hpp"
 
 namespace tw {
 
@@ -111,6 +112,8 @@ class HandoffService {
                                            const std::filesystem::path&, const Params&)>;
 
   struct Deps {
+    // The shipped skills' builder, for what a feature's skill is and whether it is there.
+    PromptBuilder promptBuilder{std::nullopt};
     PromptBuilderFn buildPrompt;
     StagerFn stageInputs;
     ProjectLanes* lanes = nullptr;

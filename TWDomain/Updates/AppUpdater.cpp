@@ -11,28 +11,20 @@ namespace {
 
 using Kind = AppUpdater::Phase::Kind;
 
-// One step of forwarded progress per 10 per mille, and always the end.
-class ProgressThrottle {
- public:
-  bool passes(std::int64_t received, std::int64_t expected) {
-    if (expected < 1) return true;
-    const std::int64_t permille = received * 1000 / expected;
-    std::lock_guard guard(lock_);
-    if (permille - lastPermille_ < 10 && permille < 1000) return false;
-    lastPermille_ = permille;
-    return true;
-  }
-
- private:
-  std::mutex lock_;
-  std::int64_t lastPermille_ = -1;
-};
-
 void journalUpdateFailure(const char* category, const std::string& message) {
   ErrorJournal::report(ErrorJournal::Level::error, "update", category, message);
 }
 
 }  // namespace
+
+bool UpdateProgressThrottle::passes(std::int64_t received, std::int64_t expected) {
+  if (expected < 1) return true;
+  const std::int64_t permille = received * 1000 / expected;
+  std::lock_guard guard(lock_);
+  if (permille - lastPermille_ < 10 && permille < 1000) return false;
+  lastPermille_ = permille;
+  return true;
+}
 
 std::string toString(AppUpdater::Phase::Kind kind) {
   switch (kind) {
@@ -242,7 +234,7 @@ void AppUpdater::downloadAndStage() {
 }
 
 void AppUpdater::runInstall(std::stop_token stop, UpdateRelease release, AppUpdateInstaller::Identity identity) {
-  ProgressThrottle throttle;
+  UpdateProgressThrottle throttle;
   const std::filesystem::path destination = deps_.installer->downloadURL(release.version);
   try {
     const UpdateReleaseDownload download = deps_.feed->downloadRelease(

@@ -20,6 +20,17 @@
 
 namespace tw {
 
+// Lets through one progress pair per 10 per mille of a known total, and always the end; the
+// transport may report every few bytes, and observers redraw on each pair.
+class UpdateProgressThrottle {
+ public:
+  bool passes(std::int64_t received, std::int64_t expected);
+
+ private:
+  std::mutex lock_;
+  std::int64_t lastPermille_ = -1;
+};
+
 class AppUpdater {
  public:
   using Time = std::chrono::system_clock::time_point;

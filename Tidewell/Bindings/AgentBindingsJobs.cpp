@@ -15,11 +15,35 @@ namespace {
 
 constexpr std::int64_t kMaxEventsWaitSeconds = 25;
 
+// No list selects every kind; an empty list selects none, so only the terminal events show.
 std::optional<std::set<std::string>> kindsArgument(const ToolArguments& args) {
-  // An empty list selects every kind, as no list does.
   auto kinds = args.stringArray("kinds");
-  if (!kinds || kinds->empty()) return std::nullopt;
+  if (!kinds) return std::nullopt;
   return std::set<std::string>(kinds->begin(), kinds->end());
+}
+
+// A byte window of the job's log file in the jobs folder; size 0 when the job keeps none. The
+// file is the lane runner's own: a link or anything but a regular file counts as none.
+JobTools::LogTail jobLogTail(const std::filesystem::path& jobsFolder, const std::string& jobId, std::int64_t from,
+                             std::int64_t maxBytes) {
+  JobTools::LogTail tail;
+  const std::filesystem::path file = jobsFolder / (jobId + ".log");
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(file, error);
+  if (error || !std::filesystem::is_regular_file(status)) return tail;
+  const auto size = std::filesystem::file_size(file, error);
+  if (error) return tail;
+  tail.size = static_cast<std::int64_t>(size);
+  tail.from = std::clamp<std::int64_t>(from, 0, tail.size);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return JobTools::LogTail{};
+  in.seekg(tail.from);
+  std::string data(static_cast<std::size_t>(std::min(maxBytes, tail.size - tail.from)), '\0');
+  in.read(data.data(), static_cast<std::streamsize>(data.size()));
+  data.resize(static_cast<std::size_t>(in.gcount()));
+  tail.to = tail.from + static_cast<std::int64_t>(data.size());
+  tail.data = std::move(data);
+  return tail;
 }
 
 }  // namespace
@@ -59,13 +83,14 @@ Handler jobWaitHandler(AppServices& services) {
 }
 
 Handler jobLogsHandler(AppServices& services) {
-  return [jobs = services.jobs](const ToolCall& call) -> JSONValue {
+  return [jobs = services.jobs, jobsFolder = services.paths.jobsDirectory()](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     const std::string jobId = args.requireString("jobId");
-    // Job log files are the lane runner's; until it exists no job keeps one, and every read
-    // comes from the job's event ring.
     return JobTools::logs(*jobs, jobId, args.intValue("fromByte"), args.intValue("maxBytes"), args.intValue("afterSeq"),
-                          args.intValue("limit"), nullptr);
+                          args.intValue("limit"),
+                          [&jobsFolder](const std::string& id, std::int64_t from, std::int64_t maxBytes) {
+                            return jobLogTail(jobsFolder, id, from, maxBytes);
+                          });
   };
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "TWCore/BoundedFanOut.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
@@ -60,12 +61,6 @@ bool matchesQuery(const AppSummary& app, const std::string& query) {
   if (app.androidApplicationId && contains(*app.androidApplicationId)) return true;
   if (app.iosBundleId && contains(*app.iosBundleId)) return true;
   return false;
-}
-
-// The app's git state is read by the developer tab services, which are not part of the
-// application yet; the value says so in the form a failed read takes.
-JSONValue gitStatusJSON(const AppSummary&) {
-  return JSONValue::object({{"state", "unavailable"}, {"message", "git status is not available yet"}});
 }
 
 }  // namespace
@@ -228,9 +223,8 @@ Handler portfolioListHandler(AppServices& services) {
         scanner->scanShared(PortfolioScanner::rootsOf(config), config.excludeDirs);
     const std::map<std::string, StoreTargets> targets = lock(container)->storeTargets();
 
-    // Nothing below blocks while git status is not read, so the page is built on the calling
-    // thread; a page costs its own records, plus one pass over the kept apps for the filter and
-    // the release counts.
+    // A page costs its own records, plus one pass over the kept apps for the filter and the
+    // release counts; git status is read only for the page, through the container's cache.
     const ToolArguments& args = call.args;
     const std::string platform = args.string("platform").value_or("all");
     std::string query;
@@ -253,11 +247,20 @@ Handler portfolioListHandler(AppServices& services) {
     const MCP::Page<const AppSummary*> page = MCP::page(filtered, NumberText::integer(offset), limit);
 
     const bool wantsGit = args.includes("git");
+    std::vector<JSONValue> gitRecords(wantsGit ? page.items.size() : 0);
+    if (wantsGit) {
+      const std::shared_ptr<AppServices> services = lock(container);
+      // As many at once as the cache lets git run.
+      forEachIndexBounded(gitRecords.size(), GitStatusCache::maxConcurrentReads, [&](std::size_t index) {
+        gitRecords[index] = gitStatusJSON(services->gitStatus(page.items[index]->path, false));
+      });
+    }
     JSONValue::Array apps;
     apps.reserve(page.items.size());
-    for (const AppSummary* app : page.items) {
+    for (std::size_t index = 0; index < page.items.size(); ++index) {
+      const AppSummary* app = page.items[index];
       JSONValue record = appSummaryJSON(*app, args.raw, targetsOf(targets, app->id));
-      if (wantsGit) record.set("git", gitStatusJSON(*app));
+      if (wantsGit) record.set("git", std::move(gitRecords[index]));
       apps.push_back(std::move(record));
     }
 

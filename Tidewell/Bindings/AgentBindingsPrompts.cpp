@@ -8,7 +8,10 @@
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/BundledSkills.hpp"
 #include "TWCore/TWConfig.hpp"
+#include "TWDomain/Onboarding/FirstAppGuide.hpp"
+#include "TWDomain/Onboarding/SkillLibrary.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Bindings/HandoffTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "agent-protocol/AgentLanguage.hpp"
 #include "agent-protocol/NearMiss.hpp"
@@ -67,50 +70,8 @@ std::optional<std::string> givenText(const JSONValue& arguments, std::string_vie
   return text;
 }
 
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::optional<fs::path> skillsFolder() {
-  return BundledSkills::skillsDirectory(BundledSkills::defaultResourcesFolder());
-}
-
-std::string frontMatterValue(std::string_view frontMatter, std::string_view key) {
-  std::size_t start = 0;
-  while (start < frontMatter.size()) {
-    std::size_t end = frontMatter.find('\n', start);
-    if (end == std::string_view::npos) end = frontMatter.size();
-    std::string_view line = frontMatter.substr(start, end - start);
-    if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ':') {
-      std::string value = trimmingWhitespaceAndNewlines(line.substr(key.size() + 1));
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-      return value;
-    }
-    start = end + 1;
-  }
-  return {};
-}
-
-// Splits "---\n<front matter>\n---\n<body>"; none when the text has no front matter.
-std::optional<std::pair<std::string_view, std::string_view>> splitFrontMatter(std::string_view text) {
-  if (text.rfind("---\n", 0) != 0 && text.rfind("---\r\n", 0) != 0) return std::nullopt;
-  const std::size_t open = text.find('\n') + 1;
-  std::size_t position = open;
-  while (position < text.size()) {
-    std::size_t end = text.find('\n', position);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(position, end - position);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line == "---") {
-      return std::make_pair(text.substr(open, position - open), text.substr(std::min(end + 1, text.size())));
-    }
-    position = end + 1;
-  }
-  return std::nullopt;
-}
+// The shipped skills as the application's resources hold them.
+SkillLibrary shippedSkillLibrary() { return SkillLibrary::inResources(BundledSkills::defaultResourcesFolder()); }
 
 const char* kGetStartedIntro =
     "You are connected to Tidewell (MCP server `tw`). Follow Tidewell's playbook below: start with setup_status, do "
@@ -118,6 +79,12 @@ const char* kGetStartedIntro =
 const char* kExtrasIntro =
     "You are connected to Tidewell (MCP server `tw`). These features are optional \u2014 none is needed to publish. "
     "Start with extras_status and follow Tidewell's guide below, one feature at a time.";
+const char* kMakeAnAppIntro =
+    "You are connected to Tidewell (MCP server `tw`). Help me make it with Tidewell's tools. I may be new to this: "
+    "explain each step in a sentence or two, do the work yourself, and keep version 1 small. Call setup_status first "
+    "\u2014 it says what this Mac still needs (Flutter, an apps folder, an app ID prefix) before app_create works. When "
+    "I'm happy with version 1, setup_status(appId) and Tidewell's get_started playbook (kel-app-to-stores) take it to "
+    "the stores.";
 const char* kCheckOnAppsSteps =
     "You are connected to Tidewell (MCP server `tw`). Do this:\n"
     "1. portfolio_get(include: [\"attention\", \"reviews_snapshot\", \"release_ages\"]) and portfolio_list(include: "
@@ -153,35 +120,15 @@ std::string promptLanguage() { return preferredLocalization().rfind("ko", 0) == 
 
 std::vector<MCP::PromptDescriptor> listPrompts() { return PromptCatalog::all(); }
 
-std::string skillBody(std::string_view skillText) {
-  auto parts = splitFrontMatter(skillText);
-  return parts ? trimmingWhitespaceAndNewlines(parts->second) : std::string(skillText);
-}
+std::string skillBody(std::string_view skillText) { return SkillLibrary::parseFrontMatter(std::string(skillText)).body; }
 
 std::vector<SkillIndexEntry> shippedSkills() {
   std::vector<SkillIndexEntry> entries;
-  const std::optional<fs::path> folder = skillsFolder();
-  if (!folder) return entries;
-  for (const std::string& name : BundledSkills::skillNames(*folder)) {
-    std::string description;
-    try {
-      const std::string text = readFile(*folder / name / "SKILL.md");
-      if (auto parts = splitFrontMatter(text)) description = frontMatterValue(parts->first, "description");
-    } catch (const std::exception&) {
-    }
-    entries.push_back({name, description});
-  }
+  for (const SkillLibrary::Entry& entry : shippedSkillLibrary().entries()) entries.push_back({entry.name, entry.description});
   return entries;
 }
 
-std::string readShippedSkill(const std::string& name) {
-  const std::optional<fs::path> folder = skillsFolder();
-  std::vector<std::string> names;
-  if (folder) names = BundledSkills::skillNames(*folder);
-  if (!folder || std::find(names.begin(), names.end(), name) == names.end())
-    throw NearMiss::notFound("skill", name, names, std::string("skill_get with no name lists every skill"));
-  return readFile(*folder / name / "SKILL.md");
-}
+std::string readShippedSkill(const std::string& name) { return shippedSkillLibrary().read(name, std::nullopt).text; }
 
 JSONValue skillsIndexJSON(const std::vector<SkillIndexEntry>& entries) {
   JSONValue::Array list;
@@ -217,10 +164,12 @@ std::string extrasPromptText(const std::optional<std::string>& feature, const st
   return guided(first, language, kExtrasIntro) + skillBody(skill);
 }
 
-std::string makeAnAppPromptText(const std::optional<std::string>&, const std::string&) {
-  // The text closes with the first-app guide of the onboarding guides, which are not part of the
-  // application yet.
-  throw ServiceUnavailable("First-app guide");
+std::string makeAnAppPromptText(const std::optional<std::string>& idea, const std::string& language) {
+  const std::optional<std::string> wanted = idea ? trimmedNonEmpty(*idea) : std::nullopt;
+  const std::string first = wanted ? "I want to make an app: " + *wanted
+                                   : "I want to make an app but I'm not sure what yet. Suggest a few ideas, help me "
+                                     "pick one, and build the first version with me.";
+  return guided(first, language, kMakeAnAppIntro) + FirstAppGuide::markdown();
 }
 
 std::string checkOnAppsPromptText(const std::optional<std::string>& appId, const std::string& language) {
@@ -233,8 +182,10 @@ std::string checkOnAppsPromptText(const std::optional<std::string>& appId, const
 }
 
 PromptGetter makePromptGetter(AppServices& services) {
-  return [resolver = detail::AppResolver{services.scanner, services.configStore}](
-             const std::string& name, const JSONValue& arguments) -> PromptResult {
+  HandoffToolDeps handoffDeps;
+  handoffDeps.resolver = detail::AppResolver{services.scanner, services.configStore};
+  handoffDeps.handoffs = services.handoffs;
+  return [handoffDeps](const std::string& name, const JSONValue& arguments) -> PromptResult {
     try {
       if (const MCP::PromptDescriptor* prompt = PromptCatalog::prompt(name)) {
         const std::string language = promptLanguage();
@@ -250,11 +201,8 @@ PromptGetter makePromptGetter(AppServices& services) {
         }
         return {prompt->description, std::move(text)};
       }
-      if (PromptCatalog::feature(name)) {
-        if (auto appId = givenText(arguments, "appId")) resolver.resolve(*appId);
-        // The hand-off prompts are built by the hand-off service, not part of the application yet.
-        throw ServiceUnavailable("Hand-off prompts");
-      }
+      if (const auto* feature = PromptCatalog::feature(name))
+        return {feature->description, featurePromptText(handoffDeps, name, arguments)};
     } catch (const ServiceUnavailable&) {
       throw notWiredError(name);
     }

@@ -22,6 +22,8 @@
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
+#include "Tidewell/Bindings/ShipIosTool.hpp"
+#include "Tidewell/Bindings/SetupTools.hpp"
 #include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StoreStateTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
@@ -153,6 +155,8 @@ const std::set<std::string>& implementedToolNames() {
     all.insert(agentSessionToolNames().begin(), agentSessionToolNames().end());
     all.insert(firebaseToolNames().begin(), firebaseToolNames().end());
     all.insert(handoffToolNames().begin(), handoffToolNames().end());
+    all.insert(shipToolNames().begin(), shipToolNames().end());
+    all.insert(setupToolNames().begin(), setupToolNames().end());
     return all;
   }();
   return names;
@@ -286,6 +290,7 @@ void registerHandoffTools(ToolRegistry& registry, AppServices& services) {
   bindTool(registry, "handoff_clear", handoffClearHandler(deps));
   bindTool(registry, "handoff_status", handoffStatusHandler(deps));
   bindTool(registry, "handoff_wait", handoffWaitHandler(deps));
+  bindTool(registry, "prompt_get", promptGetHandler(deps));
 }
 
 void registerAnalyticsTools(ToolRegistry& registry, AppServices& services) {
@@ -314,6 +319,8 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerHandoffTools(registry, services);
   registerQuestionnaireAndReviewTools(registry, services);
   registerSigning(registry, services);
+  registerShipTools(registry, services);
+  registerSetup(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
   registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {

@@ -1,6 +1,7 @@
 // The MCP resources: the guides, the status documents, the skills index and each skill.
 #include "TWCore/BlockingIO.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
+#include "Tidewell/Bindings/SetupTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "agent-protocol/catalogue/ResourceCatalog.hpp"
 
@@ -8,7 +9,7 @@ namespace tw::AgentBindings {
 
 namespace {
 
-ResourceContent read(const std::string& uri) {
+ResourceContent read(const std::string& uri, const std::weak_ptr<AppServices>& container) {
   const std::optional<ResourceCatalog::Target> target = ResourceCatalog::Target::fromURI(uri);
   if (!target) throw AgentError::notFound("resource", uri);
   using Kind = ResourceCatalog::Target::Kind;
@@ -24,20 +25,19 @@ ResourceContent read(const std::string& uri) {
     case Kind::skillsIndex:
       return {"application/json", skillsIndexJSON(BlockingIO::run([] { return shippedSkills(); })).encoded()};
     case Kind::setupStatus:
-      // The setup checklist of the onboarding guides is not part of the application yet.
-      throw ServiceUnavailable("Setup checklist");
+      return {"application/json", setupStatusPayload(*detail::lock(container), std::nullopt, false).encoded()};
     case Kind::extrasStatus:
-      throw ServiceUnavailable("Extras checklist");
+      return {"application/json", gatherSetupFacts(*detail::lock(container), false).encoded()};
   }
   throw AgentError::notFound("resource", uri);
 }
 
 }  // namespace
 
-ResourceReader registerPromptsAndResources(AppServices&) {
-  return [](const std::string& uri) -> ResourceContent {
+ResourceReader registerPromptsAndResources(AppServices& services) {
+  return [container = std::weak_ptr<AppServices>(services.weak_from_this())](const std::string& uri) -> ResourceContent {
     try {
-      return read(uri);
+      return read(uri, container);
     } catch (const ServiceUnavailable&) {
       throw notWiredError(uri);
     }

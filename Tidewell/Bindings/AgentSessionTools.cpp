@@ -2,6 +2,7 @@
 
 #include "TWCore/ISODate.hpp"
 #include "TWCore/TextTrim.hpp"
+#include "TWDomain/Handoffs/ConversationMarkdown.hpp"
 #include "TWDomain/Gateway/AgentContext.hpp"
 #include "TWExecution/AgentSessionRegistry.hpp"
 #include "TWExecution/TerminalCapture.hpp"
@@ -69,11 +70,12 @@ JSONValue questionJSON(const AgentQuestion& question) {
                             {"options", JSONValue(std::move(options))}});
 }
 
-// The last fenced block of the newest assistant reply that has one.
+// The last code block of the newest assistant reply that has one, as its Markdown reads.
 std::optional<TerminalCapture::Fence> lastAssistantFence(const AgentTranscript& transcript) {
   for (auto item = transcript.items.rbegin(); item != transcript.items.rend(); ++item)
     if (auto* assistant = std::get_if<AgentAssistantText>(&item->kind))
-      if (auto fence = TerminalCapture::lastFence(assistant->text)) return fence;
+      if (auto block = ConversationMarkdown::lastCodeBlock(assistant->text))
+        return TerminalCapture::Fence{block->first, block->second};
   return std::nullopt;
 }
 

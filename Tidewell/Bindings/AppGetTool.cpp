@@ -5,6 +5,7 @@
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/Firebase/FirebaseService.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/Handoffs/FeatureTourRuns.hpp"
 #include "TWDomain/Handoffs/HandoffService.hpp"
 #include "TWDomain/IosSetupReadiness.hpp"
 #include "TWDomain/Privacy/PrivacyMarkerStore.hpp"
@@ -34,11 +35,6 @@ JSONValue stringList(const std::vector<std::string>& texts) {
   JSONValue list = JSONValue::array();
   for (const auto& text : texts) list.push(text);
   return list;
-}
-
-JSONValue unwiredSection(const std::string& section) {
-  return JSONValue::object({{"error", JSONValue::object({{"code", "not_implemented"},
-                                                         {"message", "the " + section + " section is not wired yet"}})}});
 }
 
 // One status word per hand-off feature that leaves a marker; a status that fails reads "missing".
@@ -255,9 +251,8 @@ Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> c
                                                   {"category", appGetOptionalText(list.category)},
                                                   {"competitors", std::move(competitors)}}));
     }
-    for (const auto& [section, key] : {std::pair{"feature_tours", "featureTours"}}) {
-      if (args.includes(section)) reply.set(key, unwiredSection(section));
-    }
+    if (args.includes("feature_tours"))
+      reply.set("featureTours", BlockingIO::run([&] { return FeatureTourRuns::listJSON(app.root); }));
     if (args.includes("handoffs")) reply.set("handoffs", BlockingIO::run([&] { return handoffsJSON(*services->handoffs, app.root); }));
     return reply;
   };

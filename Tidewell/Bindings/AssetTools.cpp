@@ -7,6 +7,7 @@
 #include "TWDomain/Assets/AssetStore.hpp"
 #include "TWDomain/Assets/AssetsFlow.hpp"
 #include "TWDomain/Assets/LauncherIcons.hpp"
+#include "TWDomain/Handoffs/FeatureTourRuns.hpp"
 #include "TWDomain/ProjectLanes.hpp"
 #include "TWExecution/LockManager.hpp"
 #include "Tidewell/Bindings/AssetRenderTool.hpp"
@@ -182,8 +183,7 @@ Handler assetsGetHandler(detail::AppResolver resolver) {
         result.set("specs", JSONValue(std::move(specs)));
       }
       if (args.includes("launcher_icons")) result.set("launcherIcons", launcherStateJSON(LauncherIcons::state(app.root, platform)));
-      // Feature-tour runs belong to the feature-tour recorder, which keeps none here yet.
-      if (args.includes("feature_tours")) result.set("featureTours", JSONValue::array());
+      if (args.includes("feature_tours")) result.set("featureTours", FeatureTourRuns::listJSON(app.root));
       return result;
     });
   };

@@ -224,9 +224,9 @@ Handler releaseStatusHandler(detail::AppResolver resolver, std::shared_ptr<ASCCl
 
 // ---- app_audit ----
 
-Handler appAuditHandler(detail::AppResolver resolver) {
+Handler appAuditHandler(detail::AppResolver resolver, ShipAuditInputs shipInputs) {
   auto flight = std::make_shared<SingleFlight<std::string, JSONValue>>();
-  return [resolver = std::move(resolver), flight](const ToolCall& call) -> JSONValue {
+  return [resolver = std::move(resolver), shipInputs = std::move(shipInputs), flight](const ToolCall& call) -> JSONValue {
     call.args.requireString("appId");
     const std::string kind = call.args.requireString("kind");
     const ResolvedApp app = resolver.resolve(*call.args.string("appId"));
@@ -246,7 +246,10 @@ Handler appAuditHandler(detail::AppResolver resolver) {
         });
       }
       if (kind == "ios_ship_readiness") {
-        throw notWiredError("app_audit kind " + kind);
+        const IosShipAudit::Inputs inputs = shipInputs ? shipInputs(app) : IosShipAudit::Inputs{};
+        return BlockingIO::run([&] {
+          return IosShipAudit::audit(appId, app.root, inputs, std::chrono::system_clock::now()).toJSON();
+        });
       }
       throw AgentError::badInput("unknown audit kind " + kind, "kind");
     });

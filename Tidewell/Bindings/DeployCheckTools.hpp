@@ -11,6 +11,7 @@
 #include "TWCore/SingleFlight.hpp"
 #include "TWCore/TWPaths.hpp"
 #include "TWDomain/DeployChecks/PreflightResult.hpp"
+#include "TWDomain/Release/IosShipAudit.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 
 namespace tw {
@@ -45,7 +46,9 @@ ReleaseTarget releaseTarget(const ToolArguments& args, const detail::AppResolver
 
 Handler releaseStatusHandler(detail::AppResolver resolver, std::shared_ptr<ASCClient> ascClient,
                              std::shared_ptr<PlayClient> playClient);
-Handler appAuditHandler(detail::AppResolver resolver);
+// The facts of the iOS ship audit that live outside the project (settings, App Store Connect cache).
+using ShipAuditInputs = std::function<IosShipAudit::Inputs(const ResolvedApp&)>;
+Handler appAuditHandler(detail::AppResolver resolver, ShipAuditInputs shipInputs = {});
 // The readers of portfolio_get's sections, by section name ("crashes_snapshot", ...); each runs
 // only when its section is included. A section without a reader answers "not_implemented".
 using PortfolioSectionReaders = std::map<std::string, std::function<JSONValue()>>;

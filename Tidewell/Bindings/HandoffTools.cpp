@@ -10,7 +10,11 @@
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWCore/TWConfig.hpp"
+#include "TWCore/TextTrim.hpp"
 #include "TWDomain/Handoffs/MetadataGenMarkerStore.hpp"
+#include "TWDomain/Handoffs/PromptBuilder.hpp"
+#include "agent-protocol/NearMiss.hpp"
+#include "agent-protocol/catalogue/PromptCatalog.hpp"
 #include "TWDomain/ProjectLanes.hpp"
 
 namespace tw::AgentBindings {
@@ -143,10 +147,86 @@ void pauseOrCancel(std::chrono::nanoseconds span, std::stop_token stop) {
   if (stop.stop_requested()) throw ToolCallCancelled();
 }
 
+JSONValue featureListJSON(const PromptBuilder& builder) {
+  JSONValue::Array features;
+  for (const PromptCatalog::Feature& feature : PromptCatalog::features()) {
+    const auto skill = builder.skillFor(feature.name);
+    JSONValue::Object params;
+    if (const auto hints = HandoffService::paramHints().find(feature.name); hints != HandoffService::paramHints().end())
+      for (const auto& [name, hint] : hints->second) params[name] = JSONValue(hint);
+    features.push_back(JSONValue::Object{{"name", JSONValue(feature.name)},
+                                         {"description", JSONValue(feature.description)},
+                                         {"scope", JSONValue(feature.scope)},
+                                         {"skillAvailable", skill ? JSONValue(skill->available) : JSONValue()},
+                                         {"skillCommand", skill ? JSONValue(skill->command) : JSONValue()},
+                                         {"params", JSONValue(std::move(params))}});
+  }
+  return JSONValue::Object{{"features", JSONValue(std::move(features))}};
+}
+
+// The prompt of a catalogue feature, built as handoff_start would build it, with nothing staged.
+HandoffService::Prompt featurePrompt(const HandoffToolDeps& deps, const std::string& feature,
+                                     const HandoffService::Params& params, const std::optional<std::string>& appId) {
+  if (!PromptCatalog::feature(feature)) {
+    std::vector<std::string> names;
+    for (const auto& entry : PromptCatalog::features()) names.push_back(entry.name);
+    throw NearMiss::notFound("feature", feature, names);
+  }
+  std::optional<AppSummary> app;
+  fs::path root = "/";
+  if (appId && !appId->empty()) {
+    ResolvedApp resolved = deps.resolver.resolve(*appId);
+    app = std::move(resolved.summary);
+    root = resolved.root;
+  }
+  const auto& build = deps.handoffs->deps().buildPrompt;
+  if (!build) throw AgentError::notConfigured(feature + " has no prompt builder", "skill");
+  return BlockingIO::run([&] { return build(feature, app, root, params); });
+}
+
+// `params` when it is an object, with top-level locale and platform added where it has none.
+HandoffService::Params promptParamsOf(const JSONValue& arguments) {
+  const JSONValue* given = arguments["params"];
+  HandoffService::Params params = given && given->objectValue() ? *given->objectValue() : HandoffService::Params{};
+  for (const char* key : {"locale", "platform"})
+    if (!params.contains(key))
+      if (const JSONValue* value = arguments[key]) params[key] = *value;
+  return params;
+}
+
+std::optional<std::string> trimmedArgument(const JSONValue& arguments, std::string_view key) {
+  const JSONValue* value = arguments[key];
+  if (!value || !value->stringPointer()) return std::nullopt;
+  return trimmingWhitespaceAndNewlines(*value->stringPointer());
+}
+
 }  // namespace
 
+Handler promptGetHandler(HandoffToolDeps deps) {
+  return [deps](const ToolCall& call) -> JSONValue {
+    const JSONValue& arguments = call.args.raw;
+    const std::string feature = trimmedArgument(arguments, "feature").value_or("");
+    if (feature.empty())
+      return BlockingIO::run([&] { return featureListJSON(deps.handoffs->deps().promptBuilder); });
+    const HandoffService::Prompt prompt =
+        featurePrompt(deps, feature, promptParamsOf(arguments), trimmedArgument(arguments, "appId"));
+    return JSONValue::Object{{"feature", JSONValue(feature)},
+                             {"prompt", JSONValue(prompt.text)},
+                             {"skillAvailable", JSONValue(prompt.skillAvailable)},
+                             {"skillCommand", prompt.skillCommand ? JSONValue(*prompt.skillCommand) : JSONValue()}};
+  };
+}
+
+std::string featurePromptText(const HandoffToolDeps& deps, const std::string& feature, const JSONValue& arguments) {
+  HandoffService::Params params;
+  for (const char* key : {"locale", "platform"})
+    if (const auto value = trimmedArgument(arguments, key); value && !value->empty()) params[key] = JSONValue(*value);
+  return featurePrompt(deps, feature, params, trimmedArgument(arguments, "appId")).text;
+}
+
 const std::set<std::string>& handoffToolNames() {
-  static const std::set<std::string> names{"handoff_start", "handoff_clear", "handoff_status", "handoff_wait"};
+  static const std::set<std::string> names{"handoff_start", "handoff_clear", "handoff_status", "handoff_wait",
+                                          "prompt_get"};
   return names;
 }
 

@@ -43,6 +43,11 @@ Handler handoffStartHandler(HandoffToolDeps deps);
 Handler handoffClearHandler(HandoffToolDeps deps);
 Handler handoffStatusHandler(HandoffToolDeps deps);
 Handler handoffWaitHandler(HandoffToolDeps deps);
+// prompt_get: the prompt a hand-off would paste, or, without a feature, every feature with its
+// skill and parameters.
+Handler promptGetHandler(HandoffToolDeps deps);
+// The MCP prompt of a hand-off feature: the same text, for the app and locale or platform given.
+std::string featurePromptText(const HandoffToolDeps& deps, const std::string& feature, const JSONValue& arguments);
 
 }  // namespace AgentBindings
 }  // namespace tw

@@ -3,6 +3,9 @@
 #include "TWDomain/Analytics/CrashAggregator.hpp"
 #include "TWDomain/Reviews/ReviewAggregator.hpp"
 #include "TWDomain/Analytics/PlayInsightsService.hpp"
+#include "TWDomain/Release/ShipIosStages.hpp"
+#include "TWDomain/TWPrefsStore.hpp"
+#include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
 #include "Tidewell/Bindings/AgentBindings.hpp"
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/RunTools.hpp"
@@ -16,7 +19,20 @@ namespace tw::AgentBindings {
 void registerReadTools(ToolRegistry& registry, AppServices& services) {
   const detail::AppResolver resolver{services.scanner, services.configStore};
   registry.registerHandler("app_get", appGetHandler(resolver, services.weak_from_this()));
-  registry.registerHandler("app_audit", appAuditHandler(resolver));
+  registry.registerHandler(
+      "app_audit",
+      appAuditHandler(resolver, [container = services.weak_from_this(), prefsStore = services.prefsStore,
+                                 ascClient = services.ascClient](const ResolvedApp& app) {
+        std::optional<TWConfig> config;
+        try {
+          config = detail::lock(container)->config();
+        } catch (const std::exception&) {
+        }
+        const TWPrefs prefs = prefsStore ? prefsStore->load() : TWPrefs{};
+        return ShipIosStages::auditInputs(app.summary, app.root, config, prefs, [ascClient](const std::string& bundleId) {
+          return ascClient ? ascClient->cachedState(bundleId) : std::nullopt;
+        });
+      }));
   registry.registerHandler("store_state_get", storeStateGetHandler(resolver, services.playClient, services.ascClient));
   registry.registerHandler("deploy_preflight", deployPreflightHandler(resolver, services.preflightRunner,
                                                                       std::make_shared<PreflightFlight>()));

@@ -154,15 +154,6 @@ void applyText(std::optional<std::string>& field, const std::optional<std::strin
 
 }  // namespace
 
-Handler systemUpdateHandler(AppServices& services) {
-  return [updater = services.updater](const ToolCall& call) -> JSONValue {
-    const std::string action = actionOf(call.args);
-    if (action != "status" && action != "check" && action != "install")
-      throw AgentError::badInput("status, check or install", "action");
-    updater->unavailable();
-  };
-}
-
 Handler systemLoginsHandler(AppServices& services) {
   return DoctorTools::systemLoginsHandler(services.loginStatus);
 }
@@ -255,9 +246,10 @@ Handler configImportLegacyHandler(AppServices& services, AppResolver resolver) {
     }
     if (action == "parity_report") {
       call.notes->markNoMutation();
-      const ResolvedApp app = resolver.resolve(args.requireString("appId"));
-      services->iosParityReport(app.summary);
-      throw ServiceUnavailable("Earlier-tool parity report");
+      const std::optional<std::string> appId = args.string("appId");
+      if (!appId || appId->empty()) throw AgentError::badInput("appId is required", "appId");
+      const ResolvedApp app = resolver.resolve(*appId);
+      return services->iosParityReport(app.summary).toJSON();
     }
     throw AgentError::badInput("unknown action " + action, "action");
   };

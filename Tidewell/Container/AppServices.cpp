@@ -1,5 +1,6 @@
 // The container's construction, its observed state and the configuration snapshot.
 #include "Tidewell/Container/AppServices.hpp"
+#include "TWDomain/Release/ShipIosPipeline.hpp"
 
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "TWIntegrations/GooglePlay/PlayInsightsGCS.hpp"
 #include "TWIntegrations/GooglePlay/PlayInsightsCsvCache.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
+#include "Tidewell/Container/ContextHooks.hpp"
 #include "Tidewell/Container/HealthWiring.hpp"
 #include "Tidewell/Container/PrivacyWiring.hpp"
 #include "Tidewell/Container/HandoffWiring.hpp"
@@ -131,7 +133,16 @@ UserDefaults& userDefaultsOf(const AppServices::Environment& environment) {
 }  // namespace
 
 std::shared_ptr<AppServices> AppServices::make(TWPaths paths, Environment environment) {
-  return std::shared_ptr<AppServices>(new AppServices(std::move(paths), std::move(environment)));
+  std::shared_ptr<AppServices> services(new AppServices(std::move(paths), std::move(environment)));
+  // The cache tells the window of its changes on the main queue, holding the container weakly.
+  GitStatusCache::Deps gitDeps;
+  gitDeps.changed = [weak = std::weak_ptr<AppServices>(services), queue = services->main] {
+    queue->post([weak] {
+      if (auto self = weak.lock()) self->notify(Property::gitStatusCache);
+    });
+  };
+  services->gitStatusCache = std::make_shared<GitStatusCache>(std::move(gitDeps));
+  return services;
 }
 
 AppServices::AppServices(TWPaths pathsValue, Environment environment)
@@ -154,7 +165,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
 
   // Window-facing state, the activity log and the boxes start empty; the services follow in the
   // order in which they use one another.
-  shipIosRuns = std::make_shared<pending::ShipIosRunGuard>();
+  shipIosRuns = std::make_shared<ShipIosRunGuard>();
   sweepCancel = std::make_shared<SweepCancelEvent>();
 
   bus = std::make_shared<EventBus>();
@@ -302,7 +313,30 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
       CompetitorsWiring::service(configSnapshot, transport, endpoints.iTunes, paths.root() / "competitor-cache");
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
                                                     headlessPanels());
-  handoffs = HandoffWiring::make({configSnapshot, projectLanes, promptDelivery, claudeRegistry, codexRegistry, toolLocator});
+  {
+    HandoffWiring::Inputs inputs;
+    inputs.config = configSnapshot;
+    inputs.lanes = projectLanes;
+    inputs.delivery = promptDelivery;
+    inputs.claudeRegistry = claudeRegistry;
+    inputs.codexRegistry = codexRegistry;
+    inputs.locator = toolLocator;
+    inputs.configStore = configStore;
+    inputs.competitors = competitorsService;
+    const fs::path resources = environment_.resourcesFolder.value_or(fs::path());
+    inputs.resourcesFolder = resources;
+    const PortfolioAggregates::Deps aggregates =
+        HealthWiring::aggregatesDeps(scanner, paths.root(), {admobService, playInsightsService, dauPortfolio});
+    inputs.rankedApps = [aggregates] {
+      return ContextHooks::rankedAppsJSON([&] { return PortfolioAggregates::collect(aggregates); },
+                                          [](const PortfolioAggregates& collected) { return collected.rankedApps(); },
+                                          [](const auto& app) { return app.json(); });
+    };
+    inputs.digestSummary = [aggregates] { return PortfolioAggregates::collect(aggregates).json(); };
+    handoffs = HandoffWiring::make(std::move(inputs));
+    HandoffWiring::wireSkillPrompts(*csBatch, *competitorsService, promptDelivery, configSnapshot,
+                                    resources);
+  }
   runCoordinator = std::make_shared<RunCoordinator>(*flutterRunner, bus.get());
   storeStateRefresh = std::make_shared<StoreStateRefreshFlow>(StoreStateRefreshWiring::deps(
       ascClient, playClient, [box = rescanBox] { box->get()(); },
@@ -338,7 +372,11 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
       DoctorService::Deps{paths.root(), DoctorReportRunner::runReportFunction(std::move(doctorInputs))});
   loginStatus = makeLoginStatus();
   certWatchdog = std::make_shared<CertWatchdogService>(paths.root());
-  updater = std::make_shared<pending::AppUpdater>();
+  notifications = std::make_shared<InProcessNotifications>();
+  gitOpChains = std::make_shared<GitOperationChains>();
+  rescanTask_ = std::make_unique<DebouncedTask>(main, environment_.debounceSleep);
+  configReloadTask_ = std::make_unique<DebouncedTask>(main, environment_.debounceSleep);
+  makeUpdater();
 }
 
 AppServices::~AppServices() {
@@ -346,6 +384,8 @@ AppServices::~AppServices() {
   sweepCancel->set();
   if (portfolioRefresh) portfolioRefresh->shutdown();
   configFileSource_.reset();
+  rescanTask_.reset();
+  configReloadTask_.reset();
   // Tool handlers hold the gateway box, and the gateway holds the handlers: letting go of the
   // gateway here ends that circle.
   gatewayBox->set({});
@@ -428,6 +468,15 @@ bool AppServices::configWatcherRunning() const {
 std::vector<AppServices::GitActivity> AppServices::gitActivities() const {
   return main->sync([&] { return gitActivities_; });
 }
+std::set<std::string> AppServices::agentSendsInFlight() const {
+  return main->sync([&] { return agentSendsInFlight_; });
+}
+std::int64_t AppServices::runDeviceChangeCount() const {
+  return main->sync([&] { return runDeviceChangeCount_; });
+}
+std::optional<AppServices::RunDeviceChange> AppServices::lastRunDeviceChange() const {
+  return main->sync([&] { return lastRunDeviceChange_; });
+}
 std::weak_ptr<NavigationModel> AppServices::navigation() const {
   return main->sync([&] { return navigation_; });
 }
@@ -509,6 +558,8 @@ std::map<std::string, std::string> AppServices::skillEnvironment(const fs::path&
 // ---- Facts of the running application ----
 
 fs::path AppServices::twExecutable() const { return environment_.executableDirectory / "tw"; }
+
+fs::path AppServices::resourcesFolder() const { return *environment_.resourcesFolder; }
 
 std::optional<fs::path> AppServices::bundledSkillsDirectory() const {
   return BundledSkills::bundledSkillsDirectory(*environment_.resourcesFolder);

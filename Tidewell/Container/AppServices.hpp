@@ -17,6 +17,8 @@
 #include "Platform/UserDefaults.hpp"
 #include "TWCore/APICounter.hpp"
 #include "TWDomain/Legacy/LegacyRuntimeImporter.hpp"
+#include "TWDomain/Legacy/ParityReport.hpp"
+#include "TWDomain/Updates/AppUpdater.hpp"
 #include "TWCore/ConfigStore.hpp"
 #include "TWCore/EventBus.hpp"
 #include "TWCore/ISODate.hpp"
@@ -27,6 +29,9 @@
 #include "TWCore/TWPaths.hpp"
 #include "TWCore/TovrikImporter.hpp"
 #include "TWDomain/AppSummary.hpp"
+#include "TWDomain/DeployChecks/CertWatchdog.hpp"
+#include "TWDomain/Developer/GitStatus.hpp"
+#include "TWDomain/Handoffs/HandoffService.hpp"
 #include "TWDomain/Developer/DeviceListCache.hpp"
 #include "TWDomain/Developer/RunCoordinator.hpp"
 #include "TWDomain/Doctor/DoctorService.hpp"
@@ -59,6 +64,10 @@
 #include "Tidewell/Container/AgentGatewayHost.hpp"
 #include "TWDomain/Deploy/Notifier.hpp"
 #include "Tidewell/Container/ContainerBoxes.hpp"
+#include "Tidewell/Container/DebouncedTask.hpp"
+#include "Tidewell/Container/GitOperationChains.hpp"
+#include "Tidewell/Container/GitStatusCache.hpp"
+#include "Tidewell/Container/InProcessNotifications.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
 #include "Tidewell/Container/PortfolioRefreshMonitor.hpp"
@@ -100,6 +109,7 @@ struct LandingPageStatus;
 struct PrivacyService;
 struct CSBatchService;
 class HandoffService;
+class ShipIosRunGuard;
 struct QuestionnairesService;
 struct ReviewReplyPushService;
 
@@ -189,6 +199,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
     sweepTask,
     gitActivities,
     agentSendsInFlight,
+    gitStatusCache,
+    runDeviceChange,
   };
   using Observer = std::function<void(Property)>;
 
@@ -213,6 +225,18 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
                        const std::optional<std::string>& customAppName)>
         openEditor;
     std::function<void(const std::filesystem::path& folder)> revealFolder;
+    // A terminal in the folder; Xcode on the project's iOS workspace; the file manager showing a
+    // file selected. Each throws with a user-facing text.
+    std::function<void(const std::filesystem::path& folder)> openTerminal;
+    std::function<void(const std::filesystem::path& workspace)> openXcode;
+    std::function<void(const std::filesystem::path& file)> selectInFileManager;
+    // Asks whether to take over a running hand-off (feature, starter's name, start time); none:
+    // no one to ask, and the running one is kept.
+    std::function<bool(const std::string& feature, const std::optional<std::string>& startedBy,
+                       const std::optional<Instant>& startedAt)>
+        confirmHandoffTakeover;
+    // The waits of the debounced rescan and config.json check; none: the clock that counts suspend.
+    DebouncedTask::Sleep debounceSleep;
     // Writes the bytes of config.json; none: the file is written atomically.
     ConfigStore::FileWriter configFileWriter;
   };
@@ -301,8 +325,13 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<DoctorService> doctorService;
   std::shared_ptr<LoginStatusService> loginStatus;
   std::shared_ptr<CertWatchdogService> certWatchdog;
-  std::shared_ptr<pending::ShipIosRunGuard> shipIosRuns;
-  std::shared_ptr<pending::AppUpdater> updater;
+  std::shared_ptr<ShipIosRunGuard> shipIosRuns;
+  std::shared_ptr<GitStatusCache> gitStatusCache;
+  std::shared_ptr<GitOperationChains> gitOpChains;
+  // "twGitStatusChanged" and "twAggregatorSnapshotUpdated" for the screens that show them.
+  std::shared_ptr<InProcessNotifications> notifications;
+  std::shared_ptr<UpdateFeed> updateFeed;
+  std::shared_ptr<AppUpdater> updater;
   const SingleInstanceGuard instanceGuard;
   const std::shared_ptr<AgentGatewayHost> gatewayHost;
 
@@ -335,6 +364,14 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   bool sweepTaskRunning() const;
   bool configWatcherRunning() const;
   std::vector<GitActivity> gitActivities() const;
+  std::set<std::string> agentSendsInFlight() const;
+  struct RunDeviceChange {
+    std::vector<RunDeviceHint> added;
+    std::vector<std::string> removed;
+    bool operator==(const RunDeviceChange&) const = default;
+  };
+  std::int64_t runDeviceChangeCount() const;
+  std::optional<RunDeviceChange> lastRunDeviceChange() const;
   std::weak_ptr<NavigationModel> navigation() const;
   // The detail screen's last tab and platform of an app; forgotten when the app is deleted.
   std::optional<DetailMemory> detailMemory(const std::string& appId) const;
@@ -372,6 +409,16 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   void rescan(bool full);
   void startBusConsumer();
   void startConfigWatcher();
+  // Applies one event of the bus; the consumer takes the next only after it.
+  void handleBusEvent(const TWEvent& event);
+  // A rescan of one app, or of the whole portfolio without an id, 0.3 s after the last request.
+  void scheduleRescan(const std::optional<std::string>& appId);
+  // Refreshes what depends on the sections that changed between two configurations.
+  void applyConfigDiff(const std::optional<TWConfig>& old, const std::optional<TWConfig>& fresh);
+  // The next analytics or crash request signs in and fetches afresh.
+  void dropGoogleCaches();
+  // The folder watch's event: a check of config.json 0.6 s after the last event.
+  void configFileChanged();
   void startSweepTask();
   void startSkillSync();
 
@@ -402,6 +449,46 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   void refreshSessionEnvironment();
   std::map<std::string, std::string> skillEnvironment(const std::filesystem::path& twExecutable);
 
+  // ---- Portfolio folders (each failure ends in one error toast) ----
+
+  // The roots of the stored configuration; the ones in memory when it cannot be read.
+  std::vector<TWConfig::PortfolioRoot> currentPortfolioRoots();
+  // True when the new list was saved.
+  bool addPortfolioRoot(const std::string& path);
+  void removePortfolioRoot(const std::string& rootId);
+  void renamePortfolioRoot(const std::string& rootId, const std::string& label);
+
+  // ---- Git status and git operations ----
+
+  // Blocking, never throws: callers stay off the main queue.
+  GitStatus gitStatus(const std::string& path, bool force);
+  void invalidateGitStatus(const std::string& repoRoot);
+  // Runs a git operation after those started earlier on the same repository, listed in
+  // gitActivities while it waits and runs; afterwards the repository's status is read anew.
+  // Blocking; the operation's failure passes on once the bookkeeping is done.
+  void runGitOperation(const std::string& appId, const std::string& repoRoot, const std::string& label,
+                       const std::function<void()>& operation);
+  void finishGitActivity(const std::string& id);
+  // The stored certificate state, or a fresh scan (saved); none without a configuration or when
+  // the scan cannot be saved. Blocking.
+  std::optional<CertWatchdog::CertState> refreshCertWatchdog(bool force);
+
+  // ---- Opening folders and sending prompts (each failure ends in one toast) ----
+
+  // Blocking: the programs may take their time; callers stay off the main queue.
+  void revealInFinder(const std::string& path);
+  void openInTerminal(const std::string& path);
+  void openInXcode(const std::string& projectPath);
+  // Shows logs/errors.jsonl selected in the file manager, or the logs folder when it has none.
+  void revealErrorJournal();
+  // Marks a send as started; false while one with the same key runs.
+  bool beginAgentSend(const std::string& key);
+  // Runs a prompt send that beginAgentSend marked and reports it; the key is released and the
+  // progress toast closed whatever happens. Blocking; callers stay off the main queue.
+  void runAgentSend(const std::string& key, std::optional<std::uint64_t> progressToast,
+                    const std::function<void()>& operation, const std::string& label, const std::string& detail,
+                    const std::optional<std::string>& failureTitle);
+
   // ---- Apps and running work ----
 
   // Creates an app with flutter create (off the main queue) and rescans. Throws
@@ -417,8 +504,11 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::vector<std::pair<std::filesystem::path, LegacyRuntimeImporter::Report>> importLegacyRuntime();
   // Blocking: runs git in the GitHub Pages clone; callers stay off the main thread.
   LandingPageStatus landingPageStatus(const AppSummary& app);
-  // The earlier-tool parity report is not built yet: it throws ServiceUnavailable.
-  void iosParityReport(const AppSummary& app);
+  // One app's cached store and AdMob data beside the earlier tool's; reads files off the caller's thread.
+  ParityReport::Document iosParityReport(const AppSummary& app);
+  // The launch step of the self-updater: tidies its folder, reads the staged copy and installs a
+  // staged copy when the application ends; `periodicChecks` also starts the feed's own checks.
+  void startUpdater(bool periodicChecks);
   // Opens the folder in the editor chosen in Settings; when that fails, says so and shows the
   // folder instead. Returns at once.
   void openInEditor(const std::string& folder);
@@ -427,6 +517,12 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::vector<std::string> runningWork() const;
 
   // ---- Hand-offs ----
+
+  // Starts a hand-off as the window; when one is already pending for the same app and feature,
+  // asks whether to take it over. Blocking. Throws the service's error, or
+  // HandoffTakeoverDeclined when the running one is kept.
+  HandoffService::Started startHandoff(HandoffService::Request request, const std::optional<AppSummary>& app,
+                                       const std::filesystem::path& projectFolder);
 
   // Headless there is no one to ask: the hand-off that is already running is kept.
   bool confirmHandoffTakeover(const std::string& feature, const std::optional<std::string>& startedBy,
@@ -439,6 +535,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
 
   std::filesystem::path twExecutable() const;
   std::optional<std::filesystem::path> bundledSkillsDirectory() const;
+  // The application's resources: the shipped skills' two roots lie in it.
+  std::filesystem::path resourcesFolder() const;
   // The build's version as the gateway and the helper compare it.
   std::string bundleVersion() const;
 
@@ -476,6 +574,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::map<std::string, std::string> pullEnvironment() const;
   // The Logins owner over the login probes' wiring.
   std::shared_ptr<LoginStatusService> makeLoginStatus();
+  void makeUpdater();
+  std::atomic<bool> relaunchAfterExit_{false};
 
   // Main-queue bodies of the public operations.
   void bootOnMain();
@@ -492,8 +592,10 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   void setConfigOnMain(std::optional<TWConfig> config);
   void configDidChange();
   void refreshSessionEnvironmentOnMain();
-  void handleConfigFileChange();
-  void consumeBusEvent(const TWEvent& event);
+  void checkConfigFileOnMain();
+  void applyConfigEvent(bool rootsChanged);
+  void restartWatcher(const TWConfig& config);
+  void runScheduledRescan();
   void notify(Property property);
   template <class T>
   void store(T& field, T value, Property property) {
@@ -527,6 +629,10 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::optional<std::string> lastConfigReloadFailure_;
   std::set<std::string> creatingAppNames_;
   std::vector<GitActivity> gitActivities_;
+  std::set<std::string> pendingRescanApps_;
+  bool pendingFullRescan_ = false;
+  std::int64_t runDeviceChangeCount_ = 0;
+  std::optional<RunDeviceChange> lastRunDeviceChange_;
   std::map<std::string, DetailMemory> detailMemory_;
   std::set<std::string> agentSendsInFlight_;
   std::weak_ptr<NavigationModel> navigation_;
@@ -535,6 +641,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::jthread busTask_;
   std::jthread sweepTask_;
   std::unique_ptr<ConfigFileWatch> configFileSource_;
+  std::unique_ptr<DebouncedTask> rescanTask_;
+  std::unique_ptr<DebouncedTask> configReloadTask_;
 
   mutable std::mutex observerMutex_;
   std::map<std::uint64_t, Observer> observers_;

@@ -12,8 +12,9 @@
 #include "TWDomain/Publishing/LandingPage.hpp"
 #include "TWDomain/StoreSync/AscPullService.hpp"
 #include "TWDomain/StoreSync/PlayPullService.hpp"
-#include "TWExecution/BoundedProcess.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/FlutterCreateHook.hpp"
+#include "TWDomain/Release/ShipIosPipeline.hpp"
 #include "Tidewell/Container/LegacyTovrik.hpp"
 
 namespace tw {
@@ -34,15 +35,7 @@ PortfolioCreate::Deps AppServices::creationDeps() const {
   PortfolioCreate::Deps deps;
   deps.runFlutterCreate = [locator = toolLocator](const std::string& org, const std::string& name,
                                                   const fs::path& folder) {
-    auto flutter = locator->locate(Tool::flutter);
-    if (!flutter) throw PortfolioCreate::CreateError(500, ToolMissingCopy::flutter());
-    const auto environment = environmentPrependingPath(locator->loginShellPATH());
-    const BoundedProcess::Result result = BoundedProcess::run(
-        {*flutter, "create", "--org", org, "--project-name", name, folder.string()}, std::nullopt, environment,
-        static_cast<double>(PortfolioCreate::flutterCreateTimeout.count()));
-    std::string stderrText = result.stderrData;
-    while (!stderrText.empty() && stderrText.back() == '\n') stderrText.pop_back();
-    return PortfolioCreate::RunResult{result.exitCode, stderrText, result.timedOut};
+    return FlutterCreateHook::run(*locator, org, name, folder);
   };
   // The report and any error are discarded: a new app builds either way.
   deps.healReleaseMinify = [](const fs::path& folder) {
@@ -173,9 +166,6 @@ LandingPageStatus AppServices::landingPageStatus(const AppSummary& app) {
                              pages ? pages->baseUrl : std::string());
 }
 
-void AppServices::iosParityReport(const AppSummary&) {
-  throw ServiceUnavailable(TW_L("Parity report", "Name of a feature"));
-}
 
 void AppServices::openInEditor(const std::string& folder) {
   main->sync([&] {

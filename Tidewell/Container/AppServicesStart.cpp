@@ -11,7 +11,6 @@
 #include "TWIntegrations/AppStoreConnect/P8Keystore.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/CertWatchdogService.hpp"
-#include "Tidewell/Container/ConfigFileWatch.hpp"
 #include "TWDomain/StoreSync/PullTempSweeper.hpp"
 #include "Tidewell/Container/SweepScheduler.hpp"
 #include "Platform/DesktopNotifications.hpp"
@@ -81,77 +80,6 @@ void AppServices::rescanOnMain(bool full) {
   }
   --scanDepth_;
   store(isScanning_, scanDepth_ > 0, Property::isScanning);
-}
-
-// ---- Event-bus consumer ----
-
-void AppServices::startBusConsumer() {
-  main->sync([&] {
-    if (busTask_.joinable()) return;
-    auto stream = std::make_shared<EventBus::Stream>(bus->subscribe());
-    busTask_ = std::jthread([stream, weak = weak_from_this(), queue = main](std::stop_token stop) {
-      while (auto event = stream->receive(stop)) {
-        queue->post([weak, event = *event] {
-          if (auto self = weak.lock()) self->consumeBusEvent(event);
-        });
-      }
-    });
-    notify(Property::busTask);
-  });
-}
-
-// The window's models are not here yet; headless the consumer keeps the configuration and the
-// scan in step with changes made through the store (by agent tools among others).
-void AppServices::consumeBusEvent(const TWEvent& event) {
-  if (event.is<TWEvent::ConfigRootsChanged>() || event.is<TWEvent::ConfigSettingsChanged>()) {
-    std::optional<TWConfig> loaded;
-    try {
-      loaded = configStore->ensureLoaded();
-    } catch (const std::exception&) {
-      return;  // the reload reports it
-    }
-    const bool rootsChanged = !busConfigBaseline_ ||
-                              busConfigBaseline_->portfolioRoots != loaded->portfolioRoots ||
-                              busConfigBaseline_->excludeDirs != loaded->excludeDirs;
-    busConfigBaseline_ = loaded;
-    setConfigOnMain(loaded);
-    if (rootsChanged && phase_.kind == Phase::Kind::ready) {
-      watcher->restart(watchedRoots(*loaded), loaded->excludeDirs);
-      rescanOnMain(true);
-    }
-    return;
-  }
-  if (const auto* file = event.as<TWEvent::File>()) {
-    if (file->kind == FileEventKind::pubspec || file->kind == FileEventKind::state) {
-      if (phase_.kind == Phase::Kind::ready) rescanOnMain(false);
-    }
-  }
-  // Devices plugged in or out show in the device listing before flutter confirms them.
-  if (const auto* devices = event.as<TWEvent::RunDeviceChanged>()) deviceListCache->applyHints(devices->added, devices->removed);
-}
-
-// ---- config.json watcher ----
-
-void AppServices::startConfigWatcher() {
-  main->sync([&] {
-    if (configFileSource_) return;
-    configFileSource_ = ConfigFileWatch::open(paths.root(), [weak = weak_from_this(), queue = main](const std::string& name) {
-      if (name != "config.json" && !name.empty()) return;
-      queue->post([weak] {
-        if (auto self = weak.lock()) self->handleConfigFileChange();
-      });
-    });
-  });
-}
-
-void AppServices::handleConfigFileChange() {
-  if (!configStore->hasChangedOnDisk()) return;
-  reloadConfig(true);
-  try {
-    setConfigOnMain(configStore->ensureLoaded());
-  } catch (const std::exception&) {
-    // The reload has said why; the configuration in memory stays the last good one.
-  }
 }
 
 // ---- Sweep loop ----

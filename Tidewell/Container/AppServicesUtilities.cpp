@@ -7,6 +7,7 @@
 #include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "TWDomain/Release/ShipIosPipeline.hpp"
 
 namespace tw {
 
@@ -128,7 +129,8 @@ std::string AppServices::handoffTakeoverInformative(const std::optional<std::str
 }
 
 bool AppServices::confirmHandoffTakeover(const std::string& feature, const std::optional<std::string>& startedBy,
-                                         const std::optional<Instant>&) const {
+                                         const std::optional<Instant>& startedAt) const {
+  if (environment_.confirmHandoffTakeover) return environment_.confirmHandoffTakeover(feature, startedBy, startedAt);
   // No window, no one to answer: "Keep It", the default button, is the answer.
   log->info("{}: kept (no window to ask; started by {})", handoffTakeoverMessage(feature), startedBy.value_or("?"));
   return false;

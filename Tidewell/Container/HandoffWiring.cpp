@@ -1,10 +1,17 @@
 #include "Tidewell/Container/HandoffWiring.hpp"
 
+#include "TWCore/BundledSkills.hpp"
 #include "TWCore/TWConfig.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/Handoffs/HandoffInputs.hpp"
+#include "TWDomain/Handoffs/HandoffPrompts.hpp"
 #include "TWDomain/Handoffs/HandoffService.hpp"
+#include "TWDomain/Privacy/PrivacyMarkerStore.hpp"
+#include "TWDomain/Reviews/CSBatchService.hpp"
 #include "TWDomain/ProjectLanes.hpp"
 #include "TWExecution/ToolLocator.hpp"
 #include "Tidewell/Container/PromptDelivery.hpp"
+#include "Tidewell/Container/ServiceWiring.hpp"
 
 namespace tw::HandoffWiring {
 
@@ -21,12 +28,38 @@ pending::AgentKind deliveryKind(Agent agent) {
 
 std::shared_ptr<HandoffService> make(Inputs inputs) {
   HandoffService::Deps deps;
-  // Building and staging the skill prompts belongs to the prompt builder, which is not part of
-  // the application yet: a start says so instead of pasting an unfinished prompt.
-  deps.buildPrompt = [](const std::string&, const std::optional<AppSummary>&, const fs::path&,
-                        const HandoffService::Params&) -> HandoffService::Prompt {
-    throw ServiceUnavailable("Hand-off prompts");
+  HandoffPrompts::Deps promptDeps;
+  promptDeps.builder = PromptBuilder(BundledSkills::skillsDirectory(inputs.resourcesFolder));
+  deps.promptBuilder = promptDeps.builder;
+  promptDeps.googleEmail = [store = inputs.configStore]() -> std::optional<std::string> {
+    return store ? ServiceWiring::googleEmail(*store) : std::nullopt;
   };
+  promptDeps.rankedApps = inputs.rankedApps;
+  promptDeps.digestSummary = inputs.digestSummary;
+  if (inputs.competitors)
+    promptDeps.competitorPrompt = [competitors = inputs.competitors](const std::string& appId, const fs::path& project) {
+      const auto memo = competitors->memoPrompt(appId, project);
+      return std::pair{memo.prompt, memo.skillAvailable};
+    };
+  deps.buildPrompt = [prompts = std::make_shared<const HandoffPrompts>(std::move(promptDeps))](
+                         const std::string& feature, const std::optional<AppSummary>& app, const fs::path& cwd,
+                         const HandoffService::Params& params) { return prompts->build(feature, app, cwd, params); };
+  HandoffInputs::Deps inputDeps;
+  if (inputs.competitors)
+    inputDeps.stageCompetitors = [competitors = inputs.competitors](const std::string& appId, const fs::path& project,
+                                                                    std::int64_t days) {
+      competitors->stageMemoInput(appId, project, days);
+    };
+  inputDeps.clearPrivacy = [](const fs::path& project) { PrivacyMarkerStore::clear(project); };
+  deps.stageInputs = [stager = std::make_shared<const HandoffInputs>(std::move(inputDeps))](
+                         const std::string& feature, const std::optional<AppSummary>& app, const fs::path& root,
+                         const HandoffService::Params& params) { return stager->stage(feature, app, root, params); };
+  deps.readPrivacy = [](const fs::path& project) -> std::optional<HandoffService::PrivacyResult> {
+    const auto marker = PrivacyMarkerStore::read(project);
+    if (!marker) return std::nullopt;
+    return HandoffService::PrivacyResult{marker->writtenAt, marker->locale, marker->bytes, marker->markdown};
+  };
+  deps.clearPrivacy = [](const fs::path& project) { PrivacyMarkerStore::clear(project); };
   deps.lanes = inputs.lanes.get();
   deps.inject = [delivery = inputs.delivery](const HandoffService::Inject& message) {
     PromptDelivery::Inject request;
@@ -61,6 +94,32 @@ std::shared_ptr<HandoffService> make(Inputs inputs) {
     return PromptDelivery::preferredAgent(config->get()) == pending::AgentKind::codex ? Agent::codex : Agent::claude;
   };
   return std::make_shared<HandoffService>(std::move(deps));
+}
+
+void wireSkillPrompts(CSBatchService& batch, CompetitorsService& competitors, std::shared_ptr<PromptDelivery> delivery,
+                      std::shared_ptr<ConfigSnapshotBox> config, const fs::path& resourcesFolder) {
+  const PromptBuilder builder(BundledSkills::skillsDirectory(resourcesFolder));
+  batch.deps.buildPrompt = [builder](const std::string& appId, const fs::path& root, const std::string& applicationId) {
+    const PromptResponse response =
+        builder.build(appId, "cs_review_inbox", root,
+                              applicationId.empty() ? std::nullopt : std::optional<std::string>(applicationId));
+    return CSBatchService::PromptText{response.prompt, response.skillAvailable};
+  };
+  batch.deps.injectPrompt = [delivery, config](const std::string& appId, const fs::path& root, const std::string& text) {
+    PromptDelivery::Inject request;
+    request.kind = PromptDelivery::preferredAgent(config->get());
+    request.appID = appId;
+    request.displayName = appId;
+    request.cwd = root;
+    request.text = text;
+    delivery->inject(request);
+  };
+  competitors.deps.buildPrompt = [builder](const std::string& appId, const fs::path& project, const std::string& pkg) {
+    const PromptResponse response = builder.build(
+        appId, std::string(CompetitorsService::memoFeature), project,
+        pkg.empty() ? std::nullopt : std::optional<std::string>(pkg));
+    return CompetitorsService::PromptText{response.prompt, response.skillAvailable};
+  };
 }
 
 }  // namespace tw::HandoffWiring

@@ -72,14 +72,6 @@ struct PullService : Service {
 
 TW_PENDING_SERVICE(ScreenshotOrderService, "Screenshot order");
 TW_PENDING_SERVICE(CrashesService, "Crashes");
-TW_PENDING_SERVICE(AppUpdater, "Updates");
-
-// Nothing ships to iOS while the pipeline is not built.
-struct ShipIosRunGuard : Service {
-  ShipIosRunGuard() : Service("Ship to iOS") {}
-  std::set<std::string> inFlightApps() const { return {}; }
-  bool isRunning(const std::string&) const { return false; }
-};
 
 // The window's agent panels; headless there are none.
 struct TerminalPanelManager : Service {

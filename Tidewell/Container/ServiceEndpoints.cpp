@@ -83,6 +83,7 @@ ServiceEndpoints ServiceEndpoints::fromJSON(const JSONValue& value, std::vector<
   if (auto base = address("playAPIBase")) endpoints.play.apiBase = *base;
   if (auto base = address("storageBase")) endpoints.play.storageBase = *base;
   if (auto base = address("iTunes")) endpoints.iTunes = *base;
+  if (auto base = address("updateFeed")) endpoints.updateFeed = *base;
 
   if (const JSONValue* file = value["trustedCertificatesFile"]; file && !file->isNull()) {
     const std::string* path = file->stringPointer();
@@ -98,6 +99,7 @@ JSONValue ServiceEndpoints::toJSON() const {
       {"playAPIBase", play.apiBase},
       {"storageBase", play.storageBase},
       {"iTunes", iTunes},
+      {"updateFeed", updateFeed},
       {"allowLoopbackHTTP", allowLoopbackHTTP},
   });
   if (googleRoot) json.set("googleRoot", *googleRoot);

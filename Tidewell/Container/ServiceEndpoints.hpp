@@ -24,6 +24,8 @@ struct ServiceEndpoints {
   GoogleEndpoints google;                 // the defaults, or all at googleRoot
   PlayEndpoints play;
   std::string iTunes;
+  // The self-updater's release feed.
+  std::string updateFeed = "https://updates.tidewell.app/linux";
   bool allowLoopbackHTTP = false;
   // A PEM file whose certificates are trusted in place of the system store.
   std::optional<std::string> trustedCertificatesFile;

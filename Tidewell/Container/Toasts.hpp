@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,15 @@ class ToastPresenter {
  public:
   virtual ~ToastPresenter() = default;
   virtual void show(ToastTone tone, const std::string& title, const std::optional<std::string>& detail) = 0;
+  // As show, with the id of the toast shown; none when the presenter keeps no ids or dropped it
+  // as a repeat.
+  virtual std::optional<std::uint64_t> post(ToastTone tone, const std::string& title,
+                                            const std::optional<std::string>& detail) {
+    show(tone, title, detail);
+    return std::nullopt;
+  }
+  // Closes a toast that post returned, when it is still shown.
+  virtual void dismiss(std::uint64_t) {}
 };
 
 // Headless toasts: each becomes a log line under "toasts"; an "err" toast is also journalled.

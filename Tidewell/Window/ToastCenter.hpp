@@ -46,8 +46,8 @@ class ToastCenter final : public ToastPresenter, public std::enable_shared_from_
 
   explicit ToastCenter(Deps deps);
 
-  std::optional<std::uint64_t> post(Tone tone, const std::string& title, const std::optional<std::string>& detail);
-  void dismiss(std::uint64_t id);
+  std::optional<std::uint64_t> post(Tone tone, const std::string& title, const std::optional<std::string>& detail) override;
+  void dismiss(std::uint64_t id) override;
   const std::vector<Toast>& toasts() const { return toasts_; }
   void setHovered(std::uint64_t id, bool hovered);
   bool isHovered(std::uint64_t id) const { return hovered_.count(id) != 0; }

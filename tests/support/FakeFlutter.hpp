@@ -13,10 +13,22 @@ namespace tw::testsupport {
 // environment): "devices --machine" prints devices.json (default "[]") after a banner; "run"
 // prints its arguments and a VM service line (vm-url, default a closed loopback port), answers
 // "r" and "R" on standard input and quits on "q". When a file "crash" holds an exit code, "run"
-// writes two lines to standard error and exits with it at once.
+// writes two lines to standard error and exits with it at once. "create" writes its arguments
+// to create-args, ten lines to standard output, whether its standard input was at its end, and
+// then "create-stderr" (when present) to standard error; it exits with the code in "create-exit"
+// (default 0), or never when "create-hang" exists.
 inline std::filesystem::path writeFakeFlutter(const std::filesystem::path& folder) {
   return writeScript(folder / "flutter", R"SH(
 dir=$(dirname "$0")
+if [ "$1" = "create" ]; then
+  echo "$*" > "$dir/create-args"
+  for i in 1 2 3 4 5 6 7 8 9 10; do echo "Creating file $i"; done
+  if read -r answer; then echo "stdin: $answer" > "$dir/create-stdin"; else echo "stdin: end" > "$dir/create-stdin"; fi
+  if [ -f "$dir/create-hang" ]; then exec sleep 600; fi
+  if [ -f "$dir/create-stderr" ]; then cat "$dir/create-stderr" >&2; fi
+  if [ -f "$dir/create-exit" ]; then exit "$(cat "$dir/create-exit")"; fi
+  exit 0
+fi
 if [ "$1" = "devices" ]; then
   echo "Flutter banner"
   if [ -f "$dir/devices.json" ]; then cat "$dir/devices.json"; else echo "[]"; fi

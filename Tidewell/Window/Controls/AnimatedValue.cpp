@@ -61,5 +61,6 @@ void AnimatedValue::animateTo(double target, std::optional<Animation> animation)
 bool AnimatedValue::running() const { return animation_->state() == QAbstractAnimation::Running; }
 
 void AnimatedValue::setAnimationsEnabled(bool enabled) { controlAnimationsEnabled.store(enabled); }
+bool AnimatedValue::animationsEnabled() { return controlAnimationsEnabled.load(); }
 
 }  // namespace tw

@@ -27,6 +27,7 @@ class AnimatedValue {
 
   // Off makes every change jump (the offscreen tests draw settled states).
   static void setAnimationsEnabled(bool enabled);
+  static bool animationsEnabled();
 
  private:
   QWidget* owner_;

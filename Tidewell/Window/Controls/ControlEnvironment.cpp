@@ -42,8 +42,10 @@ QColor withOpacity(QColor colour, double opacity) {
   return colour;
 }
 
+// The active group: the controls draw their own disabled looks, the palette must not dim them twice.
 QColor textColour(const QWidget* widget) {
-  return widget ? widget->palette().color(QPalette::WindowText) : QApplication::palette().color(QPalette::WindowText);
+  const QPalette palette = widget ? widget->palette() : QApplication::palette();
+  return palette.color(QPalette::Active, QPalette::WindowText);
 }
 
 }  // namespace
@@ -76,7 +78,8 @@ bool systemReduceMotion() { return systemReduceMotionFlag.load(); }
 void setSystemReduceMotion(bool reduce) { systemReduceMotionFlag.store(reduce); }
 
 QColor tint(const QWidget* widget) {
-  return widget ? widget->palette().color(QPalette::Highlight) : QApplication::palette().color(QPalette::Highlight);
+  const QPalette palette = widget ? widget->palette() : QApplication::palette();
+  return palette.color(QPalette::Active, QPalette::Highlight);
 }
 
 QColor foreground(const QWidget* widget, Level level) {

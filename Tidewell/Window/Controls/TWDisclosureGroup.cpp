@@ -10,7 +10,7 @@
 
 #include "Tidewell/Window/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Controls/HoverPressButton.hpp"
-#include "Tidewell/Window/Controls/SmallControls.hpp"
+#include "Tidewell/Window/Controls/DisclosureChevron.hpp"
 
 namespace tw {
 
@@ -81,27 +81,43 @@ void TWDisclosureGroup::setExpanded(bool expanded) {
   chevron_->setExpanded(expanded);
   chevronButton_->setAccessibleName(expanded ? QCoreApplication::translate("TWDisclosureGroup", "Collapse")
                                              : QCoreApplication::translate("TWDisclosureGroup", "Expand"));
+  if (fade_) fade_->stop();
   content_->parentWidget()->setVisible(expanded);
+  static_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect())->setOpacity(1.0);
   chevronButton_->update();
 }
 
 void TWDisclosureGroup::toggle() {
   // The system-wide setting at the moment of the toggle decides, as for every action.
-  lastToggleAnimation_ = Motion::forAction(Motion::snappy, ControlEnvironment::systemReduceMotion());
-  setExpanded(!expanded_);
-  if (expanded_) showContent(lastToggleAnimation_);
-}
-
-void TWDisclosureGroup::showContent(std::optional<Animation> animation) {
-  auto* effect = static_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect());
-  if (!animation) {
-    effect->setOpacity(1.0);
+  const Animation animation = Motion::forAction(Motion::snappy, ControlEnvironment::systemReduceMotion());
+  lastToggleAnimation_ = animation;
+  const bool opening = !expanded_;
+  if (opening || !AnimatedValue::animationsEnabled()) {
+    setExpanded(opening);
+    if (opening && AnimatedValue::animationsEnabled()) fadeContent(true, animation);
     return;
   }
+  // Closing: the chevron turns now, the content fades out before it leaves the layout.
+  expanded_ = false;
+  chevron_->setExpanded(false);
+  chevronButton_->setAccessibleName(QCoreApplication::translate("TWDisclosureGroup", "Expand"));
+  fadeContent(false, animation);
+}
+
+void TWDisclosureGroup::fadeContent(bool in, const Animation& animation) {
+  if (fade_) fade_->stop();  // a reversed toggle takes over from the running fade
+  auto* effect = static_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect());
   auto* fade = new QPropertyAnimation(effect, "opacity", effect);
-  fade->setStartValue(0.0);
-  fade->setEndValue(1.0);
-  fade->setDuration(static_cast<int>(animation->duration * 1000));
+  fade_ = fade;
+  fade->setStartValue(in ? 0.0 : 1.0);
+  fade->setEndValue(in ? 1.0 : 0.0);
+  fade->setDuration(static_cast<int>(animation.duration * 1000));
+  if (!in) {
+    connect(fade, &QAbstractAnimation::finished, this, [this, effect] {
+      if (!expanded_) content_->parentWidget()->setVisible(false);
+      effect->setOpacity(1.0);
+    });
+  }
   fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

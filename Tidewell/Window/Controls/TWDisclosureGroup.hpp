@@ -1,4 +1,6 @@
 #pragma once
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QWidget>
 
 #include <memory>
@@ -33,7 +35,7 @@ class TWDisclosureGroup final : public QWidget {
   const DisclosureChevronPainter& chevron() const;
 
  private:
-  void showContent(std::optional<Animation> animation);
+  void fadeContent(bool in, const Animation& animation);
 
   bool expanded_;
   QWidget* header_;
@@ -42,6 +44,7 @@ class TWDisclosureGroup final : public QWidget {
   QWidget* content_;
   std::unique_ptr<DisclosureChevronPainter> chevron_;
   std::optional<Animation> lastToggleAnimation_;
+  QPointer<QPropertyAnimation> fade_;
 };
 
 }  // namespace tw

@@ -19,7 +19,7 @@ namespace {
 // The raised rounded plate the two step buttons share.
 class StepperPlate final : public QWidget {
  public:
-  explicit StepperPlate(QWidget* parent) : QWidget(parent) {}
+  explicit StepperPlate(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
 
  protected:
   void paintEvent(QPaintEvent*) override {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TWCore/TWError.hpp"
 #include "TWDomain/Handoffs/CodexReferenceImages.hpp"
+#include "TWDomain/Handoffs/ReferenceImageStaging.hpp"
+#include "agent-protocol/AgentError.hpp"
 #include "tests/support/TestFiles.hpp"
 #include "tests/support/TestImages.hpp"
 
@@ -10,11 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
-using Upload = CodexReferenceImages::Upload;
+using ReferenceUpload = CodexReferenceImages::Upload;
 
 const std::chrono::system_clock::time_point kStagingNow{std::chrono::milliseconds(1750000000123)};
 
-std::string stagingErrorOf(const std::vector<Upload>& uploads, const fs::path& project) {
+std::string referenceStagingErrorOf(const std::vector<ReferenceUpload>& uploads, const fs::path& project) {
   try {
     CodexReferenceImages::stage(uploads, project, kStagingNow);
   } catch (const std::exception& error) {
@@ -48,7 +51,7 @@ TEST(CodexReferenceImages, StagedNamesAreNumberedCleanAndKeepTheChosenExtension)
 
 TEST(CodexReferenceImages, StagesReadableImagesIntoAFolderPerCall) {
   TempDir project;
-  const std::vector<Upload> uploads{{"shots/Home Screen.png", testsupport::pngOfSize(30, 60)},
+  const std::vector<ReferenceUpload> uploads{{"shots/Home Screen.png", testsupport::pngOfSize(30, 60)},
                                     {"photo.heic", testsupport::jpegOfSize(8, 4)},
                                     {"x.png", testsupport::gifHeader(5, 6)},
                                     {std::nullopt, testsupport::webpHeader(7, 9)}};
@@ -79,11 +82,11 @@ TEST(CodexReferenceImages, RefusesWhatItCannotStage) {
   std::string exactlyMax(CodexReferenceImages::maxBytes, '\0');
   exactlyMax.replace(0, png.size(), png);
   struct Case {
-    std::vector<Upload> uploads;
+    std::vector<ReferenceUpload> uploads;
     std::string message;
   };
   const std::vector<Case> cases{
-      {std::vector<Upload>(25, Upload{"a.png", png}), "too many reference images (max 24)"},
+      {std::vector<ReferenceUpload>(25, ReferenceUpload{"a.png", png}), "too many reference images (max 24)"},
       {{{"shot.png", ""}}, "shot.png is empty"},
       {{{std::nullopt, ""}}, "file is empty"},
       {{{"big.png", exactlyMax + "x"}}, "big.png exceeds 25 MiB"},
@@ -91,13 +94,13 @@ TEST(CodexReferenceImages, RefusesWhatItCannotStage) {
       {{{"anim.gif", testsupport::gifHeader(3, 3)}}, "unsupported image type for anim.gif"},
       {{{"folder/sub/pic.bmp", "BM not an image"}}, "folder/sub/pic.bmp is not a readable image"},
   };
-  for (const Case& c : cases) EXPECT_EQ(stagingErrorOf(c.uploads, project.path), c.message);
+  for (const Case& c : cases) EXPECT_EQ(referenceStagingErrorOf(c.uploads, project.path), c.message);
   EXPECT_FALSE(fs::exists(CodexReferenceImages::root(project.path)));
 
-  EXPECT_EQ(stagingErrorOf(std::vector<Upload>(24, Upload{"a.png", png}), project.path), "(staged)");
-  EXPECT_EQ(stagingErrorOf({{"edge.png", exactlyMax}}, project.path), "(staged)");
+  EXPECT_EQ(referenceStagingErrorOf(std::vector<ReferenceUpload>(24, ReferenceUpload{"a.png", png}), project.path), "(staged)");
+  EXPECT_EQ(referenceStagingErrorOf({{"edge.png", exactlyMax}}, project.path), "(staged)");
   // The first failure stops the call; what was written before it stays.
-  EXPECT_EQ(stagingErrorOf({{"ok.png", png}, {"bad.png", "text"}}, project.path), "bad.png is not a readable image");
+  EXPECT_EQ(referenceStagingErrorOf({{"ok.png", png}, {"bad.png", "text"}}, project.path), "bad.png is not a readable image");
   EXPECT_TRUE(fs::exists(CodexReferenceImages::root(project.path) / "1750000000123/01_ok.png"));
 }
 
@@ -105,8 +108,66 @@ TEST(CodexReferenceImages, ALinkedStateFolderCannotCarryCopiesOutOfTheProject) {
   TempDir project;
   TempDir elsewhere;
   fs::create_directory_symlink(elsewhere.path, project.path / ".tovrik");
-  EXPECT_EQ(stagingErrorOf({{"a.png", testsupport::pngOfSize(2, 2)}}, project.path), "path escapes allowed root");
+  EXPECT_EQ(referenceStagingErrorOf({{"a.png", testsupport::pngOfSize(2, 2)}}, project.path), "path escapes allowed root");
   EXPECT_TRUE(fs::is_empty(elsewhere.path));
+}
+
+TEST(ReferenceImageStaging, CopiesEachGroupIntoItsOwnFolder) {
+  TempDir project;
+  TempDir pictures;
+  testsupport::writeText(pictures.path / "home.png", testsupport::pngOfSize(10, 20));
+  testsupport::writeText(project.path / "design/shot.jpg", testsupport::jpegOfSize(4, 4));
+  const JSONValue groups = JSONValue::array(
+      {JSONValue::object({{"label", "iPhone"}, {"slot", "iphone69Screenshots"},
+                          {"paths", JSONValue::array({(pictures.path / "home.png").string(), "design/shot.jpg"})}}),
+       JSONValue::object({{"label", 3}, {"paths", JSONValue::array()}}),
+       JSONValue::object({{"paths", JSONValue::array({(pictures.path / "home.png").string()})}})});
+
+  EXPECT_EQ(ReferenceImageStaging::stage(nullptr, project.path, kStagingNow), JSONValue::object({{"kind", "gpt-image2"}}));
+  const JSONValue summary = ReferenceImageStaging::stage(&groups, project.path, kStagingNow);
+  const fs::path first = CodexReferenceImages::root(project.path) / "1750000000123";
+  const fs::path second = CodexReferenceImages::root(project.path) / "1750000000124";
+  EXPECT_EQ(summary,
+            JSONValue::object(
+                {{"kind", "gpt-image2"},
+                 {"references",
+                  JSONValue::array(
+                      {JSONValue::object({{"slot", "iphone69Screenshots"},
+                                          {"label", "iPhone"},
+                                          {"files", JSONValue::array({(first / "01_home.png").string(),
+                                                                      (first / "02_shot.jpg").string()})}}),
+                       JSONValue::object({{"slot", JSONValue()}, {"label", 3}, {"files", JSONValue::array()}}),
+                       JSONValue::object({{"slot", JSONValue()},
+                                          {"label", JSONValue()},
+                                          {"files", JSONValue::array({(second / "01_home.png").string()})}})})}}));
+}
+
+TEST(ReferenceImageStaging, ARefusedCallLeavesNothingBehind) {
+  TempDir project;
+  TempDir pictures;
+  testsupport::writeText(pictures.path / "good.png", testsupport::pngOfSize(2, 2));
+  testsupport::writeText(pictures.path / "notes.png", "text");
+  ::mkfifo((pictures.path / "pipe.png").c_str(), 0600);
+  const auto refusal = [&](const std::vector<std::vector<std::string>>& groups) {
+    JSONValue list = JSONValue::array();
+    for (const auto& paths : groups) {
+      JSONValue files = JSONValue::array();
+      for (const std::string& path : paths) files.push((pictures.path / path).string());
+      list.push(JSONValue::object({{"paths", files}}));
+    }
+    try {
+      ReferenceImageStaging::stage(&list, project.path, kStagingNow);
+    } catch (const AgentError& error) {
+      EXPECT_EQ(error.detail.at("field"), JSONValue("params.referenceImages"));
+      return error.message;
+    }
+    return std::string("(staged)");
+  };
+  EXPECT_EQ(refusal({{"good.png", "missing.png"}, {"pipe.png"}}),
+            "unreadable reference image(s): " + (pictures.path / "missing.png").string() + ", " +
+                (pictures.path / "pipe.png").string());
+  EXPECT_EQ(refusal({{"good.png"}, {"good.png", "notes.png"}}), "notes.png is not a readable image");
+  EXPECT_TRUE(fs::is_empty(CodexReferenceImages::root(project.path)));
 }
 
 }  // namespace

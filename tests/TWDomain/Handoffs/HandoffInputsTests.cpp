@@ -153,6 +153,7 @@ TEST(HandoffInputs, MarkerFeaturesClearTheirOldResult) {
   EXPECT_EQ(harness.competitorDays, (std::vector<std::int64_t>{30, 90}));
 
   EXPECT_EQ(harness.stage("regen_assets", {}), JSONValue());
+  EXPECT_EQ(harness.stage("gpt_image2", {}), JSONValue::parse(R"({"kind": "gpt-image2"})"));
   EXPECT_FALSE(fs::exists(harness.project.path / ".tovrik/cs"));
 }
 

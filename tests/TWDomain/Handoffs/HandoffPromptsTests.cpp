@@ -181,5 +181,27 @@ TEST(HandoffPrompts, CompetitorAndUnknownFeatures) {
   EXPECT_EQ(promptErrorOf([&] { harness.build("title", {}, false); }).message, "appId is required for title");
 }
 
+TEST(HandoffPrompts, StoreArtAndQuestionnaireFeaturesTakeTheirOwnPaths) {
+  const PromptsHarness harness;
+  const HandoffService::Prompt regen = harness.build("regen_assets", {{"targetStore", JSONValue("appStore")}});
+  EXPECT_TRUE(regen.skillAvailable);
+  EXPECT_EQ(regen.skillCommand, "/kel-app-store-assets");
+  EXPECT_NE(regen.text.find("Target store: App Store only"), std::string::npos);
+
+  const HandoffService::Prompt fill = harness.build("questionnaire_fill_chrome", {{"platform", JSONValue("ios")}});
+  EXPECT_FALSE(fill.skillAvailable);  // the harness ships no questionnaire browser skill
+  EXPECT_EQ(fill.skillCommand, "/kel-asc-questionnaires-browser");
+  EXPECT_NE(fill.text.find("Answers file: /work/demo/ios-answers.json\n"), std::string::npos);
+
+  const HandoffService::Prompt image = harness.build("gpt_image2", {{"optionIds", JSONValue::array({"android.icon"})}});
+  EXPECT_TRUE(image.skillAvailable);
+  EXPECT_EQ(image.skillCommand, "codex --yolo");
+  EXPECT_NE(image.text.find("/store-assets/icons/icon.png at 512x512."), std::string::npos);
+
+  const AgentError unsafe = promptErrorOf(
+      [&] { harness.build("regen_assets", {{"target", JSONValue::object({{"slot", "icon"}, {"sourceDir", "../x"}})}}); });
+  EXPECT_EQ(detailText(unsafe, "field"), "params.target.sourceDir");
+}
+
 }  // namespace
 }  // namespace tw

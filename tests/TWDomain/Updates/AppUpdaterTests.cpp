@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+
 #include "TWCore/ISODate.hpp"
 #include "TWCore/JSONValue.hpp"
 #include "TWDomain/Updates/AppUpdater.hpp"
@@ -26,8 +28,11 @@ struct FeedServer {
   std::string signature;
   std::string servedBuild = "42";
   int archiveStatus = 200;
+  bool holdArchive = false;
+  std::condition_variable released;
   LoopbackServer server{[this](const LoopbackServer::Seen& seen) -> LoopbackServer::Reply {
-    std::lock_guard guard(mutex);
+    std::unique_lock guard(mutex);
+    if (seen.path == "/feed/latest.zip") released.wait(guard, [this] { return !holdArchive; });
     if (seen.path == "/feed/latest.json") return record.empty() ? LoopbackServer::Reply{204} : LoopbackServer::Reply{200, record};
     if (seen.path == "/feed/latest.zip.sig") return {200, signature, "application/octet-stream"};
     if (seen.path == "/feed/latest.zip") {
@@ -210,6 +215,37 @@ TEST_F(AppUpdaterTest, CopiesThatCannotUpdateThemselvesRefuseBeforeDownloading) 
   unsignedCopy->downloadAndStage();
   EXPECT_EQ(unsignedCopy->phase().text, "Tidewell isn't running from an installation folder, so it can't update itself.");
   EXPECT_EQ(feedServer_.server.seen().size(), 1u);
+}
+
+TEST_F(AppUpdaterTest, CancellingTheDownloadGoesBackToIdle) {
+  publish();
+  auto updater = makeUpdater();
+  feed_->checkNow();
+  {
+    std::lock_guard guard(feedServer_.mutex);
+    feedServer_.holdArchive = true;
+  }
+  updater->downloadAndStage();
+  EXPECT_EQ(updater->phase().kind, Kind::downloading);
+  updater->cancel();
+  updater->waitForInstall();
+  {
+    std::lock_guard guard(feedServer_.mutex);
+    feedServer_.holdArchive = false;
+  }
+  feedServer_.released.notify_all();
+  EXPECT_EQ(updater->phase(), (AppUpdater::Phase{Kind::idle, 0, 0, ""}));
+  EXPECT_FALSE(updater->isInstalling());
+  EXPECT_FALSE(fs::exists(folder_ / "updates/Tidewell-2.1.zip"));
+}
+
+TEST(UpdateProgressThrottleTest, ForwardsOneStepPerTenPerMilleAndTheEnd) {
+  UpdateProgressThrottle throttle;
+  std::vector<std::int64_t> passed;
+  for (std::int64_t permille : {0, 5, 9, 15, 19, 20, 1000})
+    if (throttle.passes(permille, 1000)) passed.push_back(permille);
+  EXPECT_EQ(passed, (std::vector<std::int64_t>{9, 19, 1000}));
+  EXPECT_TRUE(throttle.passes(1, 0));  // no total: nothing to throttle against
 }
 
 TEST(AppUpdaterFailureTextTest, FeedFailuresReadForPeople) {

@@ -1,4 +1,5 @@
 #include "BindingsFixture.hpp"
+#include "tests/support/TestGitRepo.hpp"
 
 namespace tw::testing {
 namespace {
@@ -71,6 +72,35 @@ TEST_F(PortfolioToolsTest, QueryAndSectionsShapeTheRecords) {
   EXPECT_EQ(bare["track"], nullptr);
   EXPECT_NE(bare["git"], nullptr);
   EXPECT_EQ(bare.objectValue()->size(), 12u);
+}
+
+TEST_F(PortfolioToolsTest, TheGitSectionThroughTwIsTheRepositorysStatusReadThroughTheCache) {
+  addApp({"weather_now", "com.example.weather", std::nullopt, std::nullopt});
+  addApp({"tide_clock", "com.example.tides", std::nullopt, std::nullopt});
+  testsupport::initRepository(portfolio_ / "weather_now");
+  testsupport::git(portfolio_ / "weather_now", "add -A");
+  testsupport::git(portfolio_ / "weather_now", "commit -q -m first");
+  writeFile(portfolio_ / "weather_now" / "notes.txt", "draft\n");
+  writeConfig();
+  bootWithSurface();
+  ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
+
+  const BoundedProcess::Result listed = tw({"portfolio", "list", "--include", "git"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.stdoutData << listed.stderrData;
+  const JSONValue answer = JSONValue::parse(listed.stdoutData);
+  std::map<std::string, JSONValue> gitOf;
+  for (const JSONValue& app : *answer["apps"]->arrayValue()) gitOf[text(app["id"])] = *app["git"];
+  EXPECT_EQ(text(gitOf["weather_now"]["state"]), "ok");
+  EXPECT_EQ(text(gitOf["weather_now"]["branch"]), "main");
+  EXPECT_EQ(*gitOf["weather_now"]["untracked"], JSONValue(1));
+  EXPECT_EQ(text(gitOf["tide_clock"]["state"]), "notARepo");
+
+  // A second listing within the cache's lifetime answers from memory.
+  EXPECT_TRUE(services_->gitStatusCache->cached(TWConfig::canonicalPath((portfolio_ / "weather_now").string())));
+  writeFile(portfolio_ / "weather_now" / "more.txt", "x\n");
+  const JSONValue again = JSONValue::parse(tw({"portfolio", "list", "--include", "git"}).stdoutData);
+  for (const JSONValue& app : *again["apps"]->arrayValue())
+    if (text(app["id"]) == "weather_now") EXPECT_EQ(*(*app["git"])["untracked"], JSONValue(1));
 }
 
 TEST_F(PortfolioToolsTest, RescanReportsTheFreshScanAndUpdatesTheWindowList) {

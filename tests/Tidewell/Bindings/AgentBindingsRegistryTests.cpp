@@ -6,25 +6,21 @@
 #include "Tidewell/Bindings/DeployCheckTools.hpp"
 #include "Tidewell/Bindings/DeployTools.hpp"
 #include "Tidewell/Bindings/HandoffTools.hpp"
+#include "Tidewell/Bindings/ShipIosTool.hpp"
+#include "Tidewell/Bindings/SetupTools.hpp"
 #include "Tidewell/Bindings/SigningTools.hpp"
 #include "Tidewell/Bindings/StorePullTools.hpp"
 
 namespace tw::testing {
 namespace {
 
-TEST_F(BindingsTest, EveryCatalogueToolHasAHandlerAndUnbuiltOnesRefuseAsNotWired) {
+TEST_F(BindingsTest, EveryCatalogueToolHasABuiltHandler) {
   writeConfig();
   boot();
   for (const ToolDescriptor& tool : CommandCatalog::all())
     EXPECT_NE(registry_->handler(tool.name), nullptr) << tool.name;
   EXPECT_EQ(registry_->bindings().size(), CommandCatalog::all().size());
-
-  ASSERT_FALSE(AgentBindings::unimplementedToolNames().empty());
-  const std::string unbuilt = *AgentBindings::unimplementedToolNames().begin();
-  const AgentError error = callError(unbuilt);
-  EXPECT_EQ(error.code, AgentError::Code::preconditionFailed);
-  EXPECT_EQ(error.message.rfind(unbuilt + " is not wired yet", 0), 0u) << error.message;
-  EXPECT_EQ(error.detail.at("reason"), JSONValue("not_implemented"));
+  EXPECT_EQ(AgentBindings::unimplementedToolNames(), std::set<std::string>{});
 }
 
 TEST_F(BindingsTest, NameSetsHoldTheCoreAndSystemToolsOfTheCatalogue) {
@@ -59,6 +55,8 @@ TEST_F(BindingsTest, EachBuiltToolBelongsToOneFamily) {
       &AgentBindings::agentSessionToolNames(),
       &AgentBindings::firebaseToolNames(),
       &AgentBindings::handoffToolNames(),
+      &AgentBindings::shipToolNames(),
+      &AgentBindings::setupToolNames(),
   };
   for (const std::set<std::string>* family : families)
     for (const std::string& name : *family) ++seen[name];

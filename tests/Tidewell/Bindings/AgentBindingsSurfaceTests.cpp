@@ -91,17 +91,54 @@ TEST_F(SurfaceToolsTest, JobAndEventToolsReadTheEngineAndTheLog) {
   EXPECT_EQ(waited["events"]->arrayValue()->size(), 1u);
   EXPECT_EQ(callError("job_wait", JSONValue::object({{"jobId", "  "}})).message, "jobId is required");
   EXPECT_EQ(*call("job_logs", JSONValue::object({{"jobId", id}}))["source"], JSONValue("ring"));
-  EXPECT_EQ(*call("job_cancel", JSONValue::object({{"jobId", id}}))["cancelled"], JSONValue(false));
+  // An empty kinds list shows the terminal events only.
+  services_->jobs->append(id, JobEvent::log(JobEvent::Stream::stdOut, "line"));
+  services_->jobs->append(id, JobEvent::done(0));
+  const JSONValue terminal =
+      call("job_wait", JSONValue::object({{"jobId", id}, {"kinds", JSONValue::array()}, {"timeoutSec", 0}}));
+  ASSERT_EQ(terminal["events"]->arrayValue()->size(), 1u);
+  EXPECT_EQ(*(*terminal["events"]->arrayValue())[0]["type"], JSONValue("done"));
+  const JSONValue cancelled = call("job_cancel", JSONValue::object({{"jobId", id}}));
+  EXPECT_EQ(*cancelled["cancelled"], JSONValue(false));
+  EXPECT_EQ(*cancelled["done"], JSONValue(true));
   EXPECT_EQ(callError("job_cancel", JSONValue::object({{"jobId", "nope"}})).code, AgentError::Code::notFound);
 
   events_->append("config", JSONValue::object({{"what", "roots"}}));
   events_->append("run_state", JSONValue::object());
-  const JSONValue window = call("events_wait", JSONValue::object({{"kinds", JSONValue::array()}, {"timeoutSec", -5}}));
+  // An empty kinds list takes no entry but still moves the cursor.
+  const JSONValue none = call("events_wait", JSONValue::object({{"kinds", JSONValue::array()}, {"timeoutSec", -5}}));
+  EXPECT_EQ(none["events"]->arrayValue()->size(), 0u);
+  EXPECT_EQ(*none["nextSeq"], JSONValue(2));
+  const JSONValue window = call("events_wait", JSONValue::object({{"timeoutSec", -5}}));
   EXPECT_EQ(window["events"]->arrayValue()->size(), 2u);
   EXPECT_EQ(*window["launch"], JSONValue(events_->launch()));
   const JSONValue config =
       call("events_wait", JSONValue::object({{"kinds", JSONValue::array({"config"})}, {"timeoutSec", "10"}}));
   EXPECT_EQ(config["events"]->arrayValue()->size(), 1u);
+}
+
+TEST_F(SurfaceToolsTest, JobLogsReadAPersistedLogFileByByteWindow) {
+  boot(surface_);
+  const std::string id = "0123456789ab";
+  writeFile(root_ / "jobs" / (id + ".log"), std::string(500000, 'x'));
+  const JSONValue first = call("job_logs", JSONValue::object({{"jobId", id}}));
+  EXPECT_EQ(*first["source"], JSONValue("file"));
+  EXPECT_EQ(*first["from"], JSONValue(0));
+  EXPECT_EQ(*first["to"], JSONValue(120000));
+  EXPECT_EQ(*first["size"], JSONValue(500000));
+  EXPECT_EQ(*first["truncated"], JSONValue(true));
+  const JSONValue last = call("job_logs", JSONValue::object({{"jobId", id}, {"fromByte", 499990}, {"maxBytes", 50}}));
+  EXPECT_EQ(text(last["data"]), std::string(10, 'x'));
+  EXPECT_EQ(*last["truncated"], JSONValue(false));
+
+  // A linked log file is not the runner's: the job is looked for in the ring and is unknown.
+  const std::string linked = "ba9876543210";
+  writeFile(home_ / "elsewhere.txt", "secret");
+  fs::create_symlink(home_ / "elsewhere.txt", root_ / "jobs" / (linked + ".log"));
+  EXPECT_EQ(callError("job_logs", JSONValue::object({{"jobId", linked}})).code, AgentError::Code::notFound);
+  const JSONValue empty = call("job_logs", JSONValue::object({{"jobId", linked}, {"fromByte", 0}}));
+  EXPECT_EQ(*empty["size"], JSONValue(0));
+  EXPECT_EQ(*empty["data"], JSONValue(""));
 }
 
 TEST_F(SurfaceToolsTest, WithoutTheGatewaysRecordsTheToolsAreNotWired) {
@@ -176,6 +213,8 @@ TEST_F(SurfaceToolsTest, GuidedPromptsAndGuidesCarryTheShippedPlaybooks) {
        "# From an empty Mac to apps on both stores"},
       {"set_up_extras", "tw://guide/extras", "What else can Tidewell do for my apps?",
        "# Tidewell's optional features"},
+      {"make_an_app", "tw://guide/first-app", "I want to make an app but I'm not sure what yet.",
+       "## No idea yet? Offer three of these"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prompt);
@@ -190,6 +229,13 @@ TEST_F(SurfaceToolsTest, GuidedPromptsAndGuidesCarryTheShippedPlaybooks) {
     EXPECT_EQ(guide.mimeType, "text/markdown");
     EXPECT_EQ(guide.text, prompt.text);
   }
+
+  EXPECT_EQ(get("make_an_app", JSONValue::object({{"idea", "  a plant diary "}})).text.rfind(
+                "I want to make an app: a plant diary\n\n", 0),
+            0u);
+  const JSONValue status = JSONValue::parse(read("tw://setup/status").text);
+  EXPECT_EQ(text((*status["next"])["scope"]), "account");
+  EXPECT_EQ(JSONValue::parse(read("tw://setup/extras").text)["features"]->arrayValue()->size(), 7u);
 
   // Every playbook the prompt catalogue and the onboarding name is listed in the skills index.
   const JSONValue index = JSONValue::parse(read("tw://skills").text);

@@ -187,8 +187,9 @@ TEST_F(AgentSessionSocketTest, TheHelperAnswersAStructuredSessionsPermissionProm
   ASSERT_TRUE(waitForSession([](const JSONValue& s) {
     return *s["phase"] == JSONValue("idle") && *s["pendingRequests"] == JSONValue(0);
   }));
-  read = call("agent_session_read", JSONValue::object({{"kind", "claude"}, {"appId", "tides"}}));
+  read = call("agent_session_read", JSONValue::object({{"kind", "claude"}, {"appId", "tides"}, {"extractFence", true}}));
   EXPECT_NE(text(read["text"]).find("There is one file."), std::string::npos) << text(read["text"]);
+  EXPECT_EQ(*read["fence"], JSONValue());  // no reply holds a code block
 
   const BoundedProcess::Result kill = tw({"agent", "session-control", "claude", "tides", "--action", "kill"});
   ASSERT_EQ(kill.exitCode, 0) << kill.stdoutData << kill.stderrData;

@@ -82,6 +82,30 @@ TEST_F(AssetToolsTest, MirrorPreviewsByDefaultAndDeletionNeedsConfirmation) {
   EXPECT_EQ(*(*state["launcherIcons"])["note"], JSONValue("iOS scaffold not present — no AppIcon.appiconset directory."));
 }
 
+TEST_F(AssetToolsTest, FeatureTourRunsAreReportedThroughTheSocket) {
+  bootWithSurface();
+  ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
+  writeFile(app() / "screenshots/feature-tour/2025-06-01T10:15:30Z/01.png", testsupport::pngOfSize(4, 8));
+  fs::create_directories(app() / "screenshots/feature-tour/2025-06-02T08:00:00Z");
+  const JSONValue expected = JSONValue::array(
+      {JSONValue::object({{"timestamp", "2025-06-02T08:00:00Z"}, {"pngCount", 0}, {"pngPaths", JSONValue::array()}}),
+       JSONValue::object({{"timestamp", "2025-06-01T10:15:30Z"},
+                          {"pngCount", 1},
+                          {"pngPaths", JSONValue::array({"screenshots/feature-tour/2025-06-01T10:15:30Z/01.png"})}})});
+
+  const BoundedProcess::Result assets =
+      tw({"assets", "get", "--appId", "weather_now", "--platform", "ios", "--include", "feature_tours"});
+  ASSERT_EQ(assets.exitCode, 0) << assets.stderrData;
+  EXPECT_EQ(*JSONValue::parse(assets.stdoutData)["featureTours"], expected);
+
+  const BoundedProcess::Result overview =
+      tw({"call", "app_get", "--json", R"({"appId": "weather_now", "include": ["feature_tours"]})"});
+  ASSERT_EQ(overview.exitCode, 0) << overview.stderrData;
+  const JSONValue reply = JSONValue::parse(overview.stdoutData);
+  EXPECT_EQ(*reply["featureTours"], expected);
+  EXPECT_EQ(reply.objectValue()->size(), 2u) << reply.encoded();
+}
+
 TEST_F(AssetToolsTest, ATemplateRendersAScreenshotThatPublishesToFastlane) {
   if (!ChromiumPageRasterizer::findExecutable()) GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
   shipTemplates();

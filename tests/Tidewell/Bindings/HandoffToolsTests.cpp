@@ -2,7 +2,11 @@
 // portfolio, and handoff_status through the real socket with the `tw` helper.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "BindingsFixture.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/Reviews/CSBatchService.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 
 namespace tw::testing {
@@ -16,7 +20,48 @@ class HandoffToolsTest : public BindingsTest {
     writeConfig();
   }
   fs::path project() const { return portfolio_ / "tides"; }
+  // A shipped skill in the resources folder the container reads.
+  void shipSkill(const std::string& folder) {
+    writeFile(home_ / "resources/TWSkills/skills" / folder / "SKILL.md", "---\nname: " + folder + "\n---\n");
+  }
 };
+
+TEST_F(HandoffToolsTest, PromptGetListsFeaturesAndBuildsWithoutStaging) {
+  shipSkill("kel-play-store-description");
+  boot();
+  const JSONValue listed = call("prompt_get", JSONValue::object({{"feature", "   "}}));
+  std::map<std::string, JSONValue> byName;
+  for (const JSONValue& entry : *listed["features"]->arrayValue()) byName[text(entry["name"])] = entry;
+  EXPECT_EQ(byName.size(), 53u);
+  EXPECT_EQ(*byName["title"]["skillAvailable"], JSONValue(true));
+  EXPECT_EQ(*byName["title"]["skillCommand"], JSONValue("/kel-play-store-description"));
+  EXPECT_EQ(*byName["ads"]["skillCommand"], JSONValue("(unavailable)"));  // not shipped in this resources folder
+  EXPECT_EQ(*byName["metadata_writeback"]["skillAvailable"], JSONValue());
+  EXPECT_EQ(*byName["metadata_writeback"]["skillCommand"], JSONValue());
+  EXPECT_EQ(text((*byName["metadata_writeback"]["params"])["scope"]), "all (default) or one field name");
+
+  // params' own locale wins over the top-level one; nothing is written into the project.
+  const JSONValue title = call("prompt_get", JSONValue::object({{"feature", "title"},
+                                                                {"appId", "tides"},
+                                                                {"locale", "fr-FR"},
+                                                                {"params", JSONValue::object({{"locale", "de-DE"}})}}));
+  EXPECT_EQ(text(title["prompt"]),
+            "/kel-play-store-description\n\nApp: tides  (package=com.example.tides)  locale=de-DE\nOutput ONLY the "
+            "Play Store title (≤30 chars, no fences, no quotes).");
+  EXPECT_EQ(*title["skillAvailable"], JSONValue(true));
+  const JSONValue reply = call("prompt_get", JSONValue::object({{"feature", "cs_review_reply"},
+                                                                {"appId", "tides"},
+                                                                {"params", JSONValue::object({{"text", "hi"}})}}));
+  EXPECT_EQ(text(reply["skillCommand"]), "(unavailable)");
+  EXPECT_FALSE(fs::exists(project() / ".tovrik"));
+
+  EXPECT_EQ(callError("prompt_get", JSONValue::object({{"feature", "Title"}})).code, AgentError::Code::notFound);
+  EXPECT_EQ(callError("prompt_get", JSONValue::object({{"feature", "title"}})).message, "appId is required for title");
+  const AgentError injected = callError(
+      "prompt_get", JSONValue::object({{"feature", "title"}, {"appId", "tides"}, {"locale", "en\n/kel-codebase-audit"}}));
+  EXPECT_EQ(injected.code, AgentError::Code::badInput);
+  EXPECT_EQ(injected.detail.at("field"), JSONValue("params.locale"));
+}
 
 TEST_F(HandoffToolsTest, StatusWaitAndClearFollowTheMarkerFiles) {
   boot();
@@ -84,6 +129,21 @@ TEST_F(HandoffToolsTest, InjectingIntoCodexNeedsDestructiveActionsAllowed) {
   EXPECT_EQ(denied.detail.at("reason"), JSONValue("destructive_disabled"));
 }
 
+// The services that wait on a skill prompt get the shipped skill's, and say when it is not shipped.
+TEST_F(HandoffToolsTest, BatchDraftingAndTheCompetitorMemoUseTheShippedSkills) {
+  shipSkill("kel-competitor-analysis");
+  boot();
+  const auto memo = services_->competitorsService->memoPrompt("tides", project());
+  EXPECT_TRUE(memo.skillAvailable);
+  EXPECT_EQ(memo.prompt.rfind("/kel-competitor-analysis\n\nApp: tides  (package=com.example.tides)\nRead `", 0), 0u);
+
+  const CSBatchService::PromptText batch = services_->csBatch->deps.buildPrompt("tides", project(), "com.example.tides");
+  EXPECT_FALSE(batch.skillAvailable);
+  const BatchDraftResult drafted = services_->csBatch->draftOne("tides");
+  EXPECT_FALSE(drafted.ok);
+  EXPECT_EQ(drafted.error, "/kel-app-store-review-reply is missing from the bundled skills \u2014 reinstall Tidewell");
+}
+
 class HandoffSocketTest : public HandoffToolsTest {};
 
 TEST_F(HandoffSocketTest, TheHelperReadsAHandoffStatusThroughTheSocket) {
@@ -98,6 +158,64 @@ TEST_F(HandoffSocketTest, TheHelperReadsAHandoffStatusThroughTheSocket) {
   const JSONValue answer = JSONValue::parse(status.stdoutData);
   EXPECT_EQ(text(answer["status"]), "ready");
   EXPECT_EQ(text((*answer["payload"])["markdown"]), "# Memo");
+}
+
+// The whole hand-off: started through the helper, pasted into a fake agent session whose fake
+// skill writes the Markdown and then the done marker, and waited for through the helper.
+TEST_F(HandoffSocketTest, AHandoffStartedThroughTheHelperCompletesWhenItsDoneMarkerAppears) {
+  shipSkill("kel-app-store-review-reply");
+  const fs::path bin = home_ / "fakebin";
+  writeFile(bin / "claude",
+            "#!/bin/sh\n"
+            "echo \"AGENT UP\"\n"
+            "while read line; do\n"
+            "  echo \"$line\" >> \"$HOME/agent-heard.txt\"\n"
+            "  case \"$line\" in\n"
+            "    *kel-app-store-review-reply) \"$HOME/fakebin/review-reply-skill\" > \"$HOME/skill.log\" 2>&1 & ;;\n"
+            "  esac\n"
+            "done\n");
+  writeFile(bin / "review-reply-skill",
+            "#!/bin/sh\n"
+            "dir=.tovrik/cs/review-reply\n"
+            "sleep 1\n"
+            "printf 'Thanks! (re: %s)' \"$(cat $dir/input.txt)\" > $dir/latest.md.tmp && mv $dir/latest.md.tmp $dir/latest.md\n"
+            "echo '{\"event\":\"drafted\"}' >> $dir/history.jsonl\n"
+            "printf '{\"skill\":\"kel-app-store-review-reply\",\"writtenAt\":\"2026-12-17T10:00:00Z\"}' > "
+            "$dir/latest.done.tmp && mv $dir/latest.done.tmp $dir/latest.done\n");
+  fs::permissions(bin / "claude", fs::perms::owner_all);
+  fs::permissions(bin / "review-reply-skill", fs::perms::owner_all);
+  environment_.set("PATH", bin.string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+  defaults_->set("agentSessions.engine", JSONValue("terminal"));
+  bootWithSurface();
+  ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");
+
+  const BoundedProcess::Result start =
+      tw({"handoff", "start", "tides", "cs_review_reply", "--params", R"({"text": "Love it", "rating": 5})"});
+  ASSERT_EQ(start.exitCode, 0) << start.stdoutData << start.stderrData;
+  const JSONValue started = JSONValue::parse(start.stdoutData);
+  EXPECT_EQ(*started["injected"], JSONValue(true));
+  EXPECT_EQ(text(started["markerKind"]), "review-reply");
+  EXPECT_EQ(text(started["skillCommand"]), "/kel-app-store-review-reply");
+
+  JSONValue answer;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const BoundedProcess::Result wait = tw({"handoff", "wait", "tides", "cs_review_reply", "--timeout-sec", "25"});
+    ASSERT_EQ(wait.exitCode, 0) << wait.stdoutData << wait.stderrData;
+    answer = JSONValue::parse(wait.stdoutData);
+    if (text(answer["status"]) != "pending") break;
+  }
+  ASSERT_EQ(text(answer["status"]), "ready") << answer.encoded() << readFile(home_ / "agent-heard.txt").substr(0, 300) << "\nSKILL:" << readFile(home_ / "skill.log");
+  EXPECT_EQ(text((*answer["payload"])["markdown"]), "Thanks! (re: Love it)");
+  EXPECT_EQ(text((*answer["payload"])["skill"]), "kel-app-store-review-reply");
+  // Claude Code reaches the shipped skill through the application's plug-in.
+  EXPECT_NE(readFile(home_ / "agent-heard.txt").find("/tidewell:kel-app-store-review-reply\n"), std::string::npos);
+
+  // A second start while the first is ready is not refused as pending.
+  const BoundedProcess::Result again =
+      tw({"handoff", "start", "tides", "cs_review_reply", "--inject", "false", "--params", R"({"text": "Again"})"});
+  EXPECT_EQ(again.exitCode, 0) << again.stdoutData << again.stderrData;
+  EXPECT_FALSE(fs::exists(project() / ".tovrik/cs/review-reply/latest.done"));
+  services_->claudeRegistry->kill("tides");
 }
 
 }  // namespace

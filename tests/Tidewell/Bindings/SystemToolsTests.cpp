@@ -157,7 +157,6 @@ TEST_F(SystemToolsTest, ToolsOfUnbuiltServicesAnswerNotWiredAfterCheckingTheirAr
   EXPECT_EQ(callError("portfolio_snapshot_refresh", JSONValue::object({{"kind", "Reviews"}})).message,
             "reviews or crashes");
   for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
-           {"system_update", JSONValue::object({{"action", "status"}})},
            {"portfolio_snapshot_refresh", JSONValue::object({{"kind", "reviews"}})},
        }) {
     const AgentError error = callError(tool, arguments);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -33,12 +34,28 @@ class RecordingToasts final : public ToastPresenter {
     std::lock_guard lock(mutex);
     shown.emplace_back(tone, title, detail.value_or(""));
   }
+  std::optional<std::uint64_t> post(ToastTone tone, const std::string& title,
+                                    const std::optional<std::string>& detail) override {
+    show(tone, title, detail);
+    std::lock_guard lock(mutex);
+    return shown.size();
+  }
+  void dismiss(std::uint64_t id) override {
+    std::lock_guard lock(mutex);
+    dismissed.push_back(id);
+  }
   std::vector<std::tuple<ToastTone, std::string, std::string>> all() {
     std::lock_guard lock(mutex);
     return shown;
   }
+  std::size_t count(const std::string& title) {
+    std::lock_guard lock(mutex);
+    return static_cast<std::size_t>(
+        std::count_if(shown.begin(), shown.end(), [&](const auto& toast) { return std::get<1>(toast) == title; }));
+  }
   std::mutex mutex;
   std::vector<std::tuple<ToastTone, std::string, std::string>> shown;
+  std::vector<std::uint64_t> dismissed;
 };
 
 class FakeGateway final : public AgentGatewayHandle {

@@ -4,7 +4,9 @@
 
 #include "ControlsFixture.hpp"
 #include "Tidewell/Window/Controls/ChartHover.hpp"
-#include "Tidewell/Window/Controls/CommandBar.hpp"
+#include "Tidewell/Window/Controls/CommandBarSeparator.hpp"
+#include "Tidewell/Window/Controls/CommandButton.hpp"
+#include "Tidewell/Window/Controls/CommandSplitButton.hpp"
 #include "Tidewell/Window/Controls/PageHeaderLayout.hpp"
 
 namespace tw::testing {

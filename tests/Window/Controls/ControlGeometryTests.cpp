@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Tidewell/Window/Controls/ChartHover.hpp"
-#include "Tidewell/Window/Controls/CommandBar.hpp"
+#include "Tidewell/Window/Controls/CommandLabel.hpp"
 #include "Tidewell/Window/Controls/EqualWidthSegments.hpp"
 #include "Tidewell/Window/Controls/FieldChrome.hpp"
 #include "Tidewell/Window/Controls/PageHeaderLayout.hpp"

@@ -47,6 +47,7 @@ class ControlsTest : public ::testing::Test {
   }
 
   void shoot(const std::string& name) {
+    column_->addStretch(1);  // controls at their own heights, not spread over the host
     showHost();
     saveScreenshot(host_.get(), "controls-" + name);
   }

@@ -1,11 +1,12 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include "ControlsFixture.hpp"
+#include "Tidewell/Window/Controls/DisclosureChevron.hpp"
 #include "Tidewell/Window/Controls/FieldChrome.hpp"
 #include "Tidewell/Window/Controls/HoverPressButton.hpp"
-#include "Tidewell/Window/Controls/SmallControls.hpp"
 #include "Tidewell/Window/Controls/TWDisclosureGroup.hpp"
 #include "Tidewell/Window/Controls/TWProgressView.hpp"
 #include "Tidewell/Window/Controls/TWSlider.hpp"
@@ -120,6 +121,25 @@ TEST_F(SliderTest, AClickJumpsToItsPositionAndADisabledSliderOnlyGrowsItsThumb) 
   EXPECT_EQ(slider->thumbRect().left(), travel);
 }
 
+TEST_F(SliderTest, AssistiveTechnologyReadsTheValueInTheUsersLocaleAndAdjustsByTheDelta) {
+  CountingCell<double> rollout(52.5);
+  auto* slider = add(new TWSlider(rollout.binding(), 5, 100, 5.0));
+  showHost();
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(slider);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("52,5"));
+  QLocale::setDefault(previous);
+  ASSERT_NE(element->actionInterface(), nullptr);
+  element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_EQ(*rollout.value, 60);  // 57.5 snaps half away from zero
+  element->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+  EXPECT_EQ(*rollout.value, 55);
+  element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(*rollout.value, 55);
+}
+
 TEST_F(SliderTest, TheStepperStopsAtItsBoundsAndLandsExactlyOnThem) {
   CountingCell<int> launches(3);
   auto* stepper = add(new TWStepper(launches.binding(), 1, 50, 5, new QLabel(QStringLiteral("Launches before showing"))));
@@ -130,6 +150,7 @@ TEST_F(SliderTest, TheStepperStopsAtItsBoundsAndLandsExactlyOnThem) {
   EXPECT_TRUE(stepper->plusButton()->isEnabled());
   EXPECT_EQ(stepper->minusButton()->accessibleName(), QStringLiteral("Decrease"));
   EXPECT_EQ(stepper->minusButton()->size(), QSize(26, 22));
+  EXPECT_LE(stepper->minusButton()->parentWidget()->height(), 24);
   *launches.value = 48;
   stepper->refresh();
   QTest::mouseClick(stepper->plusButton(), Qt::LeftButton);
@@ -177,6 +198,13 @@ TEST_F(SliderTest, TheWholeDisclosureHeaderTogglesAndTheSystemSettingShortensThe
   EXPECT_FALSE(group->expanded());
   EXPECT_EQ(group->lastToggleAnimation(), Motion::quick);
   EXPECT_EQ(group->chevron().lastAnimation(), Motion::quick);  // the chevron still turns
+
+  AnimatedValue::setAnimationsEnabled(true);
+  group->toggle();
+  group->toggle();  // closing while it still fades in: the content fades out, then leaves
+  EXPECT_FALSE(group->expanded());
+  EXPECT_TRUE(group->content()->isVisible());
+  EXPECT_TRUE(pumpUntil([&] { return !group->content()->isVisible(); }));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <QFontMetrics>
 
 #include "ControlsFixture.hpp"
-#include "Tidewell/Window/Controls/SmallControls.hpp"
+#include "Tidewell/Window/Controls/CloseButton.hpp"
+#include "Tidewell/Window/Controls/DisclosureChevron.hpp"
+#include "Tidewell/Window/Controls/IconButton.hpp"
+#include "Tidewell/Window/Controls/SelectableText.hpp"
+#include "Tidewell/Window/Controls/StableTitle.hpp"
 
 namespace tw::testing {
 namespace {

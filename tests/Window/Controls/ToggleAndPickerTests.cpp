@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 
@@ -34,6 +35,14 @@ TEST_F(TogglesTest, ATapFlipsAnEnabledToggleAndADisabledOneIgnoresTapsAndHover) 
   checkbox->setChecked(false);
   EXPECT_EQ(checkbox->offBorderOpacity(), 0.40);
   shoot("toggles");
+}
+
+TEST_F(TogglesTest, TheBoxSitsOnTheFirstLineOfAMultiLineLabel) {
+  auto* checkbox = add(new TWCheckbox(QStringLiteral("Keep the build\nafter upload")));
+  const double side = checkboxSide(ControlSize::regular);
+  const double firstBaseline = checkbox->labelRect().top() + QFontMetricsF(checkbox->font()).ascent();
+  EXPECT_DOUBLE_EQ(checkbox->boxRect().bottom() - 0.2 * side, firstBaseline);
+  EXPECT_GT(checkbox->labelRect().height(), 1.5 * QFontMetricsF(checkbox->font()).height());  // two lines
 }
 
 TEST_F(TogglesTest, HiddenLabelsLeaveOnlyTheBoxOrTrackAndExtraLargeMatchesLarge) {
@@ -110,6 +119,9 @@ TEST_F(PickersTest, SegmentsWriteOnlyANewTagAndTheThumbFollowsTheSelection) {
   *track.value = QStringLiteral("nothing");
   picker->refresh();
   EXPECT_FALSE(picker->track()->thumbRect());
+
+  auto* empty = add(new SegmentedPicker(QStringLiteral("Nothing"), track.binding(), {}));
+  EXPECT_EQ(empty->track()->sizeHint(), QSize(4, 4));  // only the inset remains
 }
 
 TEST_F(PickersTest, SegmentedThumbJumpsUnderReduceMotionAndTitleHidesWithLabels) {
