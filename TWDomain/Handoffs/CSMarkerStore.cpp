@@ -183,6 +183,12 @@ void CSMarkerStore::stageInput(CSMarkerKind kind, std::string_view text, const J
   AtomicFile::write(JSONValue(input).encoded(), folder / "input.json");
 }
 
+void CSMarkerStore::stageInputJSON(CSMarkerKind kind, const JSONValue& input) const {
+  const fs::path folder = directory(kind);
+  fs::create_directories(folder);
+  AtomicFile::write(input.encoded(true), folder / "input.json");
+}
+
 std::optional<JSONValue::Object> CSMarkerStore::readInputJSON(CSMarkerKind kind) const {
   try {
     const std::optional<std::string> bytes = readFile(kind, "input.json", maxDocumentBytes);

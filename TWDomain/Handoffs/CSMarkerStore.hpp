@@ -40,6 +40,8 @@ struct CSMarkerStore {
   std::optional<CSMarker> read(CSMarkerKind kind) const;
   void clear(CSMarkerKind kind) const;
   void stageInput(CSMarkerKind kind, std::string_view text, const JSONValue::Object& input) const;
+  // Only input.json, pretty-printed with sorted keys.
+  void stageInputJSON(CSMarkerKind kind, const JSONValue& input) const;
   std::optional<JSONValue::Object> readInputJSON(CSMarkerKind kind) const;
   // Newest first, at most `limit`.
   std::vector<JSONValue::Object> history(CSMarkerKind kind, std::int64_t limit) const;
