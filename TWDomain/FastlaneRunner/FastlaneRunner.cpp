@@ -16,6 +16,7 @@
 #include "TWDomain/Deploy/DeployLane.hpp"
 #include "TWDomain/Deploy/DeployStaging.hpp"
 #include "TWDomain/DeployChecks/ReleaseWait.hpp"
+#include "TWDomain/Firebase/FirebaseWirer.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWIntegrations/AppStoreConnect/IosStoreState.hpp"
 #include "TWDomain/DeployChecks/FastlaneEnvironment.hpp"
@@ -295,13 +296,44 @@ std::pair<FastlaneRunner::Environment, std::vector<std::string>> FastlaneRunner:
   return {variables, warnings};
 }
 
+// Brings the Android Gradle files up to what the lanes build with; a check that throws changed nothing.
+void FastlaneRunner::applyGradleChecks(DeployCtx& ctx, const LaneRun& run) {
+  auto gradleReport = [&](WireReport (*check)(const fs::path&)) -> std::optional<WireReport> {
+    try {
+      return check(run.projectRoot);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+  // The Google Services plugin fails every build without google-services.json: wire it only
+  // into apps that use Firebase.
+  std::error_code missing;
+  if (fs::is_regular_file(run.projectRoot / "android/app/google-services.json", missing))
+    if (const auto wired = gradleReport(&FirebaseWirer::wireAndroidGradle); wired && wired->changed)
+      logLine(ctx, run.jobId, shortTag() + " auto-patched android gradle: " + wired->summary);
+  const auto minify = gradleReport(&FirebaseWirer::healReleaseMinify);
+  if (!minify) return;
+  if (minify->changed) {
+    logLine(ctx, run.jobId, shortTag() + " auto-patched android gradle: " + minify->summary);
+  } else if (minify->skippedReason == "explicit-minify-enabled") {
+    logLine(ctx, run.jobId,
+            shortTag() + ": R8 minification is explicitly enabled for the android release build \u2014 left as-is. Make "
+                         "sure your R8 keep rules cover WorkManager/Room and every reflection-using plugin, or release "
+                         "builds can crash at startup.");
+  }
+}
+
 std::optional<std::string> FastlaneRunner::applyPreLanePatches(DeployCtx& ctx, const LaneRun& run) {
   const fs::path fastfile = run.projectRoot / run.platform / "fastlane/Fastfile";
   const auto& patchers = run.platform == "android" ? deps_.androidAutoPatchers : deps_.iosAutoPatchers;
   if (patchers)
     for (const auto& [patched, reason] : patchers(fastfile))
       if (patched) logLine(ctx, run.jobId, shortTag() + " auto-patched " + fastfile.filename().string() + ": " + reason);
-  if (run.platform == "android" || !run.iosBuildName) return std::nullopt;
+  if (run.platform == "android") {
+    applyGradleChecks(ctx, run);
+    return std::nullopt;
+  }
+  if (!run.iosBuildName) return std::nullopt;
   std::string text;
   try {
     text = SmallFileReader::read(fastfile);

@@ -152,6 +152,7 @@ class FastlaneRunner : public std::enable_shared_from_this<FastlaneRunner> {
   void fail(DeployCtx& ctx, const std::string& jobId, const std::string& message, bool cancelled = false);
   std::pair<Environment, std::vector<std::string>> prepareCredentials(const LaneRun& run);
   std::optional<std::string> applyPreLanePatches(DeployCtx& ctx, const LaneRun& run);
+  void applyGradleChecks(DeployCtx& ctx, const LaneRun& run);
   Environment childEnvironment(const LaneRun& run, const Environment& laneVariables);
   void spawnAndSupervise(DeployCtx& ctx, const LaneRun& run, const std::vector<std::string>& command,
                          const Environment& environment, std::stop_token stop);

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Request = HandoffInputs::Request;
+using StagingRequest = HandoffInputs::Request;
 
 std::optional<std::string> stagedText(const HandoffInputs::Params& params, std::string_view key) {
   const auto found = params.find(key);
@@ -39,7 +39,7 @@ std::string platformOfApp(const HandoffInputs::Params& params, const AppSummary&
 
 JSONValue orNull(const std::optional<std::string>& text) { return text ? JSONValue(*text) : JSONValue(); }
 
-JSONValue stageReviewReply(const HandoffInputs&, const Request& request) {
+JSONValue stageReviewReply(const HandoffInputs&, const StagingRequest& request) {
   if (!request.app) return JSONValue();
   const auto text = stagedText(request.params, "text");
   if (!text || text->empty()) throw AgentError::badInput("the review text is required", "params.text");
@@ -60,7 +60,7 @@ JSONValue stageReviewReply(const HandoffInputs&, const Request& request) {
   return JSONValue::Object{{"kind", JSONValue("review-reply")}, {"meta", JSONValue(std::move(meta))}};
 }
 
-JSONValue stageFeatureReply(const HandoffInputs&, const Request& request) {
+JSONValue stageFeatureReply(const HandoffInputs&, const StagingRequest& request) {
   if (!request.app) return JSONValue();
   auto text = stagedText(request.params, "text");
   if (!text || text->empty()) throw AgentError::badInput("the request text is required", "params.text");
@@ -74,7 +74,7 @@ JSONValue stageFeatureReply(const HandoffInputs&, const Request& request) {
   return JSONValue::Object{{"kind", JSONValue("feature-reply")}, {"meta", JSONValue(meta)}};
 }
 
-JSONValue stageReviewInbox(const HandoffInputs&, const Request& request) {
+JSONValue stageReviewInbox(const HandoffInputs&, const StagingRequest& request) {
   const auto platform = stagedText(request.params, "platform");
   if (!platform) throw AgentError::badInput("platform is required", "params.platform");
   if (*platform != "android" && *platform != "ios") throw AgentError::badInput("android or ios", "params.platform");
@@ -107,7 +107,7 @@ JSONValue stageReviewInbox(const HandoffInputs&, const Request& request) {
                            {"reviews", JSONValue(static_cast<std::int64_t>(reviews.size()))}};
 }
 
-JSONValue stageCrashFix(const HandoffInputs& inputs, const Request& request) {
+JSONValue stageCrashFix(const HandoffInputs& inputs, const StagingRequest& request) {
   if (!request.app) return JSONValue();
   const auto crash = request.params.find("crash");
   if (crash == request.params.end() || !crash->second.objectValue())
@@ -135,7 +135,7 @@ JSONValue stageCrashFix(const HandoffInputs& inputs, const Request& request) {
   return JSONValue::Object{{"kind", JSONValue("crash-fix")}};
 }
 
-JSONValue stageCompetitorInput(const HandoffInputs& inputs, const Request& request) {
+JSONValue stageCompetitorInput(const HandoffInputs& inputs, const StagingRequest& request) {
   if (!request.app) return JSONValue();
   std::int64_t days = HandoffInputs::defaultCompetitorDays;
   if (const auto given = request.params.find("days"); given != request.params.end())
@@ -146,7 +146,7 @@ JSONValue stageCompetitorInput(const HandoffInputs& inputs, const Request& reque
   return JSONValue::Object{{"kind", JSONValue("competitor")}};
 }
 
-JSONValue stageMetadataGeneration(const HandoffInputs&, const Request& request) {
+JSONValue stageMetadataGeneration(const HandoffInputs&, const StagingRequest& request) {
   const auto platform = stagedText(request.params, "platform");
   auto locale = stagedText(request.params, "locale");
   if (!platform || !locale) throw AgentError::badInput("metadata_writeback needs platform and locale", "platform");
@@ -159,7 +159,7 @@ JSONValue stageMetadataGeneration(const HandoffInputs&, const Request& request) 
                            {"scope", JSONValue(scope)}};
 }
 
-JSONValue stagePrivacyPolicy(const HandoffInputs& inputs, const Request& request) {
+JSONValue stagePrivacyPolicy(const HandoffInputs& inputs, const StagingRequest& request) {
   if (inputs.deps().clearPrivacy) inputs.deps().clearPrivacy(request.root);
   return JSONValue::Object{{"kind", JSONValue("privacy")}, {"cleared", JSONValue(true)}};
 }
@@ -183,7 +183,7 @@ JSONValue HandoffInputs::stage(const std::string& feature, const std::optional<A
                                const Params& params) const {
   const auto stager = featureStagers().find(feature);
   if (stager == featureStagers().end()) return JSONValue();
-  return stager->second(*this, Request{feature, app, root, params});
+  return stager->second(*this, StagingRequest{feature, app, root, params});
 }
 
 }  // namespace tw

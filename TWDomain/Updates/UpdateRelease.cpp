@@ -39,4 +39,64 @@ std::optional<UpdateRelease> UpdateRelease::fromFeedJSON(const JSONValue& json) 
   return release;
 }
 
+namespace {
+
+const JSONValue& requiredStoredMember(const JSONValue& json, const char* key) {
+  const JSONValue* value = json[key];
+  if (!value || value->isNull()) throw JSONDecodeError(std::string("missing ") + key);
+  return *value;
+}
+
+std::string storedText(const JSONValue& json, const char* key) {
+  const std::string* text = requiredStoredMember(json, key).stringPointer();
+  if (!text) throw JSONDecodeError(std::string("expected a text for ") + key);
+  return *text;
+}
+
+std::int64_t storedInteger(const JSONValue& json, const char* key) {
+  const std::optional<std::int64_t> number = requiredStoredMember(json, key).intValue();
+  if (!number) throw JSONDecodeError(std::string("expected an integer for ") + key);
+  return *number;
+}
+
+}  // namespace
+
+JSONValue UpdateRelease::toStoredJSON() const {
+  JSONValue::Object notesObject;
+  for (const auto& [language, text] : notes) notesObject.emplace(language, text);
+  JSONValue json = JSONValue::object({{"version", version},
+                                      {"build", static_cast<long long>(build)},
+                                      {"publishedAt", ISODate::encodePlainJSON(publishedAt)},
+                                      {"size", static_cast<long long>(size)},
+                                      {"sha256", sha256},
+                                      {"critical", critical},
+                                      {"notes", JSONValue(std::move(notesObject))}});
+  if (minimumOS) json.set("minimumOS", *minimumOS);
+  return json;
+}
+
+UpdateRelease UpdateRelease::fromStoredJSON(const JSONValue& json) {
+  if (!json.objectValue()) throw JSONDecodeError("expected a release object");
+  UpdateRelease release;
+  release.version = storedText(json, "version");
+  release.build = storedInteger(json, "build");
+  release.publishedAt = ISODate::decodePlainJSON(requiredStoredMember(json, "publishedAt"));
+  release.size = storedInteger(json, "size");
+  release.sha256 = storedText(json, "sha256");
+  const std::optional<bool> critical = requiredStoredMember(json, "critical").boolValue();
+  if (!critical) throw JSONDecodeError("expected a boolean for critical");
+  release.critical = *critical;
+  const JSONValue::Object* notes = requiredStoredMember(json, "notes").objectValue();
+  if (!notes) throw JSONDecodeError("expected an object for notes");
+  for (const auto& [language, text] : *notes) {
+    if (!text.stringPointer()) throw JSONDecodeError("expected a text for a note");
+    release.notes[language] = *text.stringPointer();
+  }
+  if (const JSONValue* minimum = json["minimumOS"]; minimum && !minimum->isNull()) {
+    if (!minimum->stringPointer()) throw JSONDecodeError("expected a text for minimumOS");
+    release.minimumOS = *minimum->stringPointer();
+  }
+  return release;
+}
+
 }  // namespace tw

@@ -23,6 +23,11 @@ struct UpdateRelease {
 
   // The lenient reader of the feed's answer: none when a required field is missing or wrong.
   static std::optional<UpdateRelease> fromFeedJSON(const JSONValue& json);
+
+  // The stored form (the update state file): every key but "minimumOS" written and required,
+  // "publishedAt" in whole seconds. fromStoredJSON throws JSONDecodeError.
+  JSONValue toStoredJSON() const;
+  static UpdateRelease fromStoredJSON(const JSONValue& json);
 };
 
 }  // namespace tw

@@ -11,12 +11,10 @@
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/StateStore.hpp"
 #include "TWCore/TWPaths.hpp"
+#include "TWDomain/StoreTargets.hpp"
 
 namespace tw {
 
-// Which stores an app ships to. Every app ships to both unless it says otherwise; the value only
-// changes what is shown and listed, never what is allowed.
-enum class StoreTargets { both, androidOnly, iosOnly };
 
 // "both", "android", "ios".
 std::string_view toString(StoreTargets targets);

@@ -68,4 +68,16 @@ inline std::string gifHeader(int width, int height) {
   return bytes;
 }
 
+// An extended (VP8X) WebP header: enough for a size probe, not a decodable picture.
+inline std::string webpHeader(int width, int height) {
+  std::string bytes = "RIFF";
+  bytes += std::string("\x16\0\0\0", 4);
+  bytes += "WEBPVP8X";
+  bytes += std::string("\x0A\0\0\0", 4);
+  bytes += std::string(4, '\0');
+  for (int value : {width - 1, height - 1})
+    for (int shift = 0; shift < 24; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+  return bytes;
+}
+
 }  // namespace tw::testsupport

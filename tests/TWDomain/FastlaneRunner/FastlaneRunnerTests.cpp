@@ -384,6 +384,34 @@ TEST_F(RunnerFixture, PinnedSubmissionsAndBuildOverridesAreCheckedBeforeFastlane
   EXPECT_EQ(attempts(), 0);
 }
 
+TEST_F(RunnerFixture, AndroidGradleChecksRunBeforeFastlaneAndLeaveExplicitMinificationAlone) {
+  lane("exit 0\n");
+  struct Case {
+    const char* label;
+    const char* release;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"explicit minify", "minifyEnabled true",
+       "log:meta:TW: R8 minification is explicitly enabled for the android release build \u2014 left as-is."},
+      {"no minify setting", "signingConfig signingConfigs.debug", "log:meta:TW auto-patched android gradle: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeText(project / "android/app/build.gradle",
+              std::string("android {\n    buildTypes {\n        release {\n            ") + c.release +
+                  "\n        }\n    }\n}\n");
+    const std::string jobId = startJob();
+    runner->run(laneRun(jobId));
+    const std::vector<std::string> lines = shape(jobId);
+    const std::size_t gradle = indexOf(lines, c.expected);
+    EXPECT_LT(gradle, indexOf(lines, "status:spawned:1")) << testing::PrintToString(lines);
+    EXPECT_EQ(lines.back(), "done:0");
+  }
+  // Without google-services.json no Firebase plugin is added to the build.
+  EXPECT_EQ(readText(project / "android/app/build.gradle").find("google-services"), std::string::npos);
+}
+
 TEST_F(RunnerFixture, ASuccessfulAppStoreRunChecksScreenshotsUploadsDsymsThenWaitsForProcessing) {
   writeText(project / "ios/fastlane/Fastfile", "lane :ios_app_store do\nend\n");
   writeText(project / "ios/Runner.xcodeproj/project.pbxproj",

@@ -1,11 +1,10 @@
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include "TWCore/JSONValue.hpp"
 #include "TWDomain/Updates/AppUpdateInstaller.hpp"
 #include "tests/support/TestCrypto.hpp"
 #include "tests/support/TestFiles.hpp"
+#include "tests/support/UpdateArchives.hpp"
 
 namespace tw {
 namespace {
@@ -15,56 +14,12 @@ using testsupport::TempFolder;
 using testsupport::writeText;
 using InstallKind = AppUpdateInstaller::Failure::Kind;
 
-struct ArchiveEntry {
-  std::string name;
-  std::string content;
-  std::string symlink;  // a link instead of a file when set
-};
-
-void writeArchive(const fs::path& file, const std::vector<ArchiveEntry>& entries) {
-  archive* writer = archive_write_new();
-  archive_write_set_format_pax_restricted(writer);
-  archive_write_open_filename(writer, file.c_str());
-  for (const ArchiveEntry& item : entries) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, item.name.c_str());
-    archive_entry_set_perm(entry, 0755);
-    if (!item.symlink.empty()) {
-      archive_entry_set_filetype(entry, AE_IFLNK);
-      archive_entry_set_symlink(entry, item.symlink.c_str());
-    } else {
-      archive_entry_set_filetype(entry, AE_IFREG);
-      archive_entry_set_size(entry, static_cast<la_int64_t>(item.content.size()));
-    }
-    archive_write_header(writer, entry);
-    if (item.symlink.empty()) archive_write_data(writer, item.content.data(), item.content.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(writer);
-  archive_write_free(writer);
-}
-
-std::string signedBy(const std::string& privatePEM, const fs::path& file) {
-  BIO* bio = BIO_new_mem_buf(privatePEM.data(), static_cast<int>(privatePEM.size()));
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-  const std::string data = testsupport::readText(file);
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key);
-  std::size_t length = 0;
-  EVP_DigestSign(context, nullptr, &length, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  std::string signature(length, '\0');
-  EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
-                 reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  signature.resize(length);
-  EVP_MD_CTX_free(context);
-  EVP_PKEY_free(key);
-  BIO_free(bio);
-  return signature;
-}
+using testsupport::ArchiveEntry;
+using testsupport::signedBy;
+using testsupport::writeArchive;
 
 std::string infoJSON(const std::string& identifier, const std::string& build) {
-  return "{\"CFBundleIdentifier\": \"" + identifier + "\", \"CFBundleVersion\": \"" + build +
-         "\", \"CFBundleShortVersionString\": \"2.1\"}";
+  return testsupport::bundleInfoJSON(identifier, build);
 }
 
 class AppUpdateInstallerTest : public ::testing::Test {
