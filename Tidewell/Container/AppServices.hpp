@@ -509,6 +509,19 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   // The launch step of the self-updater: tidies its folder, reads the staged copy and installs a
   // staged copy when the application ends; `periodicChecks` also starts the feed's own checks.
   void startUpdater(bool periodicChecks);
+  // How a relaunch asked for by the updater quits: the window asks like any quit (running work is
+  // never cancelled silently); without one, the process stops itself. Set before the updater runs.
+  void setRelaunchQuit(std::function<void()> quit);
+  // The person chose to keep running: no relaunch happens when the application ends later.
+  void cancelRelaunch();
+  // What the updater does once a staged copy is ready: quit, then start the new copy.
+  void requestRelaunch();
+  struct RelaunchRequest {
+    std::atomic<bool> asked{false};
+    std::mutex mutex;
+    std::function<void()> quit;
+  };
+  bool relaunchRequested() const;
   // Opens the folder in the editor chosen in Settings; when that fails, says so and shows the
   // folder instead. Returns at once.
   void openInEditor(const std::string& folder);
@@ -576,7 +589,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<LoginStatusService> makeLoginStatus();
   void makeUpdater();
   // Set by the updater once a staged copy is to be opened after the quit.
-  std::shared_ptr<std::atomic<bool>> relaunchAfterExit_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<RelaunchRequest> relaunch_ = std::make_shared<RelaunchRequest>();
 
   // Main-queue bodies of the public operations.
   void bootOnMain();

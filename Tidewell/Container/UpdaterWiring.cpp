@@ -38,6 +38,18 @@ std::array<long long, 3> runningSystemVersion() {
   return version;
 }
 
+void askRelaunch(AppServices::RelaunchRequest& relaunch) {
+  relaunch.asked = true;
+  std::function<void()> quit;
+  {
+    std::lock_guard lock(relaunch.mutex);
+    quit = relaunch.quit;
+  }
+  if (quit) return quit();
+  // Headless: the termination center's thread takes the stop signal and shuts the container down.
+  ::kill(::getpid(), SIGTERM);
+}
+
 // Starts the installation's bin/tidewell in a new session once this process has exited.
 void relaunchWhenGone(const std::filesystem::path& installRoot) {
   const std::string script =
@@ -75,11 +87,7 @@ void AppServices::makeUpdater() {
   deps.notify = [](const std::string& title, const std::string& body) {
     DesktopNotifications::post(title, body, {{"kind", "update"}});
   };
-  deps.requestRelaunch = [relaunch = relaunchAfterExit_] {
-    *relaunch = true;
-    // The termination center's thread takes the stop signal and shuts the container down.
-    ::kill(::getpid(), SIGTERM);
-  };
+  deps.requestRelaunch = [relaunch = relaunch_] { askRelaunch(*relaunch); };
   deps.identity = [] { return AppUpdateInstaller::Identity::current(std::string(Brand::bundleIdentifier)); };
   deps.systemVersion = runningSystemVersion();
   updater = std::make_shared<AppUpdater>(std::move(deps));
@@ -95,11 +103,22 @@ void AppServices::startUpdater(bool periodicChecks) {
       auto self = weak.lock();
       if (!self) return;
       self->updater->installStagedUpdate();
-      if (*self->relaunchAfterExit_) relaunchWhenGone(self->environment_.executableDirectory.parent_path());
+      if (self->relaunch_->asked) relaunchWhenGone(self->environment_.executableDirectory.parent_path());
     });
   }
   if (periodicChecks) updateFeed->start();
 }
+
+void AppServices::setRelaunchQuit(std::function<void()> quit) {
+  std::lock_guard lock(relaunch_->mutex);
+  relaunch_->quit = std::move(quit);
+}
+
+void AppServices::cancelRelaunch() { relaunch_->asked = false; }
+
+void AppServices::requestRelaunch() { askRelaunch(*relaunch_); }
+
+bool AppServices::relaunchRequested() const { return relaunch_->asked; }
 
 ParityReport::Document AppServices::iosParityReport(const AppSummary& app) {
   const TWPrefs prefs = prefsStore->load();

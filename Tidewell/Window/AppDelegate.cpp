@@ -85,6 +85,7 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate(std::function<void(bool
 // "Keep Running" forgets an asked-for relaunch and brings a window back when none is shown.
 void AppDelegate::keepRunning() {
   relaunchOnTerminate = false;
+  if (auto container = services.lock()) container->cancelRelaunch();
   if (!anyWindowVisible() && openMainWindow) openMainWindow();
 }
 

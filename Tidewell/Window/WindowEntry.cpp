@@ -84,6 +84,10 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
     if (!delegate.sessionEnding()) session.cancel();
     session.release();
   });
+  // An update's relaunch quits through the delegate, which asks first when work would be cancelled.
+  services->setRelaunchQuit([&delegate] {
+    QMetaObject::invokeMethod(qApp, [&delegate] { delegate.requestQuit(); }, Qt::QueuedConnection);
+  });
   window.show();
 
   // A stop signal is a quit: the shutdown hook runs on the signal's thread, then the loop ends.

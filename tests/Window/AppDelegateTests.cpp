@@ -75,6 +75,24 @@ TEST_F(AppDelegateTest, AQuitAsksOnlyWhenWorkWouldBeCancelled) {
   EXPECT_EQ(asked_.size(), 2u);
 }
 
+// An update's relaunch quits like the menu: with work running it asks, and "Keep Running" drops
+// the relaunch so a later quit does not start the staged copy.
+TEST_F(AppDelegateTest, KeepRunningDropsTheUpdatersRelaunch) {
+  open();
+  delegate_->services = services_;
+  services_->setRelaunchQuit([this] { delegate_->requestQuit(); });
+  runJob();
+  services_->requestRelaunch();
+  ASSERT_TRUE(pumpUntil([&] { return asked_.size() == 1; }));
+  EXPECT_EQ(quits_, 0);
+  EXPECT_FALSE(services_->relaunchRequested());
+
+  answerQuit_ = true;
+  services_->requestRelaunch();
+  ASSERT_TRUE(pumpUntil([&] { return quits_ == 1; }));
+  EXPECT_TRUE(services_->relaunchRequested());
+}
+
 TEST_F(AppDelegateTest, ClosingTheLastWindowQuitsOnlyWhenNothingRuns) {
   EXPECT_TRUE(delegate_->shouldTerminateAfterLastWindowClosed());  // no container
   open();
