@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "TWCore/AppID.hpp"
 #include "TWCore/TWConfig.hpp"
+#include "agent-protocol/AgentError.hpp"
 
 namespace tw {
 
@@ -24,19 +26,27 @@ const ToolRegistry::Handler* ToolRegistry::handler(std::string_view name) const 
   return found == bindings_.end() ? nullptr : &found->second;
 }
 
-void ToolRegistry::wrapHandlers(Resolver resolver) {
+void ToolRegistry::wrapHandlers(Resolver resolver, std::set<std::string, std::less<>> answersUnknownApps) {
   auto shared = std::make_shared<Resolver>(std::move(resolver));
   for (auto& [name, bound] : bindings_) {
     Handler inner = std::move(bound);
-    bound = [inner = std::move(inner), resolve = shared](const ToolCall& call) -> JSONValue {
+    const bool passUnknown = answersUnknownApps.contains(name);
+    bound = [inner = std::move(inner), resolve = shared, passUnknown](const ToolCall& call) -> JSONValue {
       JSONValue working = call.args.raw.objectValue() ? call.args.raw : JSONValue::object();
 
       if (const JSONValue* appId = working["appId"]; appId && appId->stringPointer()) {
         std::string trimmed = trimmingWhitespaceAndNewlines(*appId->stringPointer());
         if (!trimmed.empty() && trimmed != AppID::portfolio) {
-          std::string resolved = (*resolve)(trimmed);
-          working.set("appId", JSONValue(resolved));
-          call.notes->setAppID(resolved);
+          std::optional<std::string> resolved;
+          try {
+            resolved = (*resolve)(trimmed);
+          } catch (const AgentError& error) {
+            if (!passUnknown || error.code != AgentError::Code::notFound) throw;
+          }
+          if (resolved) {
+            working.set("appId", JSONValue(*resolved));
+            call.notes->setAppID(*resolved);
+          }
         }
       }
       if (auto references = call.args.stringArray("appIds")) {

@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,9 @@ class ToolRegistry {
   // The bound handler, or nullptr.
   const Handler* handler(std::string_view name) const;
   // Replaces every handler bound now by one that resolves "appId" and "appIds" first.
-  void wrapHandlers(Resolver resolver);
+  // Tools in `answersUnknownApps` judge an app id that names no app themselves: theirs passes
+  // through unresolved instead of failing the call.
+  void wrapHandlers(Resolver resolver, std::set<std::string, std::less<>> answersUnknownApps = {});
 
   const std::map<std::string, Handler, std::less<>>& bindings() const { return bindings_; }
 

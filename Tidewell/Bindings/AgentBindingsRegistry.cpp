@@ -323,9 +323,12 @@ ToolRegistry registerAll(AppServices& services, const Surface& surface) {
   registerSetup(registry, services);
   for (const std::string& name : unimplementedToolNames()) registry.registerHandler(name, notWiredHandler);
 
-  registry.wrapHandlers([scanner = services.scanner, store = services.configStore](const std::string& reference) {
-    return resolveApp(reference, *scanner, *store).summary.id;
-  });
+  // The setup tools answer an unknown app with their own hints (status) or leave it out (guide).
+  registry.wrapHandlers(
+      [scanner = services.scanner, store = services.configStore](const std::string& reference) {
+        return resolveApp(reference, *scanner, *store).summary.id;
+      },
+      {"setup_status", "setup_guide"});
   return registry;
 }
 

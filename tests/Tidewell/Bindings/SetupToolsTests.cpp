@@ -46,7 +46,10 @@ TEST_F(SetupToolsTest, SetupStatusListsAppsInIdOrderAndReadsTheFilter) {
   const JSONValue one = call("setup_status", JSONValue::object({{"appId", "tides"}}));
   ASSERT_EQ(one["apps"]->arrayValue()->size(), 1u);
   EXPECT_EQ(text(one["appFilter"]), "tides");
-  EXPECT_EQ(callError("setup_status", JSONValue::object({{"appId", "nothing"}})).code, AgentError::Code::notFound);
+  // An unknown app gets the tool's own answer, with the portfolio's ids to choose from.
+  const AgentError unknown = callError("setup_status", JSONValue::object({{"appId", "nothing"}}));
+  EXPECT_EQ(unknown.code, AgentError::Code::notFound);
+  EXPECT_EQ(unknown.detail.at("hint"), JSONValue("portfolio_list lists every app"));
 }
 
 TEST_F(SetupToolsTest, AppStepsComeFromTheReleaseChecklist) {
