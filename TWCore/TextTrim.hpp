@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,5 +9,7 @@ namespace tw {
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
 // Without the tabs and Unicode space separators at both ends; line breaks stay.
 std::string trimmingWhitespace(std::string_view text);
+// The first `count` code points of UTF-8 text; a cut never leaves half a sequence behind.
+std::string_view leadingCodePoints(std::string_view text, std::size_t count);
 
 }  // namespace tw

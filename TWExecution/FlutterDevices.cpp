@@ -13,6 +13,7 @@
 #include "TWExecution/FlutterRunner.hpp"
 #include "TWExecution/ProcessRunner.hpp"
 #include "TWExecution/ToolLocator.hpp"
+#include "TWCore/TextTrim.hpp"
 
 namespace tw {
 
@@ -53,14 +54,7 @@ bool fieldFlag(const JSONValue& object, std::string_view key, bool fallback) {
 }
 
 std::string firstCharacters(const std::string& text, std::size_t characters) {
-  std::size_t offset = 0;
-  std::size_t counted = 0;
-  for (; offset < text.size(); ++offset) {
-    if ((static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) continue;
-    if (counted == characters) break;
-    ++counted;
-  }
-  return text.substr(0, offset);
+  return std::string(leadingCodePoints(text, characters));
 }
 
 std::string blankTrimmed(const std::string& text) {

@@ -49,13 +49,7 @@ JobEvent::Stream streamNamed(const std::string& name) {
 }
 
 std::string firstScalars(const std::string& text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (seen == count) return text.substr(0, i);
-    ++seen;
-  }
-  return text;
+  return std::string(leadingCodePoints(text, count));
 }
 
 bool signalUploadChild(std::int32_t pid, int signal) {

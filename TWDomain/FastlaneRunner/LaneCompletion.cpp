@@ -15,6 +15,7 @@
 #include "TWDomain/ProjectReader.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/LockManager.hpp"
+#include "TWCore/TextTrim.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -36,14 +37,7 @@ JSONValue::Object& objectAt(JSONValue::Object& parent, const std::string& key) {
 }
 
 std::string firstCharacters(const std::string& text, std::size_t count) {
-  // Counted in Unicode scalars, never cutting a UTF-8 sequence.
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (seen == count) return text.substr(0, i);
-    ++seen;
-  }
-  return text;
+  return std::string(leadingCodePoints(text, count));
 }
 
 std::string pkgOrThisApp(const std::optional<std::string>& pkg) { return pkg ? *pkg : std::string("this app"); }

@@ -9,6 +9,7 @@
 #include "TWCore/BoundedFileRead.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWDomain/Publishing/GitHubPagesPublisher.hpp"
+#include "TWCore/TextTrim.hpp"
 
 namespace tw {
 
@@ -38,14 +39,9 @@ void replaceAllText(std::string& text, std::string_view from, std::string_view t
     text.replace(at, from.size(), to);
 }
 
-// The first `count` code points of UTF-8 text (a broken sequence counts as one).
+// The first `count` code points of UTF-8 text.
 std::string_view leadingCharacters(std::string_view text, std::size_t count) {
-  std::size_t at = 0;
-  for (std::size_t seen = 0; at < text.size() && seen < count; ++seen) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-  }
-  return text.substr(0, at);
+  return leadingCodePoints(text, count);
 }
 
 std::optional<std::string> readPageText(const fs::path& file) {

@@ -62,12 +62,7 @@ std::string timeoutText(double timeout) {
 std::string trimmed(std::string_view text) { return trimmingWhitespaceAndNewlines(text); }
 
 std::string firstCharacters(std::string_view text, std::size_t count) {
-  std::size_t at = 0;
-  for (std::size_t seen = 0; at < text.size() && seen < count; ++seen) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-  }
-  return std::string(text.substr(0, at));
+  return std::string(leadingCodePoints(text, count));
 }
 
 std::string gitErrorExcerpt(const GitHubPagesPublisher::GitResult& result) {

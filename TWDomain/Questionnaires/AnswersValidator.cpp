@@ -9,6 +9,7 @@
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/Questionnaires/AnswersIO.hpp"
 #include "TWExecution/BoundedProcess.hpp"
+#include "TWCore/TextTrim.hpp"
 
 extern char** environ;
 
@@ -44,13 +45,7 @@ std::string validatorDecodedText(const std::string& bytes) {
 }
 
 std::string validatorCutToCharacters(const std::string& text, std::size_t limit) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == limit) return text.substr(0, i);
-    ++count;
-  }
-  return text;
+  return std::string(leadingCodePoints(text, limit));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "TWDomain/DomainText.hpp"
 #include "TWDomain/Release/IosShipPlanner.hpp"
 #include "agent-protocol/AgentError.hpp"
+#include "TWCore/TextTrim.hpp"
 
 namespace tw::ShipIosPipeline {
 
@@ -16,13 +17,7 @@ constexpr std::size_t failureMessageLimit = 400;
 
 // Cut at a code point boundary, so a cut never leaves half a UTF-8 sequence behind.
 std::string firstCharactersOfFailure(const std::string& text, std::size_t limit) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == limit) return text.substr(0, i);
-    ++count;
-  }
-  return text;
+  return std::string(leadingCodePoints(text, limit));
 }
 
 Outcome pipelineOutcome(Outcome::Kind kind, std::optional<Stage> stage = std::nullopt, std::string text = {}) {

@@ -11,6 +11,7 @@
 #include "TWDomain/Release/ShipIosStages.hpp"
 #include "TWIntegrations/AppStoreConnect/AgeRatingDeclaration.hpp"
 #include "agent-protocol/AgentError.hpp"
+#include "TWCore/TextTrim.hpp"
 
 namespace tw {
 
@@ -40,13 +41,7 @@ bool pauseUnlessStopped(std::chrono::nanoseconds span, std::stop_token stop) {
 }
 
 std::string firstCharactersOf(const std::string& text, std::size_t limit) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == limit) return text.substr(0, i);
-    ++count;
-  }
-  return text;
+  return std::string(leadingCodePoints(text, limit));
 }
 
 std::optional<OrderedJSON> readIosAnswers(const std::filesystem::path& root) {
