@@ -154,11 +154,11 @@ bool isBlockingDetail(const Item& item) {
   return blocking && blocking->boolValue() == true;
 }
 
-std::string appTargetsText(AppTargets targets) {
+std::string appTargetsText(StoreTargets targets) {
   switch (targets) {
-    case AppTargets::androidOnly: return "android";
-    case AppTargets::iosOnly: return "ios";
-    case AppTargets::both: break;
+    case StoreTargets::androidOnly: return "android";
+    case StoreTargets::iosOnly: return "ios";
+    case StoreTargets::both: break;
   }
   return "both";
 }
@@ -173,9 +173,9 @@ JSONValue chooseNext(const std::vector<Item>& account, const std::vector<AppInpu
     const Item* build = findItem(appItems[index], std::string(FirstAppGuide::buildAppTask));
     if (!build || build->done) continue;
     std::vector<const Item*> ideItems;
-    if (includesAndroid(apps[index].storeTargets))
+    if (storeTargetsInclude(apps[index].storeTargets, Platform::android))
       if (const Item* item = findItem(account, "tools.android_studio")) ideItems.push_back(item);
-    if (includesIos(apps[index].storeTargets))
+    if (storeTargetsInclude(apps[index].storeTargets, Platform::ios))
       if (const Item* item = findItem(account, "tools.xcode")) ideItems.push_back(item);
     const bool anyDone = std::any_of(ideItems.begin(), ideItems.end(), [](const Item* item) { return item->done; });
     if (!anyDone && !ideItems.empty()) return nextObject(*ideItems.front(), "account");
@@ -202,9 +202,6 @@ JSONValue chooseNext(const std::vector<Item>& account, const std::vector<AppInpu
 }
 
 }  // namespace
-
-bool includesAndroid(AppTargets targets) { return targets != AppTargets::iosOnly; }
-bool includesIos(AppTargets targets) { return targets != AppTargets::androidOnly; }
 
 bool isBlank(const std::optional<std::string>& text) { return !trimmedSpacesAndTabs(text).has_value(); }
 
@@ -332,7 +329,7 @@ std::vector<Item> appSteps(const AppInput& app, bool githubPagesReady, const Rel
                          summary == releaseStepSummaries().end() ? std::string() : summary->second, std::move(detail),
                          how ? how(app.appId, githubPagesReady, step.kind) : JSONValue::object()});
   }
-  if (includesIos(app.storeTargets))
+  if (storeTargetsInclude(app.storeTargets, Platform::ios))
     items.push_back(Item{"iosRelease", app.iosSubmitted, "for iOS",
                          "Upload a build to App Store Connect and submit it for App Review. Done once the version is "
                          "in review or live.",
@@ -428,8 +425,8 @@ JSONValue statusJSON(const Facts& facts, const std::vector<AppInput>& apps, cons
   std::set<Platform> targeted;
   for (const AppInput& app : apps) {
     appItems.push_back(appSteps(app, pagesReady, how));
-    if (includesAndroid(app.storeTargets)) targeted.insert(Platform::android);
-    if (includesIos(app.storeTargets)) targeted.insert(Platform::ios);
+    if (storeTargetsInclude(app.storeTargets, Platform::android)) targeted.insert(Platform::android);
+    if (storeTargetsInclude(app.storeTargets, Platform::ios)) targeted.insert(Platform::ios);
   }
   JSONValue next = chooseNext(account, apps, appItems, targeted);
 

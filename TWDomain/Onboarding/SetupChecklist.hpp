@@ -10,6 +10,7 @@
 #include "TWDomain/AppSummary.hpp"
 #include "TWDomain/Onboarding/DeveloperToolFacts.hpp"
 #include "TWDomain/PlayKeyInbox.hpp"
+#include "TWDomain/StoreTargets.hpp"
 
 namespace tw::SetupChecklist {
 
@@ -29,11 +30,6 @@ struct Facts {
   bool operator==(const Facts&) const = default;
 };
 
-// The stores an app ships to.
-enum class AppTargets { both, androidOnly, iosOnly };
-bool includesAndroid(AppTargets targets);
-bool includesIos(AppTargets targets);
-
 // One step of an app's release checklist, as that checklist decided it.
 struct ReleaseStep {
   std::string kind;              // the step kind's name: "androidPackage", "playAccess", ...
@@ -49,7 +45,7 @@ using ReleaseHow = std::function<JSONValue(const std::string& appId, bool github
 struct AppInput {
   std::string appId;
   std::string name;
-  AppTargets storeTargets = AppTargets::both;
+  StoreTargets storeTargets = StoreTargets::both;
   std::vector<ReleaseStep> steps;
   bool iosSubmitted = false;
   bool starterTemplate = false;

@@ -104,15 +104,6 @@ std::vector<AppSummary> selectApps(std::vector<AppSummary> apps, const std::opti
   throw AgentError::notFoundWithCandidates("app", *filter, portfolioAppIds(outcome.apps), "portfolio_list lists every app");
 }
 
-SetupChecklist::AppTargets checklistTargets(StoreTargets targets) {
-  switch (targets) {
-    case StoreTargets::androidOnly: return SetupChecklist::AppTargets::androidOnly;
-    case StoreTargets::iosOnly: return SetupChecklist::AppTargets::iosOnly;
-    case StoreTargets::both: break;
-  }
-  return SetupChecklist::AppTargets::both;
-}
-
 SetupChecklist::AppInput appInput(AppServices& services, const AppSummary& app, StoreTargets targets,
                                   const SetupChecklist::Facts& facts, bool starter) {
   std::optional<PlayState> playState;
@@ -131,7 +122,7 @@ SetupChecklist::AppInput appInput(AppServices& services, const AppSummary& app, 
   SetupChecklist::AppInput input;
   input.appId = app.id;
   input.name = app.name;
-  input.storeTargets = checklistTargets(targets);
+  input.storeTargets = targets;
   input.steps = setupReleaseSteps(app, targets, ascAppKnown, access);
   input.iosSubmitted = app.iosTrack == IosTrack::review || app.iosTrack == IosTrack::live;
   input.starterTemplate = starter;

@@ -575,7 +575,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   // The Logins owner over the login probes' wiring.
   std::shared_ptr<LoginStatusService> makeLoginStatus();
   void makeUpdater();
-  std::atomic<bool> relaunchAfterExit_{false};
+  // Set by the updater once a staged copy is to be opened after the quit.
+  std::shared_ptr<std::atomic<bool>> relaunchAfterExit_ = std::make_shared<std::atomic<bool>>(false);
 
   // Main-queue bodies of the public operations.
   void bootOnMain();

@@ -3,6 +3,7 @@
 #include "TWCore/BundledSkills.hpp"
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/Handoffs/FeatureTourRuns.hpp"
 #include "TWDomain/Handoffs/HandoffInputs.hpp"
 #include "TWDomain/Handoffs/HandoffPrompts.hpp"
 #include "TWDomain/Handoffs/HandoffService.hpp"
@@ -41,6 +42,11 @@ std::shared_ptr<HandoffService> make(Inputs inputs) {
       const auto memo = competitors->memoPrompt(appId, project);
       return std::pair{memo.prompt, memo.skillAvailable};
     };
+  promptDeps.featureTourRuns = [](const fs::path& project) {
+    std::vector<HandoffPrompts::TourRun> runs;
+    for (const FeatureTourRun& run : FeatureTourRuns::list(project)) runs.push_back({run.timestamp, run.pngPaths});
+    return runs;
+  };
   deps.buildPrompt = [prompts = std::make_shared<const HandoffPrompts>(std::move(promptDeps))](
                          const std::string& feature, const std::optional<AppSummary>& app, const fs::path& cwd,
                          const HandoffService::Params& params) { return prompts->build(feature, app, cwd, params); };

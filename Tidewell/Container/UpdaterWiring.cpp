@@ -75,8 +75,8 @@ void AppServices::makeUpdater() {
   deps.notify = [](const std::string& title, const std::string& body) {
     DesktopNotifications::post(title, body, {{"kind", "update"}});
   };
-  deps.requestRelaunch = [weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->relaunchAfterExit_ = true;
+  deps.requestRelaunch = [relaunch = relaunchAfterExit_] {
+    *relaunch = true;
     // The termination center's thread takes the stop signal and shuts the container down.
     ::kill(::getpid(), SIGTERM);
   };
@@ -95,7 +95,7 @@ void AppServices::startUpdater(bool periodicChecks) {
       auto self = weak.lock();
       if (!self) return;
       self->updater->installStagedUpdate();
-      if (self->relaunchAfterExit_) relaunchWhenGone(self->environment_.executableDirectory.parent_path());
+      if (*self->relaunchAfterExit_) relaunchWhenGone(self->environment_.executableDirectory.parent_path());
     });
   }
   if (periodicChecks) updateFeed->start();

@@ -10,9 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "TWCore/JSONValue.hpp"
 #include "TWCore/Localization.hpp"
-#include "TWDomain/Handoffs/HandoffService.hpp"
+#include "TWDomain/Handoffs/PromptBuilder.hpp"
 #include "Tidewell/Window/InlineNotice.hpp"
 #include "Tidewell/Window/SheetChrome.hpp"
 #include "Tidewell/Window/Theme.hpp"
@@ -32,22 +31,14 @@ std::string joinedTargets(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-SkillPromptSource SkillPromptSource::fromHandoffs(std::shared_ptr<HandoffService> handoffs,
-                                                  std::vector<std::string> featureKeys) {
+SkillPromptSource SkillPromptSource::fromPromptBuilder(std::optional<std::filesystem::path> skillsRoot) {
   SkillPromptSource source;
-  source.featureKeys = std::move(featureKeys);
-  source.build = [handoffs](const std::string& appID, const std::string& feature, const std::filesystem::path& cwd,
-                            const std::optional<std::string>& pkg, const std::optional<std::string>& locale) {
-    const auto& build = handoffs->deps().buildPrompt;
-    if (!build) throw std::runtime_error(localized("Skill prompts are not available yet"));
-    HandoffService::Params params;
-    if (locale) params["locale"] = JSONValue(*locale);
-    AppSummary app;
-    app.id = appID;
-    app.path = cwd.string();
-    if (pkg) app.androidApplicationId = *pkg;
-    const HandoffService::Prompt prompt = build(feature, app, cwd, params);
-    return Response{prompt.skillAvailable, prompt.text, {}};
+  source.featureKeys = PromptBuilder::featureKeys();
+  auto builder = std::make_shared<PromptBuilder>(skillsRoot ? std::move(skillsRoot) : PromptBuilder::defaultSkillsRoot());
+  source.build = [builder](const std::string& appID, const std::string& feature, const std::filesystem::path& cwd,
+                           const std::optional<std::string>& pkg, const std::optional<std::string>& locale) {
+    const PromptResponse response = builder->build(appID, feature, cwd, pkg, locale);
+    return Response{response.skillAvailable, response.prompt, response.targetFiles};
   };
   return source;
 }

@@ -17,7 +17,6 @@ class QPlainTextEdit;
 
 namespace tw {
 
-class HandoffService;
 class InlineNotice;
 
 // What the sheet reads of the terminal session it was opened from, and how it hands the prompt
@@ -43,8 +42,8 @@ struct SkillPromptSource {
                          const std::optional<std::string>& pkg, const std::optional<std::string>& locale)>
       build;
 
-  // Over the hand-off service's prompt path (what prompt_get answers with).
-  static SkillPromptSource fromHandoffs(std::shared_ptr<HandoffService> handoffs, std::vector<std::string> featureKeys);
+  // The prompt builder over the shipped skills (none: the application's own skills folder).
+  static SkillPromptSource fromPromptBuilder(std::optional<std::filesystem::path> skillsRoot = std::nullopt);
 };
 
 // Prepares one skill prompt for checking and types it into the session. The preview follows

@@ -71,6 +71,7 @@ QString applicationStyleSheet() {
              "QPushButton:hover { background: %3; }"
              "QPushButton:disabled { background: %4; color: palette(placeholder-text); border-color: transparent; }"
              "QPushButton[twKind=\"primary\"] { background: %5; color: white; border: none; font-weight: 600; }"
+             "QPushButton[twKind=\"primary\"]:disabled { background: %4; color: palette(placeholder-text); }"
              "QPushButton[twKind=\"destructive\"] { color: rgb(255,59,48); }"
              "QPushButton[flat=\"true\"] { background: transparent; border: none; }"
              "QLineEdit, QPlainTextEdit { background: %6; border: 1px solid %7; border-radius: 6px; padding: 3px; }"

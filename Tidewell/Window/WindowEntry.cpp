@@ -97,7 +97,10 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
       QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
     });
   }
-  queue->post([services] { services->boot(); });
+  queue->post([services] {
+    services->startUpdater(true);
+    services->boot();
+  });
   const int status = QApplication::exec();
   if (termination) termination->postWillTerminate();
   delegate.willTerminate();

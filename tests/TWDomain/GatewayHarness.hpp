@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 // A gateway on a real socket in a short temporary folder, with a small tool registry, and an
 // NDJSON client for it.
 #include <chrono>
@@ -67,7 +68,9 @@ class GatewayClient {
   }
   bool closedByPeer() {
     auto read = connection_.readFrame(AgentConnection::Clock::now() + std::chrono::seconds(30));
-    return read.status == AgentConnection::ReadStatus::closed;
+    // A peer that closes with bytes of ours still unread resets the connection instead.
+    const bool reset = read.status == AgentConnection::ReadStatus::failed && errno == ECONNRESET;
+    return read.status == AgentConnection::ReadStatus::closed || reset;
   }
 
   std::vector<JSONValue> others;

@@ -4,29 +4,36 @@
 
 #include <future>
 #include <latch>
-#include <set>
+#include <memory>
 #include <thread>
 
 namespace tw {
 namespace {
 
+// What the tasks share; held by each task so it outlives the test's frame.
+struct Blocker {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> finished{0};
+};
+
 // A task that blocks never holds up the next one, whether a new thread or an idle one takes it.
 TEST(RequestWorkersTests, TasksNeverWaitForEachOtherAndIdleThreadsAreReused) {
   RequestWorkers workers(2);
   for (int round = 0; round < 3; ++round) {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::latch started(1);
-    std::promise<std::thread::id> second;
-    workers.run([&] {
-      started.count_down();
-      released.wait();
+    auto blocker = std::make_shared<Blocker>();
+    auto started = std::make_shared<std::latch>(1);
+    auto second = std::make_shared<std::promise<void>>();
+    workers.run([blocker, started] {
+      started->count_down();
+      blocker->released.wait();
+      ++blocker->finished;
     });
-    started.wait();
-    workers.run([&] { second.set_value(std::this_thread::get_id()); });
-    auto answer = second.get_future();
+    started->wait();
+    workers.run([second] { second->set_value(); });
+    auto answer = second->get_future();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "round " << round;
-    release.set_value();
+    blocker->release.set_value();
     // Both threads go back to waiting; never more than the cap stay.
     while (workers.idleCount() < 2) std::this_thread::yield();
     EXPECT_EQ(workers.idleCount(), 2);
@@ -35,19 +42,18 @@ TEST(RequestWorkersTests, TasksNeverWaitForEachOtherAndIdleThreadsAreReused) {
 
 TEST(RequestWorkersTests, IdleThreadsBeyondTheCapEnd) {
   RequestWorkers workers(1);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::latch running(3);
+  auto blocker = std::make_shared<Blocker>();
+  auto running = std::make_shared<std::latch>(3);
   for (int i = 0; i < 3; ++i) {
-    workers.run([&] {
-      running.count_down();
-      released.wait();
+    workers.run([blocker, running] {
+      running->count_down();
+      blocker->released.wait();
+      ++blocker->finished;
     });
   }
-  running.wait();
-  release.set_value();
-  while (workers.idleCount() < 1) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  running->wait();
+  blocker->release.set_value();
+  while (blocker->finished < 3 || workers.idleCount() < 1) std::this_thread::yield();
   EXPECT_EQ(workers.idleCount(), 1);
 }
 

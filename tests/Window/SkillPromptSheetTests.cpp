@@ -4,9 +4,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "TWDomain/Handoffs/PromptBuilder.hpp"
 #include "Tidewell/Window/InlineNotice.hpp"
 #include "Tidewell/Window/SkillPromptSheet.hpp"
 #include "WindowFixture.hpp"
+#include "tests/support/TestFiles.hpp"
 
 namespace tw::testing {
 namespace {
@@ -114,19 +116,21 @@ TEST_F(SkillPromptSheetTest, APromptThatCannotBeBuiltShowsWhyAndSendsNothing) {
   EXPECT_TRUE(injected_.empty());
 }
 
-class SkillPromptSheetContainerTest : public WindowTest {
- protected:
-  SkillPromptSession session() { return {"Weather Now", "weather_now", home_, std::nullopt, nullptr}; }
-};
-
-// Until the prompt builder is part of the application, the hand-off path says so.
-TEST_F(SkillPromptSheetContainerTest, TheHandOffPromptPathSaysWhatIsMissing) {
-  open();
-  ASSERT_NE(services_->handoffs, nullptr);
-  SkillPromptSheet sheet(session(), SkillPromptSource::fromHandoffs(services_->handoffs, {"privacy_policy_auto"}));
+// The shipped prompt builder: every template of its table, and a skills folder without the
+// skill gives the prompt that explains what is missing.
+TEST_F(SkillPromptSheetTest, TheShippedBuilderFillsThePickerAndPreview) {
+  testsupport::TempDir skills("tw-no-skills");
+  SkillPromptSheet sheet(session(), SkillPromptSource::fromPromptBuilder(skills.path));
   sheet.show();
-  EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("prompt-modal-error"))->text(), "Hand-off prompts is not available yet");
-  EXPECT_FALSE(sheet.findChild<QPushButton*>(QStringLiteral("prompt-modal-inject"))->isEnabled());
+  auto* picker = part<QComboBox>(sheet, "prompt-modal-template");
+  ASSERT_EQ(picker->count(), static_cast<int>(PromptBuilder::featureKeys().size()));
+  EXPECT_EQ(picker->itemText(0).toStdString(), PromptBuilder::featureKeys().front());
+  EXPECT_FALSE(part<QPlainTextEdit>(sheet, "prompt-modal-preview")->toPlainText().isEmpty());
+  EXPECT_TRUE(part<InlineNotice>(sheet, "prompt-modal-skill-missing")->isVisible());
+  part<QLineEdit>(sheet, "prompt-modal-locale")->setText(QStringLiteral("not a locale!"));
+  EXPECT_TRUE(part<QWidget>(sheet, "prompt-modal-unavailable")->isVisible());
+  EXPECT_FALSE(part<QPushButton>(sheet, "prompt-modal-inject")->isEnabled());
+  saveScreenshot(&sheet, "skill-prompt-sheet-bad-locale");
 }
 
 }  // namespace

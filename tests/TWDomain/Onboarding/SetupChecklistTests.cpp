@@ -6,7 +6,6 @@ namespace tw {
 namespace {
 
 using SetupChecklist::AppInput;
-using SetupChecklist::AppTargets;
 using SetupChecklist::Facts;
 using SetupChecklist::Item;
 using SetupChecklist::ReleaseStep;
@@ -33,7 +32,7 @@ Facts everythingDone() {
   return facts;
 }
 
-AppInput checklistApp(const std::string& id, AppTargets targets, std::vector<ReleaseStep> steps = {}, bool starter = false) {
+AppInput checklistApp(const std::string& id, StoreTargets targets, std::vector<ReleaseStep> steps = {}, bool starter = false) {
   return AppInput{id, id, targets, std::move(steps), false, starter};
 }
 
@@ -91,14 +90,14 @@ TEST(SetupChecklistTests, AWaitingPlayKeyShowsInTheDetailEvenWhenAKeyIsConfigure
 TEST(SetupChecklistTests, AppStepsAddBuildAppFirstAndIosReleaseLast) {
   const std::vector<ReleaseStep> steps = {{"androidPackage", Platform::android, false, true},
                                           {"privacyPolicy", std::nullopt, false, false}};
-  std::vector<Item> items = SetupChecklist::appSteps(checklistApp("a", AppTargets::androidOnly, steps, true), false);
+  std::vector<Item> items = SetupChecklist::appSteps(checklistApp("a", StoreTargets::androidOnly, steps, true), false);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].id, "buildApp");
   EXPECT_EQ(*items[1].detail, JSONValue::object({{"blocking", true}}));
   EXPECT_EQ(items[2].required, "yes");
   EXPECT_EQ(items[2].json()["detail"], nullptr);
 
-  for (AppTargets targets : {AppTargets::both, AppTargets::iosOnly}) {
+  for (StoreTargets targets : {StoreTargets::both, StoreTargets::iosOnly}) {
     AppInput input = checklistApp("a", targets);
     input.iosSubmitted = true;
     items = SetupChecklist::appSteps(input, false);
@@ -138,25 +137,25 @@ TEST(SetupChecklistTests, NextStepChoice) {
   const ReleaseStep doneStep{"privacyPolicy", std::nullopt, true, false};
   auto noStudio = [](Facts& facts) { facts.tools.androidSDK = false; };
   const std::vector<Case> cases = {
-      {"starter android app waits for Android Studio", noStudio, {checklistApp("a", AppTargets::androidOnly, {}, true)},
+      {"starter android app waits for Android Studio", noStudio, {checklistApp("a", StoreTargets::androidOnly, {}, true)},
        "tools.android_studio", std::nullopt},
-      {"starter android app with Android Studio", [](Facts&) {}, {checklistApp("a", AppTargets::androidOnly, {}, true)},
+      {"starter android app with Android Studio", [](Facts&) {}, {checklistApp("a", StoreTargets::androidOnly, {}, true)},
        "buildApp", "a"},
-      {"starter app for both with Xcode only", noStudio, {checklistApp("a", AppTargets::both, {}, true)}, "buildApp", "a"},
+      {"starter app for both with Xcode only", noStudio, {checklistApp("a", StoreTargets::both, {}, true)}, "buildApp", "a"},
       {"a needed account item comes before the app's steps",
        [](Facts& facts) { facts.playKeyConfigured = false; },
-       {checklistApp("a", AppTargets::androidOnly, {packageStep, playAccess})}, "play_key", std::nullopt},
-      {"then the blocking step", [](Facts&) {}, {checklistApp("a", AppTargets::androidOnly, {packageStep, playAccess})},
+       {checklistApp("a", StoreTargets::androidOnly, {packageStep, playAccess})}, "play_key", std::nullopt},
+      {"then the blocking step", [](Facts&) {}, {checklistApp("a", StoreTargets::androidOnly, {packageStep, playAccess})},
        "androidPackage", "a"},
       {"the first blocking step wins", [](Facts&) {},
-       {checklistApp("a", AppTargets::androidOnly, {playAccess, signing})}, "androidSigning", "a"},
+       {checklistApp("a", StoreTargets::androidOnly, {playAccess, signing})}, "androidSigning", "a"},
       {"a complete first app lets the second decide", [](Facts&) {},
-       {checklistApp("a", AppTargets::androidOnly, {doneStep}), checklistApp("b", AppTargets::androidOnly, {playAccess})}, "playAccess",
+       {checklistApp("a", StoreTargets::androidOnly, {doneStep}), checklistApp("b", StoreTargets::androidOnly, {playAccess})}, "playAccess",
        "b"},
       {"only iOS apps: play_key is not relevant", [](Facts& facts) { facts.playKeyConfigured = false; },
-       {checklistApp("a", AppTargets::iosOnly, {doneStep})}, "iosRelease", "a"},
+       {checklistApp("a", StoreTargets::iosOnly, {doneStep})}, "iosRelease", "a"},
       {"apple_identity is not offered on its own", [](Facts& facts) { facts.appleId.reset(); },
-       {submitted(checklistApp("a", AppTargets::both, {doneStep}))}, "check_on_apps", std::nullopt},
+       {submitted(checklistApp("a", StoreTargets::both, {doneStep}))}, "check_on_apps", std::nullopt},
   };
   for (const Case& row : cases) {
     Facts facts = everythingDone();
@@ -171,13 +170,13 @@ TEST(SetupChecklistTests, NextStepChoice) {
 TEST(SetupChecklistTests, AllAppsCompleteLeavesTheMonitorWhileIrrelevantItemsStayCounted) {
   Facts facts = everythingDone();
   facts.playKeyConfigured = false;
-  AppInput ios = checklistApp("a", AppTargets::iosOnly, {{"privacyPolicy", std::nullopt, true, false}});
+  AppInput ios = checklistApp("a", StoreTargets::iosOnly, {{"privacyPolicy", std::nullopt, true, false}});
   ios.iosSubmitted = true;
   const JSONValue payload = SetupChecklist::statusJSON(facts, {ios}, std::nullopt, "en");
   EXPECT_EQ(nextStepOf(payload), SetupChecklist::monitorNext());
   EXPECT_EQ(*payload["openSteps"], JSONValue(1));
   EXPECT_EQ(*(*payload["apps"]->arrayValue())[0]["done"], JSONValue(true));
-  EXPECT_EQ(SetupChecklist::appJSON(checklistApp("x", AppTargets::both), {})["done"]->boolValue(), true);
+  EXPECT_EQ(SetupChecklist::appJSON(checklistApp("x", StoreTargets::both), {})["done"]->boolValue(), true);
 }
 
 TEST(SetupChecklistTests, ReleaseStepHowComesFromTheReleaseChecklist) {
@@ -187,7 +186,7 @@ TEST(SetupChecklistTests, ReleaseStepHowComesFromTheReleaseChecklist) {
   facts.githubPagesRepo = "/home/p/site";
   facts.githubPagesBaseURL = "https://p.github.io";
   const JSONValue payload = SetupChecklist::statusJSON(
-      facts, {checklistApp("a", AppTargets::androidOnly, {{"privacyPolicy", std::nullopt, false, false}})}, std::nullopt, "en",
+      facts, {checklistApp("a", StoreTargets::androidOnly, {{"privacyPolicy", std::nullopt, false, false}})}, std::nullopt, "en",
       [&](const std::string&, bool pages, const std::string& kind) {
         askedKind = kind;
         askedPages = pages;

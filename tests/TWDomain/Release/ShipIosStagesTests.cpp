@@ -6,6 +6,7 @@
 #include "TWExecution/JobManager.hpp"
 #include "agent-protocol/AgentError.hpp"
 #include "tests/TWDomain/Release/ShipIosProject.hpp"
+#include "tests/support/FakeFlutter.hpp"
 
 namespace tw {
 namespace {
@@ -180,6 +181,46 @@ TEST_F(ShipIosStagesTest, ScaffoldRefusesAPrefixUnderComExampleBeforeLookingForF
   EXPECT_EQ(error.detail.at("reason"), JSONValue("bad_org"));
   EXPECT_EQ(error.message.rfind("The app ID prefix 'com.example' can't be used: ", 0), 0u) << error.message;
   EXPECT_TRUE(lines.empty());
+}
+
+// flutter create as a real child: its arguments, its error tail, its time limit.
+TEST_F(ShipIosStagesTest, ScaffoldRunsFlutterCreateAndReportsHowItEnded) {
+  TempDir tools;
+  const fs::path flutter = testsupport::writeScript(tools / "flutter", R"SH(
+echo "$*" > "$(dirname "$0")/args"
+case "$(cat "$(dirname "$0")/mode")" in
+  fail) i=1; while [ $i -le 30 ]; do echo "problem $i" >&2; i=$((i+1)); done; exit 1 ;;
+  hang) exec sleep 30 ;;
+esac
+exit 0
+)SH");
+  ShipIosStages::Deps deps;
+  deps.config = [] {
+    TWConfig config = TWConfig::defaults();
+    config.flutter.org = "com.tidewell";
+    return std::optional(config);
+  };
+  deps.locator = testsupport::locatorFindingFlutter(flutter, tools / "home");
+  ShipIosStages::Limits limits;
+  limits.scaffoldTimeout = std::chrono::milliseconds(300);
+  const ShipIosStages stages(app, project(), deps, AgentContext::gui(), "ios_testflight",
+                             [this](const std::string& line) { lines.push_back(line); }, limits);
+
+  writeFile(tools / "mode", "ok");
+  stages.runScaffold({});
+  EXPECT_EQ(test::readFile(tools / "args"), "create --platforms ios --org com.tidewell --project-name harbor .\n");
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "  $ flutter create --platforms ios --org com.tidewell --project-name harbor .  (cwd harbor)"});
+
+  writeFile(tools / "mode", "fail");
+  const AgentError failed = stageError([&] { stages.runScaffold({}); });
+  EXPECT_EQ(failed.code, AgentError::Code::upstreamFailed);
+  std::string tail = "flutter create exited 1\n";
+  for (int i = 11; i <= 30; ++i) tail += "problem " + std::to_string(i) + (i < 30 ? "\n" : "");
+  EXPECT_EQ(failed.detail.at("detail"), JSONValue(tail));
+
+  writeFile(tools / "mode", "hang");
+  EXPECT_EQ(stageError([&] { stages.runScaffold({}); }).code, AgentError::Code::timeout);
 }
 
 TEST_F(ShipIosStagesTest, MetadataHandOffThatIsRefusedFailsTheStageAsItIs) {

@@ -63,6 +63,27 @@ TEST_F(HandoffToolsTest, PromptGetListsFeaturesAndBuildsWithoutStaging) {
   EXPECT_EQ(injected.detail.at("field"), JSONValue("params.locale"));
 }
 
+TEST_F(HandoffToolsTest, StoreArtPromptsTakeTheNewestFeatureTourAndCheckTheirTargets) {
+  shipSkill("kel-app-store-assets");
+  boot();
+  writeFile(project() / "screenshots/feature-tour/2025-06-01T10:00:00Z/old.png", "x");
+  writeFile(project() / "screenshots/feature-tour/2025-06-02T10:00:00Z/b.png", "x");
+  writeFile(project() / "screenshots/feature-tour/2025-06-02T10:00:00Z/a.png", "x");
+  const JSONValue tour = call("prompt_get", JSONValue::object({{"feature", "feature_tour_to_assets"}, {"appId", "tides"}}));
+  const std::string prompt = text(tour["prompt"]);
+  EXPECT_EQ(prompt.substr(prompt.find("\n--- INPUT SCREENSHOTS ---\n")),
+            "\n--- INPUT SCREENSHOTS ---\nscreenshots/feature-tour/2025-06-02T10:00:00Z/a.png\n"
+            "screenshots/feature-tour/2025-06-02T10:00:00Z/b.png\n");
+
+  const AgentError escape = callError(
+      "prompt_get",
+      JSONValue::object({{"feature", "regen_assets"},
+                         {"appId", "tides"},
+                         {"params", JSONValue::object({{"target", JSONValue::object({{"slot", "phoneScreenshots"},
+                                                                                      {"sourceDir", "../../.ssh"}})}})}}));
+  EXPECT_EQ(escape.detail.at("field"), JSONValue("params.target.sourceDir"));
+}
+
 TEST_F(HandoffToolsTest, StatusWaitAndClearFollowTheMarkerFiles) {
   boot();
   const JSONValue reply = JSONValue::object({{"appId", "tides"}, {"feature", "cs_review_reply"}});

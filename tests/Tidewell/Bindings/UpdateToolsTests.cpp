@@ -95,6 +95,21 @@ TEST_F(UpdateToolsTest, InstallRefusesWhatThisCopyCannotTakeSafely) {
   EXPECT_EQ(feed_.seen().size(), 2u);
 }
 
+TEST_F(UpdateToolsTest, AStagedUpdateIsInstalledWithoutANewerRelease) {
+  writeFile(root_ / "updates" / "staged" / "Tidewell.app" / "Info.json", "{}");
+  writeFile(root_ / "updates" / "staged" / "staged.json",
+            R"({"build": 42, "stagedAt": "2026-01-02T03:04:05Z", "version": "2.1"})");
+  boot();
+  services_->startUpdater(false);
+  const JSONValue status = call("system_update", JSONValue::object({{"action", "status"}}));
+  EXPECT_EQ(*status["phase"], JSONValue("ready"));
+  EXPECT_EQ(*status["stagedVersion"], JSONValue("2.1"));
+  const AgentError preview = callError("system_update", JSONValue::object({{"action", "install"}}));
+  EXPECT_EQ(preview.code, AgentError::Code::confirmRequired);
+  EXPECT_EQ(*preview.detail.at("preview")["version"], JSONValue("2.1"));
+  EXPECT_TRUE(feed_.seen().empty());
+}
+
 TEST_F(UpdateToolsTest, ParityReportThroughTheSocket) {
   bootWithSurface();
   ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");

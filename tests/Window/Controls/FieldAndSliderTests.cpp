@@ -140,7 +140,9 @@ TEST_F(SliderTest, AssistiveTechnologyReadsTheValueInTheUsersLocaleAndAdjustsByT
   EXPECT_EQ(*rollout.value, 55);
 }
 
-TEST_F(SliderTest, TheStepperStopsAtItsBoundsAndLandsExactlyOnThem) {
+class StepperProgressDisclosureTest : public ControlsTest {};
+
+TEST_F(StepperProgressDisclosureTest, TheStepperStopsAtItsBoundsAndLandsExactlyOnThem) {
   CountingCell<int> launches(3);
   auto* stepper = add(new TWStepper(launches.binding(), 1, 50, 5, new QLabel(QStringLiteral("Launches before showing"))));
   showHost();
@@ -163,7 +165,7 @@ TEST_F(SliderTest, TheStepperStopsAtItsBoundsAndLandsExactlyOnThem) {
   EXPECT_FALSE(stepper->plusButton()->isEnabled());
 }
 
-TEST_F(SliderTest, ProgressShowsABarOnceTheAmountIsKnownAndNeverLessThanItsHeight) {
+TEST_F(StepperProgressDisclosureTest, ProgressShowsABarOnceTheAmountIsKnownAndNeverLessThanItsHeight) {
   auto* progress = add(new TWProgressView(6));
   progress->setLabel(QStringLiteral("Uploading"));
   EXPECT_TRUE(progress->showsSpinner());
@@ -179,7 +181,7 @@ TEST_F(SliderTest, ProgressShowsABarOnceTheAmountIsKnownAndNeverLessThanItsHeigh
   shoot("progress");
 }
 
-TEST_F(SliderTest, TheWholeDisclosureHeaderTogglesAndTheSystemSettingShortensTheMotion) {
+TEST_F(StepperProgressDisclosureTest, TheWholeDisclosureHeaderTogglesAndTheSystemSettingShortensTheMotion) {
   auto* group = add(new TWDisclosureGroup(QStringLiteral("Advanced"), new QLabel(QStringLiteral("Hidden details"))));
   showHost();
   EXPECT_FALSE(group->content()->isVisible());

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "TWDomain/Updates/UpdateFeed.hpp"
+#include "tests/support/LoopbackServer.hpp"
+
+namespace tw {
+namespace {
+
+using testsupport::LoopbackServer;
+using FeedKind = UpdateFeedFailure::Kind;
+
+const std::string kRecord = R"({"version": "2.1", "build": 42, "size": 10, "sha256": ")" + std::string(64, 'a') +
+                            R"(", "publishedAt": "2026-01-02T03:04:05Z"})";
+
+TEST(UpdateFeedTest, AnswersReachTheUpdaterAndFailuresChangeNothing) {
+  std::mutex mutex;
+  LoopbackServer::Reply reply{200, kRecord};
+  LoopbackServer server([&](const LoopbackServer::Seen&) {
+    std::lock_guard guard(mutex);
+    return reply;
+  });
+  const auto answer = [&](LoopbackServer::Reply next) {
+    std::lock_guard guard(mutex);
+    reply = std::move(next);
+  };
+  UpdateFeed feed({server.root() + "/feed/", server.certificatePEM(), std::chrono::minutes(5)});
+  std::vector<std::optional<std::int64_t>> announced;
+  feed.setOnRelease([&](const std::optional<UpdateRelease>& release) {
+    announced.push_back(release ? std::optional(release->build) : std::nullopt);
+  });
+  EXPECT_FALSE(feed.releaseCheckedAt());
+  ASSERT_TRUE(feed.checkNow());
+  EXPECT_EQ(feed.latestRelease()->build, 42);
+  EXPECT_EQ(server.seen().back().path, "/feed/latest.json");
+
+  for (const LoopbackServer::Reply& failure : {LoopbackServer::Reply{429, "{}", "application/json", {{"Retry-After", "120"}}},
+                                               LoopbackServer::Reply{500, "oops"}, LoopbackServer::Reply{200, "not json"}}) {
+    answer(failure);
+    EXPECT_FALSE(feed.checkNow());
+    EXPECT_EQ(feed.latestRelease()->build, 42);
+  }
+  answer({200, R"({"version": "2.1", "build": 0})"});  // fails the reader: nothing published
+  EXPECT_TRUE(feed.checkNow());
+  EXPECT_FALSE(feed.latestRelease());
+  answer({204});
+  EXPECT_TRUE(feed.checkNow());
+  EXPECT_EQ(announced, (std::vector<std::optional<std::int64_t>>{42, std::nullopt, std::nullopt}));
+
+  answer({429, "{}", "application/json", {{"Retry-After", "120"}}});
+  try {
+    feed.fetchRelease();
+    ADD_FAILURE() << "a refusal answered";
+  } catch (const UpdateFeedFailure& refusal) {
+    EXPECT_EQ(refusal.kind, FeedKind::rateLimited);
+    EXPECT_EQ(refusal.retryAfter, 120);
+  }
+}
+
+}  // namespace
+}  // namespace tw
