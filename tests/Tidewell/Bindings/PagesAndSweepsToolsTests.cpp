@@ -136,18 +136,22 @@ TEST_F(PagesAndSweepsTest, ReviewRefreshThroughTwRunsTheSweepAsAJobAndSavesTheSn
   EXPECT_NE((*portfolio["reviewsSnapshot"])["fetchedAt"]->stringPointer(), nullptr) << portfolio.encoded();
 }
 
-TEST_F(PagesAndSweepsTest, CrashRefreshReportsItsNumbersOrTheSweepsFailure) {
-  const fs::path key = home_ / "sa.json";
-  writeFile(key, "not json");
+TEST_F(PagesAndSweepsTest, CrashRefreshWithoutAKeyReportsTheEmptySweepsNumbers) {
   writeConfig();
   boot();
-  const JSONValue::Array empty = jobEvents(text(call("portfolio_snapshot_refresh", JSONValue::object({{"kind", "crashes"}}))["jobId"]));
-  ASSERT_EQ(empty.size(), 3u) << JSONValue(empty).encoded();
-  EXPECT_EQ(*empty[1]["line"], JSONValue(R"({"appsWithCrashes":0,"appsWithErrors":0,"totalUrgent":0})"));
+  const JSONValue::Array events =
+      jobEvents(text(call("portfolio_snapshot_refresh", JSONValue::object({{"kind", "crashes"}}))["jobId"]));
+  ASSERT_EQ(events.size(), 3u) << JSONValue(events).encoded();
+  EXPECT_EQ(*events[1]["line"], JSONValue(R"({"appsWithCrashes":0,"appsWithErrors":0,"totalUrgent":0})"));
+  EXPECT_EQ(*events[2]["exitCode"], JSONValue(0));
+}
 
-  // A key that cannot be read fails the sweep: the job ends with the sweep's error, the call did not fail.
+// A key that cannot be read fails the sweep: the job ends with the sweep's error, the call did not fail.
+TEST_F(PagesAndSweepsTest, CrashRefreshEndsItsJobWithTheSweepsFailure) {
+  const fs::path key = home_ / "sa.json";
+  writeFile(key, "not json");
   writeConfig(R"(, "google": {"serviceAccountJson": ")" + key.string() + R"("})");
-  call("config_reload");
+  boot();
   const JSONValue::Array failed =
       jobEvents(text(call("portfolio_snapshot_refresh", JSONValue::object({{"kind", "crashes"}}))["jobId"]));
   ASSERT_EQ(failed.size(), 2u) << JSONValue(failed).encoded();
