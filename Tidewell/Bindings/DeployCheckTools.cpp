@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "TWCore/BlockingIO.hpp"
@@ -290,12 +291,13 @@ JSONValue releaseAgesJSON(const fs::path& jobsFolder, const std::vector<std::str
 }  // namespace
 
 Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths,
-                            PortfolioSectionReaders readers, std::function<PortfolioAggregates()> aggregates) {
+                            PortfolioSectionReaders readers, std::function<PortfolioAggregates(std::int64_t days)> aggregates) {
   return [scanner = std::move(scanner), paths = std::move(paths), readers = std::move(readers),
           aggregates = std::move(aggregates)](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     JSONValue answer = JSONValue::object();
     std::optional<PortfolioAggregates> collected;  // one gathering serves both sections
+    const std::int64_t days = std::clamp<std::int64_t>(args.intValue("days", 30), 7, 90);
     const JSONValue unwired = JSONValue::object(
         {{"error", JSONValue::object({{"code", "not_implemented"}, {"message", "this section is not wired yet"}})}});
     const std::pair<const char*, const char*> sections[] = {
@@ -309,7 +311,7 @@ Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths p
         continue;
       }
       if (std::string_view(section) == "ranked" || std::string_view(section) == "digest_summary") {
-        if (!collected) collected = BlockingIO::run([&] { return aggregates(); });
+        if (!collected) collected = BlockingIO::run([&] { return aggregates(days); });
         if (std::string_view(section) == "digest_summary") {
           answer.set(key, collected->json());
         } else {

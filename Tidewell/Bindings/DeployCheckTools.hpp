@@ -2,6 +2,7 @@
 // The agent tools over the deploy checks: deploy_preflight, assets_order_verify,
 // assets_order_repair, release_status, app_audit, portfolio_get, credentials_play_key_use,
 // terminal_run and app_get.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,9 +53,10 @@ Handler appAuditHandler(detail::AppResolver resolver, ShipAuditInputs shipInputs
 // The readers of portfolio_get's sections, by section name ("crashes_snapshot", ...); each runs
 // only when its section is included. A section without a reader answers "not_implemented".
 using PortfolioSectionReaders = std::map<std::string, std::function<JSONValue()>>;
-// `aggregates` gathers the portfolio's numbers for the ranked and digest sections.
+// `aggregates` gathers the portfolio's numbers for the ranked and digest sections, with revenue
+// and daily users over the given number of days.
 Handler portfolioGetHandler(std::shared_ptr<PortfolioScanner> scanner, TWPaths paths, PortfolioSectionReaders readers,
-                            std::function<PortfolioAggregates()> aggregates);
+                            std::function<PortfolioAggregates(std::int64_t days)> aggregates);
 // `save` stores the key path (home written as "~") as the Play key; false when it could not.
 Handler credentialsPlayKeyUseHandler(TWPaths paths, std::shared_ptr<ConfigStore> configStore,
                                      std::function<bool(const std::string& storedPath)> save);

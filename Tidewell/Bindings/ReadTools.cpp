@@ -45,10 +45,13 @@ void registerReadTools(ToolRegistry& registry, AppServices& services) {
   };
   sections["top_movers"] = [insights = services.playInsightsService] { return insights->portfolio().toJSON(); };
   sections["attention"] = [attention = services.attentionService] { return attention->snapshot().toJSON(); };
-  const PortfolioAggregates::Deps aggregates = HealthWiring::aggregatesDeps(
-      services.scanner, services.paths.root(), {services.admobService, services.playInsightsService, services.dauPortfolio});
-  registry.registerHandler("portfolio_get", portfolioGetHandler(services.scanner, services.paths, std::move(sections),
-                                                                [aggregates] { return PortfolioAggregates::collect(aggregates); }));
+  const HealthWiring::AnalyticsSources analytics{services.admobService, services.playInsightsService,
+                                                 services.dauPortfolio};
+  auto aggregates = [scanner = services.scanner, root = services.paths.root(), analytics](std::int64_t days) {
+    return PortfolioAggregates::collect(HealthWiring::aggregatesDeps(scanner, root, analytics, days));
+  };
+  registry.registerHandler("portfolio_get",
+                           portfolioGetHandler(services.scanner, services.paths, std::move(sections), aggregates));
   registry.registerHandler("run_devices", RunTools::runDevicesHandler(resolver, services.deviceListCache));
 
   StorePullContext pulls;

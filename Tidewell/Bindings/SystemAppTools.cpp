@@ -6,8 +6,10 @@
 #include "TWCore/BlockingIO.hpp"
 #include "TWDomain/PortfolioCreate.hpp"
 #include "TWExecution/AppCheckTokenScanner.hpp"
+#include "TWDomain/Firebase/FirebaseService.hpp"
 #include "TWDomain/PortfolioDelete.hpp"
 #include "TWDomain/ProjectReader.hpp"
+#include "TWDomain/Publishing/LandingPage.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/OpenIn.hpp"
 #include "Tidewell/Container/AppServices.hpp"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr std::string_view kPlayConsole = "https://play.google.com/console";
 constexpr std::string_view kAppStoreConnectApps = "https://appstoreconnect.apple.com/apps";
+constexpr std::string_view kFirebaseConsole = "https://console.firebase.google.com";
 
 bool hasIOS(const AppSummary& app) {
   return std::find(app.platforms.begin(), app.platforms.end(), Platform::ios) != app.platforms.end();
@@ -38,6 +41,17 @@ std::string appStoreConnectPage(ASCClient& client, const AppSummary& app) {
   if (segment == "." || segment == "..") return list;
   const std::string page = list + "/" + segment + "/distribution/ios/version/deliverable";
   return OpenIn::isWebAddress(page) ? page : list;
+}
+
+// The overview page of the project named in the app's Firebase files, or none. The id is read from
+// a project file, so it is kept to one path segment.
+std::optional<std::string> firebaseOverviewPage(const std::optional<std::string>& projectId) {
+  if (!projectId || projectId->empty()) return std::nullopt;
+  const std::string segment = OpenIn::percentEncoded(*projectId);
+  if (segment == "." || segment == "..") return std::nullopt;
+  const std::string page = std::string(kFirebaseConsole) + "/project/" + segment + "/overview";
+  if (!OpenIn::isWebAddress(page)) return std::nullopt;
+  return page;
 }
 
 template <class Open>
@@ -192,8 +206,19 @@ Handler appOpenHandler(AppServices& services, AppResolver resolver) {
       if (!url || !OpenIn::isWebAddress(*url)) throw AgentError::notFound("privacy_url", appId);
       return openPage(*url);
     }
-    if (target == "landing_page") throw ServiceUnavailable("Landing page status");
-    if (target == "firebase_console") throw ServiceUnavailable("Firebase");
+    if (target == "landing_page") {
+      const LandingPageStatus status = BlockingIO::run([&] { return lock(container)->landingPageStatus(app.summary); });
+      if (status.isPublished() && status.url && !status.url->empty()) return openPage(*status.url);
+      throw AgentError::preconditionFailed(
+          status.detail && !status.detail->empty() ? *status.detail : appId + "'s landing page is " + std::string(toString(status.state)),
+          "landing_page_not_published");
+    }
+    if (target == "firebase_console") {
+      const FirebaseStateResponse state = BlockingIO::run([&] { return FirebaseService::appState(folder); });
+      const std::optional<std::string> page = firebaseOverviewPage(state.firebaseProjectId);
+      if (!page) throw AgentError::notConfigured(appId + " has no Firebase project configured", "firebase");
+      return openPage(*page);
+    }
     throw AgentError::badInput(
         "finder, terminal, xcode, editor, play_console, asc, privacy_url, landing_page or firebase_console", "target");
   };

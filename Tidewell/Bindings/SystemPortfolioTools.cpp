@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "TWCore/ConfigStore.hpp"
+#include "TWCore/SingleFlight.hpp"
+#include "TWDomain/Analytics/CrashAggregator.hpp"
 #include "TWDomain/Health/PortfolioRootsFlow.hpp"
 #include "TWDomain/PortfolioScanner.hpp"
+#include "TWDomain/Reviews/ReviewAggregator.hpp"
+#include "Tidewell/Bindings/BackgroundJob.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "agent-protocol/NumberText.hpp"
@@ -128,13 +132,48 @@ Handler portfolioSweepHandler(AppServices& services) {
   };
 }
 
-Handler portfolioSnapshotRefreshHandler(AppServices&) {
-  return [](const ToolCall& call) -> JSONValue {
+Handler portfolioSnapshotRefreshHandler(AppServices& services) {
+  // One flight per tool registration: refreshes of the same kind running at once share a sweep.
+  auto flight = std::make_shared<SingleFlight<std::string, JSONValue>>();
+  std::function<JSONValue(const std::string&)> sweep =
+      [reviews = services.reviewAggregator, crashes = services.crashAggregator,
+       stateDir = services.paths.root()](const std::string& kind) -> JSONValue {
+    if (kind == "reviews") {
+      const ReviewAggregatorResult result = reviews->sweep(stateDir);
+      return JSONValue::object({{"totalUnanswered", result.totalUnanswered},
+                                {"appsWithReviews", result.appsWithReviews},
+                                {"errors", result.errors}});
+    }
+    const CrashAggregatorResult result = crashes->sweep(stateDir);
+    return JSONValue::object({{"totalUrgent", result.totalUrgent},
+                              {"appsWithCrashes", result.appsWithCrashes},
+                              {"appsWithErrors", result.appsWithErrors}});
+  };
+  return [jobs = services.jobs, flight, sweep](const ToolCall& call) -> JSONValue {
     const std::string kind = call.args.requireString("kind");
-    // Both sweeps exist; running one as a job waits for the sweep job of this tool.
-    if (kind == "reviews") throw ServiceUnavailable("Review sweep job");
-    if (kind == "crashes") throw ServiceUnavailable("Crash sweep job");
-    throw AgentError::badInput("reviews or crashes", "kind");
+    if (kind != "reviews" && kind != "crashes") throw AgentError::badInput("reviews or crashes", "kind");
+
+    auto box = std::make_shared<LateCancelBox>();
+    const std::string jobId = jobs->create("sweep", {{"kind", kind}}, [box] { return box->cancel(); }).id;
+    // A cancel only marks the job: the shared sweep runs on for the other callers, and the job
+    // ends when it does.
+    startBackgroundJob(box, [jobs, flight, sweep, jobId, kind](std::stop_token stop) {
+      jobs->append(jobId, JobEvent::status("running", std::nullopt, std::nullopt, {{"kind", kind}}));
+      try {
+        const JSONValue result = flight->run(kind, [&] { return sweep(kind); });
+        std::string text;
+        try {
+          text = result.encoded();
+        } catch (const std::exception&) {
+          text = "{}";
+        }
+        jobs->append(jobId, JobEvent::log(JobEvent::Stream::meta, text));
+        jobs->append(jobId, JobEvent::done(0));
+      } catch (const std::exception& failure) {
+        jobs->append(jobId, JobEvent::error(stop.stop_requested() ? "cancelled" : failure.what()));
+      }
+    });
+    return JSONValue::object({{"jobId", jobId}, {"kind", kind}});
   };
 }
 

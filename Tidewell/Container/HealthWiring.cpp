@@ -75,8 +75,6 @@ AttentionService::Deps attentionDeps(std::shared_ptr<ConfigStore> configStore, s
 
 namespace {
 
-constexpr std::int64_t aggregateWindowDays = 30;
-
 // The aggregates speak of statuses by their case names.
 std::string admobStatusName(AdmobPortfolioStatus status) {
   switch (status) {
@@ -160,7 +158,7 @@ std::optional<Answer> askSource(const char* name, Read read) {
 }  // namespace
 
 PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scanner, const std::filesystem::path& runtimeDir,
-                                         AnalyticsSources sources) {
+                                         AnalyticsSources sources, std::int64_t windowDays) {
   PortfolioAggregates::Deps deps;
   deps.runtimeDir = runtimeDir;
   deps.jobsDir = runtimeDir / "jobs";
@@ -171,9 +169,9 @@ PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scann
     return ids;
   };
   if (auto admob = sources.admob)
-    deps.admob = [admob] {
+    deps.admob = [admob, windowDays] {
       return askSource<PortfolioAggregates::AdmobAnswer>(
-          "AdMob", [&] { return admobAnswer(admob->portfolio(aggregateWindowDays, false)); });
+          "AdMob", [&] { return admobAnswer(admob->portfolio(windowDays, false)); });
     };
   if (auto insights = sources.insights)
     deps.insights = [insights] {
@@ -181,9 +179,9 @@ PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scann
                                                             [&] { return insightsAnswer(insights->portfolio()); });
     };
   if (auto dau = sources.dau)
-    deps.dau = [dau] {
+    deps.dau = [dau, windowDays] {
       return askSource<PortfolioAggregates::DauAnswer>("daily users",
-                                                       [&] { return dauAnswer(dau->fetch(aggregateWindowDays)); });
+                                                       [&] { return dauAnswer(dau->fetch(windowDays)); });
     };
   return deps;
 }

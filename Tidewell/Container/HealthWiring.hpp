@@ -1,6 +1,7 @@
 #pragma once
 // The collaborators of the portfolio health services: the store-state sweep over the shared
 // store clients and the container's scanner.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -42,9 +43,10 @@ struct AnalyticsSources {
   std::shared_ptr<DauPortfolio> dau;
 };
 
-// The aggregates over the last completed scan, with the last 30 days of revenue and daily users.
+// The aggregates over the last completed scan, with the revenue and daily users of the last
+// `windowDays` days.
 PortfolioAggregates::Deps aggregatesDeps(std::shared_ptr<PortfolioScanner> scanner, const std::filesystem::path& runtimeDir,
-                                         AnalyticsSources sources = {});
+                                         AnalyticsSources sources = {}, std::int64_t windowDays = 30);
 
 }  // namespace HealthWiring
 }  // namespace tw

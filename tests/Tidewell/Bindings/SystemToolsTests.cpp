@@ -151,18 +151,11 @@ TEST_F(SystemToolsTest, LocaleScaffoldKnowsTheAppStoreVocabulary) {
       "platform is required");
 }
 
-TEST_F(SystemToolsTest, ToolsOfUnbuiltServicesAnswerNotWiredAfterCheckingTheirArguments) {
+TEST_F(SystemToolsTest, ToolsCheckTheirActionWordsExactly) {
   EXPECT_EQ(callError("system_update", JSONValue::object({{"action", "Status"}})).message, "status, check or install");
   EXPECT_EQ(callError("portfolio_sweep", JSONValue::object({{"action", "go"}})).message, "start, status or stop");
   EXPECT_EQ(callError("portfolio_snapshot_refresh", JSONValue::object({{"kind", "Reviews"}})).message,
             "reviews or crashes");
-  for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSONValue>>{
-           {"portfolio_snapshot_refresh", JSONValue::object({{"kind", "reviews"}})},
-       }) {
-    const AgentError error = callError(tool, arguments);
-    EXPECT_EQ(error.code, AgentError::Code::preconditionFailed) << tool;
-    EXPECT_EQ(error.detail.at("reason"), JSONValue("not_implemented")) << tool;
-  }
   EXPECT_EQ(callError("app_create", JSONValue::object({{"name", "Bad Name"}})).detail.at("field"), JSONValue("name"));
 }
 
