@@ -5,6 +5,7 @@
 #include "TWDomain/Handoffs/HandoffInputs.hpp"
 #include "agent-protocol/AgentError.hpp"
 #include "tests/support/TestFiles.hpp"
+#include "tests/support/Thrown.hpp"
 
 namespace tw {
 namespace {
@@ -16,13 +17,7 @@ using testsupport::writeText;
 using Params = HandoffInputs::Params;
 
 AgentError stagingErrorOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const AgentError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no AgentError";
-  return AgentError(AgentError::Code::internalError, "none");
+  return testsupport::thrown<AgentError>(body).value_or(AgentError(AgentError::Code::internalError, "none"));
 }
 
 struct StagingHarness {

@@ -3,6 +3,7 @@
 #include "TWDomain/Handoffs/HandoffPrompts.hpp"
 #include "agent-protocol/AgentError.hpp"
 #include "tests/support/TestFiles.hpp"
+#include "tests/support/Thrown.hpp"
 
 namespace tw {
 namespace {
@@ -13,13 +14,7 @@ using testsupport::writeText;
 using Params = HandoffPrompts::Params;
 
 AgentError promptErrorOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const AgentError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no AgentError";
-  return AgentError(AgentError::Code::internalError, "none");
+  return testsupport::thrown<AgentError>(body).value_or(AgentError(AgentError::Code::internalError, "none"));
 }
 
 std::string detailText(const AgentError& error, const char* key) {

@@ -10,6 +10,7 @@
 #include "TWDomain/ProjectLanes.hpp"
 #include "agent-protocol/AgentError.hpp"
 #include "tests/support/TestFiles.hpp"
+#include "tests/support/Thrown.hpp"
 
 namespace tw {
 namespace {
@@ -25,13 +26,7 @@ Clock::time_point fileTime(fs::file_time_type stamp) {
 }
 
 AgentError handoffErrorOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const AgentError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no AgentError";
-  return AgentError(AgentError::Code::internalError, "none");
+  return testsupport::thrown<AgentError>(body).value_or(AgentError(AgentError::Code::internalError, "none"));
 }
 
 // A service over fakes: prompts name a skill unless told otherwise, pastes are recorded, the
