@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "TWCore/Brand.hpp"
-#include "TWCore/TextTrim.hpp"
 
 namespace tw {
 
@@ -339,17 +337,6 @@ std::string RegenPromptBuilder::targetPrompt(const AppSummary& app, const Target
         "device — publishing to the fastlane metadata dir alone won't update what users see on their home screen.");
   }
   return regenJoined(lines, "\n");
-}
-
-std::string RegenPromptBuilder::appendingContextBlock(const std::string& prompt, std::string_view context) {
-  const std::string trimmed = trimmingWhitespaceAndNewlines(context);
-  if (trimmed.empty()) return prompt;
-  static const std::string header =
-      "\n\n--- USER-PROVIDED CONTEXT (from " + std::string(Brand::displayName) + " pre-prompt modal) ---\n";
-  static const std::string footer =
-      "\n---\nThe values above are authoritative answers for any question the skill would otherwise ask. Missing or "
-      "`(skip)`-marked values mean fall back to the skill's normal interactive flow.\n";
-  return prompt + header + trimmed + footer;
 }
 
 }  // namespace tw

@@ -59,8 +59,6 @@ struct RegenPromptBuilder {
   static std::string assetSetPrompt(const AppSummary& app, TargetStore store,
                                     const std::optional<std::vector<std::string>>& slots);
   static std::string targetPrompt(const AppSummary& app, const Target& target, TargetStore store);
-  // The prompt followed by the user's trimmed answers; unchanged when there are none.
-  static std::string appendingContextBlock(const std::string& prompt, std::string_view context);
 };
 
 }  // namespace tw

@@ -323,7 +323,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
     inputs.locator = toolLocator;
     inputs.configStore = configStore;
     inputs.competitors = competitorsService;
-    const fs::path resources = environment_.resourcesFolder.value_or(fs::path());
+    const fs::path resources = *environment_.resourcesFolder;
     inputs.resourcesFolder = resources;
     const PortfolioAggregates::Deps aggregates =
         HealthWiring::aggregatesDeps(scanner, paths.root(), {admobService, playInsightsService, dauPortfolio});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TWDomain/Handoffs/PromptBuilder.hpp"
 #include "TWDomain/Handoffs/RegenPromptBuilder.hpp"
 
 namespace tw {
@@ -196,8 +197,8 @@ TEST(RegenPromptBuilder, TargetVariants) {
 }
 
 TEST(RegenPromptBuilder, ContextBlockIsAppendedTrimmedOrNotAtAll) {
-  EXPECT_EQ(RegenPromptBuilder::appendingContextBlock("P", " \n\t\n"), "P");
-  EXPECT_EQ(RegenPromptBuilder::appendingContextBlock("P", "\n\ntagline: Calm\n\n"),
+  EXPECT_EQ(PromptBuilder::appendingContextBlock("P", " \n\t\n"), "P");
+  EXPECT_EQ(PromptBuilder::appendingContextBlock("P", "\n\ntagline: Calm\n\n"),
             "P\n\n--- USER-PROVIDED CONTEXT (from Tidewell pre-prompt modal) ---\ntagline: Calm\n---\nThe values above "
             "are authoritative answers for any question the skill would otherwise ask. Missing or `(skip)`-marked "
             "values mean fall back to the skill's normal interactive flow.\n");
