@@ -30,7 +30,7 @@
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Container/TerminationCenter.hpp"
-#include "Tidewell/Window/WindowEntry.hpp"
+#include "Tidewell/Window/Shell/WindowEntry.hpp"
 #include "TWCore/BuildPaths.hpp"
 #include "agent-protocol/SocketRefusal.hpp"
 

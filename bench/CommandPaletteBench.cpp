@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Tidewell/Window/CommandPalette.hpp"
-#include "Tidewell/Window/ConsoleLineBatcher.hpp"
+#include "Tidewell/Window/Shell/CommandPalette.hpp"
+#include "Tidewell/Window/Kit/ConsoleLineBatcher.hpp"
 
 namespace {
 

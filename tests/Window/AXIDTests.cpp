@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tidewell/Window/AXID.hpp"
+#include "Tidewell/Window/Kit/AXID.hpp"
 
 namespace tw {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "TWExecution/JobManager.hpp"
-#include "Tidewell/Window/AppDelegate.hpp"
+#include "Tidewell/Window/Shell/AppDelegate.hpp"
 #include "WindowFixture.hpp"
 
 namespace tw::testing {

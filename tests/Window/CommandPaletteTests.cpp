@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Tidewell/Window/CommandPalette.hpp"
-#include "Tidewell/Window/CommandPaletteView.hpp"
+#include "Tidewell/Window/Shell/CommandPalette.hpp"
+#include "Tidewell/Window/Shell/CommandPaletteView.hpp"
 
 namespace tw {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "Tidewell/Window/AdaptiveColumns.hpp"
-#include "Tidewell/Window/FlowLayout.hpp"
-#include "Tidewell/Window/WrapsVertically.hpp"
+#include "Tidewell/Window/Kit/AdaptiveColumns.hpp"
+#include "Tidewell/Window/Kit/FlowLayout.hpp"
+#include "Tidewell/Window/Kit/WrapsVertically.hpp"
 #include "WindowFixture.hpp"
 
 namespace tw::testing {

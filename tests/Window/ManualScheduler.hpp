@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "Tidewell/Window/WindowScheduler.hpp"
+#include "Tidewell/Window/Kit/WindowScheduler.hpp"
 
 namespace tw::testing {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tidewell/Window/Motion.hpp"
+#include "Tidewell/Window/Kit/Motion.hpp"
 
 namespace tw {
 namespace {
@@ -25,7 +25,7 @@ TEST(MotionTest, PressScaleTakesAboutThreePointsOffTheLongerSide) {
 }  // namespace
 }  // namespace tw
 
-#include "Tidewell/Window/Appearance.hpp"
+#include "Tidewell/Window/Kit/Appearance.hpp"
 
 namespace tw {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ManualScheduler.hpp"
-#include "Tidewell/Window/NavigationModel.hpp"
+#include "Tidewell/Window/Shell/NavigationModel.hpp"
 
 namespace tw {
 namespace {

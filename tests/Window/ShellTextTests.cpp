@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Tidewell/Window/ConsoleLineBatcher.hpp"
-#include "Tidewell/Window/JobKinds.hpp"
-#include "Tidewell/Window/QuitConfirmation.hpp"
-#include "Tidewell/Window/StatusBarText.hpp"
+#include "Tidewell/Window/Kit/ConsoleLineBatcher.hpp"
+#include "Tidewell/Window/Shell/JobKinds.hpp"
+#include "Tidewell/Window/Shell/QuitConfirmation.hpp"
+#include "Tidewell/Window/Shell/StatusBarText.hpp"
 
 namespace tw {
 namespace {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "TWDomain/Handoffs/PromptBuilder.hpp"
-#include "Tidewell/Window/InlineNotice.hpp"
-#include "Tidewell/Window/SkillPromptSheet.hpp"
+#include "Tidewell/Window/Kit/InlineNotice.hpp"
+#include "Tidewell/Window/Kit/SkillPromptSheet.hpp"
 #include "WindowFixture.hpp"
 #include "tests/support/TestFiles.hpp"
 

@@ -3,12 +3,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Tidewell/Window/ActionRow.hpp"
-#include "Tidewell/Window/CheckChip.hpp"
-#include "Tidewell/Window/FactGrid.hpp"
-#include "Tidewell/Window/Headings.hpp"
-#include "Tidewell/Window/InlineNotice.hpp"
-#include "Tidewell/Window/ThemeFonts.hpp"
+#include "Tidewell/Window/Kit/ActionRow.hpp"
+#include "Tidewell/Window/Kit/CheckChip.hpp"
+#include "Tidewell/Window/Kit/FactGrid.hpp"
+#include "Tidewell/Window/Kit/Headings.hpp"
+#include "Tidewell/Window/Kit/InlineNotice.hpp"
+#include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "WindowFixture.hpp"
 
 namespace tw::testing {

@@ -3,7 +3,7 @@
 
 #include <QColor>
 
-#include "Tidewell/Window/ThumbnailStore.hpp"
+#include "Tidewell/Window/Kit/ThumbnailStore.hpp"
 #include "WindowFixture.hpp"
 #include "tests/support/TestFiles.hpp"
 
@@ -55,7 +55,7 @@ TEST(ThumbnailStoreTest, RefusesWhatIsNotARegularImageFile) {
 }  // namespace
 }  // namespace tw::testing
 
-#include "Tidewell/Window/AsyncThumbnail.hpp"
+#include "Tidewell/Window/Kit/AsyncThumbnail.hpp"
 
 namespace tw::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ManualScheduler.hpp"
-#include "Tidewell/Window/ToastCenter.hpp"
+#include "Tidewell/Window/Kit/ToastCenter.hpp"
 
 namespace tw {
 namespace {

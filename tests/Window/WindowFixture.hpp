@@ -17,11 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "../Tidewell/Container/ContainerFixture.hpp"
-#include "Tidewell/Window/MainQueueBridge.hpp"
-#include "Tidewell/Window/MainWindow.hpp"
-#include "Tidewell/Window/NavigationModel.hpp"
-#include "Tidewell/Window/Theme.hpp"
-#include "Tidewell/Window/ToastCenter.hpp"
+#include "Tidewell/Window/Shell/MainQueueBridge.hpp"
+#include "Tidewell/Window/Shell/MainWindow.hpp"
+#include "Tidewell/Window/Shell/NavigationModel.hpp"
+#include "Tidewell/Window/Kit/Theme.hpp"
+#include "Tidewell/Window/Kit/ToastCenter.hpp"
 #include "tests/support/TestPaths.hpp"
 
 namespace tw::testing {

@@ -13,10 +13,10 @@
 
 #include "TWExecution/JobManager.hpp"
 #include "tests/support/TestLocale.hpp"
-#include "Tidewell/Window/CommandPaletteView.hpp"
-#include "Tidewell/Window/FirstRunImportSheet.hpp"
-#include "Tidewell/Window/QueueScreen.hpp"
-#include "Tidewell/Window/RootView.hpp"
+#include "Tidewell/Window/Shell/CommandPaletteView.hpp"
+#include "Tidewell/Window/Shell/FirstRunImportSheet.hpp"
+#include "Tidewell/Window/Shell/QueueScreen.hpp"
+#include "Tidewell/Window/Shell/RootView.hpp"
 #include "WindowFixture.hpp"
 
 namespace tw::testing {

@@ -3,11 +3,11 @@
 #include <QMenu>
 
 #include "ControlsFixture.hpp"
-#include "Tidewell/Window/Controls/ChartHover.hpp"
-#include "Tidewell/Window/Controls/CommandBarSeparator.hpp"
-#include "Tidewell/Window/Controls/CommandButton.hpp"
-#include "Tidewell/Window/Controls/CommandSplitButton.hpp"
-#include "Tidewell/Window/Controls/PageHeaderLayout.hpp"
+#include "Tidewell/Window/Kit/Controls/ChartHover.hpp"
+#include "Tidewell/Window/Kit/Controls/CommandBarSeparator.hpp"
+#include "Tidewell/Window/Kit/Controls/CommandButton.hpp"
+#include "Tidewell/Window/Kit/Controls/CommandSplitButton.hpp"
+#include "Tidewell/Window/Kit/Controls/PageHeaderLayout.hpp"
 
 namespace tw::testing {
 namespace {

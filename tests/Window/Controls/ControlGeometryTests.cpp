@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Tidewell/Window/Controls/ChartHover.hpp"
-#include "Tidewell/Window/Controls/CommandLabel.hpp"
-#include "Tidewell/Window/Controls/EqualWidthSegments.hpp"
-#include "Tidewell/Window/Controls/FieldChrome.hpp"
-#include "Tidewell/Window/Controls/PageHeaderLayout.hpp"
-#include "Tidewell/Window/Controls/TWProgressView.hpp"
-#include "Tidewell/Window/Controls/TWSlider.hpp"
-#include "Tidewell/Window/Controls/ToggleStyles.hpp"
+#include "Tidewell/Window/Kit/Controls/ChartHover.hpp"
+#include "Tidewell/Window/Kit/Controls/CommandLabel.hpp"
+#include "Tidewell/Window/Kit/Controls/EqualWidthSegments.hpp"
+#include "Tidewell/Window/Kit/Controls/FieldChrome.hpp"
+#include "Tidewell/Window/Kit/Controls/PageHeaderLayout.hpp"
+#include "Tidewell/Window/Kit/Controls/TWProgressView.hpp"
+#include "Tidewell/Window/Kit/Controls/TWSlider.hpp"
+#include "Tidewell/Window/Kit/Controls/ToggleStyles.hpp"
 
 namespace tw {
 namespace {

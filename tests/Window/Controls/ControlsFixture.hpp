@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "../WindowFixture.hpp"
-#include "Tidewell/Window/Controls/AnimatedValue.hpp"
-#include "Tidewell/Window/Controls/ControlEnvironment.hpp"
-#include "Tidewell/Window/Controls/SelectionBinding.hpp"
+#include "Tidewell/Window/Kit/Controls/AnimatedValue.hpp"
+#include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
+#include "Tidewell/Window/Kit/Controls/SelectionBinding.hpp"
 
 namespace tw::testing {
 

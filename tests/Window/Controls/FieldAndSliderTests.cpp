@@ -4,14 +4,14 @@
 #include <QPlainTextEdit>
 
 #include "ControlsFixture.hpp"
-#include "Tidewell/Window/Controls/DisclosureChevron.hpp"
-#include "Tidewell/Window/Controls/FieldChrome.hpp"
-#include "Tidewell/Window/Controls/HoverPressButton.hpp"
-#include "Tidewell/Window/Controls/TWDisclosureGroup.hpp"
-#include "Tidewell/Window/Controls/TWProgressView.hpp"
-#include "Tidewell/Window/Controls/TWSlider.hpp"
-#include "Tidewell/Window/Controls/TWStepper.hpp"
-#include "Tidewell/Window/Theme.hpp"
+#include "Tidewell/Window/Kit/Controls/DisclosureChevron.hpp"
+#include "Tidewell/Window/Kit/Controls/FieldChrome.hpp"
+#include "Tidewell/Window/Kit/Controls/HoverPressButton.hpp"
+#include "Tidewell/Window/Kit/Controls/TWDisclosureGroup.hpp"
+#include "Tidewell/Window/Kit/Controls/TWProgressView.hpp"
+#include "Tidewell/Window/Kit/Controls/TWSlider.hpp"
+#include "Tidewell/Window/Kit/Controls/TWStepper.hpp"
+#include "Tidewell/Window/Kit/Theme.hpp"
 
 namespace tw::testing {
 namespace {

@@ -1,11 +1,11 @@
 #include <QFontMetrics>
 
 #include "ControlsFixture.hpp"
-#include "Tidewell/Window/Controls/CloseButton.hpp"
-#include "Tidewell/Window/Controls/DisclosureChevron.hpp"
-#include "Tidewell/Window/Controls/IconButton.hpp"
-#include "Tidewell/Window/Controls/SelectableText.hpp"
-#include "Tidewell/Window/Controls/StableTitle.hpp"
+#include "Tidewell/Window/Kit/Controls/CloseButton.hpp"
+#include "Tidewell/Window/Kit/Controls/DisclosureChevron.hpp"
+#include "Tidewell/Window/Kit/Controls/IconButton.hpp"
+#include "Tidewell/Window/Kit/Controls/SelectableText.hpp"
+#include "Tidewell/Window/Kit/Controls/StableTitle.hpp"
 
 namespace tw::testing {
 namespace {

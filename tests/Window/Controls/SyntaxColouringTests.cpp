@@ -3,7 +3,7 @@
 #include <QTextDocument>
 
 #include "ControlsFixture.hpp"
-#include "Tidewell/Window/Controls/SyntaxColouring.hpp"
+#include "Tidewell/Window/Kit/Controls/SyntaxColouring.hpp"
 
 namespace tw::testing {
 namespace {

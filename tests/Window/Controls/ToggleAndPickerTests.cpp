@@ -4,10 +4,10 @@
 #include <QMenu>
 
 #include "ControlsFixture.hpp"
-#include "Tidewell/Window/Controls/MenuPicker.hpp"
-#include "Tidewell/Window/Controls/RadioPicker.hpp"
-#include "Tidewell/Window/Controls/SegmentedPicker.hpp"
-#include "Tidewell/Window/Controls/ToggleStyles.hpp"
+#include "Tidewell/Window/Kit/Controls/MenuPicker.hpp"
+#include "Tidewell/Window/Kit/Controls/RadioPicker.hpp"
+#include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
+#include "Tidewell/Window/Kit/Controls/ToggleStyles.hpp"
 
 namespace tw::testing {
 namespace {
