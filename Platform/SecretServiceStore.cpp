@@ -45,19 +45,19 @@ class SecretServiceStore final : public SecretStore {
                              ") — start the desktop keyring and try again");
   }
 
-  std::optional<std::string> load(const std::string& account) override {
-    if (!sessionBusKnown()) return std::nullopt;
+  std::optional<std::string> load(const std::string& account) override { return lookup(account).value; }
+
+  SecretLookup lookup(const std::string& account) override {
+    if (!sessionBusKnown())
+      return {SecretLookup::State::unavailable, std::nullopt, "no session bus, so no Secret Service answers"};
     GError* error = nullptr;
     gchar* secret = secret_password_lookup_sync(tidewellSecretSchema(), nullptr, &error, "service", service_.c_str(),
                                                 "account", account.c_str(), nullptr);
-    if (error) {
-      g_error_free(error);
-      return std::nullopt;
-    }
-    if (!secret) return std::nullopt;
+    if (error) return {SecretLookup::State::unavailable, std::nullopt, secretErrorText(error)};
+    if (!secret) return {};
     std::string value(secret);
     secret_password_free(secret);
-    return value;
+    return {SecretLookup::State::found, std::move(value), {}};
   }
 
   void remove(const std::string& account) override {

@@ -89,6 +89,12 @@ DeployStartError DeployStartError::iosExportComplianceUnresolved(std::vector<std
   return error;
 }
 
+DeployStartError DeployStartError::preflightFailing(std::string platform) {
+  DeployStartError error(Kind::preflightFailing);
+  error.platform = std::move(platform);
+  return error;
+}
+
 void DeployStartError::compose() {
   const bool android = platform == "android";
   const std::string rejection =
@@ -167,6 +173,9 @@ void DeployStartError::compose() {
                       "metadata/screenshots selection would be silently ignored. Regenerate it with Overview → App Store → "
                       "Signing + fastlane → Wire… (Force overwrite all), then retry.",
                       "deploy start error");
+      break;
+    case Kind::preflightFailing:
+      message_ = TW_L("preflight is failing — fix it or pass skipPreflight", "deploy start error");
       break;
   }
 }

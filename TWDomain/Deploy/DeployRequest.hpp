@@ -56,6 +56,7 @@ class DeployStartError : public std::exception {
     fastfileContractMissing,
     iosContractTooOldFineGrained,
     iosContractTooOldCategory,
+    preflightFailing,
   };
 
   explicit DeployStartError(Kind kind) : kind(kind) { compose(); }
@@ -70,6 +71,7 @@ class DeployStartError : public std::exception {
   static DeployStartError lockAcquireFailed(std::string what);
   static DeployStartError bumpFailed(std::string what);
   static DeployStartError iosExportComplianceUnresolved(std::vector<std::string> signals);
+  static DeployStartError preflightFailing(std::string platform);
 
   const char* what() const noexcept override { return message_.c_str(); }
   bool operator==(const DeployStartError& other) const {

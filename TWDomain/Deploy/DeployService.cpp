@@ -162,6 +162,10 @@ DeployService::Started DeployService::start(const std::string& appId, const fs::
       throw DeployStartError::tovrikLockHeld(request.platform, *legacy);
   if (collaborators_.projectBusyProbe)
     if (auto busy = collaborators_.projectBusyProbe(appId)) throw DeployStartError::projectBusy(busy->first, busy->second);
+  // The window and the agents start under one rule: a passing preflight, or an explicit skip.
+  if (!request.skipPreflight && collaborators_.preflightPasses &&
+      !collaborators_.preflightPasses(appId, request.platform, projectRoot))
+    throw DeployStartError::preflightFailing(request.platform);
 
   if (request.selection) {
     if (android) {

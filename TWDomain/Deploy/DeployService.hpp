@@ -40,6 +40,10 @@ class DeployService {
     std::function<std::optional<std::pair<std::string, std::optional<std::string>>>(const std::string& appId)>
         projectBusyProbe;
     std::function<bool(const std::string& platform, const std::filesystem::path& projectRoot)> storeKeyAvailable;
+    // Whether the app's preflight passes: its fresh result, or a run made now when there is none.
+    // Asked unless the request skips the preflight; empty: no preflight can be run here.
+    std::function<bool(const std::string& appId, const std::string& platform, const std::filesystem::path& projectRoot)>
+        preflightPasses;
   };
 
   static constexpr const char* jobKind = "deploy";

@@ -233,8 +233,29 @@ Prompt HandoffPrompts::portfolio(const Request& request) const {
   } else {
     payload = JSONValue::Object{{"summary", deps_.digestSummary ? deps_.digestSummary() : JSONValue::object()}};
   }
+  std::optional<std::string> rankedNote;
+  if (request.feature == "plan_this_week") rankedNote = keepTopRankedApps(payload);
   const PromptResponse response = deps_.builder.portfolioPrompt(request.feature, payload);
-  return {response.prompt, response.skillAvailable, response.skillCommand, {}};
+  std::string text = response.prompt;
+  if (rankedNote) {
+    const std::string end = "\n--- END RANKED APPS ---\n";
+    if (const std::size_t at = text.find(end); at != std::string::npos) text.insert(at + end.size(), *rankedNote);
+  }
+  return {std::move(text), response.skillAvailable, response.skillCommand, {}};
+}
+
+std::optional<std::string> HandoffPrompts::keepTopRankedApps(JSONValue& payload) const {
+  const JSONValue* ranked = payload.objectValue() ? payload["ranked_apps"] : nullptr;
+  const JSONValue::Array* apps = ranked ? ranked->arrayValue() : nullptr;
+  if (!apps || apps->size() <= rankedAppsInPrompt) return std::nullopt;
+  const std::size_t total = apps->size();
+  const std::optional<std::string> file = deps_.stageRankedApps ? deps_.stageRankedApps(*ranked) : std::nullopt;
+  JSONValue::Array top(apps->begin(), apps->begin() + static_cast<std::ptrdiff_t>(rankedAppsInPrompt));
+  payload.set("ranked_apps", JSONValue(std::move(top)));
+  const std::string shown = "The list above holds the top " + std::to_string(rankedAppsInPrompt) + " of " +
+                            std::to_string(total) + " ranked apps";
+  if (!file) return shown + "; the others were left out.\n";
+  return shown + "; all " + std::to_string(total) + " are in the JSON file " + *file + ".\n";
 }
 
 }  // namespace tw

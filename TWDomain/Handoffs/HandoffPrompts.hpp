@@ -32,6 +32,9 @@ class HandoffPrompts {
     std::function<std::optional<std::string>()> googleEmail;
     std::function<JSONValue()> rankedApps;
     std::function<JSONValue()> digestSummary;
+    // Writes the whole ranked list (an array) to a file the agent can read and answers its path;
+    // nothing when it could not be written.
+    std::function<std::optional<std::string>(const JSONValue& rankedApps)> stageRankedApps;
     // The competitor memo prompt of the competitors service for (app id, project): its text and
     // whether its skill is shipped.
     std::function<std::pair<std::string, bool>(const std::string& appId, const std::filesystem::path& project)>
@@ -51,6 +54,10 @@ class HandoffPrompts {
   using Path = std::function<Prompt(const HandoffPrompts&, const Request&)>;
   static const std::map<std::string, Path, std::less<>>& featurePaths();
 
+  // The weekly plan types its list into the agent's terminal: past this many apps the rest is
+  // staged as a file the prompt names.
+  static constexpr std::size_t rankedAppsInPrompt = 25;
+
   explicit HandoffPrompts(Deps deps) : deps_(std::move(deps)) {}
   const Deps& deps() const { return deps_; }
 
@@ -69,6 +76,8 @@ class HandoffPrompts {
  private:
   Prompt browserTask(const Request& request) const;
   Prompt portfolio(const Request& request) const;
+  // Cuts the payload's ranked list to the top entries; the note that says so, when it was cut.
+  std::optional<std::string> keepTopRankedApps(JSONValue& payload) const;
 
   Deps deps_;
 };

@@ -71,11 +71,29 @@ BatchDraftResult CSBatchService::draftOne(const std::string& appId) const {
   return {appId, true, std::nullopt};
 }
 
+std::vector<std::vector<std::string>> CSBatchService::batches(const std::vector<std::string>& appIds) {
+  std::vector<std::vector<std::string>> calls;
+  for (std::size_t start = 0; start < appIds.size(); start += maxBatch) {
+    const std::size_t end = std::min(appIds.size(), start + maxBatch);
+    calls.emplace_back(appIds.begin() + static_cast<std::ptrdiff_t>(start),
+                       appIds.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  return calls;
+}
+
 std::vector<BatchDraftResult> CSBatchService::draftBatch(const std::vector<std::string>& appIds,
                                                          std::stop_token stop) const {
   std::vector<BatchDraftResult> results;
   for (const std::string& appId : appIds) {
     if (stop.stop_requested()) break;
+    if (deps.sessionCapacity != 0 && results.size() >= deps.sessionCapacity) {
+      results.push_back({appId, false,
+                         TW_L("Not drafted: at most ", "Batch drafting") + std::to_string(deps.sessionCapacity) +
+                             TW_L(" agent sessions run at once, and another would end a drafting one. Draft this app "
+                                  "once those finish.",
+                                  "Batch drafting")});
+      continue;
+    }
     results.push_back(draftOne(appId));
     if (deps.sleep) deps.sleep(pauseBetweenApps, stop);
   }

@@ -43,6 +43,9 @@ struct CSBatchService {
         injectPrompt;
     // Ends early, without failing, when `stop` is requested.
     std::function<void(double seconds, std::stop_token stop)> sleep;
+    // How many agent sessions can live at once (0: no limit). A drafting run never starts more:
+    // the next session would end the least recently used one, another app's drafting mid-turn.
+    std::size_t sessionCapacity = 0;
   };
 
   static constexpr std::size_t maxBatch = 200;
@@ -56,7 +59,10 @@ struct CSBatchService {
   }
   // One result per app id, in their order. Never fails.
   std::vector<BatchFetchResult> fetchBatch(const std::vector<std::string>& appIds, const std::string& platform) const;
-  // The apps one after another; a stop request ends the batch before the next app. Never fails.
+  // Callers holding more ids than one call takes: the ids in calls of at most maxBatch, in order.
+  static std::vector<std::vector<std::string>> batches(const std::vector<std::string>& appIds);
+  // The apps one after another; a stop request ends the batch before the next app. Apps past the
+  // session capacity are not handed over and say so. Never fails.
   std::vector<BatchDraftResult> draftBatch(const std::vector<std::string>& appIds, std::stop_token stop = {}) const;
 
   BatchFetchResult fetchOne(const std::string& appId, const std::string& platform) const;

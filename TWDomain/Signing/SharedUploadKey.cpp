@@ -71,13 +71,19 @@ SharedUploadKeyStore::SharedUploadKeyStore(fs::path file, std::shared_ptr<Secret
     : file_(std::move(file)), secrets_(std::move(secrets)) {}
 
 std::optional<SharedUploadKey> SharedUploadKeyStore::load() const {
+  Status current = status();
+  if (current.state != Status::State::ready) return std::nullopt;
+  return std::move(current.key);
+}
+
+SharedUploadKeyStore::Status SharedUploadKeyStore::status() const {
   const std::optional<std::string> bytes = ProjectText::readBytes(file_, sharedKeyFileLimit);
-  if (!bytes) return std::nullopt;
+  if (!bytes) return {};
   JSONValue document;
   try {
     document = JSONValue::parse(*bytes);
   } catch (const std::exception&) {
-    return std::nullopt;
+    return {};
   }
   const auto text = [&](const char* key) -> std::optional<std::string> {
     const JSONValue* value = document[key];
@@ -87,7 +93,7 @@ std::optional<SharedUploadKey> SharedUploadKeyStore::load() const {
   SharedUploadKey key;
   const std::optional<std::string> path = text("keystorePath");
   const std::optional<std::string> alias = text("alias");
-  if (!path || !alias || !generated || !generated->boolValue()) return std::nullopt;
+  if (!path || !alias || !generated || !generated->boolValue()) return {};
   key.keystorePath = *path;
   key.alias = *alias;
   key.generated = *generated->boolValue();
@@ -95,13 +101,33 @@ std::optional<SharedUploadKey> SharedUploadKeyStore::load() const {
   // Older files held the passwords themselves; those still count until the next save.
   std::optional<std::string> storePassword = text("storePassword");
   std::optional<std::string> keyPassword = text("keyPassword");
-  if (!storePassword && secrets_) storePassword = secrets_->load(storePasswordAccount);
-  if (!keyPassword && secrets_) keyPassword = secrets_->load(keyPasswordAccount);
-  if (!storePassword || !keyPassword) return std::nullopt;
+  std::optional<std::string> unreadable;
+  const auto fromKeyring = [&](const char* account, std::optional<std::string>& password) {
+    if (password || !secrets_) return;
+    SecretLookup found = secrets_->lookup(account);
+    if (found.state == SecretLookup::State::unavailable) unreadable = found.reason;
+    password = std::move(found.value);
+  };
+  fromKeyring(storePasswordAccount, storePassword);
+  fromKeyring(keyPasswordAccount, keyPassword);
+  if (unreadable) return {Status::State::keyringUnavailable, std::move(key), *unreadable};
+  if (!storePassword || !keyPassword) return {};
   key.storePassword = *storePassword;
   key.keyPassword = *keyPassword;
-  if (key.keystorePath.empty() || key.alias.empty() || key.storePassword.empty()) return std::nullopt;
-  return key;
+  if (key.keystorePath.empty() || key.alias.empty() || key.storePassword.empty()) return {};
+  return {Status::State::ready, std::move(key), {}};
+}
+
+void SharedUploadKeyStore::requireReplaceable() const {
+  const Status current = status();
+  if (current.state == Status::State::keyringUnavailable)
+    throw SecretStoreError(keyringUnavailableMessage(current.reason));
+}
+
+std::string SharedUploadKeyStore::keyringUnavailableMessage(const std::string& reason) {
+  return "The keyring is unavailable (" + reason +
+         "), so the shared upload key on record can't be read. Unlock the desktop keyring and try again; a second key "
+         "is not created while the first can't be read.";
 }
 
 void SharedUploadKeyStore::save(const SharedUploadKey& key) const {
@@ -111,6 +137,7 @@ void SharedUploadKeyStore::save(const SharedUploadKey& key) const {
     fs::create_directories(file_.parent_path());
   }
   if (!secrets_) throw SecretStoreError("no secure credential store is available for the shared upload key");
+  requireReplaceable();
   secrets_->save(storePasswordAccount, key.storePassword);
   secrets_->save(keyPasswordAccount, key.keyPassword);
   const std::string savedAt = key.savedAt.value_or(ISODate::plain(std::chrono::system_clock::now()));

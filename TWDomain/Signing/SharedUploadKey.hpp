@@ -37,9 +37,22 @@ class SharedUploadKeyStore {
   SharedUploadKeyStore(const TWPaths& paths, std::shared_ptr<SecretStore> secrets);
   SharedUploadKeyStore(std::filesystem::path file, std::shared_ptr<SecretStore> secrets);
 
+  // The record as the keyring lets it be read: a locked or absent keyring is not "not set up".
+  struct Status {
+    enum class State { none, ready, keyringUnavailable };
+    State state = State::none;
+    std::optional<SharedUploadKey> key;  // ready; keyringUnavailable holds the record without passwords
+    std::string reason;                  // keyringUnavailable only
+  };
+
   const std::filesystem::path& file() const { return file_; }
+  Status status() const;
   // Every problem gives nothing.
   std::optional<SharedUploadKey> load() const;
+  // Throws SecretStoreError while a record exists whose passwords the keyring cannot give:
+  // creating or adopting then would silently replace a key still in use.
+  void requireReplaceable() const;
+  static std::string keyringUnavailableMessage(const std::string& reason);
   // Passwords to the secure store first: when it refuses, the save fails and the file stays.
   void save(const SharedUploadKey& key) const;
   void forget() const;

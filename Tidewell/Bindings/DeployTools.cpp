@@ -522,6 +522,8 @@ AgentError deployStartAgentError(const DeployStartError& error) {
     case Kind::iosContractTooOldFineGrained:
     case Kind::iosContractTooOldCategory:
       return AgentError::preconditionFailed(message, "contract_too_old");
+    case Kind::preflightFailing:
+      return AgentError::preconditionFailed(message, "preflight_required");
   }
   return AgentError::preconditionFailed(message, "deploy_refused");
 }

@@ -57,7 +57,8 @@ SetupChecklist::Facts setupFacts(AppServices& services, const std::optional<TWCo
     KeyFacts found;
     found.waiting = PlayKeyInbox::scan(services.paths, playKey);
     found.ascKey = config && P8Keystore::resolveKeyPath(config->apple.ascApiKeyJsonGlob).has_value();
-    const std::optional<SharedUploadKey> shared = store ? store->load() : std::nullopt;
+    // A record the locked keyring can't open is still set up: offering to create one would mint a second key.
+    const std::optional<SharedUploadKey> shared = store ? store->status().key : std::nullopt;
     found.sharedKey = shared && shared->keystoreExists();
     return found;
   });

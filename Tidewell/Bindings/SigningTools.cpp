@@ -428,7 +428,8 @@ Handler ascKeyWriteHandler(SigningServices services) {
 
 Handler sharedKeyGetHandler(SigningServices services) {
   return [services](const ToolCall&) -> JSONValue {
-    const std::optional<SharedUploadKey> key = services.sharedKeys->load();
+    const SharedUploadKeyStore::Status status = services.sharedKeys->status();
+    const std::optional<SharedUploadKey>& key = status.key;
     std::vector<PortfolioScanner::ScannedApp> apps = services.scanner->scannedApps();
     std::sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) { return a.appID < b.appID; });
     JSONValue::Array entries;
@@ -446,6 +447,14 @@ Handler sharedKeyGetHandler(SigningServices services) {
            {"apps", JSONValue(std::move(entries))},
            {"hint", "No shared upload key yet. Ask the person to create it in Settings → Android signing (they choose "
                     "the password); then wire apps with signing_wire_android useSharedKey: true."}});
+    if (status.state == SharedUploadKeyStore::Status::State::keyringUnavailable)
+      return JSONValue::object({{"configured", true},
+                                {"keyringUnavailable", true},
+                                {"keystorePath", key->keystoreURL().string()},
+                                {"alias", key->alias},
+                                {"exists", key->keystoreExists()},
+                                {"apps", JSONValue(std::move(entries))},
+                                {"hint", SharedUploadKeyStore::keyringUnavailableMessage(status.reason)}});
     // Never a password.
     return JSONValue::object({{"configured", true},
                               {"keystorePath", key->keystoreURL().string()},
@@ -473,7 +482,11 @@ Handler wireAndroidHandler(SigningServices services) {
 
     SigningService::KeyPropertiesRequest request;
     if (detail::flag(args, "useSharedKey")) {
-      const std::optional<SharedUploadKey> key = services.sharedKeys->load();
+      const SharedUploadKeyStore::Status status = services.sharedKeys->status();
+      if (status.state == SharedUploadKeyStore::Status::State::keyringUnavailable)
+        throw AgentError::preconditionFailed(SharedUploadKeyStore::keyringUnavailableMessage(status.reason),
+                                             "keyring_unavailable");
+      const std::optional<SharedUploadKey>& key = status.key;
       if (!key)
         throw AgentError::notConfigured(
             "No shared upload key yet — the person creates it in Settings → Android signing (they choose the password).",

@@ -333,6 +333,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
                                           [](const auto& app) { return app.json(); });
     };
     inputs.digestSummary = [aggregates] { return PortfolioAggregates::collect(aggregates).json(); };
+    inputs.stagingFolder = paths.cacheDirectory("handoffs");
     handoffs = HandoffWiring::make(std::move(inputs));
     HandoffWiring::wireSkillPrompts(*csBatch, *competitorsService, promptDelivery, configSnapshot,
                                     resources);

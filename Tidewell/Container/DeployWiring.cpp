@@ -1,5 +1,6 @@
 // The deploy road's services as the container builds them.
 #include "TWCore/ConfigStore.hpp"
+#include "TWDomain/DeployChecks/PreflightRunner.hpp"
 #include "TWDomain/Deploy/DeployService.hpp"
 #include "TWDomain/Deploy/DsymUploader.hpp"
 #include "TWDomain/Deploy/Notifier.hpp"
@@ -99,6 +100,16 @@ std::shared_ptr<DeployService> makeDeployService(AppServices& services) {
   collaborators.storeKeyAvailable = [store = services.configStore](const std::string& platform,
                                                                    const std::filesystem::path&) {
     return platform == "android" ? playServiceAccountPath(*store).has_value() : ascKeyPath(*store).has_value();
+  };
+  // The preflight runner is made after the deploy service; it is read when a deploy starts.
+  collaborators.preflightPasses = [&services](const std::string& appId, const std::string& platform,
+                                              const std::filesystem::path& projectRoot) {
+    const std::shared_ptr<PreflightRunner> runner = services.preflightRunner;
+    if (!runner) return false;
+    const bool ios = platform == "ios";
+    std::optional<PreflightResult> result = runner->cachedResultIfFresh(appId, ios, projectRoot);
+    if (!result) result = ios ? runner->runIos(appId, projectRoot) : runner->runAndroid(appId, projectRoot);
+    return result->ok;
   };
   return std::make_shared<DeployService>(services.jobs, services.locks, services.fastlaneRunner, std::move(collaborators));
 }

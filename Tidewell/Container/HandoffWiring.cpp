@@ -1,5 +1,6 @@
 #include "Tidewell/Container/HandoffWiring.hpp"
 
+#include "TWCore/AtomicFile.hpp"
 #include "TWCore/BundledSkills.hpp"
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
@@ -10,6 +11,7 @@
 #include "TWDomain/Privacy/PrivacyMarkerStore.hpp"
 #include "TWDomain/Reviews/CSBatchService.hpp"
 #include "TWDomain/ProjectLanes.hpp"
+#include "TWExecution/AgentSessionRegistry.hpp"
 #include "TWExecution/ToolLocator.hpp"
 #include "Tidewell/Container/PromptDelivery.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
@@ -37,6 +39,17 @@ std::shared_ptr<HandoffService> make(Inputs inputs) {
   };
   promptDeps.rankedApps = inputs.rankedApps;
   promptDeps.digestSummary = inputs.digestSummary;
+  if (!inputs.stagingFolder.empty())
+    promptDeps.stageRankedApps = [folder = inputs.stagingFolder](const JSONValue& ranked) -> std::optional<std::string> {
+      const fs::path file = folder / "plan-this-week-ranked-apps.json";
+      try {
+        fs::create_directories(folder);
+        AtomicFile::write(AtomicFile::encodeJSON(ranked), file, static_cast<mode_t>(0600));
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+      return file.string();
+    };
   if (inputs.competitors)
     promptDeps.competitorPrompt = [competitors = inputs.competitors](const std::string& appId, const fs::path& project) {
       const auto memo = competitors->memoPrompt(appId, project);
@@ -111,6 +124,7 @@ void wireSkillPrompts(CSBatchService& batch, CompetitorsService& competitors, st
                               applicationId.empty() ? std::nullopt : std::optional<std::string>(applicationId));
     return CSBatchService::PromptText{response.prompt, response.skillAvailable};
   };
+  batch.deps.sessionCapacity = AgentSessionRegistry::capacity;
   batch.deps.injectPrompt = [delivery, config](const std::string& appId, const fs::path& root, const std::string& text) {
     PromptDelivery::Inject request;
     request.kind = PromptDelivery::preferredAgent(config->get());

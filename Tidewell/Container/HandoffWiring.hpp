@@ -36,6 +36,8 @@ struct Inputs {
   // The live portfolio ranking (an array) and digest summary (an object) of the weekly prompts.
   std::function<JSONValue()> rankedApps;
   std::function<JSONValue()> digestSummary;
+  // A private folder where the weekly plan stages the full ranked list; empty: nothing is staged.
+  std::filesystem::path stagingFolder;
 };
 
 std::shared_ptr<HandoffService> make(Inputs inputs);

@@ -56,13 +56,19 @@ struct FakeKeytoolRunner {
 class MemorySecretStore : public SecretStore {
  public:
   bool refuse = false;
+  bool locked = false;  // every read answers "unavailable", as a locked or absent keyring does
   std::map<std::string, std::string> items;
 
+  SecretLookup lookup(const std::string& account) override {
+    if (locked) return {SecretLookup::State::unavailable, std::nullopt, "the keyring is locked"};
+    return SecretStore::lookup(account);
+  }
   void save(const std::string& account, const std::string& secret) override {
     if (refuse) throw SecretStoreError("no Secret Service answered");
     items[account] = secret;
   }
   std::optional<std::string> load(const std::string& account) override {
+    if (locked) return std::nullopt;
     auto found = items.find(account);
     if (found == items.end()) return std::nullopt;
     return found->second;

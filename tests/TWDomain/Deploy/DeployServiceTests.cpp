@@ -112,6 +112,42 @@ TEST_F(DeployServiceFixture, StartRunsTheLaneAndALockHeldRefusesASecondStart) {
   EXPECT_NE(readText(temp.path / "jobs" / (started.jobId + ".json")).find("\"pkg\" : \"com.example.tide\""), std::string::npos);
 }
 
+TEST_F(DeployServiceFixture, APreflightPassesOrIsSkippedBeforeAnyStart) {
+  storeKey = false;
+  std::vector<bool> verdicts;
+  int asked = 0;
+  DeployService::Collaborators collaborators;
+  collaborators.storeKeyAvailable = [](const std::string&, const fs::path&) { return false; };
+  collaborators.preflightPasses = [&](const std::string& appId, const std::string& platform, const fs::path& root) {
+    EXPECT_EQ(appId, "tide");
+    EXPECT_EQ(platform, "android");
+    EXPECT_EQ(root, project);
+    return verdicts.at(static_cast<std::size_t>(asked++));
+  };
+  DeployService guarded(jobs, locks, runner, collaborators);
+  verdicts = {false, true};
+  try {
+    guarded.start("tide", project, request("build_aab"));
+    ADD_FAILURE() << "started with a failing preflight";
+  } catch (const DeployStartError& error) {
+    EXPECT_EQ(error.kind, DeployStartError::Kind::preflightFailing);
+    EXPECT_EQ(std::string(error.what()), "preflight is failing — fix it or pass skipPreflight");
+  }
+  EXPECT_TRUE(jobs->summaries().empty());
+  EXPECT_FALSE(locks->holder("tide", "android"));
+
+  DeployRequest skipping = request("build_aab");
+  skipping.skipPreflight = true;
+  const DeployService::Started skipped = guarded.start("tide", project, skipping);
+  EXPECT_EQ(asked, 1) << "a skip asks nothing";
+  runner->waitUntilIdle();
+  const DeployService::Started passed = guarded.start("tide", project, request("build_aab"));
+  EXPECT_EQ(asked, 2);
+  runner->waitUntilIdle();
+  EXPECT_EQ(jobs->outcome(skipped.jobId)->exitCode, 0);
+  EXPECT_EQ(jobs->outcome(passed.jobId)->exitCode, 0);
+}
+
 TEST_F(DeployServiceFixture, ABumpFailureReleasesTheLockAndFailsTheJob) {
   writeText(project / "pubspec.yaml", "name: tide\n");
   DeployRequest r = request("internal");

@@ -35,7 +35,7 @@ struct PromptsHarness {
                                "kel-plan-this-week", "kel-asc-api-key-browser", "kel-play-release-browser",
                                "kel-flutter-privacy-policy"})
       writeText(skills / folder / "SKILL.md", "");
-    HandoffPrompts::Deps deps{PromptBuilder(skills), {}, {}, {}, {}, {}};
+    HandoffPrompts::Deps deps{PromptBuilder(skills), {}, {}, {}, {}, {}, {}};
     deps.googleEmail = [] { return std::optional<std::string>("me@example.com"); };
     deps.rankedApps = [this] {
       ++rankedCalls;
@@ -88,6 +88,38 @@ TEST(HandoffPrompts, PortfolioPayloadComesFromParamsOrTheLiveRanking) {
   EXPECT_EQ(harness.rankedCalls, 1);
   EXPECT_NE(live.text.find("\"app\": \"live\""), std::string::npos);
   EXPECT_EQ(live.skillCommand, "/kel-plan-this-week");
+}
+
+TEST(HandoffPrompts, AWeeklyPlanOverManyAppsTypesTheTopAndStagesTheRest) {
+  PromptsHarness harness;
+  JSONValue::Array apps;
+  for (int rank = 1; rank <= 2000; ++rank) apps.push_back(JSONValue::object({{"name", "app-" + std::to_string(rank)}}));
+  const Params params{{"payload", JSONValue::object({{"ranked_apps", JSONValue(apps)}})}};
+
+  const HandoffService::Prompt unstaged = harness.build("plan_this_week", params, false);
+  EXPECT_NE(unstaged.text.find("\"app-25\""), std::string::npos);
+  EXPECT_EQ(unstaged.text.find("\"app-26\""), std::string::npos);
+  EXPECT_NE(unstaged.text.find("--- END RANKED APPS ---\nThe list above holds the top 25 of 2000 ranked apps; the "
+                               "others were left out.\n"),
+            std::string::npos);
+
+  JSONValue staged;
+  HandoffPrompts::Deps deps = harness.prompts.deps();
+  deps.stageRankedApps = [&](const JSONValue& ranked) -> std::optional<std::string> {
+    staged = ranked;
+    return "/data/caches/handoffs/ranked.json";
+  };
+  const HandoffPrompts prompts(deps);
+  const HandoffService::Prompt plan = prompts.build("plan_this_week", std::nullopt, "/work/demo", params);
+  EXPECT_EQ(staged, JSONValue(apps));
+  EXPECT_LT(plan.text.size(), 4000u);
+  EXPECT_NE(plan.text.find("all 2000 are in the JSON file /data/caches/handoffs/ranked.json.\n\nOutput:"),
+            std::string::npos)
+      << plan.text;
+
+  // A short list is typed whole, with no note.
+  const HandoffService::Prompt few = harness.build("plan_this_week", {}, false);
+  EXPECT_EQ(few.text.find("ranked apps;"), std::string::npos);
 }
 
 TEST(HandoffPrompts, StandardPathAppendsContextAndRefusesUnsafeInput) {

@@ -79,5 +79,39 @@ TEST(CSBatchServiceTest, DraftHandsPromptsOverInTurnAndStopsBetweenApps) {
   EXPECT_EQ(missing[0].error, "/kel-app-store-review-reply is missing from the bundled skills — reinstall Tidewell");
 }
 
+TEST(CSBatchServiceTest, DraftingNeverEndsOneOfItsOwnSessionsAndLongListsSplit) {
+  std::vector<std::string> ids;
+  for (int index = 1; index <= 9; ++index) ids.push_back("a" + std::to_string(index));
+  CSBatchService service = serviceKnowing(ids);
+  service.deps.buildPrompt = [](const std::string& appId, const std::filesystem::path&, const std::string&) {
+    return CSBatchService::PromptText{"reply to " + appId, true};
+  };
+  // A registry of eight that ends its least recently used session to start a ninth.
+  std::vector<std::string> live, ended;
+  service.deps.injectPrompt = [&](const std::string& appId, const std::filesystem::path&, const std::string&) {
+    if (live.size() == 8) {
+      ended.push_back(live.front());
+      live.erase(live.begin());
+    }
+    live.push_back(appId);
+  };
+  service.deps.sessionCapacity = 8;
+
+  const auto results = service.draftBatch(ids);
+  ASSERT_EQ(results.size(), 9u);
+  EXPECT_TRUE(ended.empty()) << ended.front();
+  for (std::size_t index = 0; index < 8; ++index) EXPECT_TRUE(results[index].ok) << index;
+  EXPECT_FALSE(results[8].ok);
+  EXPECT_EQ(results[8].error, "Not drafted: at most 8 agent sessions run at once, and another would end a drafting "
+                              "one. Draft this app once those finish.");
+
+  const auto calls = CSBatchService::batches(std::vector<std::string>(401, "x"));
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].size(), 200u);
+  EXPECT_EQ(calls[2].size(), 1u);
+  for (const auto& call : calls) EXPECT_TRUE(CSBatchService::isValidBatchSize(call));
+  EXPECT_TRUE(CSBatchService::batches({}).empty());
+}
+
 }  // namespace
 }  // namespace tw

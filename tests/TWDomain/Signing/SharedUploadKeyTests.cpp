@@ -49,6 +49,31 @@ TEST_F(SharedKeyTest, NoSecretServiceMeansNoSaveAndNoPasswordInTheClear) {
   EXPECT_EQ(readText(store.file()), before);
 }
 
+TEST_F(SharedKeyTest, ALockedKeyringIsNotANeverSetUpKeyAndBlocksASecondOne) {
+  EXPECT_EQ(store.status().state, SharedUploadKeyStore::Status::State::none);
+  store.save(key);
+  const std::string before = readText(store.file());
+
+  secrets->locked = true;
+  const SharedUploadKeyStore::Status locked = store.status();
+  EXPECT_EQ(locked.state, SharedUploadKeyStore::Status::State::keyringUnavailable);
+  ASSERT_TRUE(locked.key);
+  EXPECT_EQ(locked.key->keystorePath, key.keystorePath);
+  EXPECT_TRUE(locked.key->storePassword.empty());
+  EXPECT_FALSE(store.load());
+
+  SharedUploadKey second = key;
+  second.keystorePath = (folder / "keys/second.jks").string();
+  EXPECT_THROW(store.requireReplaceable(), SecretStoreError);
+  EXPECT_THROW(store.save(second), SecretStoreError);
+  EXPECT_EQ(readText(store.file()), before);
+  EXPECT_EQ(secrets->items.at("shared-upload-key.storePassword"), "store-pass");
+
+  secrets->locked = false;
+  EXPECT_EQ(store.status().state, SharedUploadKeyStore::Status::State::ready);
+  EXPECT_NO_THROW(store.save(second));
+}
+
 TEST_F(SharedKeyTest, OlderFilesWithPasswordsStillLoadAndIncompleteOnesDoNot) {
   struct Case {
     std::string json;

@@ -136,6 +136,15 @@ TEST_F(SigningToolsTest, SharedKeyReportNeverCarriesAPassword) {
   EXPECT_EQ(*configured["exists"], JSONValue(true));
   EXPECT_EQ(configured["apps"]->arrayValue()->size(), 1u);
   EXPECT_EQ(text((*configured["apps"]->arrayValue())[0]["usage"]), "shared");
+
+  // A locked keyring is said as such, never as "no shared key yet", and wiring waits for it.
+  secrets_->locked = true;
+  const JSONValue locked = call("signing_shared_key_get");
+  EXPECT_EQ(*locked["configured"], JSONValue(true));
+  EXPECT_EQ(*locked["keyringUnavailable"], JSONValue(true));
+  EXPECT_NE(text(locked["hint"]).find("keyring is unavailable"), std::string::npos);
+  const AgentError wire = callError("signing_wire_android", JSONValue::object({{"appId", "tide_app"}, {"useSharedKey", true}}));
+  EXPECT_EQ(wire.detail.at("reason"), JSONValue("keyring_unavailable"));
 }
 
 TEST_F(SigningToolsTest, WireIosShowsADifferingAppfileAndRefusesAMismatchedRegistration) {
