@@ -1,12 +1,10 @@
 #include "Tidewell/Window/Kit/AsyncThumbnail.hpp"
 
 #include <QPixmap>
-#include <QApplication>
-#include <QPointer>
 
-#include <thread>
 
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/ThumbnailStore.hpp"
 
 namespace tw {
@@ -26,16 +24,11 @@ void AsyncThumbnail::setPath(const std::optional<std::string>& path) {
     showResult(load, {}, false);
     return;
   }
-  QPointer<AsyncThumbnail> guarded(this);
-  std::thread([guarded, load, file = *path, maxPixel = maxPixel_] {
-    const auto image = ThumbnailStore::shared().image(file, maxPixel);
-    QMetaObject::invokeMethod(
-        qApp,
-        [guarded, load, image] {
-          if (guarded) guarded->showResult(load, image.value_or(QImage()), image.has_value());
-        },
-        Qt::QueuedConnection);
-  }).detach();
+  // At most four decodes at once; a newer path for this view supersedes the older one.
+  OffGuiRunner::thumbnails().run<std::optional<QImage>>(
+      this, "image",
+      [file = *path, maxPixel = maxPixel_](std::stop_token) { return ThumbnailStore::shared().image(file, maxPixel); },
+      [this, load](std::optional<QImage> image) { showResult(load, image.value_or(QImage()), image.has_value()); });
 }
 
 void AsyncThumbnail::showResult(std::uint64_t load, const QImage& image, bool found) {

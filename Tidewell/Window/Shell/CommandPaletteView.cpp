@@ -12,6 +12,7 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
@@ -193,7 +194,7 @@ void CommandPaletteView::syncPlay(const CommandPalette::Action& action) {
   auto refresh = context_.services->storeStateRefresh;
   auto queue = context_.services->main;
   // The refresh talks to the store: off the GUI thread; its outcome comes back as toasts.
-  std::thread([refresh, queue, toasts, progress, summary = *app] {
+  OffGuiRunner::shared().post([refresh, queue, toasts, progress, summary = *app](std::stop_token) {
     std::string title = localized("Play sync failed");
     std::optional<std::string> detail;
     ToastTone tone = ToastTone::err;
@@ -221,7 +222,7 @@ void CommandPaletteView::syncPlay(const CommandPalette::Action& action) {
       if (report) toasts->post(tone, title, detail);
       if (progress) toasts->dismiss(*progress);
     });
-  }).detach();
+  });
 }
 
 }  // namespace tw

@@ -19,6 +19,7 @@
 #include "Tidewell/Bindings/OpenIn.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/Appearance.hpp"
+#include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Shell/CommandPaletteView.hpp"
 #include "Tidewell/Window/Shell/FirstRunImportSheet.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -248,13 +249,13 @@ void RootView::revealConfig() {
     return;
   }
   auto toasts = context_.toasts;
-  std::thread([folder = config.parent_path(), toasts] {
+  OffGuiRunner::shared().post([folder = config.parent_path(), toasts](std::stop_token) {
     try {
       OpenIn::folder(folder);
     } catch (const std::exception& failure) {
       toasts->show(ToastTone::err, localized("Could not reveal config.json"), std::string(failure.what()));
     }
-  }).detach();
+  });
 }
 
 QWidget* RootView::buildRouteScreen() {

@@ -15,6 +15,7 @@
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/Appearance.hpp"
+#include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
@@ -205,7 +206,9 @@ void SidebarView::showAppMenu(QPushButton* row, const std::string& appId, const 
   auto reportFailure = [toasts](const char* title, const std::exception& error) {
     toasts->show(ToastTone::err, localized(title), std::string(error.what()));
   };
-  auto offMain = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+  auto offMain = [](std::function<void()> work) {
+    OffGuiRunner::shared().post([work = std::move(work)](std::stop_token) { work(); });
+  };
 
   QMenu menu(row);
   menu.setObjectName(QStringLiteral("sidebar-app-menu"));

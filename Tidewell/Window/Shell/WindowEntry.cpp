@@ -10,7 +10,11 @@
 
 #include "Platform/UserDefaults.hpp"
 #include "TWCore/TWLog.hpp"
+#include "Tidewell/Container/AppVisibility.hpp"
+#include "Tidewell/Window/Kit/HandoffTakeoverQuestion.hpp"
+#include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Shell/AppDelegate.hpp"
+#include "Tidewell/Window/Shell/AppVisibilityFeed.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/MainWindow.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
@@ -50,6 +54,7 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
       [] { return std::chrono::system_clock::now(); },
       nullptr});
   environment.toasts = toasts;
+  environment.confirmHandoffTakeover = handoffTakeoverAsker();
   auto termination = environment.termination;
   auto services = AppServices::make(paths, environment);
   bridge->observe(services);
@@ -59,6 +64,8 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
   WindowContext context{services, navigation, toasts, bridge,
                         environment.userDefaults ? environment.userDefaults : &UserDefaults::standard()};
   MainWindow window(context);
+  // The screens' pollers pause while the window cannot be seen.
+  new AppVisibilityFeed(&window, AppVisibility::shared());
   AppDelegate delegate;
   delegate.services = services;
   delegate.openMainWindow = [&window] {
@@ -106,6 +113,7 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
     services->boot();
   });
   const int status = QApplication::exec();
+  OffGuiRunner::shutdownAll();
   if (termination) termination->postWillTerminate();
   delegate.willTerminate();
   queue->stop();
