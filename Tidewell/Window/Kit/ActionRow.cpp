@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetChrome.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/WrapsVertically.hpp"
@@ -25,7 +26,7 @@ ActionRow::ActionRow(const char* systemImage, QColor tint, const std::string& ti
   texts->setSpacing(3);
   auto* heading = new QHBoxLayout();
   heading->setSpacing(8);
-  auto* titleLabel = new QLabel(QString::fromStdString(title), this);
+  auto* titleLabel = new PlainLabel(QString::fromStdString(title), this);
   titleLabel->setObjectName(QStringLiteral("action-row-title"));
   titleLabel->setFont(Theme::rowTitleFont());
   heading->addWidget(titleLabel);
@@ -33,7 +34,7 @@ ActionRow::ActionRow(const char* systemImage, QColor tint, const std::string& ti
   heading->addStretch(1);
   texts->addLayout(heading);
   if (detail) {
-    auto* detailLabel = new QLabel(QString::fromStdString(*detail), this);
+    auto* detailLabel = new PlainLabel(QString::fromStdString(*detail), this);
     detailLabel->setObjectName(QStringLiteral("action-row-detail"));
     detailLabel->setFont(Theme::calloutFont());
     detailLabel->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 
@@ -21,17 +22,17 @@ CheckChip::CheckChip(const std::string& label, bool ok, const std::optional<std:
   QColor faint = Theme::secondaryText();
   faint.setAlphaF(faint.alphaF() * 0.6f);
   const int side = QFontMetrics(font).height();
-  auto* symbol = new QLabel(this);
+  auto* symbol = new PlainLabel(this);
   symbol->setObjectName(QStringLiteral("check-chip-symbol"));
   symbol->setPixmap(ok ? Theme::tintedSymbol("checkmark.circle.fill", Theme::toneColor(Theme::Tone::positive), side)
                        : Theme::tintedSymbol("circle", faint, side));
   row->addWidget(symbol);
-  auto* text = new QLabel(QString::fromStdString(label), this);
+  auto* text = new PlainLabel(QString::fromStdString(label), this);
   text->setObjectName(QStringLiteral("check-chip-label"));
   if (!ok) text->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   row->addWidget(text);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setToolTip(QString::fromStdString(help.value_or(label)));
+  setToolTip(plainToolTip(QString::fromStdString(help.value_or(label))));
   setAccessibleName(QString::fromStdString(label));
   setAccessibleDescription(QString::fromStdString(ok ? localized("done") : localized("not done")));
 }

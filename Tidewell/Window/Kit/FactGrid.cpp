@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 
 namespace tw {
@@ -34,7 +35,7 @@ FactGrid::FactGrid(QWidget* parent) : QWidget(parent), grid_(new QGridLayout(thi
 
 void FactGrid::addRow(const std::string& label, QWidget* value) {
   const int row = grid_->rowCount() - (grid_->count() == 0 ? 1 : 0);
-  auto* name = new QLabel(QString::fromStdString(label), this);
+  auto* name = new PlainLabel(QString::fromStdString(label), this);
   name->setObjectName(QStringLiteral("fact-label"));
   name->setFont(Theme::calloutFont());
   name->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetChrome.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/WrapsVertically.hpp"
@@ -18,7 +19,7 @@ namespace tw {
 namespace {
 
 QLabel* secondaryHeadingText(const std::string& text, QWidget* parent) {
-  auto* label = new QLabel(QString::fromStdString(text), parent);
+  auto* label = new PlainLabel(QString::fromStdString(text), parent);
   label->setFont(Theme::calloutFont());
   label->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   return label;
@@ -88,7 +89,7 @@ CardTitle::CardTitle(const std::string& title, const char* systemImage, std::opt
   row->addWidget(new IconBadge(systemImage, tint.value_or(QApplication::palette().color(QPalette::Highlight)), 28, this));
   auto* texts = new QVBoxLayout();
   texts->setSpacing(1);
-  title_ = new QLabel(QString::fromStdString(title), this);
+  title_ = new PlainLabel(QString::fromStdString(title), this);
   title_->setObjectName(QStringLiteral("card-title-text"));
   title_->setFont(Theme::cardTitleFont());
   texts->addWidget(title_);
@@ -117,7 +118,7 @@ SectionHeading::SectionHeading(const std::string& title, const std::optional<std
   row->setSpacing(12);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* heading = new QLabel(QString::fromStdString(title), this);
+  auto* heading = new PlainLabel(QString::fromStdString(title), this);
   heading->setObjectName(QStringLiteral("section-heading-title"));
   heading->setFont(Theme::sectionTitleFont());
   heading->setAccessibleDescription(QStringLiteral("heading"));

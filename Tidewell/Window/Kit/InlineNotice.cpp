@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/WrapsVertically.hpp"
 
@@ -17,7 +18,7 @@ std::optional<QColor> noticeTint(Theme::Tone tone) {
 }
 
 QLabel* selectableNoticeText(const std::string& text, const QFont& font, QWidget* parent) {
-  auto* label = new QLabel(QString::fromStdString(text), parent);
+  auto* label = new PlainLabel(QString::fromStdString(text), parent);
   label->setFont(font);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   return label;
@@ -34,7 +35,7 @@ InlineNotice::InlineNotice(const char* systemImage, Theme::Tone tone, const std:
   row->setSpacing(12);
   content()->addLayout(row);
 
-  auto* symbol = new QLabel(this);
+  auto* symbol = new PlainLabel(this);
   symbol->setObjectName(QStringLiteral("inline-notice-symbol"));
   symbol->setFixedWidth(18);
   symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

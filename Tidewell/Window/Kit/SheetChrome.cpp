@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 
 namespace tw {
@@ -41,13 +42,13 @@ SheetTitleBar::SheetTitleBar(const std::string& title, const std::optional<std::
   row->addWidget(new IconBadge(systemImage, tint.value_or(QApplication::palette().color(QPalette::Highlight)), 32, this));
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  auto* heading = new QLabel(QString::fromStdString(title), this);
+  auto* heading = new PlainLabel(QString::fromStdString(title), this);
   heading->setObjectName(QStringLiteral("sheet-title"));
   heading->setWordWrap(true);
   heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
   texts->addWidget(heading);
   if (subtitle) {
-    auto* second = new QLabel(QString::fromStdString(*subtitle), this);
+    auto* second = new PlainLabel(QString::fromStdString(*subtitle), this);
     second->setObjectName(QStringLiteral("sheet-subtitle"));
     second->setWordWrap(true);
     second->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
@@ -59,13 +60,13 @@ SheetTitleBar::SheetTitleBar(const std::string& title, const std::optional<std::
 }
 
 QLabel* makeSheetSectionTitle(const std::string& text, QWidget* parent) {
-  auto* label = new QLabel(QString::fromStdString(text), parent);
+  auto* label = new PlainLabel(QString::fromStdString(text), parent);
   label->setStyleSheet(QStringLiteral("font-weight: 600; padding-top: 4px;"));
   return label;
 }
 
 QLabel* makeSheetFieldLabel(const std::string& text, QWidget* parent) {
-  auto* label = new QLabel(QString::fromStdString(text), parent);
+  auto* label = new PlainLabel(QString::fromStdString(text), parent);
   label->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   return label;
 }

@@ -13,6 +13,7 @@
 #include "TWCore/Localization.hpp"
 #include "TWDomain/Handoffs/PromptBuilder.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetChrome.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
@@ -65,7 +66,7 @@ SkillPromptSheet::SkillPromptSheet(SkillPromptSession session, SkillPromptSource
   inputs->setSpacing(12);
   template_ = new QComboBox(this);
   template_->setObjectName(QStringLiteral("prompt-modal-template"));
-  template_->setToolTip(promptSheetText(localized("Template")));
+  template_->setToolTip(plainToolTip(promptSheetText(localized("Template"))));
   template_->setFont(Theme::codeValueFont());
   template_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   for (const auto& key : source_.featureKeys) template_->addItem(promptSheetText(key));
@@ -94,7 +95,7 @@ SkillPromptSheet::SkillPromptSheet(SkillPromptSession session, SkillPromptSource
   prompt_->setFont(Theme::codeValueFont());
   prompt_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   builtLayout->addWidget(prompt_, 1);
-  targets_ = new QLabel(built);
+  targets_ = new PlainLabel(built);
   targets_->setObjectName(QStringLiteral("prompt-modal-targets"));
   targets_->setFont(Theme::codeValueFont());
   targets_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
@@ -104,11 +105,11 @@ SkillPromptSheet::SkillPromptSheet(SkillPromptSession session, SkillPromptSource
   failed->setObjectName(QStringLiteral("prompt-modal-unavailable"));
   auto* failedLayout = new QVBoxLayout(failed);
   failedLayout->addStretch(1);
-  auto* failedTitle = new QLabel(promptSheetText(localized("Could not build the prompt")), failed);
+  auto* failedTitle = new PlainLabel(promptSheetText(localized("Could not build the prompt")), failed);
   failedTitle->setFont(Theme::sectionTitleFont());
   failedTitle->setAlignment(Qt::AlignCenter);
   failedLayout->addWidget(failedTitle);
-  failureDetail_ = new QLabel(failed);
+  failureDetail_ = new PlainLabel(failed);
   failureDetail_->setObjectName(QStringLiteral("prompt-modal-error"));
   failureDetail_->setAlignment(Qt::AlignCenter);
   failureDetail_->setWordWrap(true);

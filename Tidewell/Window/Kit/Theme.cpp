@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "Tidewell/Window/Kit/Motion.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 
 namespace tw::Theme {
 
@@ -81,7 +82,7 @@ QString applicationStyleSheet() {
 }
 
 QLabel* makeStatusBadge(const QString& text, Tone tone, QWidget* parent) {
-  auto* badge = new QLabel(parent);
+  auto* badge = new PlainLabel(parent);
   setStatusBadge(badge, text, tone);
   return badge;
 }

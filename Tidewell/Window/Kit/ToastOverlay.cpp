@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
 
@@ -62,18 +63,18 @@ void ToastOverlay::rebuild() {
                                          " border-radius: 10px; }"));
     auto* layout = new QHBoxLayout(bubble);
     layout->setContentsMargins(12, 10, 8, 10);
-    auto* icon = new QLabel(bubble);
+    auto* icon = new PlainLabel(bubble);
     icon->setPixmap(symbolIcon(toastSymbol(toast.tone)).pixmap(18, 18));
     icon->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(toastTint(toast.tone)));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
-    auto* title = new QLabel(QString::fromStdString(toast.title), bubble);
+    auto* title = new PlainLabel(QString::fromStdString(toast.title), bubble);
     title->setObjectName(QStringLiteral("toast-title"));
     title->setStyleSheet(QStringLiteral("border: none; font-weight: 600;"));
     title->setWordWrap(true);
     texts->addWidget(title);
     if (toast.detail) {
-      auto* detail = new QLabel(QString::fromStdString(*toast.detail), bubble);
+      auto* detail = new PlainLabel(QString::fromStdString(*toast.detail), bubble);
       detail->setObjectName(QStringLiteral("toast-detail"));
       detail->setStyleSheet(QStringLiteral("border: none; color: palette(placeholder-text);"));
       detail->setWordWrap(true);

@@ -13,6 +13,7 @@
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
@@ -60,7 +61,7 @@ CommandPaletteView::CommandPaletteView(WindowContext context, QWidget* parent)
   list_->setMinimumHeight(320);
   list_->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(list_);
-  noMatch_ = new QLabel(QString::fromStdString(localized("No match.")), panel_);
+  noMatch_ = new PlainLabel(QString::fromStdString(localized("No match.")), panel_);
   noMatch_->setObjectName(QStringLiteral("command-palette-no-match"));
   noMatch_->setAlignment(Qt::AlignCenter);
   layout->addWidget(noMatch_);

@@ -9,6 +9,7 @@
 
 #include "TWCore/Brand.hpp"
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetChrome.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 
@@ -33,8 +34,8 @@ FirstRunImportSheet::FirstRunImportSheet(WindowContext context, const AppService
   layout->addWidget(new SheetTitleBar(isFirstRun_ ? localized("Import your tovrik configuration?")
                                                  : localized("Replace your configuration with tovrik's?"),
                                       std::nullopt, "square.and.arrow.down", std::nullopt, nullptr, this));
-  layout->addWidget(new QLabel(importText(isFirstRun_ ? localized("Found a tovrik config at:") : localized("Importing from:")), this));
-  auto* source = new QLabel(importText(offer.sourceURL.string()), this);
+  layout->addWidget(new PlainLabel(importText(isFirstRun_ ? localized("Found a tovrik config at:") : localized("Importing from:")), this));
+  auto* source = new PlainLabel(importText(offer.sourceURL.string()), this);
   source->setObjectName(QStringLiteral("import-source"));
   source->setTextInteractionFlags(Qt::TextSelectableByMouse);
   source->setStyleSheet(QStringLiteral("font-family: monospace; color: palette(placeholder-text);"));
@@ -43,10 +44,10 @@ FirstRunImportSheet::FirstRunImportSheet(WindowContext context, const AppService
   auto* roots = new QGroupBox(importText(localized("Portfolio roots that will be imported")), this);
   auto* rootsLayout = new QVBoxLayout(roots);
   if (offer.preview.portfolioRoots.empty()) {
-    rootsLayout->addWidget(new QLabel(importText(localized("(none configured in the tovrik config)")), roots));
+    rootsLayout->addWidget(new PlainLabel(importText(localized("(none configured in the tovrik config)")), roots));
   }
   for (const auto& root : offer.preview.portfolioRoots) {
-    auto* row = new QLabel(importText(root.label + "    " + TWConfig::canonicalPath(root.path)), roots);
+    auto* row = new PlainLabel(importText(root.label + "    " + TWConfig::canonicalPath(root.path)), roots);
     row->setObjectName(QStringLiteral("import-root"));
     rootsLayout->addWidget(row);
   }
@@ -54,14 +55,14 @@ FirstRunImportSheet::FirstRunImportSheet(WindowContext context, const AppService
 
   auto* facts = new QFormLayout();
   const auto& preview = offer.preview;
-  facts->addRow(importText(localized("Flutter org")), new QLabel(importText(preview.flutter.org.empty() ? "—" : preview.flutter.org), this));
-  facts->addRow(importText(localized("Excluded folders")), new QLabel(QString::number(preview.excludeDirs.size()), this));
-  facts->addRow(importText(localized("Skills")), new QLabel(QString::number(preview.skills.size()), this));
-  facts->addRow(importText(localized("Play API")), new QLabel(enabledText(preview.playApi.enabled), this));
-  facts->addRow(importText(localized("Notifications")), new QLabel(enabledText(preview.notifications.enabled), this));
+  facts->addRow(importText(localized("Flutter org")), new PlainLabel(importText(preview.flutter.org.empty() ? "—" : preview.flutter.org), this));
+  facts->addRow(importText(localized("Excluded folders")), new PlainLabel(QString::number(preview.excludeDirs.size()), this));
+  facts->addRow(importText(localized("Skills")), new PlainLabel(QString::number(preview.skills.size()), this));
+  facts->addRow(importText(localized("Play API")), new PlainLabel(enabledText(preview.playApi.enabled), this));
+  facts->addRow(importText(localized("Notifications")), new PlainLabel(enabledText(preview.notifications.enabled), this));
   layout->addLayout(facts);
   if (!isFirstRun_) {
-    auto* warning = new QLabel(
+    auto* warning = new PlainLabel(
         importText(localized("This replaces every section of your current config.json — portfolio roots, excluded "
                              "folders, skills, Apple/Google settings — with the mapped tovrik values. Settings made "
                              "only in ") +
@@ -71,7 +72,7 @@ FirstRunImportSheet::FirstRunImportSheet(WindowContext context, const AppService
     warning->setStyleSheet(QStringLiteral("color: rgb(255,149,0);"));
     layout->addWidget(warning);
   }
-  auto* readOnly = new QLabel(importText(localized("The tovrik file itself is read-only to Tidewell and is never modified.")), this);
+  auto* readOnly = new PlainLabel(importText(localized("The tovrik file itself is read-only to Tidewell and is never modified.")), this);
   readOnly->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   layout->addWidget(readOnly);
 

@@ -1,4 +1,5 @@
 #include "Tidewell/Window/Shell/PlaceholderScreen.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,11 +12,11 @@ QWidget* makePlaceholderScreen(const std::string& id, const std::string& title, 
   page->setObjectName(QString::fromStdString(id + "-screen"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(24, 24, 24, 24);
-  auto* heading = new QLabel(QString::fromStdString(title), page);
+  auto* heading = new PlainLabel(QString::fromStdString(title), page);
   heading->setObjectName(QString::fromStdString(id + "-title"));
   heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
   layout->addWidget(heading);
-  auto* body = new QLabel(QString::fromStdString(text), page);
+  auto* body = new PlainLabel(QString::fromStdString(text), page);
   body->setObjectName(QString::fromStdString(id + "-placeholder"));
   body->setWordWrap(true);
   body->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));

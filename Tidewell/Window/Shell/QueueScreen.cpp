@@ -15,6 +15,7 @@
 #include "TWExecution/JobManager.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Shell/JobKinds.hpp"
 #include "Tidewell/Window/Kit/JobLogModel.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -59,7 +60,7 @@ QueueScreen::QueueScreen(WindowContext context, QWidget* parent) : QWidget(paren
   headerLayout->setSpacing(4);
   auto* titleRow = new QHBoxLayout();
   titleRow->setSpacing(12);
-  auto* title = new QLabel(queueText(localized("Job queue")), header);
+  auto* title = new PlainLabel(queueText(localized("Job queue")), header);
   title->setObjectName(QStringLiteral("queue-title"));
   title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
   titleRow->addWidget(title);
@@ -72,7 +73,7 @@ QueueScreen::QueueScreen(WindowContext context, QWidget* parent) : QWidget(paren
   titleRow->addWidget(headerPill_);
   titleRow->addStretch();
   headerLayout->addLayout(titleRow);
-  auto* subtitle = new QLabel(queueText(localized("Deploys, runs, store pulls and setup jobs while they are running. "
+  auto* subtitle = new PlainLabel(queueText(localized("Deploys, runs, store pulls and setup jobs while they are running. "
                                               "Select one to follow its live log.")),
                               header);
   subtitle->setWordWrap(true);
@@ -82,7 +83,7 @@ QueueScreen::QueueScreen(WindowContext context, QWidget* parent) : QWidget(paren
 
   listArea_ = new QStackedWidget(this);
   listArea_->addWidget(makeJobRowsSkeleton(listArea_));
-  auto* empty = new QLabel(queueText(localized("No active jobs") + "\n\n" +
+  auto* empty = new PlainLabel(queueText(localized("No active jobs") + "\n\n" +
                                  localized("Runs, deploys, asset jobs, and token scans appear here while they are live.")),
                            listArea_);
   empty->setObjectName(QStringLiteral("queue-empty"));
@@ -177,7 +178,7 @@ void QueueScreen::rebuildRows() {
     auto* select = new QPushButton(row);
     select->setObjectName(queueText("queue-row-" + AXID::slug(job.id)));
     select->setFlat(true);
-    select->setToolTip(queueText(localized("show the live log for this job")));
+    select->setToolTip(plainToolTip(queueText(localized("show the live log for this job"))));
     select->setIcon(symbolIcon(JobKinds::symbol(job.kind)));
     std::string label = appName(job) + "   " + AppServices::jobKindTitle(job.kind);
     if (const auto details = JobKinds::details(job)) label += "\n" + *details + " · " + job.id.substr(0, 8);
@@ -185,13 +186,13 @@ void QueueScreen::rebuildRows() {
     select->setStyleSheet(QStringLiteral("text-align: left;"));
     connect(select, &QPushButton::clicked, this, [this, job] { toggleLog(job); });
     layout->addWidget(select, 1);
-    auto* elapsed = new QLabel(queueText(JobKinds::elapsedText(job.createdAt, std::chrono::system_clock::now())), row);
+    auto* elapsed = new PlainLabel(queueText(JobKinds::elapsedText(job.createdAt, std::chrono::system_clock::now())), row);
     elapsed->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: palette(placeholder-text);"));
     layout->addWidget(elapsed);
     elapsedLabels_.emplace_back(elapsed, job.createdAt);
     auto* cancel = new QPushButton(queueText(localized("Cancel")), row);
     cancel->setObjectName(queueText("queue-cancel-" + AXID::slug(job.id)));
-    cancel->setToolTip(queueText(localized("Stop this job")));
+    cancel->setToolTip(plainToolTip(queueText(localized("Stop this job"))));
     cancel->setAccessibleName(queueText(localized("Cancel job ") + AppServices::jobKindTitle(job.kind)));
     Theme::styleButton(cancel, Theme::ButtonKind::destructive);
     connect(cancel, &QPushButton::clicked, this, [this, job] { askToCancel(job); });
@@ -248,10 +249,10 @@ void QueueScreen::rebuildLogPane() {
   auto* layout = new QVBoxLayout(logPane_);
   layout->setContentsMargins(24, 8, 24, 16);
   auto* header = new QHBoxLayout();
-  auto* title = new QLabel(queueText(localized("Live log")), logPane_);
+  auto* title = new PlainLabel(queueText(localized("Live log")), logPane_);
   title->setStyleSheet(QStringLiteral("font-weight: 600;"));
   header->addWidget(title);
-  header->addWidget(new QLabel(queueText(logModel_->jobID().substr(0, 8)), logPane_));
+  header->addWidget(new PlainLabel(queueText(logModel_->jobID().substr(0, 8)), logPane_));
   logStatus_ = Theme::makeStatusBadge({}, Theme::Tone::info, logPane_);
   logStatus_->setObjectName(QStringLiteral("queue-log-status"));
   header->addWidget(logStatus_);
@@ -261,7 +262,7 @@ void QueueScreen::rebuildLogPane() {
   connect(close, &QPushButton::clicked, this, [this] { closeLog(); });
   header->addWidget(close);
   layout->addLayout(header);
-  logFailure_ = new QLabel(logPane_);
+  logFailure_ = new PlainLabel(logPane_);
   logFailure_->setObjectName(QStringLiteral("queue-log-failure"));
   logFailure_->setStyleSheet(QStringLiteral("color: rgb(255,59,48);"));
   logFailure_->setWordWrap(true);
@@ -306,6 +307,7 @@ void QueueScreen::updateLogPane() {
 
 void QueueScreen::askToCancel(const JobSummary& job) {
   QMessageBox dialog(this);
+  dialog.setTextFormat(Qt::PlainText);
   dialog.setObjectName(QStringLiteral("queue-cancel-dialog"));
   dialog.setIcon(QMessageBox::Warning);
   dialog.setText(queueText(localized("Cancel ") + AppServices::jobKindTitle(job.kind) + localized(" for ") + appName(job) + "?"));

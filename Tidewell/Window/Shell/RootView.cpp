@@ -20,6 +20,7 @@
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/Appearance.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Shell/CommandPaletteView.hpp"
 #include "Tidewell/Window/Shell/FirstRunImportSheet.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -134,16 +135,16 @@ QWidget* RootView::buildFailureScreen() {
   page->setObjectName(QStringLiteral("startup-failure"));
   auto* layout = new QVBoxLayout(page);
   layout->addStretch();
-  auto* icon = new QLabel(page);
+  auto* icon = new PlainLabel(page);
   icon->setPixmap(symbolIcon("exclamationmark.octagon").pixmap(40, 40));
   icon->setAlignment(Qt::AlignCenter);
   layout->addWidget(icon);
-  auto* title = new QLabel(rootText(localized("Startup failed")), page);
+  auto* title = new PlainLabel(rootText(localized("Startup failed")), page);
   title->setObjectName(QStringLiteral("startup-failure-title"));
   title->setAlignment(Qt::AlignCenter);
   title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
   layout->addWidget(title);
-  failureMessage_ = new QLabel(page);
+  failureMessage_ = new PlainLabel(page);
   failureMessage_->setObjectName(QStringLiteral("startup-failure-message"));
   failureMessage_->setAlignment(Qt::AlignCenter);
   failureMessage_->setWordWrap(true);
@@ -154,12 +155,12 @@ QWidget* RootView::buildFailureScreen() {
   actions->addStretch();
   auto* reveal = new QPushButton(rootText(localized("Reveal config.json")), page);
   reveal->setObjectName(QStringLiteral("startup-reveal-config"));
-  reveal->setToolTip(rootText(localized("Show the config file in Files so it can be fixed")));
+  reveal->setToolTip(plainToolTip(rootText(localized("Show the config file in Files so it can be fixed"))));
   connect(reveal, &QPushButton::clicked, this, [this] { revealConfig(); });
   actions->addWidget(reveal);
   auto* retry = new QPushButton(rootText(localized("Retry")), page);
   retry->setObjectName(QStringLiteral("startup-retry"));
-  retry->setToolTip(rootText(localized("Run startup again after fixing the problem")));
+  retry->setToolTip(plainToolTip(rootText(localized("Run startup again after fixing the problem"))));
   retry->setDefault(true);
   retry->setAutoDefault(true);
   Theme::styleButton(retry, Theme::ButtonKind::primary);
@@ -215,6 +216,7 @@ void RootView::showSingleInstanceAlert(bool shown) {
   const auto lockPath = QString::fromStdString((context_.services->paths.root() / "tw.lock").string());
   if (!alert_) {
     alert_ = new QMessageBox(window());
+    alert_->setTextFormat(Qt::PlainText);
     alert_->setObjectName(QStringLiteral("startup-single-instance"));
     alert_->setIcon(QMessageBox::Warning);
     alert_->setWindowModality(Qt::WindowModal);

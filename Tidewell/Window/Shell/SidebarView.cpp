@@ -16,6 +16,7 @@
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/Appearance.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
@@ -80,7 +81,7 @@ SidebarView::SidebarView(WindowContext context, QWidget* parent) : QScrollArea(p
       auto* layout = new QHBoxLayout(row);
       layout->setContentsMargins(8, 0, 8, 0);
       layout->addStretch();
-      portfolioCount_ = new QLabel(row);
+      portfolioCount_ = new PlainLabel(row);
       portfolioCount_->setObjectName(QStringLiteral("sidebar-portfolio-count"));
       portfolioCount_->setStyleSheet(QStringLiteral("color: palette(placeholder-text); font-size: 11px;"));
       layout->addWidget(portfolioCount_);
@@ -139,8 +140,8 @@ void SidebarView::rebuildApps() {
         auto* badgeLayout = new QHBoxLayout(row);
         badgeLayout->setContentsMargins(8, 0, 8, 0);
         badgeLayout->addStretch();
-        auto* badge = new QLabel(QStringLiteral("▲"), row);
-        badge->setToolTip(QString::fromStdString(localized("ahead of Play")));
+        auto* badge = new PlainLabel(QStringLiteral("▲"), row);
+        badge->setToolTip(plainToolTip(QString::fromStdString(localized("ahead of Play"))));
         badge->setStyleSheet(QStringLiteral("color: rgb(255,149,0); font-size: 9px;"));
         badgeLayout->addWidget(badge);
       }

@@ -9,6 +9,7 @@
 #include "TWCore/Localization.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
@@ -57,11 +58,11 @@ StatusBarView::StatusBarView(WindowContext context, QWidget* parent) : QFrame(pa
   appsPlaceholder_ = makeSkeletonBar(40, 7, this);
   applySkeletonLook(appsPlaceholder_, QString::fromStdString(localized("Scanning portfolio")));
   row->addWidget(appsPlaceholder_);
-  apps_ = new QLabel(this);
+  apps_ = new PlainLabel(this);
   apps_->setObjectName(QStringLiteral("status-bar-apps"));
   apps_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   row->addWidget(apps_);
-  git_ = new QLabel(this);
+  git_ = new PlainLabel(this);
   git_->setObjectName(QStringLiteral("status-bar-git"));
   git_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   row->addWidget(git_);
@@ -81,14 +82,14 @@ StatusBarView::StatusBarView(WindowContext context, QWidget* parent) : QFrame(pa
   auto* quotaRow = new QHBoxLayout(quotaBox_);
   quotaRow->setContentsMargins(0, 0, 0, 0);
   quotaRow->setSpacing(4);
-  auto* api = new QLabel(QStringLiteral("api"), quotaBox_);
+  auto* api = new PlainLabel(QStringLiteral("api"), quotaBox_);
   api->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   quotaRow->addWidget(api);
-  quotaPlay_ = new QLabel(quotaBox_);
+  quotaPlay_ = new PlainLabel(quotaBox_);
   quotaPlay_->setObjectName(QStringLiteral("status-bar-quota-play"));
   quotaRow->addWidget(quotaPlay_);
-  quotaRow->addWidget(new QLabel(QStringLiteral("·"), quotaBox_));
-  quotaAsc_ = new QLabel(quotaBox_);
+  quotaRow->addWidget(new PlainLabel(QStringLiteral("·"), quotaBox_));
+  quotaAsc_ = new PlainLabel(quotaBox_);
   quotaAsc_->setObjectName(QStringLiteral("status-bar-quota-asc"));
   quotaRow->addWidget(quotaAsc_);
   row->addWidget(quotaBox_);
@@ -140,12 +141,12 @@ void StatusBarView::refresh() {
     QStringList lines;
     const auto now = std::chrono::system_clock::now();
     for (const auto& activity : activities) lines << QString::fromStdString(StatusBarText::gitTooltipLine(activity, now));
-    git_->setToolTip(lines.join(QLatin1Char('\n')));
+    git_->setToolTip(plainToolTip(lines.join(QLatin1Char('\n'))));
   }
 
   jobs_->setVisible(!activeJobs_.empty());
   jobs_->setText(QString::fromStdString(StatusBarText::jobsLabel(activeJobs_.size())));
-  jobs_->setToolTip(QString::fromStdString(StatusBarText::jobsTooltip(activeJobs_)));
+  jobs_->setToolTip(plainToolTip(QString::fromStdString(StatusBarText::jobsTooltip(activeJobs_))));
   jobs_->setAccessibleName(QString::number(static_cast<qlonglong>(activeJobs_.size())) +
                            QString::fromStdString(localized(" jobs running — open the Queue")));
 
@@ -157,7 +158,7 @@ void StatusBarView::refresh() {
     quotaPlay_->setStyleSheet(QStringLiteral("color: %1;").arg(bandColour(StatusBarText::quotaBand(q.playTodayPT, q.playLimitPerDay))));
     quotaAsc_->setText(QStringLiteral("ASC ") + grouped(q.ascThisHour) + "/" + grouped(q.ascLimitPerHour) + "/hr");
     quotaAsc_->setStyleSheet(QStringLiteral("color: %1;").arg(bandColour(StatusBarText::quotaBand(q.ascThisHour, q.ascLimitPerHour))));
-    quotaBox_->setToolTip(quotaTooltip(q));
+    quotaBox_->setToolTip(plainToolTip(quotaTooltip(q)));
   }
   layout()->invalidate();  // items shown or re-texted while hidden take their new widths
 }

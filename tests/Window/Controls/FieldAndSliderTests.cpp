@@ -207,6 +207,16 @@ TEST_F(StepperProgressDisclosureTest, TheWholeDisclosureHeaderTogglesAndTheSyste
   EXPECT_FALSE(group->expanded());
   EXPECT_TRUE(group->content()->isVisible());
   EXPECT_TRUE(pumpUntil([&] { return !group->content()->isVisible(); }));
+
+  group->toggle();  // Reduce Motion: a fade alone
+  EXPECT_FALSE(group->lastRevealSlid());
+  group->setExpanded(false);
+  ControlEnvironment::setSystemReduceMotion(false);
+  group->toggle();  // the content drops into place from above
+  EXPECT_TRUE(group->lastRevealSlid());
+  const int resting = group->content()->parentWidget()->layout()->contentsRect().top();
+  EXPECT_LE(group->content()->y(), resting);
+  EXPECT_TRUE(pumpUntil([&] { return group->content()->y() == resting; }));
 }
 
 }  // namespace

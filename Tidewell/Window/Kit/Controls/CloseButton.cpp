@@ -5,13 +5,14 @@
 
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/ControlPaint.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 
 namespace tw {
 
 CloseButton::CloseButton(std::function<void()> action, const std::optional<QString>& help, QWidget* parent)
     : HoverPressButton(4, false, parent) {
   setObjectName(QStringLiteral("sheet-close"));
-  setToolTip(help.value_or(QCoreApplication::translate("CloseButton", "Close (esc)")));
+  setToolTip(plainToolTip(help.value_or(QCoreApplication::translate("CloseButton", "Close (esc)"))));
   setAccessibleName(QCoreApplication::translate("CloseButton", "Close"));
   setShortcut(QKeySequence(Qt::Key_Escape));
   setLabelPainter(

@@ -8,13 +8,14 @@
 #include <cmath>
 
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 
 namespace tw {
 
 CommandButton::CommandButton(CommandLabel label, bool prominent, QWidget* parent)
     : InteractiveButton(parent), label_(std::move(label)), prominent_(prominent), busyAnimation_(new QVariantAnimation()) {
   setAccessibleName(label_.title);
-  setToolTip(label_.showsTitle ? QString() : label_.title);
+  setToolTip(plainToolTip(label_.showsTitle ? QString() : label_.title));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   busyAnimation_->setStartValue(0.0);
   busyAnimation_->setEndValue(1.0);

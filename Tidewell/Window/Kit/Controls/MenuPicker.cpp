@@ -12,6 +12,7 @@
 
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/ControlPaint.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 
 namespace tw {
@@ -76,7 +77,7 @@ MenuPicker::MenuPicker(const QString& title, Binding<QVariant> selection, std::v
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  titleLabel_ = new QLabel(title, this);
+  titleLabel_ = new PlainLabel(title, this);
   button_ = new MenuPickerButton(this);
   button_->setAccessibleName(title);
   row->addWidget(titleLabel_);

@@ -10,6 +10,7 @@
 
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/ControlPaint.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 
 namespace tw {
@@ -108,7 +109,7 @@ RadioPicker::RadioPicker(const QString& title, Binding<QVariant> selection, doub
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  title_ = new QLabel(title, this);
+  title_ = new PlainLabel(title, this);
   QFont callout = title_->font();
   callout.setPixelSize(12);
   callout.setWeight(QFont::Medium);

@@ -12,6 +12,7 @@
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/ControlPaint.hpp"
 #include "Tidewell/Window/Kit/Controls/EqualWidthSegments.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 
 namespace tw {
@@ -165,7 +166,7 @@ SegmentedPicker::SegmentedPicker(const QString& title, Binding<QVariant> selecti
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  title_ = new QLabel(title, this);
+  title_ = new PlainLabel(title, this);
   track_ = new SegmentedTrack(title, std::move(selection), std::move(options), this);
   row->addWidget(title_);
   row->addWidget(track_, 1);

@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/HoverPressButton.hpp"
 #include "Tidewell/Window/Kit/Controls/DisclosureChevron.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 
 namespace tw {
 
@@ -56,7 +58,7 @@ TWDisclosureGroup::TWDisclosureGroup(const QString& label, QWidget* content, boo
       },
       QSize(14, 14));
   connect(chevronButton_, &QAbstractButton::clicked, this, [this] { toggle(); });
-  label_ = new QLabel(label, header_);
+  label_ = new PlainLabel(label, header_);
   row->addWidget(chevronButton_);
   row->addWidget(label_);
   row->addStretch(1);
@@ -82,6 +84,8 @@ void TWDisclosureGroup::setExpanded(bool expanded) {
   chevronButton_->setAccessibleName(expanded ? QCoreApplication::translate("TWDisclosureGroup", "Collapse")
                                              : QCoreApplication::translate("TWDisclosureGroup", "Expand"));
   if (fade_) fade_->stop();
+  if (slide_) slide_->stop();
+  lastRevealSlid_ = false;
   content_->parentWidget()->setVisible(expanded);
   static_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect())->setOpacity(1.0);
   chevronButton_->update();
@@ -94,7 +98,11 @@ void TWDisclosureGroup::toggle() {
   const bool opening = !expanded_;
   if (opening || !AnimatedValue::animationsEnabled()) {
     setExpanded(opening);
-    if (opening && AnimatedValue::animationsEnabled()) fadeContent(true, animation);
+    if (opening && AnimatedValue::animationsEnabled()) {
+      fadeContent(true, animation);
+      // The content drops into place from 6 pt above; under Reduce Motion it only fades.
+      if (!ControlEnvironment::systemReduceMotion()) slideContentIn(animation);
+    }
     return;
   }
   // Closing: the chevron turns now, the content fades out before it leaves the layout.
@@ -102,6 +110,24 @@ void TWDisclosureGroup::toggle() {
   chevron_->setExpanded(false);
   chevronButton_->setAccessibleName(QCoreApplication::translate("TWDisclosureGroup", "Expand"));
   fadeContent(false, animation);
+}
+
+void TWDisclosureGroup::slideContentIn(const Animation& animation) {
+  if (slide_) slide_->stop();
+  QWidget* indented = content_->parentWidget();
+  indented->layout()->activate();
+  const int restingTop = content_->geometry().top();
+  auto* slide = new QVariantAnimation(this);
+  slide_ = slide;
+  slide->setStartValue(-slideDistance);
+  slide->setEndValue(0);
+  slide->setDuration(static_cast<int>(animation.duration * 1000));
+  connect(slide, &QVariantAnimation::valueChanged, content_, [this, restingTop](const QVariant& offset) {
+    content_->move(content_->x(), restingTop + offset.toInt());
+  });
+  connect(slide, &QAbstractAnimation::finished, indented, [indented] { indented->layout()->invalidate(); });
+  lastRevealSlid_ = true;
+  slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TWDisclosureGroup::fadeContent(bool in, const Animation& animation) {

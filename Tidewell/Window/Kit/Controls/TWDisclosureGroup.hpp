@@ -27,6 +27,9 @@ class TWDisclosureGroup final : public QWidget {
   // Flips the group with the snappy spring, or the quick ease-out when the system reduces motion.
   void toggle();
   std::optional<Animation> lastToggleAnimation() const { return lastToggleAnimation_; }
+  // Whether the last opening slid the content down into place (not under Reduce Motion).
+  bool lastRevealSlid() const { return lastRevealSlid_; }
+  static constexpr int slideDistance = 6;
 
   QWidget* header() const { return header_; }
   HoverPressButton* chevronButton() const { return chevronButton_; }
@@ -36,6 +39,7 @@ class TWDisclosureGroup final : public QWidget {
 
  private:
   void fadeContent(bool in, const Animation& animation);
+  void slideContentIn(const Animation& animation);
 
   bool expanded_;
   QWidget* header_;
@@ -45,6 +49,8 @@ class TWDisclosureGroup final : public QWidget {
   std::unique_ptr<DisclosureChevronPainter> chevron_;
   std::optional<Animation> lastToggleAnimation_;
   QPointer<QPropertyAnimation> fade_;
+  QPointer<QVariantAnimation> slide_;
+  bool lastRevealSlid_ = false;
 };
 
 }  // namespace tw

@@ -10,6 +10,7 @@
 
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/ControlPaint.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 
 namespace tw {
@@ -72,10 +73,10 @@ TWProgressView::TWProgressView(double barHeight, QWidget* parent) : QWidget(pare
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  label_ = new QLabel(this);
+  label_ = new PlainLabel(this);
   bar_ = new ProgressBarTrack(this);
   spinner_ = new ProgressSpinner(this);
-  currentValue_ = new QLabel(this);
+  currentValue_ = new PlainLabel(this);
   currentValue_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   column->addWidget(label_);
   column->addWidget(bar_);
