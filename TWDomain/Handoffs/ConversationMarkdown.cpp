@@ -176,6 +176,90 @@ std::vector<ConversationBlock> ConversationMarkdown::blocks(std::string_view mar
   return result;
 }
 
+namespace {
+
+void appendEscapedHTML(std::string& out, std::string_view text) {
+  for (const char character : text) {
+    switch (character) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += character;
+    }
+  }
+}
+
+bool isLinkableAddress(std::string_view url) {
+  for (std::string_view scheme : {"https://", "http://"})
+    if (url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme) return true;
+  return false;
+}
+
+const char* literalOf(cmark_node* node) {
+  const char* literal = cmark_node_get_literal(node);
+  return literal ? literal : "";
+}
+
+}  // namespace
+
+std::string ConversationMarkdown::inlineHTML(std::string_view markdown) {
+  const MarkdownDocument document(markdown);
+  std::string html;
+  bool firstParagraph = true;
+  int insideImage = 0;
+  cmark_iter* iter = cmark_iter_new(document.root);
+  for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE; event = cmark_iter_next(iter)) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    const bool enter = event == CMARK_EVENT_ENTER;
+    const std::string type = markdownTypeName(node);
+    if (type == "image") {
+      insideImage += enter ? 1 : -1;  // its children are the alt text, shown plain
+      continue;
+    }
+    if (type == "paragraph") {
+      if (enter && !firstParagraph) html += "<br><br>";
+      firstParagraph = false;
+    } else if (type == "text" || type == "html_inline" || type == "html_block") {
+      appendEscapedHTML(html, literalOf(node));
+    } else if (type == "code") {
+      if (insideImage) {
+        appendEscapedHTML(html, literalOf(node));
+      } else {
+        html += "<code>";
+        appendEscapedHTML(html, literalOf(node));
+        html += "</code>";
+      }
+    } else if (type == "softbreak") {
+      html += "\n";
+    } else if (type == "linebreak") {
+      html += "<br>";
+    } else if (insideImage) {
+      continue;
+    } else if (type == "emph") {
+      html += enter ? "<i>" : "</i>";
+    } else if (type == "strong") {
+      html += enter ? "<b>" : "</b>";
+    } else if (type == "strikethrough") {
+      html += enter ? "<s>" : "</s>";
+    } else if (type == "link") {
+      const char* url = cmark_node_get_url(node);
+      if (url && isLinkableAddress(url)) {
+        if (enter) {
+          html += "<a href=\"";
+          appendEscapedHTML(html, url);
+          html += "\">";
+        } else {
+          html += "</a>";
+        }
+      }
+    }
+  }
+  cmark_iter_free(iter);
+  return html;
+}
+
 std::optional<std::pair<std::string, std::string>> ConversationMarkdown::lastCodeBlock(std::string_view markdown) {
   const std::vector<ConversationBlock> all = blocks(markdown);
   for (auto block = all.rbegin(); block != all.rend(); ++block)

@@ -73,6 +73,10 @@ struct ConversationMarkdown {
 
   // GitHub-flavoured Markdown, in document order; never fails.
   static std::vector<ConversationBlock> blocks(std::string_view markdown);
+  // The inline formatting of one block's text (emphasis, strong, code spans, strikethrough,
+  // links) as HTML safe to show: every text escaped, raw HTML shown as text, images as their alt
+  // text, links only to http(s) addresses (others as text), line breaks and blanks kept.
+  static std::string inlineHTML(std::string_view markdown);
   // The language ("" when none) and code of the last code block, HTML blocks included.
   static std::optional<std::pair<std::string, std::string>> lastCodeBlock(std::string_view markdown);
 };

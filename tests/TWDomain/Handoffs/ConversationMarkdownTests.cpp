@@ -59,5 +59,23 @@ TEST(ConversationMarkdown, DeeplyNestedListsStopFlatteningAtTheCap) {
   EXPECT_NE(items.back().text.find("- x"), std::string::npos);
 }
 
+TEST(ConversationMarkdown, InlineHTMLFormatsOnlyWhatIsSafeToShow) {
+  struct Case {
+    const char* markdown;
+    const char* html;
+  };
+  const Case cases[] = {
+      {"a **bold** and *soft* `x<y`", "a <b>bold</b> and <i>soft</i> <code>x&lt;y</code>"},
+      {"~~gone~~ [site](https://example.com/?a=1&b=\"2\")",
+       "<s>gone</s> <a href=\"https://example.com/?a=1&amp;b=&quot;2&quot;\">site</a>"},
+      {"[run](javascript:alert(1)) [file](file:///etc/hostname)", "run file"},
+      {"<b>x</b><img src=file:///etc/hostname>", "&lt;b&gt;x&lt;/b&gt;&lt;img src=file:///etc/hostname&gt;"},
+      {"![the *alt*](file:///etc/passwd)", "the alt"},
+      {"one\ntwo", "one\ntwo"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConversationMarkdown::inlineHTML(c.markdown), c.html) << c.markdown;
+}
+
 }  // namespace
 }  // namespace tw
