@@ -35,7 +35,7 @@ TEST_F(BindingsTest, SystemGetSocketCarriesTheRunningGatewaysFigures) {
   boot(surface);
   struct Handle final : AgentGatewayHandle {
     void stop() override {}
-    bool listening() override { return true; }
+    AgentGatewayStats stats() override { return {"/run/agent.sock", true}; }
     void sendToolsListChanged() override {}
   };
   services_->gatewayBox->set({std::make_shared<Handle>(), std::nullopt});
