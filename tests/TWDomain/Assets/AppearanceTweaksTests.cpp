@@ -3,7 +3,7 @@
 
 #include "TWDomain/Assets/AppearanceTweaks.hpp"
 
-namespace tw::testing {
+namespace tw {
 namespace {
 
 TEST(AppearanceTweaksTest, ReadsHashAndSixHexDigits) {
@@ -31,4 +31,4 @@ TEST(AppearanceTweaksTest, DensitiesByRawTextWithDenseAsTheFallback) {
 }
 
 }  // namespace
-}  // namespace tw::testing
+}  // namespace tw

@@ -6,14 +6,14 @@
 #include "TWDomain/FastlaneRunner/FastlaneRunner.hpp"
 #include "tests/support/TestFiles.hpp"
 
-namespace tw::testing {
+namespace tw {
 namespace {
 
-using Tail = FastlaneRunner::LogTail;
+using LogWindow = FastlaneRunner::LogTail;
 
 class LogTailTest : public ::testing::Test {
  protected:
-  Tail read(const std::string& jobId, std::int64_t from, std::int64_t maxBytes) {
+  LogWindow read(const std::string& jobId, std::int64_t from, std::int64_t maxBytes) {
     return FastlaneRunner::readLogTail(jobs_, jobId, from, maxBytes);
   }
   testsupport::TempFolder folder_{"tw-log-tail"};
@@ -24,7 +24,7 @@ TEST_F(LogTailTest, WindowsAreClampedToTheFile) {
   testsupport::writeText(jobs_ / "a1b2c3d4e5f6.log", "0123456789");
   struct Case {
     std::int64_t from, maxBytes;
-    Tail expected;
+    LogWindow expected;
   };
   const Case cases[] = {
       {0, 4, {"a1b2c3d4e5f6", 0, 4, 10, "0123"}},
@@ -44,9 +44,9 @@ TEST_F(LogTailTest, ACharacterCutAtAnEdgeBecomesAReplacement) {
 }
 
 TEST_F(LogTailTest, MissingLogsLinksFifosAndUnsafeIdsReadAsNothing) {
-  const Tail nothing{"", 7, 7, 0, ""};
+  const LogWindow nothing{"", 7, 7, 0, ""};
   auto expectNothing = [&](const std::string& jobId) {
-    Tail expected = nothing;
+    LogWindow expected = nothing;
     expected.jobId = jobId;
     EXPECT_EQ(read(jobId, 7, 100), expected) << jobId;
   };
@@ -67,4 +67,4 @@ TEST_F(LogTailTest, MissingLogsLinksFifosAndUnsafeIdsReadAsNothing) {
 }
 
 }  // namespace
-}  // namespace tw::testing
+}  // namespace tw

@@ -3,12 +3,12 @@
 
 #include "TWDomain/Onboarding/AgentHostLive.hpp"
 
-namespace tw::testing {
+namespace tw {
 namespace {
 
 using Log = ToolActivityLog;
 
-Log::ConnectionRecord connection(std::string origin, bool open = true, std::optional<std::string> sessionKind = {}) {
+Log::ConnectionRecord liveHostConnection(std::string origin, bool open = true, std::optional<std::string> sessionKind = {}) {
   Log::ConnectionRecord record;
   record.caller.origin = std::move(origin);
   record.caller.sessionKind = std::move(sessionKind);
@@ -16,26 +16,26 @@ Log::ConnectionRecord connection(std::string origin, bool open = true, std::opti
   return record;
 }
 
-std::optional<std::string> live(std::vector<Log::ConnectionRecord> connections) {
+std::optional<std::string> liveHostOf(std::vector<Log::ConnectionRecord> connections) {
   Log::Snapshot snapshot;
   snapshot.connections = std::move(connections);
   return AgentHostLive::detectLive(snapshot);
 }
 
 TEST(AgentHostLiveTest, FirstOpenOutsideAgentInOrder) {
-  EXPECT_EQ(live({connection("cli"), connection("agent:codex")}), "Codex");
-  EXPECT_EQ(live({connection("agent:claude-code"), connection("agent:codex")}), "Claude Code");
-  EXPECT_EQ(live({connection("agent:claude-desktop")}), "Claude Desktop");
-  EXPECT_EQ(live({connection("agent:gemini")}), "gemini");
+  EXPECT_EQ(liveHostOf({liveHostConnection("cli"), liveHostConnection("agent:codex")}), "Codex");
+  EXPECT_EQ(liveHostOf({liveHostConnection("agent:claude-code"), liveHostConnection("agent:codex")}), "Claude Code");
+  EXPECT_EQ(liveHostOf({liveHostConnection("agent:claude-desktop")}), "Claude Desktop");
+  EXPECT_EQ(liveHostOf({liveHostConnection("agent:gemini")}), "gemini");
 }
 
 TEST(AgentHostLiveTest, ClosedEmbeddedOneShotAndUnnamedCallersDoNotCount) {
-  EXPECT_EQ(live({}), std::nullopt);
-  EXPECT_EQ(live({connection("agent:codex", false), connection("cli"), connection("agent:unknown"),
-                  connection("agent:claude-code", true, std::string("claude"))}),
+  EXPECT_EQ(liveHostOf({}), std::nullopt);
+  EXPECT_EQ(liveHostOf({liveHostConnection("agent:codex", false), liveHostConnection("cli"), liveHostConnection("agent:unknown"),
+                  liveHostConnection("agent:claude-code", true, std::string("claude"))}),
             std::nullopt);
-  EXPECT_EQ(live({connection("agent:codex", false), connection("agent:claude-code")}), "Claude Code");
+  EXPECT_EQ(liveHostOf({liveHostConnection("agent:codex", false), liveHostConnection("agent:claude-code")}), "Claude Code");
 }
 
 }  // namespace
-}  // namespace tw::testing
+}  // namespace tw

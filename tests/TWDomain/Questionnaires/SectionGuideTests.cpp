@@ -3,7 +3,7 @@
 
 #include "TWDomain/Questionnaires/SectionGuide.hpp"
 
-namespace tw::testing {
+namespace tw {
 namespace {
 
 TEST(SectionGuideTest, CataloguesByPlatformShareNoSection) {
@@ -87,4 +87,4 @@ TEST(SectionGuideTest, PurposeLabels) {
 }
 
 }  // namespace
-}  // namespace tw::testing
+}  // namespace tw

@@ -35,7 +35,11 @@ TEST_F(BindingsTest, SystemGetSocketCarriesTheRunningGatewaysFigures) {
   boot(surface);
   struct Handle final : AgentGatewayHandle {
     void stop() override {}
-    AgentGatewayStats stats() override { return {"/run/agent.sock", true}; }
+    AgentGatewayStats stats() override {
+      AgentGatewayStats stats;
+      stats.listening = true;
+      return stats;
+    }
     void sendToolsListChanged() override {}
   };
   services_->gatewayBox->set({std::make_shared<Handle>(), std::nullopt});
