@@ -233,6 +233,11 @@ std::string compactAgo(std::chrono::system_clock::time_point past,
   return localizedFormat("%lldd ago", {static_cast<long long>(interval / 86400)});  // days ago
 }
 
+std::string shortAgo(std::optional<std::chrono::system_clock::time_point> date,
+                     std::chrono::system_clock::time_point now) {
+  return date ? compactAgo(*date, now) : "\u2014";
+}
+
 std::string oneDecimal(double percentChange) {
   return (percentChange >= 0 ? "+" : "") + fixed(percentChange, 1) + "%";
 }

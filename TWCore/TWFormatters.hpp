@@ -23,6 +23,10 @@ std::string compactNumber(std::int64_t count);
 std::string compactAgo(std::chrono::system_clock::time_point past,
                        std::chrono::system_clock::time_point now);
 
+// The compact age of a snapshot: "—" when there is no date, otherwise `compactAgo`.
+std::string shortAgo(std::optional<std::chrono::system_clock::time_point> date,
+                     std::chrono::system_clock::time_point now);
+
 // "+12.3%", "+0.0%", "-4.0%".
 std::string oneDecimal(double percentChange);
 

@@ -6,6 +6,7 @@
 #include "TWDomain/DeployChecks/DeployChecksSupport.hpp"
 #include "TWDomain/DeployChecks/FastlaneEnvironment.hpp"
 #include "TWDomain/DeployChecks/PreflightRunner.hpp"
+#include "TWDomain/Doctor/CredentialChoice.hpp"
 #include "TWDomain/IosSetupReadiness.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"
@@ -156,10 +157,7 @@ PreflightResult PreflightRunner::runIos(const std::string& appId, const Path& pr
         localized("App Store Connect API key"),
         glob.empty() ? localized("No App Store Connect API key is set up yet.")
                      : localized("No App Store Connect API key matches ") + glob + ".",
-        TW_L("In App Store Connect → Users and Access → Integrations → App Store Connect API → Team Keys, create a key "
-             "(Admin role) and download its AuthKey_….p8 file, then add it in Settings → Keys & credentials → Add App "
-             "Store Connect key (.p8)…",
-             "credential slot: asc key instruction"),
+        CredentialCopy::ascKeyInstructions(),
         ManualStep::ascApiKey));
   }
 

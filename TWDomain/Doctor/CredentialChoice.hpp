@@ -66,7 +66,10 @@ inline constexpr std::size_t keyFileLimit = 999'999;
 
 namespace CredentialCopy {
 const std::string& settingsLocation();
+// How to make and add an App Store Connect key; the one copy every screen, check and tool shows.
 const std::string& ascKeySetup();
+// The same text under the name the store tab and the deploy preflight use.
+inline const std::string& ascKeyInstructions() { return ascKeySetup(); }
 }  // namespace CredentialCopy
 
 }  // namespace tw

@@ -131,6 +131,22 @@ class FastlaneRunner : public std::enable_shared_from_this<FastlaneRunner> {
                                         const Environment& environment);
 
   std::filesystem::path logURL(const std::string& jobId) const;
+
+  // A byte window of a job's saved log, as the deploy screen and the job tools read it.
+  struct LogTail {
+    std::string jobId;
+    std::int64_t from = 0;  // offset of the first byte read
+    std::int64_t to = 0;    // offset just after the last
+    std::int64_t size = 0;  // the file's size when read; 0 when it could not be read
+    std::string data;       // UTF-8, ill-formed bytes (a character cut at an edge too) as U+FFFD
+    bool operator==(const LogTail&) const = default;
+  };
+  // `from` clamped to the file, at most `maxBytes` bytes. The log is opened only for a job id
+  // that is a plain name and only as a regular file, never through a link: anything else, or a
+  // missing log, reads as size 0 with `to` equal to `from`. Never throws.
+  LogTail tail(const std::string& jobId, std::int64_t from, std::int64_t maxBytes) const;
+  static LogTail readLogTail(const std::filesystem::path& jobsDir, const std::string& jobId, std::int64_t from,
+                             std::int64_t maxBytes);
   // The job ids that go into file names: 1 to 64 of [A-Za-z0-9_-].
   static bool isSafeJobId(const std::string& jobId);
   const Settings& settings() const { return settings_; }

@@ -353,7 +353,7 @@ class OrderedJSONParser {
 
 void writeIndent(std::string& into, int level) { into.append(static_cast<std::size_t>(level) * 2, ' '); }
 
-void writeDouble(std::string& into, double value) {
+void writeDouble(std::string& into, double value, bool wholeBare) {
   if (!std::isfinite(value)) {
     into += "null";
     return;
@@ -361,7 +361,7 @@ void writeDouble(std::string& into, double value) {
   char buffer[64];
   std::to_chars_result written{};
   if (value == std::round(value) && std::fabs(value) < 1e16) {
-    written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, wholeBare ? 0 : 1);
   } else {
     written = std::to_chars(buffer, buffer + sizeof buffer, value);
   }
@@ -435,7 +435,15 @@ std::string OrderedJSON::serialized() const {
   return out;
 }
 
-void OrderedJSON::write(std::string& into, int indent) const {
+std::string OrderedJSON::prettyText() const {
+  std::string out;
+  write(out, 0, DoubleStyle::wholeBare);
+  return out;
+}
+
+void OrderedJSON::write(std::string& into, int indent) const { write(into, indent, DoubleStyle::keepFraction); }
+
+void OrderedJSON::write(std::string& into, int indent, DoubleStyle doubles) const {
   switch (kind()) {
     case Kind::null:
       into += "null";
@@ -450,7 +458,7 @@ void OrderedJSON::write(std::string& into, int indent) const {
       return;
     }
     case Kind::real:
-      writeDouble(into, *doubleValue());
+      writeDouble(into, *doubleValue(), doubles == DoubleStyle::wholeBare);
       return;
     case Kind::string:
       into += quoted(*stringValue());
@@ -464,7 +472,7 @@ void OrderedJSON::write(std::string& into, int indent) const {
       into += "[\n";
       for (std::size_t i = 0; i < elements.size(); ++i) {
         writeIndent(into, indent + 1);
-        elements[i].write(into, indent + 1);
+        elements[i].write(into, indent + 1, doubles);
         into += i + 1 < elements.size() ? ",\n" : "\n";
       }
       writeIndent(into, indent);
@@ -482,7 +490,7 @@ void OrderedJSON::write(std::string& into, int indent) const {
         writeIndent(into, indent + 1);
         into += quoted(pairs[i].first);
         into += ": ";
-        pairs[i].second.write(into, indent + 1);
+        pairs[i].second.write(into, indent + 1, doubles);
         into += i + 1 < pairs.size() ? ",\n" : "\n";
       }
       writeIndent(into, indent);

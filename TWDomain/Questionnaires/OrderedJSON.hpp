@@ -62,6 +62,9 @@ class OrderedJSON {
   static OrderedJSON parse(std::string_view text);
   // Two-space layout, members in stored order, no trailing line feed.
   std::string serialized() const;
+  // The same layout for people to read: whole doubles below 1e16 without a fraction ("3", not
+  // "3.0"), other doubles in their shortest round-trip form, non-finite ones as null.
+  std::string prettyText() const;
   void write(std::string& into, int indent) const;
   static std::string quoted(std::string_view text);
 
@@ -74,6 +77,9 @@ class OrderedJSON {
   friend void PrintTo(const OrderedJSON& value, std::ostream* out);
 
  private:
+  enum class DoubleStyle { keepFraction, wholeBare };
+  void write(std::string& into, int indent, DoubleStyle doubles) const;
+
   std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object> storage_;
 };
 

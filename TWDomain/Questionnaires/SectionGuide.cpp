@@ -1,5 +1,10 @@
 #include "TWDomain/Questionnaires/SectionGuide.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
 #include "TWCore/Brand.hpp"
 #include "TWCore/Localization.hpp"
 
@@ -140,7 +145,7 @@ std::map<std::string, SectionGuide> buildPlayGuides() {
 
 struct AgeRatingField {
   int screen;
-  const char* subsection;
+  AscAgeRatingSubsection subsection;
   const char* title;
   const char* description;
   AnswerRef answer;
@@ -148,7 +153,7 @@ struct AgeRatingField {
 
 GuideStep ageRatingStep(const AgeRatingField& field) {
   GuideStep result;
-  result.prose = "Step " + std::to_string(field.screen) + " — " + guideText(field.subsection) + " · " + guideText(field.title) +
+  result.prose = "Step " + std::to_string(field.screen) + " — " + title(field.subsection) + " · " + guideText(field.title) +
                  " — " + guideText(field.description);
   result.answers = {field.answer};
   if (field.answer.kind == std::optional<std::string>("bool")) result.renderChoice = yesOrNo();
@@ -156,14 +161,13 @@ GuideStep ageRatingStep(const AgeRatingField& field) {
 }
 
 SectionGuide ageRatingGuide() {
-  const char* controls = "In-App Controls";
-  const char* capabilities = "Capabilities";
-  const char* mature = "Mature Themes";
-  const char* medical = "Medical or Wellness";
-  const char* select = "Select if your app has the following:";
-  const char* sexuality = "Sexuality or Nudity";
-  const char* violence = "Violence";
-  const char* gambling = "Gambling and Contests";
+  using enum AscAgeRatingSubsection;
+  const auto controls = inAppControls;
+  const auto mature = matureThemes;
+  const auto medical = medicalOrWellness;
+  const auto select = selectIfApplicable;
+  const auto sexuality = sexualityOrNudity;
+  const auto gambling = gamblingAndContests;
   const std::vector<AgeRatingField> fields{
       {1, controls, "Parental Controls",
        "Settings or tools that allow parents/guardians to restrict what a child can see or do in the app.",
@@ -229,7 +233,7 @@ SectionGuide ageRatingGuide() {
                                      "questionnaire to App Store Connect through the API. This guide is the manual ASC "
                                      "fallback and review path.")}};
   for (const auto& field : fields) guide.steps.push_back(ageRatingStep(field));
-  guide.steps.push_back({"Step 7 — " + guideText("Done") + " · " +
+  guide.steps.push_back({"Step 7 — " + title(AscAgeRatingSubsection::done) + " · " +
                              guideText("Save and verify · Verify the computed badge (4+, 9+, 12+, 17+) and Save in App Store "
                                   "Connect."),
                          {},
@@ -306,7 +310,93 @@ std::map<std::string, SectionGuide> buildAscGuides() {
   return guides;
 }
 
+// The translation of a breadcrumb or navigation, kept only where it differs from the English.
+std::optional<std::string> differingTranslation(const std::string& english, const SectionGuide::Translate& translate) {
+  std::string translated = translate(english.c_str());
+  if (translated == english) return std::nullopt;
+  return translated;
+}
+
+std::map<std::string, SectionGuide> withTranslatedPlaces(std::map<std::string, SectionGuide> guides,
+                                                         const SectionGuide::Translate& translate) {
+  for (auto& [id, guide] : guides) {
+    guide.breadcrumbLocalized = differingTranslation(guide.breadcrumbEn, translate);
+    guide.navigationLocalized =
+        guide.navigationEn ? differingTranslation(*guide.navigationEn, translate) : std::nullopt;
+  }
+  return guides;
+}
+
+// Letters, marks and digits of any script and - _ . ! ~ * ' ( ) stay; every other scalar becomes
+// its UTF-8 bytes percent-encoded. A byte that is not UTF-8 is encoded on its own, so the id can
+// never bring a "&" or "#" into the address.
+std::string percentEncodedSearch(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  std::int32_t i = 0;
+  const auto length = static_cast<std::int32_t>(text.size());
+  while (i < length) {
+    const std::int32_t start = i;
+    UChar32 scalar = 0;
+    U8_NEXT(text.data(), i, length, scalar);
+    const std::string_view bytes = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+    const bool kept = scalar >= 0 && ((U_GET_GC_MASK(scalar) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0 ||
+                                      (scalar < 0x80 && std::string_view("-_.!~*'()").find(static_cast<char>(scalar)) !=
+                                                            std::string_view::npos));
+    if (kept) {
+      out.append(bytes);
+      continue;
+    }
+    for (const char byte : bytes) {
+      const auto value = static_cast<unsigned char>(byte);
+      out.push_back('%');
+      out.push_back(hex[value >> 4]);
+      out.push_back(hex[value & 0x0F]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string urlString(GuideConsoleURL url, const std::optional<std::string>& applicationId) {
+  if (url == GuideConsoleURL::ascHome) return "https://appstoreconnect.apple.com/apps";
+  if (!applicationId || applicationId->empty()) return "https://play.google.com/console";
+  return "https://play.google.com/console/u/0/developers/-/app-list?search=" + percentEncodedSearch(*applicationId);
+}
+
+std::string title(AscAgeRatingSubsection subsection) {
+  switch (subsection) {
+    case AscAgeRatingSubsection::inAppControls: return guideText("In-App Controls");
+    case AscAgeRatingSubsection::capabilities: return guideText("Capabilities");
+    case AscAgeRatingSubsection::matureThemes: return guideText("Mature Themes");
+    case AscAgeRatingSubsection::medicalOrWellness: return guideText("Medical or Wellness");
+    case AscAgeRatingSubsection::selectIfApplicable: return guideText("Select if your app has the following:");
+    case AscAgeRatingSubsection::sexualityOrNudity: return guideText("Sexuality or Nudity");
+    case AscAgeRatingSubsection::violence: return guideText("Violence");
+    case AscAgeRatingSubsection::gamblingAndContests: return guideText("Gambling and Contests");
+    case AscAgeRatingSubsection::done: return guideText("Done");
+  }
+  return {};
+}
+
+std::optional<AscAgeRatingSubsection> ascAgeRatingSubsection(std::string_view text) {
+  for (const AscAgeRatingSubsection subsection : allAscAgeRatingSubsections)
+    if (title(subsection) == text) return subsection;
+  return std::nullopt;
+}
+
+const std::map<std::string, std::string>& purposeLabels() {
+  static const std::map<std::string, std::string> labels{
+      {"third_party_advertising", guideText("Third-Party Advertising")},
+      {"developers_advertising_or_marketing", guideText("Developer's Advertising or Marketing")},
+      {"analytics", guideText("Analytics")},
+      {"product_personalization", guideText("Product Personalization")},
+      {"app_functionality", guideText("App Functionality")},
+      {"other_purposes", guideText("Other Purposes")},
+  };
+  return labels;
+}
 
 JSONValue AnswerRef::toJSON() const {
   JSONValue::Object object{{"path", path}};
@@ -334,17 +424,29 @@ JSONValue GuideStep::toJSON() const {
 
 JSONValue GuideCaution::toJSON() const { return JSONValue::object({{"tone", tone}, {"text", text}}); }
 
+std::map<std::string, SectionGuide> SectionGuide::buildCatalogue(Platform platform, const Translate& translate) {
+  return withTranslatedPlaces(platform == Platform::ios ? buildAscGuides() : buildPlayGuides(), translate);
+}
+
 const std::map<std::string, SectionGuide>& SectionGuide::playGuides() {
-  static const std::map<std::string, SectionGuide> guides = buildPlayGuides();
+  static const std::map<std::string, SectionGuide> guides = buildCatalogue(Platform::android, localized);
   return guides;
 }
 
 const std::map<std::string, SectionGuide>& SectionGuide::ascGuides() {
-  static const std::map<std::string, SectionGuide> guides = buildAscGuides();
+  static const std::map<std::string, SectionGuide> guides = buildCatalogue(Platform::ios, localized);
   return guides;
 }
 
-const std::map<std::string, SectionGuide>& SectionGuide::guides(bool ios) { return ios ? ascGuides() : playGuides(); }
+const std::map<std::string, SectionGuide>& SectionGuide::guides(Platform platform) {
+  return platform == Platform::ios ? ascGuides() : playGuides();
+}
+
+const SectionGuide* SectionGuide::guide(std::string_view sectionId, Platform platform) {
+  const auto& catalogue = guides(platform);
+  const auto found = catalogue.find(std::string(sectionId));
+  return found == catalogue.end() ? nullptr : &found->second;
+}
 
 JSONValue SectionGuide::agentJSON() const {
   JSONValue::Array cautionList;

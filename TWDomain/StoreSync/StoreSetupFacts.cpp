@@ -28,15 +28,15 @@ std::optional<PlayAppPresence> playAppPresenceFromString(std::string_view raw) {
   return std::nullopt;
 }
 
-bool StoreSetupFacts::isPackageNotFound(std::string_view message) {
-  const std::string lower = DomainText::asciiLowercased(message);
+bool StoreSetupFacts::playAppMissing(std::string_view error) {
+  const std::string lower = DomainText::asciiLowercased(error);
   return has(lower, "package not found") || DomainText::startsWith(lower, "http 404") || has(lower, "not_found");
 }
 
 PlayAppPresence StoreSetupFacts::playPresence(const std::optional<PlayState>& cached, const AppSummary& app) {
   const bool stateError = cached && cached->error && !cached->error->empty();
   if (stateError) {
-    if (isPackageNotFound(*cached->error)) return PlayAppPresence::missing;
+    if (playAppMissing(*cached->error)) return PlayAppPresence::missing;
   } else if (auto summary = PlaySidecarReader::summary(cached)) {
     return summary->track == Track::none ? PlayAppPresence::missing : PlayAppPresence::present;
   }
@@ -70,7 +70,7 @@ std::optional<std::string> PlayErrorHint::hint(std::string_view message,
                 "it in Settings → Keys & credentials.",
                 "Play error hint");
   }
-  if (has(lower, "package not found") || DomainText::startsWith(lower, "http 404") || has(lower, "not_found")) {
+  if (StoreSetupFacts::playAppMissing(lower)) {
     if (packageName) {
       return DomainText::fill(TW_L("Google Play has no app %@ yet. Create it in Play Console (All apps → Create app) "
                                    "and upload the first build to Internal testing by hand — Google requires that "

@@ -28,7 +28,8 @@ struct StoreSetupFacts {
 
   static PlayAppPresence playPresence(const std::optional<PlayState>& cached, const AppSummary& app);
   static bool productionLive(const std::optional<PlayState>& cached, const AppSummary& app);
-  static bool isPackageNotFound(std::string_view message);
+  // A failed Play sync that says Google Play has no app for the package name yet.
+  static bool playAppMissing(std::string_view error);
 };
 
 // One sentence on how to fix a Google Play API error, or nothing when no rule applies.

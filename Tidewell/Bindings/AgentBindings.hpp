@@ -18,6 +18,7 @@
 #include "TWDomain/Gateway/GatewayCatalog.hpp"
 #include "TWDomain/Gateway/ToolRegistry.hpp"
 #include "TWDomain/TWPrefs.hpp"
+#include "Tidewell/Container/AgentGatewayHost.hpp"
 #include "Tidewell/Container/StoreTargetsStore.hpp"
 #include "agent-protocol/AgentError.hpp"
 #include "agent-protocol/MCP.hpp"
@@ -32,15 +33,7 @@ class UserDefaults;
 struct QuotaSnapshot;
 
 // What a running gateway reports about itself for the status tool.
-struct GatewayStatsView {
-  std::string socketPath;
-  bool listening = false;
-  std::int64_t connections = 0;
-  std::int64_t inflight = 0;
-  std::int64_t toolCalls = 0;
-  std::optional<Instant> startedAt;
-  bool operator==(const GatewayStatsView&) const = default;
-};
+using GatewayStatsView = AgentGatewayStats;
 
 struct LandingPageStatus;
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "TWDomain/FastlaneRunner/FastlaneRunner.hpp"
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/JobTools.hpp"
 #include "Tidewell/Container/AppServices.hpp"
@@ -22,28 +23,11 @@ std::optional<std::set<std::string>> kindsArgument(const ToolArguments& args) {
   return std::set<std::string>(kinds->begin(), kinds->end());
 }
 
-// A byte window of the job's log file in the jobs folder; size 0 when the job keeps none. The
-// file is the lane runner's own: a link or anything but a regular file counts as none.
-JobTools::LogTail jobLogTail(const std::filesystem::path& jobsFolder, const std::string& jobId, std::int64_t from,
+// The lane runner's own reader of a job's saved log, shared with the deploy screen.
+JobTools::LogTail jobLogTail(const FastlaneRunner& runner, const std::string& jobId, std::int64_t from,
                              std::int64_t maxBytes) {
-  JobTools::LogTail tail;
-  const std::filesystem::path file = jobsFolder / (jobId + ".log");
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(file, error);
-  if (error || !std::filesystem::is_regular_file(status)) return tail;
-  const auto size = std::filesystem::file_size(file, error);
-  if (error) return tail;
-  tail.size = static_cast<std::int64_t>(size);
-  tail.from = std::clamp<std::int64_t>(from, 0, tail.size);
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return JobTools::LogTail{};
-  in.seekg(tail.from);
-  std::string data(static_cast<std::size_t>(std::min(maxBytes, tail.size - tail.from)), '\0');
-  in.read(data.data(), static_cast<std::streamsize>(data.size()));
-  data.resize(static_cast<std::size_t>(in.gcount()));
-  tail.to = tail.from + static_cast<std::int64_t>(data.size());
-  tail.data = std::move(data);
-  return tail;
+  FastlaneRunner::LogTail read = runner.tail(jobId, from, maxBytes);
+  return JobTools::LogTail{read.from, read.to, read.size, std::move(read.data)};
 }
 
 }  // namespace
@@ -83,13 +67,13 @@ Handler jobWaitHandler(AppServices& services) {
 }
 
 Handler jobLogsHandler(AppServices& services) {
-  return [jobs = services.jobs, jobsFolder = services.paths.jobsDirectory()](const ToolCall& call) -> JSONValue {
+  return [jobs = services.jobs, runner = services.fastlaneRunner](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     const std::string jobId = args.requireString("jobId");
     return JobTools::logs(*jobs, jobId, args.intValue("fromByte"), args.intValue("maxBytes"), args.intValue("afterSeq"),
                           args.intValue("limit"),
-                          [&jobsFolder](const std::string& id, std::int64_t from, std::int64_t maxBytes) {
-                            return jobLogTail(jobsFolder, id, from, maxBytes);
+                          [&runner](const std::string& id, std::int64_t from, std::int64_t maxBytes) {
+                            return jobLogTail(*runner, id, from, maxBytes);
                           });
   };
 }

@@ -16,7 +16,11 @@ class RunningGateway final : public AgentGatewayHandle {
  public:
   explicit RunningGateway(std::shared_ptr<AgentGateway> gateway) : gateway_(std::move(gateway)) {}
   void stop() override { gateway_->stop(); }
-  bool listening() override { return gateway_->stats().listening; }
+  AgentGatewayStats stats() override {
+    const AgentGateway::Stats stats = gateway_->stats();
+    return AgentGatewayStats{stats.socketPath,  stats.listening, stats.connections,
+                             stats.inflight,    stats.toolCalls, stats.startedAt};
+  }
   void sendToolsListChanged() override { gateway_->notifyToolsListChanged(); }
 
  private:
@@ -53,9 +57,7 @@ class AgentSurfaceHost final : public AgentGatewayHost {
     surface.gatewayStats = [made]() -> std::optional<GatewayStatsView> {
       auto gateway = made->lock();
       if (!gateway) return std::nullopt;
-      const AgentGateway::Stats stats = gateway->stats();
-      return GatewayStatsView{stats.socketPath, stats.listening, stats.connections,
-                              stats.inflight,   stats.toolCalls, stats.startedAt};
+      return RunningGateway(gateway).stats();
     };
     ToolRegistry registry = AgentBindings::registerAll(services, surface);
 
@@ -97,6 +99,7 @@ class AgentSurfaceHost final : public AgentGatewayHost {
   }
 
   void activityAppQuit(Instant now) override { activity_->appQuit(now); }
+  std::shared_ptr<ToolActivityLog> activityLog() override { return activity_; }
 
  private:
   std::shared_ptr<EventLog> events_;

@@ -104,7 +104,7 @@ Handler questionnairesGetHandler(detail::AppResolver resolver, std::shared_ptr<c
     if (args.includes("archetype")) result.emplace("archetype", snapshot.archetype ? JSONValue(*snapshot.archetype) : JSONValue());
     if (args.includes("guides")) {
       JSONValue::Object guides;
-      for (const auto& [name, guide] : SectionGuide::guides(ios)) {
+      for (const auto& [name, guide] : SectionGuide::guides(ios ? Platform::ios : Platform::android)) {
         if (section && name != *section) continue;
         guides.emplace(name, guide.agentJSON());
       }

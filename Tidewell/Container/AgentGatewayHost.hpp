@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "TWCore/ISODate.hpp"
@@ -14,6 +15,18 @@ namespace tw {
 class AppServices;
 class EventBus;
 class JobManager;
+class ToolActivityLog;
+
+// What a running gateway reports about itself: the Agents screen and the status tool show it.
+struct AgentGatewayStats {
+  std::string socketPath;
+  bool listening = false;
+  std::int64_t connections = 0;
+  std::int64_t inflight = 0;
+  std::int64_t toolCalls = 0;  // served since the start
+  std::optional<Instant> startedAt;
+  bool operator==(const AgentGatewayStats&) const = default;
+};
 
 // A gateway the container started: what the container, the shutdown and the tools need of it.
 class AgentGatewayHandle {
@@ -21,8 +34,8 @@ class AgentGatewayHandle {
   virtual ~AgentGatewayHandle() = default;
   // Closes the listener and every connection; waits for them.
   virtual void stop() = 0;
-  // Whether a listener exists (its statistics' `listening`).
-  virtual bool listening() = 0;
+  virtual AgentGatewayStats stats() = 0;
+  bool listening() { return stats().listening; }
   // Sends "notifications/tools/list_changed" to every connected session.
   virtual void sendToolsListChanged() = 0;
 };
@@ -65,6 +78,8 @@ class AgentGatewayHost {
                                                     AgentGatewayDeps deps) = 0;
   // Closes the activity log's open records with the reason "app_quit" and persists it.
   virtual void activityAppQuit(Instant now) = 0;
+  // The application's one record of what agents did; never null.
+  virtual std::shared_ptr<ToolActivityLog> activityLog() = 0;
 };
 
 // The host used until the gateway exists: attaching and loading find nothing to do, and the

@@ -473,10 +473,19 @@ std::set<std::string> AppServices::agentSendsInFlight() const {
   return main->sync([&] { return agentSendsInFlight_; });
 }
 std::int64_t AppServices::runDeviceChangeCount() const {
-  return main->sync([&] { return runDeviceChangeCount_; });
+  return main->sync([&] { return runDeviceChanges_.count(); });
 }
 std::optional<AppServices::RunDeviceChange> AppServices::lastRunDeviceChange() const {
   return main->sync([&] { return lastRunDeviceChange_; });
+}
+SequencedChanges<AppServices::RunDeviceChange>::Since AppServices::runDeviceChangesSince(std::int64_t seen) const {
+  return main->sync([&] { return runDeviceChanges_.since(seen); });
+}
+std::int64_t AppServices::runStateChangeCount() const {
+  return main->sync([&] { return runStateChanges_.count(); });
+}
+SequencedChanges<AppServices::RunStateChange>::Since AppServices::runStateChangesSince(std::int64_t seen) const {
+  return main->sync([&] { return runStateChanges_.since(seen); });
 }
 std::weak_ptr<NavigationModel> AppServices::navigation() const {
   return main->sync([&] { return navigation_; });

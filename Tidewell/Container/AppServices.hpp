@@ -72,6 +72,7 @@
 #include "Tidewell/Container/PendingServices.hpp"
 #include "Tidewell/Container/PortfolioRefreshMonitor.hpp"
 #include "Tidewell/Container/PromptDelivery.hpp"
+#include "Tidewell/Container/SequencedChanges.hpp"
 #include "Tidewell/Container/ServiceEndpoints.hpp"
 #include "Tidewell/Container/StoreTargetsStore.hpp"
 #include "Tidewell/Container/SweepScheduler.hpp"
@@ -201,6 +202,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
     agentSendsInFlight,
     gitStatusCache,
     runDeviceChange,
+    runStateChange,
   };
   using Observer = std::function<void(Property)>;
 
@@ -358,6 +360,11 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   bool terminationHookInstalled() const;
   bool errorJournalInstalled() const;
   std::shared_ptr<AgentGatewayHandle> agentGateway() const;
+  // The running gateway's statistics; none while no gateway runs. Any thread, the main queue's
+  // included: it reads the gateway, not the container's state.
+  std::optional<AgentGatewayStats> agentGatewayStats() const;
+  // The record of what agents did through the socket, which the Agents screen follows.
+  std::shared_ptr<ToolActivityLog> agentActivity() const;
   std::optional<std::string> agentGatewayError() const;
   std::optional<std::string> agentSocketPath() const;
   bool busTaskRunning() const;
@@ -372,6 +379,17 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   };
   std::int64_t runDeviceChangeCount() const;
   std::optional<RunDeviceChange> lastRunDeviceChange() const;
+  // Every device change after the `seen`-th, in order: the window's Run tabs apply each one, so
+  // two hot-plugs before the window's next turn both arrive. The newest 256 are kept.
+  SequencedChanges<RunDeviceChange>::Since runDeviceChangesSince(std::int64_t seen) const;
+  // A run started (with its job id) or ended in an app; the window hands it to the app's Run tab.
+  struct RunStateChange {
+    std::string appId;
+    std::optional<std::string> jobId;
+    bool operator==(const RunStateChange&) const = default;
+  };
+  std::int64_t runStateChangeCount() const;
+  SequencedChanges<RunStateChange>::Since runStateChangesSince(std::int64_t seen) const;
   std::weak_ptr<NavigationModel> navigation() const;
   // The detail screen's last tab and platform of an app; forgotten when the app is deleted.
   std::optional<DetailMemory> detailMemory(const std::string& appId) const;
@@ -399,7 +417,15 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   void dismissImportOffer();
   void resumePausedBoot();
   void refreshLegacyToolDetected();
+  // Headless: offers the first known earlier-tool config.json that maps, as below without a panel.
   void offerLegacyImport();
+  // Settings' "Re-import from tovrik": offers the first known earlier-tool config.json that maps;
+  // when none does, the file `chooseFile` picks (the window's open panel; none: cancelled). A
+  // chosen file that cannot be read or mapped ends in the error toast "Not a tovrik config".
+  // Reads files: callers stay off the window's thread; `chooseFile` runs on the caller's thread.
+  // Never throws.
+  using ChooseLegacyConfig = std::function<std::optional<std::filesystem::path>()>;
+  void rerunLegacyImport(const ChooseLegacyConfig& chooseFile);
   std::vector<std::filesystem::path> legacyRuntimeSource() const;
   void showConfigNotWrittenNotice();
 
@@ -645,8 +671,10 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::vector<GitActivity> gitActivities_;
   std::set<std::string> pendingRescanApps_;
   bool pendingFullRescan_ = false;
-  std::int64_t runDeviceChangeCount_ = 0;
+  static constexpr std::size_t kRunChangesKept = 256;
+  SequencedChanges<RunDeviceChange> runDeviceChanges_{kRunChangesKept};
   std::optional<RunDeviceChange> lastRunDeviceChange_;
+  SequencedChanges<RunStateChange> runStateChanges_{kRunChangesKept};
   std::map<std::string, DetailMemory> detailMemory_;
   std::set<std::string> agentSendsInFlight_;
   std::weak_ptr<NavigationModel> navigation_;

@@ -2,13 +2,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 #include "TWCore/AtomicFile.hpp"
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/ErrorJournal.hpp"
 #include "TWCore/Localization.hpp"
+#include "TWCore/SmallFileReader.hpp"
 #include "TWCore/TWError.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/LegacyTovrik.hpp"
@@ -19,12 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> readWholeFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// The earlier tool's config.json, mapped into this application's settings. Only a regular file
+// of at most a megabyte is read: a FIFO chosen or planted there must not hang the boot.
+TWConfig mappedLegacyConfig(const fs::path& file) {
+  return TovrikImporter::importConfig(SmallFileReader::read(file), TovrikImporter::ImportOrigin::user);
 }
 
 // A write cut short by a crash leaves its temporary file behind; one a minute old is no write in
@@ -189,11 +186,8 @@ std::vector<fs::path> AppServices::legacyConfigCandidates() const {
 
 std::optional<AppServices::ImportOffer> AppServices::firstRunOffer(bool isFirstRun) const {
   for (const auto& candidate : legacyConfigCandidates()) {
-    auto bytes = readWholeFile(candidate);
-    if (!bytes) continue;
     try {
-      TWConfig preview = TovrikImporter::importConfig(*bytes, TovrikImporter::ImportOrigin::user);
-      return ImportOffer{candidate, std::move(preview), isFirstRun};
+      return ImportOffer{candidate, mappedLegacyConfig(candidate), isFirstRun};
     } catch (const std::exception&) {
       continue;  // the next candidate may do
     }
@@ -264,14 +258,28 @@ void AppServices::refreshLegacyToolDetected() {
 }
 
 void AppServices::offerLegacyImport() {
-  main->sync([&] {
-    if (auto offer = firstRunOffer(phase_.kind != Phase::Kind::ready)) {
-      setImportOffer(std::move(offer));
-      return;
-    }
-    // Without a window there is no file to pick: the offer ends here, as a cancelled panel does.
+  // Without a window there is no file to pick: the offer ends as a cancelled panel does.
+  rerunLegacyImport(nullptr);
+}
+
+void AppServices::rerunLegacyImport(const ChooseLegacyConfig& chooseFile) {
+  const bool booting = main->sync([&] { return phase_.kind != Phase::Kind::ready; });
+  if (auto offer = firstRunOffer(booting)) {
+    main->sync([&] { setImportOffer(std::move(offer)); });
+    return;
+  }
+  const std::optional<fs::path> chosen = chooseFile ? chooseFile() : std::nullopt;
+  if (!chosen) {
     log->info("no earlier-tool config.json found to offer");
-  });
+    return;
+  }
+  try {
+    ImportOffer offer{*chosen, mappedLegacyConfig(*chosen), false};
+    main->sync([&] { setImportOffer(std::move(offer)); });
+  } catch (const std::exception& error) {
+    toasts->show(ToastTone::err, TW_L("Not a tovrik config", "Toast when a chosen file is not the earlier tool's config"),
+                 describe(error));
+  }
 }
 
 std::vector<fs::path> AppServices::legacyRuntimeSource() const {

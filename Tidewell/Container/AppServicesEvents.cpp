@@ -49,9 +49,13 @@ void AppServices::handleBusEvent(const TWEvent& event) {
       scheduleRescan(file->appID);
     } else if (const auto* devices = event.as<TWEvent::RunDeviceChanged>()) {
       lastRunDeviceChange_ = RunDeviceChange{devices->added, devices->removed};
-      ++runDeviceChangeCount_;
+      runDeviceChanges_.append(*lastRunDeviceChange_);
       notify(Property::runDeviceChange);
       deviceListCache->applyHints(devices->added, devices->removed);
+    } else if (const auto* run = event.as<TWEvent::RunStateChanged>()) {
+      // The window's Run tab of the app, when one is open, adopts the run or lets it go.
+      runStateChanges_.append(RunStateChange{run->appID, run->jobID});
+      notify(Property::runStateChange);
     } else if (const auto* snapshot = event.as<TWEvent::AggregatorSnapshotUpdated>()) {
       notifications->post(InProcessNotifications::aggregatorSnapshotUpdated, {{"type", snapshot->type}});
     } else if (const auto* deploy = event.as<TWEvent::DeployStarted>()) {
@@ -75,8 +79,7 @@ void AppServices::handleBusEvent(const TWEvent& event) {
     } else if (event.is<TWEvent::ConfigSettingsChanged>()) {
       applyConfigEvent(false);
     }
-    // Run-state and store-state changes concern the window's open Run and Store tabs; the
-    // container holds none of them.
+    // Store-state changes concern the window's open Store tabs; the container holds none.
   });
 }
 

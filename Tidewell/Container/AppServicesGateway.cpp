@@ -65,6 +65,14 @@ void AppServices::startAgentGatewayOnMain() {
   }
 }
 
+std::optional<AgentGatewayStats> AppServices::agentGatewayStats() const {
+  const std::shared_ptr<AgentGatewayHandle> gateway = gatewayBox->get().gateway;
+  if (!gateway) return std::nullopt;
+  return gateway->stats();
+}
+
+std::shared_ptr<ToolActivityLog> AppServices::agentActivity() const { return gatewayHost->activityLog(); }
+
 AppServices::AgentSurfaceInputs AppServices::agentSurfaceDoctorInputs() const {
   return main->sync([&] {
     const std::string socketPath = agentSocketPath_.value_or(paths.agentSocket().string());

@@ -103,6 +103,14 @@ TEST(TWFormatters, CompactAgoTruncatesToTheLargestUnit) {
             "213503d ago");
 }
 
+TEST(TWFormatters, ShortAgoDashesAMissingDate) {
+  const auto now = std::chrono::system_clock::time_point{} + 1700000000s;
+  EXPECT_EQ(formatters::shortAgo(std::nullopt, now), "\u2014");
+  EXPECT_EQ(formatters::shortAgo(now - 86400s, now), "1d ago");
+  EXPECT_EQ(formatters::shortAgo(now - 30 * 86400s, now), "30d ago");
+  EXPECT_EQ(formatters::shortAgo(now + 5s, now), "0s ago");
+}
+
 TEST(TWFormatters, OneDecimalSignsTheChange) {
   EXPECT_EQ(formatters::oneDecimal(12.34), "+12.3%");
   EXPECT_EQ(formatters::oneDecimal(0), "+0.0%");

@@ -10,6 +10,7 @@
 
 #include "TWCore/BuildPaths.hpp"
 #include "TWDomain/DeployChecks/PreflightRunner.hpp"
+#include "TWDomain/Doctor/CredentialChoice.hpp"
 #include "tests/support/TestFiles.hpp"
 
 namespace tw {
@@ -241,6 +242,7 @@ TEST_F(PreflightRunnerTest, IosChecksAndTheirCache) {
                                              "App Store Connect API key", "Podfile.lock fresh"}));
   EXPECT_EQ(result.checks[5].message, "No App Store Connect API key is set up yet.");
   EXPECT_EQ(result.checks[5].manualStep, ManualStep::ascApiKey);
+  EXPECT_EQ(result.checks[5].fix, CredentialCopy::ascKeyInstructions());
   EXPECT_TRUE(result.checks[6].ok);
   EXPECT_EQ(result.pkg, "com.quay.tides");
 

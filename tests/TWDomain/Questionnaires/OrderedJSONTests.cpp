@@ -86,6 +86,32 @@ TEST(OrderedJSONTest, WritesTheFixedTwoSpaceLayout) {
   EXPECT_EQ(OrderedJSON::quoted("\t/é\x01\"\\"), "\"\\t/é\\u0001\\\"\\\\\"");
 }
 
+TEST(OrderedJSONTest, PrettyTextWritesWholeDoublesWithoutAFraction) {
+  const OrderedJSON nested = OrderedJSON::parse(R"({"b":[3.0,2.5,true,null,[],{}],"a":{"x":-4}})");
+  EXPECT_EQ(nested.prettyText(),
+            "{\n  \"b\": [\n    3,\n    2.5,\n    true,\n    null,\n    [],\n    {}\n  ],\n  \"a\": {\n"
+            "    \"x\": -4\n  }\n}");
+  struct Case {
+    OrderedJSON value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {OrderedJSON(1.0), "1"},
+      {OrderedJSON(-0.0), "-0"},
+      {OrderedJSON(9999999999999998.0), "9999999999999998"},
+      {OrderedJSON(1e16), "1e+16"},
+      {OrderedJSON(0.1), "0.1"},
+      {OrderedJSON(std::numeric_limits<double>::infinity()), "null"},
+      {OrderedJSON(std::int64_t{42}), "42"},
+      {OrderedJSON("a\"b"), "\"a\\\"b\""},
+      {OrderedJSON::object(), "{}"},
+      {OrderedJSON(OrderedJSON::Array{}), "[]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value.prettyText(), c.text) << c.text;
+  // The stored layout keeps its fraction.
+  EXPECT_EQ(OrderedJSON(1.0).serialized(), "1.0");
+}
+
 TEST(OrderedJSONTest, MemberEditsKeepOrder) {
   OrderedJSON value = OrderedJSON::parse(R"({"a":1,"b":2,"c":3})");
   value.setValue(OrderedJSON("x"), "b");

@@ -48,6 +48,14 @@ TEST(StoreSetupFactsTest, PresenceAndHints) {
   EXPECT_FALSE(PlayErrorHint::hint("HTTP 500 oops", std::nullopt));
 }
 
+TEST(StoreSetupFactsTest, PlayAppMissingReadsTheSyncError) {
+  for (const char* missing : {"Package not found: com.x", "HTTP 404", "http 404 whatever", "error NOT_FOUND here"})
+    EXPECT_TRUE(StoreSetupFacts::playAppMissing(missing)) << missing;
+  // "http 404" counts only at the start; other failures are no missing app.
+  for (const char* other : {"", "HTTP 403 PERMISSION_DENIED", "upstream said http 404", "notfound"})
+    EXPECT_FALSE(StoreSetupFacts::playAppMissing(other)) << other;
+}
+
 TEST(AscReconcileServiceTest, AFailedStepDoesNotStopTheRunButCancellationDoes) {
   AscReconcileService::Deps deps;
   deps.storeState = [](std::stop_token) -> std::string { throw std::runtime_error("offline"); };

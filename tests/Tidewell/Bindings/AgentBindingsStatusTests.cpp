@@ -35,7 +35,11 @@ TEST_F(BindingsTest, SystemGetSocketCarriesTheRunningGatewaysFigures) {
   boot(surface);
   struct Handle final : AgentGatewayHandle {
     void stop() override {}
-    bool listening() override { return true; }
+    AgentGatewayStats stats() override {
+      AgentGatewayStats stats;
+      stats.listening = true;
+      return stats;
+    }
     void sendToolsListChanged() override {}
   };
   services_->gatewayBox->set({std::make_shared<Handle>(), std::nullopt});

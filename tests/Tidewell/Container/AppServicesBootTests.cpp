@@ -322,6 +322,73 @@ TEST_F(FirstRunTest, AnImportFromSettingsKeepsTheAgentAccessAndStartsNothing) {
   EXPECT_EQ(services.config()->skills.at("preflight_check"), "/bin/true");  // the user's own import
 }
 
+TEST_F(FirstRunTest, ReimportOffersAKnownCandidateWithoutAskingForAFile) {
+  writePortfolioConfig();
+  AppServices& services = make();
+  services.boot();
+  writeTovrikConfig(home_ / "data" / "tovrik" / "config.json", (home_ / "apps").string());
+  int asked = 0;
+  services.rerunLegacyImport([&]() -> std::optional<fs::path> {
+    ++asked;
+    return std::nullopt;
+  });
+  EXPECT_EQ(asked, 0);
+  ASSERT_TRUE(services.importOffer());
+  EXPECT_EQ(services.importOffer()->sourceURL, home_ / "data" / "tovrik" / "config.json");
+  EXPECT_FALSE(services.importOffer()->isFirstRun);
+}
+
+TEST_F(FirstRunTest, ReimportWithoutACandidateOffersTheChosenFileOrSaysItIsNoTovrikConfig) {
+  writePortfolioConfig();
+  AppServices& services = make();
+  services.boot();
+  auto choose = [](std::optional<fs::path> file) { return [file] { return file; }; };
+
+  // Cancelling the panel does nothing.
+  services.rerunLegacyImport(choose(std::nullopt));
+  EXPECT_FALSE(services.importOffer());
+  EXPECT_EQ(toasts_->count("Not a tovrik config"), 0u);
+
+  // Neither a file that does not map nor a FIFO (which must not hang the read) is offered.
+  writeFile(home_ / "picked" / "broken.json", "[1, 2");
+  services.rerunLegacyImport(choose(home_ / "picked" / "broken.json"));
+  ASSERT_EQ(::mkfifo((home_ / "picked" / "pipe.json").c_str(), 0600), 0);
+  services.rerunLegacyImport(choose(home_ / "picked" / "pipe.json"));
+  services.rerunLegacyImport(choose(home_ / "picked" / "missing.json"));
+  EXPECT_FALSE(services.importOffer());
+  EXPECT_EQ(toasts_->count("Not a tovrik config"), 3u);
+
+  writeTovrikConfig(home_ / "picked" / "config.json", (home_ / "apps").string());
+  services.rerunLegacyImport(choose(home_ / "picked" / "config.json"));
+  ASSERT_TRUE(services.importOffer());
+  EXPECT_EQ(services.importOffer()->sourceURL, home_ / "picked" / "config.json");
+  EXPECT_EQ(services.importOffer()->preview.flutter.org, "com.tovrik");
+  EXPECT_FALSE(services.importOffer()->isFirstRun);
+}
+
+TEST_F(ContainerTest, TheAgentsScreenReadsTheActivityLogAndTheGatewayStatistics) {
+  writePortfolioConfig();
+  AppServices& services = make();
+  EXPECT_EQ(services.agentActivity(), host_->activity);
+  EXPECT_EQ(services.agentGatewayStats(), std::nullopt);
+  services.boot();
+  ASSERT_TRUE(host_->gateway);
+  host_->gateway->toolCalls = 7;
+  const std::optional<AgentGatewayStats> stats = services.agentGatewayStats();
+  ASSERT_TRUE(stats);
+  EXPECT_TRUE(stats->listening);
+  EXPECT_EQ(stats->toolCalls, 7);
+  EXPECT_EQ(stats->socketPath, "/run/fake-agent.sock");
+  // The screen may ask from the main queue itself.
+  EXPECT_EQ(services.main->sync([&] { return services.agentGatewayStats(); }), stats);
+}
+
+TEST(UnavailableGatewayHostTest, StillHasAnEmptyActivityLog) {
+  const auto host = makeUnavailableGatewayHost();
+  ASSERT_TRUE(host->activityLog());
+  EXPECT_TRUE(host->activityLog()->snapshot(10).connections.empty());
+}
+
 TEST_F(ContainerTest, GatewayPhaseFollowsThePhaseAndAPendingFirstRunOffer) {
   AppServices::ImportOffer firstRun{"/x/config.json", {}, true};
   AppServices::ImportOffer fromSettings{"/x/config.json", {}, false};

@@ -180,16 +180,32 @@ TEST_F(BusConsumerTest, OutsideDeploysAndDestructiveAgentToolsShowToasts) {
   EXPECT_EQ(std::get<2>(shown[before + 2]), "weather_now \u00b7 app");
 }
 
-TEST_F(BusConsumerTest, DeviceChangesAreCountedAndRunAndStoreStateEventsOfUnopenedTabsDoNothing) {
+TEST_F(BusConsumerTest, DeviceAndRunStateChangesAreQueuedForTheRunTabsInOrder) {
   AppServices& services = bootWithApps();
-  services.bus->publish(TWEvent::RunDeviceChanged{{RunDeviceHint{"emulator-5554", "Pixel", RunDeviceHint::Platform::android, true}}, {}});
+  const RunDeviceHint pixel{"emulator-5554", "Pixel", RunDeviceHint::Platform::android, true};
+  // Two hot-plugs before the window's next turn: both reach it, not only the latest.
+  services.bus->publish(TWEvent::RunDeviceChanged{{pixel}, {}});
   services.bus->publish(TWEvent::RunDeviceChanged{{}, {"emulator-5554"}});
   services.bus->publish(TWEvent::RunStateChanged{"weather_now", std::string("j1")});
+  services.bus->publish(TWEvent::RunStateChanged{"weather_now", std::nullopt});
   services.bus->publish(TWEvent::StoreStateUpdated{"weather_now", "ios"});
   settle();
   EXPECT_EQ(services.runDeviceChangeCount(), 2);
   EXPECT_EQ(services.lastRunDeviceChange(), (AppServices::RunDeviceChange{{}, {"emulator-5554"}}));
   EXPECT_EQ(heardCount(AppServices::Property::runDeviceChange), 2u);
+  using Devices = SequencedChanges<AppServices::RunDeviceChange>::Since;
+  EXPECT_EQ(services.runDeviceChangesSince(0),
+            (Devices{{AppServices::RunDeviceChange{{pixel}, {}}, AppServices::RunDeviceChange{{}, {"emulator-5554"}}},
+                     false,
+                     2}));
+  EXPECT_EQ(services.runDeviceChangesSince(1).changes.size(), 1u);
+  EXPECT_TRUE(services.runDeviceChangesSince(2).changes.empty());
+
+  EXPECT_EQ(heardCount(AppServices::Property::runStateChange), 2u);
+  EXPECT_EQ(services.runStateChangeCount(), 2);
+  using Runs = SequencedChanges<AppServices::RunStateChange>::Since;
+  EXPECT_EQ(services.runStateChangesSince(0),
+            (Runs{{{"weather_now", std::string("j1")}, {"weather_now", std::nullopt}}, false, 2}));
 }
 
 TEST_F(BusConsumerTest, ConfigurationEventsRefreshOnlyWhatDependsOnAChangedSection) {

@@ -22,6 +22,7 @@
 #include "Platform/UserDefaults.hpp"
 #include "TWCore/AtomicFile.hpp"
 #include "TWCore/ErrorJournal.hpp"
+#include "TWDomain/Gateway/ToolActivityLog.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 
 namespace tw::testing {
@@ -61,10 +62,17 @@ class RecordingToasts final : public ToastPresenter {
 class FakeGateway final : public AgentGatewayHandle {
  public:
   void stop() override { ++stops; }
-  bool listening() override { return stops == 0; }
+  AgentGatewayStats stats() override {
+    AgentGatewayStats stats;
+    stats.socketPath = "/run/fake-agent.sock";
+    stats.listening = stops == 0;
+    stats.toolCalls = toolCalls;
+    return stats;
+  }
   void sendToolsListChanged() override { ++listChanged; }
   std::atomic<int> stops{0};
   std::atomic<int> listChanged{0};
+  std::atomic<std::int64_t> toolCalls{0};
 };
 
 class FakeGatewayHost final : public AgentGatewayHost {
@@ -83,6 +91,7 @@ class FakeGatewayHost final : public AgentGatewayHost {
     return gateway;
   }
   void activityAppQuit(Instant) override { ++appQuits; }
+  std::shared_ptr<ToolActivityLog> activityLog() override { return activity; }
 
   std::atomic<int> attaches{0}, loads{0}, starts{0}, appQuits{0};
   bool failStart = false;
@@ -90,6 +99,8 @@ class FakeGatewayHost final : public AgentGatewayHost {
   AgentGatewayConfig config;
   AgentGatewayDeps deps;
   std::shared_ptr<FakeGateway> gateway;
+  std::shared_ptr<ToolActivityLog> activity =
+      ToolActivityLog::create(ToolActivityLog::Config(), [](std::string_view) { return true; });
 };
 
 class ContainerTest : public ::testing::Test {
