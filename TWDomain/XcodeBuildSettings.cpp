@@ -464,7 +464,8 @@ std::vector<const XcodeBuildSettings::RunnerConfiguration*> releaseFirst(
 
 XcodeBuildSettings::Value XcodeBuildSettings::runnerSetting(const Path& project, std::string_view name) {
   std::optional<Value> firstUnresolved;
-  for (const RunnerConfiguration* configuration : releaseFirst(runnerConfigurations(project))) {
+  const std::vector<RunnerConfiguration> configurations = runnerConfigurations(project);
+  for (const RunnerConfiguration* configuration : releaseFirst(configurations)) {
     Value value = setting(project, *configuration, name);
     if (value.isResolved()) return value;
     if (value.state == Value::State::unresolved && !firstUnresolved) firstUnresolved = value;
@@ -474,7 +475,8 @@ XcodeBuildSettings::Value XcodeBuildSettings::runnerSetting(const Path& project,
 
 XcodeBuildSettings::Path XcodeBuildSettings::runnerInfoPlist(const Path& project) {
   const fs::path standard = project / "ios/Runner/Info.plist";
-  for (const RunnerConfiguration* configuration : releaseFirst(runnerConfigurations(project))) {
+  const std::vector<RunnerConfiguration> configurations = runnerConfigurations(project);
+  for (const RunnerConfiguration* configuration : releaseFirst(configurations)) {
     Value file = setting(project, *configuration, "INFOPLIST_FILE");
     if (!file.isResolved() || file.text.empty()) continue;
     fs::path named = fs::path(file.text).is_absolute() ? fs::path(file.text) : project / "ios" / file.text;
