@@ -47,7 +47,8 @@ struct XcodeBuildSettings {
   // is Runner/Info.plist or one of its variants (Runner/Info-$(CONFIGURATION).plist).
   static std::vector<RunnerConfiguration> runnerConfigurations(const Path& project);
 
-  // The settings a configuration's .xcconfig files make, includes followed (bounded, inside ios/).
+  // The settings a configuration's .xcconfig files make, includes followed (bounded, inside ios/;
+  // an include not found beside its file is looked up from ios/, as Xcode does for "Pods/...").
   // Without a base file, ios/Flutter/<name>.xcconfig stands in, then ios/Flutter/Release.xcconfig.
   static Variables xcconfigVariables(const Path& project, const RunnerConfiguration& configuration);
 
