@@ -145,9 +145,11 @@ TEST(RealProjectLayout, AppfileValuesFromTheEnvironmentAreSet) {
   auto findings = IosBootstrapAudit::checkSigning(project, "com.tidewell.harbor");
   EXPECT_FALSE(anyTitleContains(findings, "is missing fields")) << ::testing::PrintToString(titles(findings));
   ASSERT_TRUE(anyTitleContains(findings, "takes apple_id (APPLE_ID), team_id (TEAM_ID) from the environment"));
-  for (const auto& finding : findings)
-    if (finding.title.find("from the environment") != std::string::npos)
+  for (const auto& finding : findings) {
+    if (finding.title.find("from the environment") != std::string::npos) {
       EXPECT_EQ(finding.severity, IosBootstrapAudit::Severity::polish);
+    }
+  }
 }
 
 TEST(RealProjectLayout, FirebaseConfigurationPerFlavorAndAnAndroidBranchThatPicksTheIosUnit) {
