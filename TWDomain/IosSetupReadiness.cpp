@@ -124,7 +124,9 @@ IosSetupReadiness IosSetupReadiness::evaluate(const fs::path& projectRoot, Compo
 
   // Appfile
   if (auto identity = Appfile::load(projectRoot)) {
-    if (xcodeBundle && !xcodeBundle->empty() && *xcodeBundle != identity->appIdentifier)
+    // An identifier taken from the environment is only known to the run.
+    if (xcodeBundle && !xcodeBundle->empty() && !identity->fromEnvironment.count("app_identifier") &&
+        *xcodeBundle != identity->appIdentifier)
       readiness.appfile = Component::invalid("bundle id '" + identity->appIdentifier + "' ≠ pbxproj '" +
                                              *xcodeBundle + "'");
     else

@@ -84,6 +84,7 @@ struct ProjectReader {
   static const Regex& admobPlistKeyPattern();
   static const Regex& admobPlistIdPattern();
   static const Regex& iosPlatformCheckPattern();
+  static const Regex& androidPlatformCheckPattern();
   static const Regex& adUnitIdPattern();
   static const Regex& lanePattern();
   static const Regex& laneStartPattern();
@@ -119,12 +120,19 @@ struct ProjectReader {
   static std::optional<std::string> androidApplicationId(const Path& project);
   static std::optional<std::string> pbxprojBundleId(const Path& project);
   static std::optional<std::string> iosBundleId(const Path& project);
-  // (version name, build number) from ios/Runner/Info.plist, with the pubspec as fallback.
+  // (version name, build number) from the Runner target's Info.plist, with the pubspec as fallback.
   static std::pair<std::optional<std::string>, std::optional<std::int64_t>> iosVersion(const Path& project);
   static std::vector<Platform> platforms(const Path& project);
   // (Android, iOS) AdMob application ids.
   static std::pair<std::optional<std::string>, std::optional<std::string>> admobAppIds(const Path& project);
+  // The default project of .firebaserc, else the project of the first Firebase configuration file
+  // (google-services.json, then GoogleService-Info.plist) that names a plausible one.
   static std::optional<std::string> firebaseProjectId(const Path& project);
+  // The Firebase configuration files of a project: the plain one, then one per flavor
+  // (android/app/src/<flavor>/google-services.json, ios/Runner/<flavor>/GoogleService-Info.plist),
+  // flavors in name order.
+  static std::vector<Path> androidFirebaseConfigs(const Path& project);
+  static std::vector<Path> iosFirebaseConfigs(const Path& project);
 
   // "android" or "ios".
   static std::optional<std::string> fastfileText(const Path& project, std::string_view platformFolder);
@@ -139,6 +147,7 @@ struct ProjectReader {
   static std::optional<std::string> laneBody(std::string_view text, std::string_view lane);
   static bool iosLaneSubmitsForReview(const Path& project, std::string_view lane);
 
+  // publishing.privacy_policy_url of answers.json, else the privacy_url.txt of the iOS listing.
   static std::optional<std::string> privacyPolicyUrl(const Path& project);
   static bool hasPrivacyPolicyUrl(const Path& project);
   static bool hasAnswersFile(const Path& project);

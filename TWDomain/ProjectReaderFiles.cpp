@@ -8,6 +8,7 @@
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/Appfile.hpp"
 #include "TWDomain/DomainText.hpp"
+#include "TWDomain/GradleApplicationId.hpp"
 #include "TWDomain/LocaleMap.hpp"
 #include "TWIntegrations/GooglePlay/PlayState.hpp"
 #include "TWDomain/ProjectReader.hpp"
@@ -58,6 +59,8 @@ TW_PATTERN(admobPlistKeyPattern, R"re(<key>\s*GADApplicationIdentifier\s*</key>)
 TW_PATTERN(admobPlistIdPattern,
            R"re(<key>\s*GADApplicationIdentifier\s*</key>\s*<string>(ca-app-pub-[0-9]+~[0-9]+)</string>)re")
 TW_PATTERN(iosPlatformCheckPattern, R"re(\bPlatform\.isIOS\b)re")
+TW_PATTERN(androidPlatformCheckPattern,
+           R"re(\bPlatform\.isAndroid\b|\bdefaultTargetPlatform\s*==\s*TargetPlatform\.android\b)re")
 TW_PATTERN(adUnitIdPattern, R"re(ca-app-pub-[0-9]+/[0-9]+)re")
 TW_LINE_PATTERN(lanePattern, R"re(^\s*lane\s+:(\w+))re")
 TW_LINE_PATTERN(laneStartPattern, R"re(^\s*(?:private_)?lane\s+:)re")
@@ -167,12 +170,7 @@ ProjectReader::PubspecVersion ProjectReader::pubspecVersion(const Path& project)
 // ---- Android ----
 
 std::optional<std::string> ProjectReader::androidApplicationId(const Path& project) {
-  for (const char* file : {"android/app/build.gradle.kts", "android/app/build.gradle"}) {
-    auto text = ProjectText::readText(project / file);
-    if (!text) continue;
-    if (auto id = firstCapture(applicationIdPattern(), *text)) return id;
-  }
-  return std::nullopt;
+  return GradleApplicationId::read(project).id;
 }
 
 std::pair<std::optional<std::string>, std::optional<std::string>> ProjectReader::admobAppIds(const Path& project) {
@@ -182,25 +180,6 @@ std::pair<std::optional<std::string>, std::optional<std::string>> ProjectReader:
   if (auto plist = ProjectText::readText(XcodeBuildSettings::runnerInfoPlist(project)))
     ios = firstCapture(admobPlistIdPattern(), *plist);
   return {android, ios};
-}
-
-std::optional<std::string> ProjectReader::firebaseProjectId(const Path& project) {
-  auto bytes = ProjectText::readBytes(project / ".firebaserc");
-  if (!bytes) return std::nullopt;
-  try {
-    JSONValue json = JSONValue::parse(*bytes);
-    const JSONValue* projects = json["projects"];
-    if (!projects) return std::nullopt;
-    const JSONValue* fallback = (*projects)["default"];
-    if (!fallback) return std::nullopt;
-    auto text = fallback->stringValue();
-    if (!text) return std::nullopt;
-    std::string trimmed = DomainText::trimWhitespaceAndNewlines(*text);
-    if (trimmed.empty()) return std::nullopt;
-    return trimmed;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 // ---- iOS ----
@@ -361,35 +340,58 @@ bool ProjectReader::iosLaneSubmitsForReview(const Path& project, std::string_vie
 
 bool ProjectReader::hasAnswersFile(const Path& project) { return ProjectText::exists(project / "answers.json"); }
 
-std::optional<std::string> ProjectReader::privacyPolicyUrl(const Path& project) {
+namespace {
+
+// An http or https address with a host that is no review placeholder.
+bool isPrivacyPolicyAddress(const std::string& value) {
+  std::string trimmed = DomainText::trimWhitespaceAndNewlines(value);
+  if (trimmed.empty() || trimmed == ProjectReader::reviewMarker || DomainText::startsWith(trimmed, "__REVIEW__:") ||
+      DomainText::startsWith(trimmed, "__REVIEW__ "))
+    return false;
+  std::string lower = DomainText::asciiLowercased(trimmed);
+  std::size_t separator = lower.find("://");
+  if (separator == std::string::npos) return false;
+  std::string scheme = lower.substr(0, separator);
+  if (scheme != "http" && scheme != "https") return false;
+  std::string rest = lower.substr(separator + 3);
+  return !rest.substr(0, rest.find_first_of("/?#")).empty();
+}
+
+std::optional<std::string> answersPrivacyPolicyUrl(const std::filesystem::path& project) {
   auto bytes = ProjectText::readBytes(project / "answers.json");
   if (!bytes) return std::nullopt;
-  std::optional<std::string> value;
   try {
     JSONValue json = JSONValue::parse(*bytes);
     if (!json.objectValue()) return std::nullopt;
     const JSONValue* publishing = json["publishing"];
     if (!publishing || !publishing->objectValue()) return std::nullopt;
     const JSONValue* url = (*publishing)["privacy_policy_url"];
-    if (!url) return std::nullopt;
-    value = url->stringValue();
+    return url ? url->stringValue() : std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (!value) return std::nullopt;
-  std::string trimmed = DomainText::trimWhitespaceAndNewlines(*value);
-  if (trimmed.empty() || trimmed == reviewMarker || DomainText::startsWith(trimmed, "__REVIEW__:") ||
-      DomainText::startsWith(trimmed, "__REVIEW__ "))
-    return std::nullopt;
-  std::string lower = DomainText::asciiLowercased(trimmed);
-  std::size_t separator = lower.find("://");
-  if (separator == std::string::npos) return std::nullopt;
-  std::string scheme = lower.substr(0, separator);
-  if (scheme != "http" && scheme != "https") return std::nullopt;
-  std::string rest = lower.substr(separator + 3);
-  std::string host = rest.substr(0, rest.find_first_of("/?#"));
-  if (host.empty()) return std::nullopt;
-  return value;
+}
+
+// The address the iOS listing gives in privacy_url.txt: en-US first, then the other locales in
+// name order. Read only: the locale folders are not renamed here.
+std::optional<std::string> listingPrivacyPolicyUrl(const std::filesystem::path& project) {
+  const std::filesystem::path metadata = project / "ios/fastlane/metadata";
+  std::vector<std::string> locales = ProjectReader::metadataLocales(metadata);
+  std::stable_partition(locales.begin(), locales.end(), [](const std::string& locale) { return locale == "en-US"; });
+  for (const std::string& locale : locales) {
+    if (ProjectReader::nonLocaleMetadataFolders().count(locale)) continue;
+    auto text = ProjectText::readText(metadata / locale / "privacy_url.txt");
+    if (text && isPrivacyPolicyAddress(*text)) return DomainText::trimWhitespaceAndNewlines(*text);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ProjectReader::privacyPolicyUrl(const Path& project) {
+  // answers.json holds the address as recorded; the listing's copy counts when it has none.
+  if (auto value = answersPrivacyPolicyUrl(project); value && isPrivacyPolicyAddress(*value)) return value;
+  return listingPrivacyPolicyUrl(project);
 }
 
 bool ProjectReader::hasPrivacyPolicyUrl(const Path& project) { return privacyPolicyUrl(project).has_value(); }
@@ -445,12 +447,12 @@ bool sharesMember(const std::set<std::string>& names, const std::set<std::string
 
 bool ProjectReader::androidFirebaseWired(const std::optional<PubspecInfo>& pubspec, const Path& project) {
   if (!pubspec || !sharesMember(pubspec->dependencyNames, firebasePackages())) return false;
-  return ProjectText::exists(project / "android/app/google-services.json");
+  return !androidFirebaseConfigs(project).empty();
 }
 
 bool ProjectReader::iosFirebaseWired(const std::optional<PubspecInfo>& pubspec, const Path& project) {
   if (!pubspec || !sharesMember(pubspec->dependencyNames, firebasePackages())) return false;
-  return ProjectText::exists(project / "ios/Runner/GoogleService-Info.plist");
+  return !iosFirebaseConfigs(project).empty();
 }
 
 bool ProjectReader::androidAdmobWired(const std::optional<PubspecInfo>& pubspec, const Path& project) {
@@ -479,6 +481,11 @@ bool ProjectReader::dartUsesIosAds(const Path& folder) {
     auto text = ProjectText::readText(it->path());
     if (!text) continue;
     if (!platformCheck) platformCheck = firstMatch(iosPlatformCheckPattern(), *text).has_value();
+    // `Platform.isAndroid ? androidUnit : iosUnit` picks the iOS unit in its other branch.
+    if (!platformCheck && firstMatch(androidPlatformCheckPattern(), *text)) {
+      auto units = allCaptures(*text, 0, adUnitIdPattern());
+      platformCheck = std::set<std::string>(units.begin(), units.end()).size() >= 2;
+    }
     if (!adUnit) adUnit = firstMatch(adUnitIdPattern(), *text).has_value();
     if (platformCheck && adUnit) return true;
   }

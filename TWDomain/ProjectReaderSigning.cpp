@@ -88,23 +88,29 @@ std::optional<SigningStatus> ProjectReader::iosSigningStatus(const Path& project
   SigningStatus status;
   status.platform = Platform::ios;
   status.ascApiKeyConfigured = keyConfigured;
-  auto text = ProjectText::readText(project / "ios/Runner.xcodeproj/project.pbxproj");
-  if (!text) return status;
+  if (!ProjectText::readText(project / "ios/Runner.xcodeproj/project.pbxproj")) return status;
 
-  std::string runner;
-  for (const std::string& block : allCaptures(*text, 1, buildSettingsPattern())) {
-    if (!firstMatch(runnerInfoPlistPattern(), block)) continue;
-    if (!runner.empty()) runner += '\n';
-    runner += block;
-  }
+  // Each value from the first Runner configuration that sets it, conditional settings included.
+  const auto configurations = XcodeBuildSettings::runnerConfigurations(project);
+  auto projectValue = [&](std::string_view name, const Regex& accepted) -> std::optional<std::string> {
+    for (const auto& configuration : configurations) {
+      auto value = XcodeBuildSettings::projectFileSetting(project, configuration, name);
+      if (value.state == XcodeBuildSettings::Value::State::absent) continue;
+      if (auto captured = firstCapture(accepted, std::string(name) + " = " + value.text)) return captured;
+    }
+    return std::nullopt;
+  };
   if (auto id = XcodeBuildSettings::runnerBundleId(project); id.isResolved()) status.bundleId = withoutQuotes(id.text);
-  if (auto team = firstCapture(developmentTeamPattern(), runner)) {
+  if (auto team = projectValue("DEVELOPMENT_TEAM", developmentTeamPattern())) {
     status.teamId = DomainText::trimWhitespace(*team);
   } else if (useXcconfigTeam) {
     status.teamId = IosSetupReadiness::xcconfigTeam(project);
+    if (!status.teamId)
+      if (auto team = XcodeBuildSettings::runnerSetting(project, "DEVELOPMENT_TEAM"); team.isResolved())
+        status.teamId = firstCapture(developmentTeamPattern(), "DEVELOPMENT_TEAM = " + team.text);
   }
-  if (auto style = firstCapture(codeSignStylePattern(), runner)) status.codeSignStyle = codeSignStyleFromString(*style);
-  if (auto profile = firstCapture(provisioningProfilePattern(), runner)) {
+  if (auto style = projectValue("CODE_SIGN_STYLE", codeSignStylePattern())) status.codeSignStyle = codeSignStyleFromString(*style);
+  if (auto profile = projectValue("PROVISIONING_PROFILE_SPECIFIER", provisioningProfilePattern())) {
     std::string trimmed = DomainText::trimWhitespace(*profile);
     if (!trimmed.empty()) status.provisioningProfile = trimmed;
   }

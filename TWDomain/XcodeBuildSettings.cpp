@@ -1,5 +1,8 @@
 #include "TWDomain/XcodeBuildSettings.hpp"
 
+#include <fnmatch.h>
+
+#include <cctype>
 #include <set>
 #include <system_error>
 
@@ -7,6 +10,7 @@
 #include "TWDomain/DomainText.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"
+#include "TWDomain/XcodeProjectFile.hpp"
 
 namespace tw {
 
@@ -35,12 +39,14 @@ const Regex& pathKeyPattern() {
   return pattern;
 }
 
-// Unconditional assignments of a buildSettings block, one or several a line; conditional keys
-// are written quoted and are left out.
+// Assignments of a buildSettings block, one or several a line; a conditional key is written
+// quoted ("NAME[sdk=iphoneos*]") and kept as written, without its quotes.
 const Regex& settingPattern() {
   Regex::Options options;
   options.multiline = true;
-  static const Regex pattern(R"re((?:^|(?<=[;{]))\s*([A-Za-z_][A-Za-z0-9_]*)\s*=\s*("(?:[^"\\]|\\.)*"|[^;\n]*);)re", options);
+  static const Regex pattern(
+      R"re((?:^|(?<=[;{]))\s*"?([A-Za-z_][A-Za-z0-9_]*(?:\[[^\]"\n]*\])*)"?\s*=\s*("(?:[^"\\]|\\.)*"|[^;\n]*);)re",
+      options);
   return pattern;
 }
 
@@ -146,15 +152,15 @@ class XcconfigReader {
       if (close == std::string::npos) return;
       fs::path included = trimmed.substr(open + 1, close - open - 1);
       if (included.is_absolute() || DomainText::startsWith(included.string(), "<")) return;
-      read(folder / included, depth + 1);
+      // Relative to the including file; a path written from the ios/ folder is found there too.
+      if (existingFileInsideIos(project_, folder / included)) read(folder / included, depth + 1);
+      else read(project_ / "ios" / included, depth + 1);
       return;
     }
     std::size_t equals = trimmed.find('=');
     if (equals == std::string::npos) return;
     std::string name = DomainText::trimWhitespace(std::string_view(trimmed).substr(0, equals));
-    if (name.empty() || name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
-                            std::string::npos)
-      return;
+    if (!XcodeBuildSettings::isSettingName(name)) return;
     std::string value = DomainText::trimWhitespace(std::string_view(trimmed).substr(equals + 1));
     if (!value.empty() && value.back() == ';') value.pop_back();
     variables_[name] = unquoted(value);
@@ -216,33 +222,76 @@ class ReferenceExpander {
   std::set<std::string, std::less<>> active_;
 };
 
-std::optional<std::string> find(const XcodeBuildSettings::Variables& variables, std::string_view name) {
-  if (auto it = variables.find(name); it != variables.end()) return it->second;
-  return std::nullopt;
+// The settings of one configuration of the whole project file: the Runner target's (or, without
+// one, nothing) together with the project-wide configuration of the same name.
+std::optional<std::vector<XcodeBuildSettings::RunnerConfiguration>> documentConfigurations(const fs::path& project,
+                                                                                            std::string_view text) {
+  auto document = XcodeProjectFile::parse(text);
+  if (!document) return std::nullopt;
+  const auto* target = document->runnerTarget();
+  if (!target) return std::nullopt;
+  auto baseOf = [&](const JSONValue::Object& configuration) -> std::optional<fs::path> {
+    auto reference = XcodeProjectFile::text(configuration, "baseConfigurationReference");
+    auto path = reference ? document->fileReferencePath(*reference) : std::nullopt;
+    if (!path) return std::nullopt;
+    return existingFileInsideIos(project, path->is_absolute() ? *path : project / "ios" / *path);
+  };
+  auto settingsOfObject = [](const JSONValue::Object& configuration) {
+    XcodeBuildSettings::Variables settings;
+    auto found = configuration.find("buildSettings");
+    if (found == configuration.end() || !found->second.objectValue()) return settings;
+    for (const auto& [key, value] : *found->second.objectValue()) {
+      if (auto text = value.stringValue()) settings.emplace(key, *text);
+      // A list value is what Xcode joins with spaces.
+      else if (const auto* list = value.arrayValue()) {
+        std::string joined;
+        for (const JSONValue& item : *list)
+          if (const std::string* part = item.stringPointer()) joined += (joined.empty() ? "" : " ") + *part;
+        settings.emplace(key, joined);
+      }
+    }
+    return settings;
+  };
+
+  std::vector<const JSONValue::Object*> projectConfigurations;
+  if (const auto* root = document->rootProject()) projectConfigurations = document->configurations(*root);
+  std::vector<XcodeBuildSettings::RunnerConfiguration> out;
+  for (const auto* configuration : document->configurations(*target)) {
+    XcodeBuildSettings::RunnerConfiguration runner;
+    runner.name = XcodeProjectFile::text(*configuration, "name").value_or("");
+    runner.settings = settingsOfObject(*configuration);
+    runner.baseXcconfig = baseOf(*configuration);
+    for (const auto* projectWide : projectConfigurations) {
+      if (XcodeProjectFile::text(*projectWide, "name").value_or("") != runner.name) continue;
+      runner.projectSettings = settingsOfObject(*projectWide);
+      runner.projectBaseXcconfig = baseOf(*projectWide);
+      break;
+    }
+    out.push_back(std::move(runner));
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
 }
 
-}  // namespace
-
-std::vector<XcodeBuildSettings::RunnerConfiguration> XcodeBuildSettings::runnerConfigurations(const Path& project) {
-  auto text = ProjectText::readText(project / "ios/Runner.xcodeproj/project.pbxproj");
-  if (!text) return {};
-
+// The configurations whose settings name the Runner's Info.plist, for project files that are
+// not whole documents.
+std::vector<XcodeBuildSettings::RunnerConfiguration> textConfigurations(const fs::path& project, std::string_view text) {
   // Name and base file of each configuration object, by where its settings begin.
   struct Details {
     std::string name;
     std::string baseReference;
   };
   std::map<std::size_t, Details> detailsAt;
-  for (const auto& match : matchesOf(configurationObjectPattern(), *text))
-    detailsAt[match.groups[2]->first] = {group(match, *text, 3), group(match, *text, 1)};
-  const auto referencePaths = fileReferencePaths(*text);
+  for (const auto& match : matchesOf(configurationObjectPattern(), text))
+    detailsAt[match.groups[2]->first] = {group(match, text, 3), group(match, text, 1)};
+  const auto referencePaths = fileReferencePaths(text);
 
-  std::vector<RunnerConfiguration> configurations;
-  for (const auto& match : matchesOf(ProjectReader::buildSettingsPattern(), *text)) {
-    std::string block = group(match, *text, 1);
+  std::vector<XcodeBuildSettings::RunnerConfiguration> configurations;
+  for (const auto& match : matchesOf(ProjectReader::buildSettingsPattern(), text)) {
+    std::string block = group(match, text, 1);
     if (!ProjectReader::firstMatch(ProjectReader::runnerInfoPlistPattern(), block)) continue;
-    RunnerConfiguration configuration;
-    configuration.settingsText = std::move(block);
+    XcodeBuildSettings::RunnerConfiguration configuration;
+    configuration.settings = settingsOf(block);
     if (auto details = detailsAt.find(match.groups[1]->first); details != detailsAt.end()) {
       configuration.name = details->second.name;
       if (auto path = referencePaths.find(details->second.baseReference); path != referencePaths.end())
@@ -251,6 +300,72 @@ std::vector<XcodeBuildSettings::RunnerConfiguration> XcodeBuildSettings::runnerC
     configurations.push_back(std::move(configuration));
   }
   return configurations;
+}
+
+// Whether a build-setting condition ("sdk=iphoneos*", "config=Release", "arch=*") holds for a
+// device build of the configuration.
+bool conditionHolds(std::string_view condition, std::string_view configuration) {
+  std::size_t equals = condition.find('=');
+  if (equals == std::string_view::npos) return false;
+  std::string key(condition.substr(0, equals)), pattern(condition.substr(equals + 1));
+  std::string subject;
+  if (key == "sdk") subject = "iphoneos";
+  else if (key == "arch") subject = "arm64";
+  else if (key == "config") subject = std::string(configuration);
+  else return false;
+  return fnmatch(pattern.c_str(), subject.c_str(), 0) == 0;
+}
+
+}  // namespace
+
+bool XcodeBuildSettings::isSettingName(std::string_view key) {
+  std::size_t end = 0;
+  while (end < key.size() && (std::isalnum(static_cast<unsigned char>(key[end])) || key[end] == '_')) ++end;
+  if (end == 0 || std::isdigit(static_cast<unsigned char>(key[0]))) return false;
+  while (end < key.size()) {
+    if (key[end] != '[') return false;
+    std::size_t close = key.find(']', end);
+    if (close == std::string_view::npos) return false;
+    end = close + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> XcodeBuildSettings::levelValue(const Variables& settings, std::string_view name,
+                                                          std::string_view configuration) {
+  for (const auto& [key, value] : settings) {
+    if (key.size() <= name.size() || key.compare(0, name.size(), name) != 0 || key[name.size()] != '[') continue;
+    bool holds = true;
+    std::string_view conditions = std::string_view(key).substr(name.size());
+    while (holds && !conditions.empty() && conditions.front() == '[') {
+      std::size_t close = conditions.find(']');
+      if (close == std::string_view::npos) {
+        holds = false;
+        break;
+      }
+      std::string_view inside = conditions.substr(1, close - 1);
+      // Several conditions in one bracket are separated by commas.
+      std::size_t start = 0;
+      while (holds && start <= inside.size()) {
+        std::size_t comma = inside.find(',', start);
+        if (comma == std::string_view::npos) comma = inside.size();
+        holds = conditionHolds(DomainText::trimWhitespace(inside.substr(start, comma - start)), configuration);
+        start = comma + 1;
+      }
+      conditions.remove_prefix(close + 1);
+    }
+    if (holds) return value;
+  }
+  if (auto it = settings.find(name); it != settings.end()) return it->second;
+  return std::nullopt;
+}
+
+
+std::vector<XcodeBuildSettings::RunnerConfiguration> XcodeBuildSettings::runnerConfigurations(const Path& project) {
+  auto text = ProjectText::readText(project / "ios/Runner.xcodeproj/project.pbxproj");
+  if (!text) return {};
+  if (auto configurations = documentConfigurations(project, *text)) return std::move(*configurations);
+  return textConfigurations(project, *text);
 }
 
 XcodeBuildSettings::Variables XcodeBuildSettings::xcconfigVariables(const Path& project,
@@ -277,21 +392,49 @@ XcodeBuildSettings::Value XcodeBuildSettings::resolve(
   return {Value::State::resolved, DomainText::trimWhitespace(out)};
 }
 
-XcodeBuildSettings::Value XcodeBuildSettings::setting(const Path& project, const RunnerConfiguration& configuration,
-                                                      std::string_view name) {
-  const Variables own = settingsOf(configuration.settingsText);
-  const Variables xcconfig = xcconfigVariables(project, configuration);
+namespace {
+
+// The levels of one configuration in Xcode's order, and the values Xcode supplies itself.
+XcodeBuildSettings::Value resolvedSetting(const fs::path& project,
+                                          const XcodeBuildSettings::RunnerConfiguration& configuration,
+                                          std::string_view name, bool withXcconfig) {
+  using Variables = XcodeBuildSettings::Variables;
+  const Variables none;
+  const Variables targetXcconfig =
+      withXcconfig ? XcodeBuildSettings::xcconfigVariables(project, configuration) : Variables();
+  Variables projectXcconfig;
+  if (withXcconfig && configuration.projectBaseXcconfig) {
+    XcconfigReader reader(project, projectXcconfig);
+    reader.read(*configuration.projectBaseXcconfig, 0);
+  }
+  const Variables* levels[] = {&configuration.settings, &targetXcconfig, &configuration.projectSettings,
+                               &projectXcconfig};
+  const std::string srcroot = (project / "ios").string();
   auto lookup = [&](std::string_view key) -> std::optional<std::string> {
-    if (auto value = find(own, key)) return value;
-    if (auto value = find(xcconfig, key)) return value;
+    for (const Variables* level : levels)
+      if (auto value = XcodeBuildSettings::levelValue(*level, key, configuration.name)) return value;
     if (key == "inherited") return std::string();
     if (key == "CONFIGURATION" && !configuration.name.empty()) return configuration.name;
-    if (key == "TARGET_NAME" || key == "PROJECT_NAME") return std::string("Runner");
+    if (key == "TARGET_NAME" || key == "PROJECT_NAME" || key == "PRODUCT_NAME") return std::string("Runner");
+    if (key == "SRCROOT" || key == "PROJECT_DIR" || key == "SOURCE_ROOT") return srcroot;
     return std::nullopt;
   };
   auto raw = lookup(name);
   if (!raw) return {};
-  return resolve(*raw, lookup);
+  return XcodeBuildSettings::resolve(*raw, lookup);
+}
+
+}  // namespace
+
+XcodeBuildSettings::Value XcodeBuildSettings::setting(const Path& project, const RunnerConfiguration& configuration,
+                                                      std::string_view name) {
+  return resolvedSetting(project, configuration, name, true);
+}
+
+XcodeBuildSettings::Value XcodeBuildSettings::projectFileSetting(const Path& project,
+                                                                 const RunnerConfiguration& configuration,
+                                                                 std::string_view name) {
+  return resolvedSetting(project, configuration, name, false);
 }
 
 XcodeBuildSettings::Value XcodeBuildSettings::runnerBundleId(const Path& project) {
@@ -304,17 +447,46 @@ XcodeBuildSettings::Value XcodeBuildSettings::runnerBundleId(const Path& project
   return firstUnresolved.value_or(Value{});
 }
 
+namespace {
+
+// Release first: it is what a store build uses; then the others in file order.
+std::vector<const XcodeBuildSettings::RunnerConfiguration*> releaseFirst(
+    const std::vector<XcodeBuildSettings::RunnerConfiguration>& configurations) {
+  std::vector<const XcodeBuildSettings::RunnerConfiguration*> ordered;
+  for (const auto& configuration : configurations)
+    if (configuration.name == "Release") ordered.push_back(&configuration);
+  for (const auto& configuration : configurations)
+    if (configuration.name != "Release") ordered.push_back(&configuration);
+  return ordered;
+}
+
+}  // namespace
+
+XcodeBuildSettings::Value XcodeBuildSettings::runnerSetting(const Path& project, std::string_view name) {
+  std::optional<Value> firstUnresolved;
+  const std::vector<RunnerConfiguration> configurations = runnerConfigurations(project);
+  for (const RunnerConfiguration* configuration : releaseFirst(configurations)) {
+    Value value = setting(project, *configuration, name);
+    if (value.isResolved()) return value;
+    if (value.state == Value::State::unresolved && !firstUnresolved) firstUnresolved = value;
+  }
+  return firstUnresolved.value_or(Value{});
+}
+
 XcodeBuildSettings::Path XcodeBuildSettings::runnerInfoPlist(const Path& project) {
   const fs::path standard = project / "ios/Runner/Info.plist";
-  if (ProjectText::isRegularFile(standard)) return standard;
-  auto configurations = runnerConfigurations(project);
-  const RunnerConfiguration* chosen = configurations.empty() ? nullptr : &configurations.front();
-  for (const auto& configuration : configurations)
-    if (configuration.name == "Release") chosen = &configuration;
-  if (!chosen) return standard;
-  Value file = setting(project, *chosen, "INFOPLIST_FILE");
-  if (!file.isResolved() || file.text.empty()) return standard;
-  if (auto inside = existingFileInsideIos(project, project / "ios" / file.text)) return *inside;
+  const std::vector<RunnerConfiguration> configurations = runnerConfigurations(project);
+  for (const RunnerConfiguration* configuration : releaseFirst(configurations)) {
+    Value file = setting(project, *configuration, "INFOPLIST_FILE");
+    if (!file.isResolved() || file.text.empty()) continue;
+    fs::path named = fs::path(file.text).is_absolute() ? fs::path(file.text) : project / "ios" / file.text;
+    // Spelled from the project folder as the caller gave it, as the standard path is.
+    if (auto inside = existingFileInsideIos(project, named)) {
+      std::error_code ec;
+      fs::path relative = inside->lexically_relative(fs::weakly_canonical(project / "ios", ec));
+      return ec || relative.empty() ? *inside : project / "ios" / relative;
+    }
+  }
   return standard;
 }
 

@@ -21,11 +21,15 @@ struct XcodeBuildSettings {
   static constexpr int maxIncludeDepth = 8;
   static constexpr int maxXcconfigFiles = 32;
 
-  // One build configuration of the Runner target.
+  // One build configuration of the Runner target, with the project-wide configuration of the
+  // same name that it builds on (Xcode's order: the target's settings, its .xcconfig, the
+  // project's settings, the project's .xcconfig).
   struct RunnerConfiguration {
-    std::string name;              // "Debug", "Release", ... (empty when the file does not say)
-    std::string settingsText;      // the text inside its buildSettings braces
+    std::string name;                  // "Debug", "Release", ... (empty when the file does not say)
+    Variables settings;                // its buildSettings; conditional keys as written, "NAME[sdk=iphoneos*]"
     std::optional<Path> baseXcconfig;  // the .xcconfig it is based on, inside the project's ios/ folder
+    Variables projectSettings;
+    std::optional<Path> projectBaseXcconfig;
   };
 
   // One build setting after its references were replaced.
@@ -38,11 +42,13 @@ struct XcodeBuildSettings {
     bool operator==(const Value&) const = default;
   };
 
-  // The configurations whose INFOPLIST_FILE is Runner/Info.plist or one of its variants
-  // (Runner/Info-Debug.plist, Runner/Info-$(CONFIGURATION).plist), in file order.
+  // The build configurations of the Runner target, in file order. A project file that cannot be
+  // read as a whole (or names no app target) falls back to the configurations whose INFOPLIST_FILE
+  // is Runner/Info.plist or one of its variants (Runner/Info-$(CONFIGURATION).plist).
   static std::vector<RunnerConfiguration> runnerConfigurations(const Path& project);
 
-  // The settings a configuration's .xcconfig files make, includes followed (bounded, inside ios/).
+  // The settings a configuration's .xcconfig files make, includes followed (bounded, inside ios/;
+  // an include not found beside its file is looked up from ios/, as Xcode does for "Pods/...").
   // Without a base file, ios/Flutter/<name>.xcconfig stands in, then ios/Flutter/Release.xcconfig.
   static Variables xcconfigVariables(const Path& project, const RunnerConfiguration& configuration);
 
@@ -51,15 +57,30 @@ struct XcodeBuildSettings {
   static Value resolve(std::string_view raw,
                        const std::function<std::optional<std::string>(std::string_view)>& lookup);
 
-  // A setting of one configuration, resolved from the configuration's own settings, then its
-  // .xcconfig files, then the few values Xcode itself supplies (CONFIGURATION, TARGET_NAME).
+  // A setting name, with any conditions after it: NAME, NAME[sdk=iphoneos*][arch=*].
+  static bool isSettingName(std::string_view key);
+
+  // The value of `name` in one settings level: a key with a condition that holds for a device
+  // build of this configuration ("NAME[sdk=iphoneos*]", "NAME[config=Release]") before the plain key.
+  static std::optional<std::string> levelValue(const Variables& settings, std::string_view name,
+                                               std::string_view configuration);
+
+  // A setting of one configuration, resolved through the levels above, then the few values Xcode
+  // itself supplies (CONFIGURATION, TARGET_NAME, SRCROOT).
   static Value setting(const Path& project, const RunnerConfiguration& configuration, std::string_view name);
+  // The same from the project file alone, without the .xcconfig levels.
+  static Value projectFileSetting(const Path& project, const RunnerConfiguration& configuration,
+                                  std::string_view name);
 
   // PRODUCT_BUNDLE_IDENTIFIER of the first Runner configuration that sets one.
   static Value runnerBundleId(const Path& project);
 
-  // The Runner target's Info.plist: ios/Runner/Info.plist when it exists, else the file the
-  // Release (or first) Runner configuration names, when it resolves to a file inside ios/.
+  // A setting of the Runner target as a release build sees it: the Release configuration's value,
+  // else the first other configuration's that resolves; absent when none sets it.
+  static Value runnerSetting(const Path& project, std::string_view name);
+
+  // The Runner target's Info.plist: the file the Release (or first) Runner configuration names,
+  // when it resolves to a file inside ios/; else ios/Runner/Info.plist.
   static Path runnerInfoPlist(const Path& project);
 };
 

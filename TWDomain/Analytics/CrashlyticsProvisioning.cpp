@@ -87,14 +87,7 @@ struct IosWalk {
 };
 
 std::optional<std::string> androidIdFromGradle(const std::filesystem::path& projectFolder) {
-  for (const char* name : {"android/app/build.gradle.kts", "android/app/build.gradle"}) {
-    auto text = ProjectText::readText(projectFolder / name);
-    if (!text) continue;
-    if (auto match = ProjectReader::applicationIdPattern().search(*text)) {
-      if (auto captured = match->group(*text, 1)) return std::string(*captured);
-    }
-  }
-  return std::nullopt;
+  return ProjectReader::androidApplicationId(projectFolder);
 }
 
 bool hasExportTable(const std::optional<std::string>& bundleId, const char* platform,
@@ -135,8 +128,10 @@ bool isPlausibleProjectID(std::string_view candidate) {
 }
 
 std::optional<std::string> discoverFirebaseProjectId(const std::filesystem::path& projectFolder) {
-  for (auto candidate : {firebaseFileMember(projectFolder / ".firebaserc", "projects", "default"),
-                         firebaseFileMember(projectFolder / "android/app/google-services.json", "project_info", "project_id")})
+  std::vector<std::optional<std::string>> candidates{firebaseFileMember(projectFolder / ".firebaserc", "projects", "default")};
+  for (const auto& config : ProjectReader::androidFirebaseConfigs(projectFolder))
+    candidates.push_back(firebaseFileMember(config, "project_info", "project_id"));
+  for (const auto& candidate : candidates)
     if (candidate && isPlausibleProjectID(*candidate)) return candidate;
   std::error_code error;
   const auto iosStatus = std::filesystem::symlink_status(projectFolder / "ios", error);

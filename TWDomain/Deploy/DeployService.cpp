@@ -70,16 +70,7 @@ DeployService::DeployService(std::shared_ptr<JobManager> jobs, std::shared_ptr<L
     : jobs_(std::move(jobs)), locks_(std::move(locks)), runner_(std::move(runner)), collaborators_(std::move(collaborators)) {}
 
 std::optional<std::string> DeployService::androidPackage(const fs::path& projectRoot) {
-  for (const char* name : {"android/app/build.gradle.kts", "android/app/build.gradle"}) {
-    std::string text;
-    try {
-      text = SmallFileReader::read(projectRoot / name);
-    } catch (const std::exception&) {
-      continue;
-    }
-    if (auto value = ProjectReader::firstCapture(ProjectReader::applicationIdPattern(), text)) return value;
-  }
-  return std::nullopt;
+  return ProjectReader::androidApplicationId(projectRoot);
 }
 
 void DeployService::checkRequest(const DeployRequest& request, std::optional<std::string>& customVersion) const {

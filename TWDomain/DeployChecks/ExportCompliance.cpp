@@ -11,6 +11,7 @@
 #include "TWDomain/DeployChecks/PlistText.hpp"
 #include "TWDomain/DeployChecks/SplitLines.hpp"
 #include "TWDomain/ProjectText.hpp"
+#include "TWDomain/XcodeBuildSettings.hpp"
 #include "TWDomain/YAMLDecoder.hpp"
 
 namespace tw {
@@ -39,9 +40,10 @@ const Regex& podLinePattern() {
   return pattern;
 }
 
-std::optional<std::string> infoPlistText(const fs::path& project) {
-  return ProjectText::readText(project / ExportCompliance::plistPath);
-}
+// The Runner target's own Info.plist (Runner/Info-$(CONFIGURATION).plist in flavoured projects).
+fs::path infoPlistFile(const fs::path& project) { return XcodeBuildSettings::runnerInfoPlist(project); }
+
+std::optional<std::string> infoPlistText(const fs::path& project) { return ProjectText::readText(infoPlistFile(project)); }
 
 }  // namespace
 
@@ -162,12 +164,14 @@ ExportCompliance::Audit ExportCompliance::audit(const std::string& appId, const 
 }
 
 ExportCompliance::ApplyResponse ExportCompliance::apply(const Path& project, Instant now) {
-  const fs::path file = project / plistPath;
+  const fs::path file = infoPlistFile(project);
   const std::optional<std::string> text = infoPlistText(project);
   if (!text) throw TWError::ioFailed(fs::absolute(file).string() + localized(" not found"));
   ApplyResponse response;
   response.appId = project.filename().empty() ? project.parent_path().filename().string() : project.filename().string();
-  response.plistPath = std::string(plistPath);
+  std::error_code relativeError;
+  const fs::path relative = fs::relative(file, project, relativeError);
+  response.plistPath = relativeError || relative.empty() ? std::string(plistPath) : relative.generic_string();
   response.previousValue = PlistText::boolValue(*text, plistKey);
   const std::string updated = PlistText::setBool(*text, plistKey, false);
   response.noChange = updated == *text;

@@ -10,6 +10,7 @@
 #include "TWCore/TWError.hpp"
 #include "TWCore/TextTrim.hpp"
 #include "TWDomain/AppIdentityWarning.hpp"
+#include "TWDomain/GradleApplicationId.hpp"
 #include "TWDomain/DeployChecks/DeployChecksSupport.hpp"
 #include "TWDomain/DeployChecks/FastlaneEnvironment.hpp"
 #include "TWDomain/ProjectReader.hpp"
@@ -154,17 +155,7 @@ std::int64_t PreflightRunner::iosFingerprint(const Path& project) {
 }
 
 std::optional<std::string> PreflightRunner::gradleApplicationId(const Path& project) {
-  for (const char* file : {"android/app/build.gradle.kts", "android/app/build.gradle"}) {
-    std::optional<std::string> text = ProjectText::readText(project / file);
-    if (!text) continue;
-    try {
-      if (auto match = ProjectReader::applicationIdPattern().search(*text)) {
-        if (auto id = match->group(*text, 1)) return std::string(*id);
-      }
-    } catch (const RegexLimitError&) {
-    }
-  }
-  return std::nullopt;
+  return ProjectReader::androidApplicationId(project);
 }
 
 // ---- Script output ----
@@ -294,7 +285,9 @@ PreflightResult PreflightRunner::runAndroid(const std::string& appId, const Path
 
   const std::optional<std::string> applicationId = gradleApplicationId(project);
   if (!applicationId) {
-    const std::string text = localized("could not detect applicationId from android/app/build.gradle");
+    // A build file that sets the id in a way not read says so rather than that there is none.
+    const std::string text = GradleApplicationId::read(project).unknownReason.value_or(
+        localized("could not detect applicationId from android/app/build.gradle"));
     PreflightResult result;
     result.appId = appId;
     result.checks = {PreflightCheck{text, false, text, std::nullopt, std::nullopt}};

@@ -62,7 +62,7 @@ void appendAppfileChecks(std::vector<PreflightCheck>& checks, const fs::path& pr
                              wireMenu() + localized(" writes the Appfile.")));
     return;
   }
-  checks.push_back(PreflightCheck::passed(localized("Appfile team=") + identity->teamId));
+  checks.push_back(PreflightCheck::passed(localized("Appfile team=") + identity->shown("team_id", identity->teamId)));
   if (!readiness.appfile.isOk() && pbxprojBundle && *pbxprojBundle != identity->appIdentifier) {
     checks.push_back(failing(localized("Bundle ID matches Appfile"),
                              localized("pbxproj has '") + *pbxprojBundle + localized("' but Appfile has '") +

@@ -306,9 +306,8 @@ void FastlaneRunner::applyGradleChecks(DeployCtx& ctx, const LaneRun& run) {
     }
   };
   // The Google Services plugin fails every build without google-services.json: wire it only
-  // into apps that use Firebase.
-  std::error_code missing;
-  if (fs::is_regular_file(run.projectRoot / "android/app/google-services.json", missing))
+  // into apps that use Firebase (one file per flavor counts).
+  if (!ProjectReader::androidFirebaseConfigs(run.projectRoot).empty())
     if (const auto wired = gradleReport(&FirebaseWirer::wireAndroidGradle); wired && wired->changed)
       logLine(ctx, run.jobId, shortTag() + " auto-patched android gradle: " + wired->summary);
   const auto minify = gradleReport(&FirebaseWirer::healReleaseMinify);

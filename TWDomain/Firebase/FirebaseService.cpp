@@ -235,20 +235,12 @@ FirebaseStateResponse FirebaseService::appState(const std::filesystem::path& pro
   if (auto pubspec = ProjectReader::readPubspec(projectRoot)) dependencies = pubspec->dependencyNames;
   const std::string mainDart = ProjectText::readText(projectRoot / "lib/main.dart").value_or("");
   state.firebaseProjectId = ProjectReader::firebaseProjectId(projectRoot);
-  for (const char* name : {"android/app/build.gradle.kts", "android/app/build.gradle"}) {
-    const auto text = ProjectText::readText(projectRoot / name);
-    if (!text) continue;
-    if (auto match = ProjectReader::applicationIdPattern().search(*text)) {
-      if (auto captured = match->group(*text, 1)) {
-        state.androidPackage = std::string(*captured);
-        break;
-      }
-    }
-  }
+  state.androidPackage = ProjectReader::androidApplicationId(projectRoot);
   state.iosBundleId = ProjectReader::pbxprojBundleId(projectRoot);
   std::error_code error;
-  state.hasAndroidConfig = std::filesystem::exists(projectRoot / "android/app/google-services.json", error);
-  state.hasIosConfig = std::filesystem::exists(projectRoot / "ios/Runner/GoogleService-Info.plist", error);
+  // A flavoured app keeps one configuration per flavor.
+  state.hasAndroidConfig = !ProjectReader::androidFirebaseConfigs(projectRoot).empty();
+  state.hasIosConfig = !ProjectReader::iosFirebaseConfigs(projectRoot).empty();
   state.hasFirebasePubspecDeps = dependencies.contains("firebase_core") && dependencies.contains("firebase_analytics");
   state.hasMainDartFirebaseInit = mainDart.find("Firebase.initializeApp(") != std::string::npos;
   if (std::filesystem::is_directory(projectRoot / "android", error)) state.platforms.push_back("android");

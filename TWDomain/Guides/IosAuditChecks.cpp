@@ -6,10 +6,12 @@
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/Regex.hpp"
+#include "TWDomain/Appfile.hpp"
 #include "TWDomain/DeployChecks/PlistText.hpp"
 #include "TWDomain/Guides/IosAuditSupport.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"
+#include "TWDomain/XcodeBuildSettings.hpp"
 
 namespace tw::IosBootstrapAudit {
 
@@ -101,9 +103,16 @@ Findings checkProject(const Path& project, const std::optional<std::string>& bun
                {})));
   }
   static const Regex target(R"(IPHONEOS_DEPLOYMENT_TARGET\s*=\s*([0-9]+(?:\.[0-9]+)?))");
+  // The Runner target's own value as a release build sees it; the first in the file only when the
+  // target cannot be told apart (a project-wide 11.0 does not hold a target that says 12.0).
+  std::string setting = "IPHONEOS_DEPLOYMENT_TARGET = ";
+  if (auto runner = XcodeBuildSettings::runnerSetting(project, "IPHONEOS_DEPLOYMENT_TARGET"); runner.isResolved())
+    setting += runner.text;
+  else
+    setting = *text;
   std::optional<double> value;
-  if (const auto match = auditSearch(target, *text)) {
-    const std::string_view digits = *match->group(*text, 1);
+  if (const auto match = auditSearch(target, setting)) {
+    const std::string_view digits = *match->group(setting, 1);
     double parsed = 0;
     if (std::from_chars(digits.data(), digits.data() + digits.size(), parsed).ec == std::errc()) value = parsed;
   }
@@ -125,19 +134,32 @@ Findings checkProject(const Path& project, const std::optional<std::string>& bun
 Findings checkFirebase(const Path& project, const std::optional<std::string>& bundleId) {
   constexpr const char* skill = "/kel-firebase-analytics";
   Findings findings;
-  const fs::path plist = project / "ios/Runner/GoogleService-Info.plist";
-  if (const std::optional<std::string> text = readAuditText(plist); !text) {
+  // A flavoured app has one configuration per flavor, each for its own bundle id: one that
+  // matches the project's is enough; else the first that differs is reported.
+  const std::vector<fs::path> plists = ProjectReader::iosFirebaseConfigs(project);
+  std::vector<std::string> texts;
+  for (const fs::path& plist : plists)
+    if (auto text = readAuditText(plist)) texts.push_back(*text);
+  if (texts.empty()) {
+    const fs::path plist = project / "ios/Runner/GoogleService-Info.plist";
     findings.push_back(skillFinding(Category::firebase, Severity::blocker,
                                     filled("ios/Runner/GoogleService-Info.plist is missing", {}), plist.string(), skill));
-  } else {
+  } else if (bundleId && !bundleId->empty()) {
     static const Regex bundle(R"(<key>\s*BUNDLE_ID\s*</key>\s*<string>([^<]*)</string>)");
-    if (const auto match = auditSearch(bundle, *text)) {
-      const std::string value(*match->group(*text, 1));
-      if (!value.empty() && bundleId && !bundleId->empty() && value != *bundleId)
-        findings.push_back(skillFinding(Category::firebase, Severity::blocker,
-                                        filled("GoogleService-Info.plist BUNDLE_ID does not match the project's bundle ID", {}),
-                                        plist.string() + ": BUNDLE_ID='" + value + "' vs pbxproj='" + *bundleId + "'", skill));
+    std::optional<std::pair<fs::path, std::string>> mismatch;
+    bool matched = false;
+    for (std::size_t i = 0; i < texts.size() && !matched; ++i) {
+      const auto match = auditSearch(bundle, texts[i]);
+      const std::string value = match ? std::string(*match->group(texts[i], 1)) : std::string();
+      if (value.empty() || value == *bundleId) matched = true;
+      else if (!mismatch) mismatch = {plists[i], value};
     }
+    if (!matched && mismatch)
+      findings.push_back(skillFinding(Category::firebase, Severity::blocker,
+                                      filled("GoogleService-Info.plist BUNDLE_ID does not match the project's bundle ID", {}),
+                                      mismatch->first.string() + ": BUNDLE_ID='" + mismatch->second + "' vs pbxproj='" +
+                                          *bundleId + "'",
+                                      skill));
   }
   const fs::path options = project / "lib/firebase_options.dart";
   if (const std::optional<std::string> text = readAuditText(options); !text) {
@@ -178,7 +200,7 @@ std::set<std::string> detectAdFormats(const Path& folder) {
 
 Findings checkAdmob(const Path& project) {
   constexpr const char* skill = "/kel-flutter-admob-ios";
-  const fs::path plist = project / "ios/Runner/Info.plist";
+  const fs::path plist = XcodeBuildSettings::runnerInfoPlist(project);
   const std::optional<std::string> text = readAuditText(plist);
   if (!text)
     return {skillFinding(Category::admob, Severity::blocker, filled("ios/Runner/Info.plist is missing", {}), plist.string(), skill)};
@@ -212,6 +234,23 @@ Findings checkAdmob(const Path& project) {
   return findings;
 }
 
+namespace {
+
+// The variable an Appfile field takes its value from, when a line sets it from the environment.
+std::optional<std::string> environmentField(const std::string& appfile, std::string_view field) {
+  std::size_t start = 0;
+  while (start <= appfile.size()) {
+    std::size_t end = appfile.find('\n', start);
+    if (end == std::string::npos) end = appfile.size();
+    if (auto line = Appfile::environmentLine(std::string_view(appfile).substr(start, end - start)); line && line->first == field)
+      return line->second;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Findings checkSigning(const Path& project, const std::optional<std::string>& bundleId) {
   constexpr const char* skill = "/kel-flutter-ios-signing";
   Findings findings;
@@ -221,11 +260,22 @@ Findings checkSigning(const Path& project, const std::optional<std::string>& bun
     findings.push_back(skillFinding(Category::signing, Severity::blocker, filled("ios/fastlane/Appfile is missing", {}),
                                     appfile.string(), skill));
   } else {
-    std::string missing;
+    std::string missing, fromEnvironment;
     for (const char* field : {"app_identifier", "apple_id", "team_id", "itc_team_id"}) {
       const Regex pattern(std::string("^\\s*") + field + "\\s*\\(?\\s*['\"]", Regex::Options{.multiline = true});
-      if (!auditSearch(pattern, *text)) missing += (missing.empty() ? "" : ", ") + std::string(field);
+      if (auditSearch(pattern, *text)) continue;
+      // `apple_id(ENV["APPLE_ID"])` is set, by whoever runs fastlane.
+      if (auto variable = environmentField(*text, field)) {
+        fromEnvironment += (fromEnvironment.empty() ? "" : ", ") + std::string(field) + " (" + *variable + ")";
+        continue;
+      }
+      missing += (missing.empty() ? "" : ", ") + std::string(field);
     }
+    if (!fromEnvironment.empty())
+      findings.push_back(manualFinding(Category::signing, Severity::polish,
+                                       filled("ios/fastlane/Appfile takes {} from the environment", {fromEnvironment}),
+                                       appfile.string(),
+                                       filled("Set these variables wherever fastlane runs.", {})));
     if (!missing.empty()) {
       findings.push_back(skillFinding(Category::signing, Severity::blocker,
                                       filled("ios/fastlane/Appfile is missing fields: {}", {missing}), appfile.string(), skill));
@@ -280,7 +330,7 @@ Findings checkPermissions(const Path& project) {
       {"BODY_SENSORS", "NSMotionUsageDescription"},
       {"ACTIVITY_RECOGNITION", "NSMotionUsageDescription"}};
   const std::optional<std::string> manifest = readAuditText(project / "android/app/src/main/AndroidManifest.xml");
-  const std::optional<std::string> plist = readAuditText(project / "ios/Runner/Info.plist");
+  const std::optional<std::string> plist = readAuditText(XcodeBuildSettings::runnerInfoPlist(project));
   if (!manifest || !plist) return {};
   static const Regex permission(R"re(<uses-permission[^>]+android:name\s*=\s*"android\.permission\.([A-Z0-9_]+)")re");
   std::vector<std::string> permissions;
@@ -328,7 +378,7 @@ Findings checkPlugins(const Path& project, const std::set<std::string>& dependen
        "Add the \"Sign in with Apple\" capability (com.apple.developer.applesignin)."},
       {"google_sign_in", Severity::blocker, "ios/Runner/Info.plist",
        "Add CFBundleURLTypes entry whose URL scheme is the REVERSED_CLIENT_ID from GoogleService-Info.plist."}};
-  const std::string plist = readAuditText(project / "ios/Runner/Info.plist").value_or("");
+  const std::string plist = readAuditText(XcodeBuildSettings::runnerInfoPlist(project)).value_or("");
   const std::optional<std::string> entitlements = readAuditText(project / "ios/Runner/Runner.entitlements");
   Findings findings;
   for (const auto& [plugin, keys] : pluginKeys) {
@@ -400,7 +450,7 @@ Findings checkPush(const Path& project) {
                                      filled("Add the Push Notifications capability in Xcode \u2192 Signing & Capabilities "
                                             "(writes aps-environment to Runner.entitlements).",
                                             {})));
-  const fs::path plistFile = project / "ios/Runner/Info.plist";
+  const fs::path plistFile = XcodeBuildSettings::runnerInfoPlist(project);
   if (!PlistText::arrayBody(readAuditText(plistFile).value_or(""), "UIBackgroundModes", "remote-notification"))
     findings.push_back(manualFinding(Category::push, Severity::blocker,
                                      filled("UIBackgroundModes is missing remote-notification (firebase_messaging in use)", {}),
@@ -414,7 +464,7 @@ Findings checkPush(const Path& project) {
 Findings checkDeepLinks(const Path& project) {
   const std::optional<std::string> manifest = readAuditText(project / "android/app/src/main/AndroidManifest.xml");
   if (!manifest) return {};
-  const fs::path plistFile = project / "ios/Runner/Info.plist";
+  const fs::path plistFile = XcodeBuildSettings::runnerInfoPlist(project);
   const fs::path entitlementsFile = project / "ios/Runner/Runner.entitlements";
   const std::string plist = readAuditText(plistFile).value_or("");
   const std::string entitlements = readAuditText(entitlementsFile).value_or("");

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "TWDomain/ProjectText.hpp"
+#include "TWDomain/XcodeBuildSettings.hpp"
 #include "TWDomain/Questionnaires/IosAnswersImporter.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 
@@ -12,7 +13,7 @@ namespace tw {
 namespace fs = std::filesystem;
 
 std::optional<bool> QuestionnairesService::plistNonExemptEncryption(const fs::path& project) {
-  const std::optional<std::string> bytes = ProjectText::readBytes(project / "ios/Runner/Info.plist");
+  const std::optional<std::string> bytes = ProjectText::readBytes(XcodeBuildSettings::runnerInfoPlist(project));
   if (!bytes) return std::nullopt;
   plist_t raw = nullptr;
   plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &raw);

@@ -1,6 +1,7 @@
 // The Play data safety submission: a preview of the saved answers, then the upload of exactly
 // what was previewed.
 #include "TWCore/Localization.hpp"
+#include "TWDomain/GradleApplicationId.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/Questionnaires/PlayDataSafety.hpp"
 #include "TWDomain/Questionnaires/QuestionnairesService.hpp"
@@ -15,9 +16,12 @@ DataSafetySubmitResult QuestionnairesService::submitDataSafety(const fs::path& p
                                                                bool dryRun, Instant now,
                                                                const std::optional<std::string>& expectedAnswersHash) const {
   const std::optional<std::string> pkg = ProjectReader::androidApplicationId(project);
-  if (!pkg || pkg->empty())
+  if (!pkg || pkg->empty()) {
+    if (auto reason = GradleApplicationId::read(project).unknownReason)
+      throw QuestionnairesError::gate(*reason + TW_L(" — set it as a plain string before submitting", "after the reason"));
     throw QuestionnairesError::gate(TW_L(
         "Android applicationId not found — set applicationId in android/app/build.gradle(.kts) before submitting", ""));
+  }
 
   const DetectedDataProfile profile = SDKDetector::detect(project, appId, now);
   if (!profile.parseFailures.empty()) {

@@ -11,6 +11,7 @@
 #include "TWCore/Regex.hpp"
 #include "TWDomain/ProjectReader.hpp"
 #include "TWDomain/ProjectText.hpp"
+#include "TWDomain/XcodeBuildSettings.hpp"
 #include "TWDomain/YAMLDecoder.hpp"
 
 namespace tw {
@@ -248,7 +249,7 @@ std::optional<std::vector<std::string>> pubspecDependencies(const fs::path& proj
 }
 
 std::vector<std::string> infoPlistUsageKeys(const fs::path& project) {
-  const std::optional<std::string> bytes = ProjectText::readBytes(project / kInfoPlistFile);
+  const std::optional<std::string> bytes = ProjectText::readBytes(XcodeBuildSettings::runnerInfoPlist(project));
   std::vector<std::string> keys;
   if (!bytes) return keys;
   const bool text = Regex::isValidUTF8(*bytes);
@@ -277,8 +278,8 @@ std::vector<std::string> parseFailures(const fs::path& project) {
     const std::optional<std::string> bytes = ProjectText::readBytes(project / kManifestFile);
     if (!bytes || !manifestPermissions(*bytes)) failures.push_back(kManifestFile);
   }
-  if (fs::exists(project / kInfoPlistFile, error)) {
-    const std::optional<std::string> bytes = ProjectText::readBytes(project / kInfoPlistFile);
+  if (const fs::path plist = XcodeBuildSettings::runnerInfoPlist(project); fs::exists(plist, error)) {
+    const std::optional<std::string> bytes = ProjectText::readBytes(plist);
     if (!bytes || (!plistAccepted(*bytes) && !Regex::isValidUTF8(*bytes))) failures.push_back(kInfoPlistFile);
   }
   return failures;

@@ -58,13 +58,7 @@ bool allInPlace(const std::vector<ScaffoldFileResult>& files) {
 }
 
 std::optional<std::string> scaffoldPackageName(const fs::path& projectRoot) {
-  for (const char* name : {"build.gradle.kts", "build.gradle"}) {
-    const std::optional<std::string> text = ProjectText::readText(projectRoot / "android" / "app" / name);
-    if (!text) continue;
-    if (const auto match = ProjectReader::applicationIdPattern().search(*text))
-      if (const auto value = match->group(*text, 1)) return std::string(*value);
-  }
-  return std::nullopt;
+  return ProjectReader::androidApplicationId(projectRoot);
 }
 
 JSONValue optionalScaffoldText(const std::optional<std::string>& value) {

@@ -29,11 +29,16 @@ inline void writeFile(const std::filesystem::path& path, const std::string& cont
 }
 inline std::string readFile(const std::filesystem::path& path) { return testsupport::readText(path); }
 
+// Copies a fixture project (tests/fixtures/<folder>/<name>) to `target`.
+inline void copyFixtureFrom(const std::string& folder, const std::string& name, const std::filesystem::path& target) {
+  std::filesystem::create_directories(target.parent_path());
+  std::filesystem::copy(std::filesystem::path(TW_FIXTURES_DIR) / folder / name, target,
+                        std::filesystem::copy_options::recursive);
+}
+
 // Copies a fixture project (tests/fixtures/portfolio/<name>) to `target`.
 inline void copyFixture(const std::string& name, const std::filesystem::path& target) {
-  std::filesystem::create_directories(target.parent_path());
-  std::filesystem::copy(std::filesystem::path(TW_FIXTURES_DIR) / "portfolio" / name, target,
-                        std::filesystem::copy_options::recursive);
+  copyFixtureFrom("portfolio", name, target);
 }
 
 // Sets the modification time of a path, in whole seconds since 1970.

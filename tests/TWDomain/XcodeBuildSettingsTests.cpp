@@ -130,3 +130,16 @@ TEST(XcodeBuildSettings, ReferenceForms) {
     EXPECT_EQ(value.text, c.text);
   }
 }
+
+TEST(XcodeBuildSettings, ConditionalSettingsCountForADeviceBuildOfTheirConfiguration) {
+  const XcodeBuildSettings::Variables settings = {{"TEAM", "PLAIN00000"},
+                                                  {"TEAM[sdk=iphonesimulator*]", "SIMULATOR0"},
+                                                  {"TEAM[config=Release][sdk=iphoneos*]", "RELEASE000"},
+                                                  {"ONLY[sdk=iphonesimulator*]", "x"},
+                                                  {"ANY[sdk=*,arch=arm64]", "any"}};
+  EXPECT_EQ(XcodeBuildSettings::levelValue(settings, "TEAM", "Release"), "RELEASE000");
+  EXPECT_EQ(XcodeBuildSettings::levelValue(settings, "TEAM", "Debug"), "PLAIN00000");
+  EXPECT_EQ(XcodeBuildSettings::levelValue(settings, "ONLY", "Release"), std::nullopt);
+  EXPECT_EQ(XcodeBuildSettings::levelValue(settings, "ANY", "Debug"), "any");
+  EXPECT_EQ(XcodeBuildSettings::levelValue(settings, "TEA", "Debug"), std::nullopt);
+}
