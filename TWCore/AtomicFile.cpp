@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -109,26 +111,80 @@ void AtomicFile::keepPrivateUnder(std::optional<fs::path> folder) {
   privateFolder().folder = std::move(folder);
 }
 
+namespace {
+
+// Removes `path` when it is a regular file named like an interrupted write's temporary file and
+// last modified before `cutoff`; a link is never followed or removed.
+bool removeIfOrphan(const fs::path& path, std::time_t cutoff) {
+  if (!AtomicFile::isTemporaryName(path.filename().string())) return false;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= cutoff) return false;
+  if (::unlink(path.c_str()) == 0) return true;
+  TWLog::logger("atomic-file")->warn("could not remove the orphan temporary file {}: {}", path.string(),
+                                     systemText(errno));
+  return false;
+}
+
+// When each folder written to was last swept in this process. Orphans come from writers that
+// died, so one look a minute per folder is enough.
+struct SweptFolders {
+  std::mutex mutex;
+  std::map<fs::path, std::chrono::steady_clock::time_point> lastSweep;
+};
+
+SweptFolders& sweptFolders() {
+  static SweptFolders shared;
+  return shared;
+}
+
+bool sweepDue(const fs::path& folder) {
+  constexpr std::size_t kRemembered = 4096;
+  const auto now = std::chrono::steady_clock::now();
+  SweptFolders& swept = sweptFolders();
+  std::lock_guard lock(swept.mutex);
+  auto found = swept.lastSweep.find(folder);
+  if (found != swept.lastSweep.end() && now - found->second < AtomicFile::orphanAge) return false;
+  if (found == swept.lastSweep.end() && swept.lastSweep.size() >= kRemembered) swept.lastSweep.clear();
+  swept.lastSweep[folder] = now;
+  return true;
+}
+
+// A write has succeeded; what earlier, interrupted writes left in the same folder goes now.
+void sweepFolderAfterWrite(const fs::path& folder) noexcept {
+  try {
+    if (sweepDue(fs::absolute(folder).lexically_normal()))
+      AtomicFile::removeOwnOrphanTemporaries(folder, std::chrono::system_clock::now(), AtomicFile::orphanAge);
+  } catch (const std::exception&) {
+    // Tidying up never fails the write.
+  }
+}
+
+}  // namespace
+
 std::size_t AtomicFile::removeOrphanTemporaries(const fs::path& folder, std::chrono::system_clock::time_point now,
                                                 std::chrono::seconds maxAge) {
-  const auto log = TWLog::logger("atomic-file");
   const auto cutoff = std::chrono::system_clock::to_time_t(now - maxAge);
   std::size_t removed = 0;
   std::error_code ec;
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    const fs::path& path = it->path();
-    if (!isTemporaryName(path.filename().string())) continue;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= cutoff) continue;
-    if (::unlink(path.c_str()) == 0) {
-      ++removed;
-    } else {
-      log->warn("could not remove the orphan temporary file {}: {}", path.string(), systemText(errno));
-    }
+    if (removeIfOrphan(it->path(), cutoff)) ++removed;
   }
   if (ec && ec != std::errc::no_such_file_or_directory) {
-    log->warn("orphan temporary files under {} not all checked: {}", folder.string(), ec.message());
+    TWLog::logger("atomic-file")->warn("orphan temporary files under {} not all checked: {}", folder.string(),
+                                       ec.message());
+  }
+  return removed;
+}
+
+std::size_t AtomicFile::removeOwnOrphanTemporaries(const fs::path& folder, std::chrono::system_clock::time_point now,
+                                                   std::chrono::seconds maxAge) {
+  const auto cutoff = std::chrono::system_clock::to_time_t(now - maxAge);
+  std::size_t removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (removeIfOrphan(it->path(), cutoff)) ++removed;
   }
   return removed;
 }
@@ -216,6 +272,7 @@ void AtomicFile::writeData(std::string_view bytes, const fs::path& target, std::
     (void)::fsync(dirFd);
     ::close(dirFd);
   }
+  sweepFolderAfterWrite(folder);
 }
 
 void AtomicFile::write(std::string_view bytes, const fs::path& target, std::optional<mode_t> mode) {

@@ -46,6 +46,14 @@ struct AtomicFile {
   static std::size_t removeOrphanTemporaries(const std::filesystem::path& folder,
                                              std::chrono::system_clock::time_point now,
                                              std::chrono::seconds maxAge);
+  // The same for the files directly in `folder` only. Every successful write runs it on the
+  // target's folder with `orphanAge` (at most once a minute per folder and process), so what a
+  // killed writer left in a project folder goes when the application next writes there.
+  static std::size_t removeOwnOrphanTemporaries(const std::filesystem::path& folder,
+                                                std::chrono::system_clock::time_point now,
+                                                std::chrono::seconds maxAge);
+  // Younger temporary files may belong to a write still under way.
+  static constexpr std::chrono::seconds orphanAge{60};
 };
 
 }  // namespace tw

@@ -288,24 +288,46 @@ TWConfig ConfigStore::replace(TWConfig config) {
   return result;
 }
 
+namespace {
+
+// The stored form of a root the caller passes back as read: callers get the roots with "~"
+// expanded and hand them back with a root added, dropped or renamed. The path text the user
+// stored stays; a new root is stored as given.
+TWConfig::PortfolioRoot storedForm(const TWConfig::PortfolioRoot& given,
+                                   const std::vector<TWConfig::PortfolioRoot>& stored) {
+  for (const auto& root : stored) {
+    if (root.path != given.path && TWConfig::expandingTilde(root.path) != given.path) continue;
+    TWConfig::PortfolioRoot kept = given;
+    kept.path = root.path;
+    return kept;
+  }
+  return given;
+}
+
+}  // namespace
+
 std::vector<TWConfig::PortfolioRoot> ConfigStore::setPortfolioRoots(
     const std::vector<TWConfig::PortfolioRoot>& roots) {
   if (roots.empty()) throw TWConfigError::emptyRoots();
+  std::vector<TWConfig::PortfolioRoot> given;
+  given.reserve(roots.size());
   for (const auto& root : roots) {
-    if (trimmingWhitespaceAndNewlines(root.path).empty()) throw TWConfigError::missingRootPath();
+    std::string path = trimmingWhitespaceAndNewlines(root.path);
+    if (path.empty()) throw TWConfigError::missingRootPath();
+    given.emplace_back(std::move(path), root.label);
   }
-  std::vector<TWConfig::PortfolioRoot> canonicalRoots;
-  canonicalRoots.reserve(roots.size());
-  for (const auto& root : roots) {
-    canonicalRoots.emplace_back(TWConfig::canonicalPath(root.path), root.label);
-  }
-  TWConfig::validateRoots(canonicalRoots);
+  TWConfig::validateRoots(given);
+  std::vector<TWConfig::PortfolioRoot> saved;
   {
     std::lock_guard operation(operationMutex_);
-    mutateLocked([&](TWConfig& config) { config.portfolioRoots = canonicalRoots; });
+    mutateLocked([&](TWConfig& config) {
+      saved.clear();
+      for (const auto& root : given) saved.push_back(storedForm(root, config.portfolioRoots));
+      config.portfolioRoots = saved;
+    });
   }
   announce(Announcement::roots);
-  return canonicalRoots;
+  return saved;
 }
 
 TWConfig ConfigStore::applyGeneral(const GeneralPatch& patch) {

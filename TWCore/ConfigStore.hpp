@@ -68,7 +68,9 @@ class ConfigStore {
   // and coding agent where the new one lacks them). Overwrites a file that no longer decodes,
   // after keeping its bytes as config.json.corrupt.
   TWConfig replace(TWConfig config);
-  // Canonicalises and checks the roots before anything is read; returns the roots as saved.
+  // Checks the roots (no blank path, no folder twice) before anything is read and stores each
+  // path as given, trimmed ("~/Apps" stays "~/Apps"); a root passed back in its expanded form
+  // keeps the text stored for it. Returns the roots as saved.
   std::vector<TWConfig::PortfolioRoot> setPortfolioRoots(const std::vector<TWConfig::PortfolioRoot>& roots);
   TWConfig applyGeneral(const GeneralPatch& patch);
   TWConfig updateAgent(const TWConfig::Agent& agent);

@@ -12,6 +12,7 @@
 #include "TWDomain/Assets/StoreAssetRenderError.hpp"
 #include "TWDomain/Assets/StoreAssetRenderer.hpp"
 #include "TWDomain/Assets/StoreAssetTemplates.hpp"
+#include "TWDomain/ProjectJSONFile.hpp"
 
 namespace tw {
 
@@ -154,7 +155,8 @@ std::optional<fs::path> StoreAssetRenderer::saveConfig(const JSONValue& config, 
   }
   const fs::path target = savedConfigURL(projectRoot);
   std::optional<fs::path> backup;
-  if (const auto bytes = assetfs::readRegularFile(target, 4 * 1024 * 1024)) {
+  // A file that cannot be read (too large, not a regular file) is reported, never replaced.
+  if (const std::optional<std::string> bytes = ProjectJSONFile::read(target, false)) {
     try {
       const JSONValue previous = JSONValue::parse(*bytes);
       if (!isStoreAssetConfig(previous)) {

@@ -6,20 +6,18 @@
 #include <set>
 
 #include "TWCore/Regex.hpp"
-#include "TWDomain/Assets/AssetFileSystem.hpp"
 #include "TWDomain/Assets/AssetStore.hpp"
 #include "TWDomain/Assets/PageRasterizer.hpp"
 #include "TWDomain/Assets/StoreAssetRenderError.hpp"
 #include "TWDomain/Assets/StoreAssetTemplates.hpp"
 #include "TWDomain/LocaleMap.hpp"
+#include "TWDomain/ProjectJSONFile.hpp"
 
 namespace tw {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::int64_t kMaxConfigBytes = 4 * 1024 * 1024;
 
 bool isHexColor(const JSONValue* value) {
   const std::string* text = value ? value->stringPointer() : nullptr;
@@ -104,7 +102,7 @@ std::optional<fs::path> StoreAssetRenderer::templatesScriptURL(const std::option
 }
 
 JSONValue StoreAssetRenderer::loadSavedConfig(const fs::path& projectRoot) {
-  const auto bytes = assetfs::readRegularFile(savedConfigURL(projectRoot), kMaxConfigBytes);
+  const std::optional<std::string> bytes = ProjectJSONFile::read(savedConfigURL(projectRoot), false);
   if (!bytes) throw StoreAssetRenderError::noSavedConfig();
   JSONValue config;
   try {

@@ -72,6 +72,7 @@ class StoreAssetRenderer {
                                                    const std::optional<StoreAssetOnly>& onlyOverride);
   ~StoreAssetRenderer();
 
+  // Throws noSavedConfig when there is no file, ProjectJSONFile::Unreadable when it cannot be read.
   static JSONValue loadSavedConfig(const std::filesystem::path& projectRoot);
   static std::filesystem::path savedConfigURL(const std::filesystem::path& projectRoot);
   static std::optional<std::filesystem::path> templatesScriptURL(const std::optional<std::filesystem::path>& skills);
@@ -89,6 +90,7 @@ class StoreAssetRenderer {
                                const std::filesystem::path& storeAssets);
   static std::vector<Platform> installLauncherIcon(const std::filesystem::path& master,
                                                    const std::filesystem::path& projectRoot);
+  // Throws ProjectJSONFile::Unreadable, writing nothing, when the file it would replace cannot be read.
   static std::optional<std::filesystem::path> saveConfig(const JSONValue& config, const std::filesystem::path& projectRoot,
                                                          std::chrono::system_clock::time_point now);
   static std::filesystem::path containedURL(const std::string& relativePath, const std::filesystem::path& root);

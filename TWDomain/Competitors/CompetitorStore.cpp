@@ -1,10 +1,10 @@
 #include "TWDomain/Competitors/CompetitorStore.hpp"
 
 #include "TWCore/AtomicFile.hpp"
-#include "TWCore/BoundedFileRead.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/PathContainment.hpp"
 #include "TWCore/TWPaths.hpp"
+#include "TWDomain/ProjectJSONFile.hpp"
 
 namespace tw {
 
@@ -12,11 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The parsed file when it is a version-1 list; none otherwise.
+// The parsed file when it is a version-1 list; none when it is missing or holds anything else.
+// A file that cannot be read throws ProjectJSONFile::Unreadable.
 std::optional<JSONValue> versionOneList(const fs::path& file) {
+  const std::optional<std::string> bytes = ProjectJSONFile::read(file, false);
+  if (!bytes) return std::nullopt;
   JSONValue json;
   try {
-    json = JSONValue::parse(BoundedFileRead::read(file, CompetitorStore::maxFileBytes, false));
+    json = JSONValue::parse(*bytes);
   } catch (const std::exception&) {
     return std::nullopt;
   }

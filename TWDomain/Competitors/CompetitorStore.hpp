@@ -1,7 +1,9 @@
 #pragma once
-// The competitor list of one app: <project>/.tovrik/competitors.json. The lenient reader never
-// fails; every write goes through the strict reader first, so a damaged list, or one of another
-// format version, is never silently replaced.
+// The competitor list of one app: <project>/.tovrik/competitors.json. The lenient reader takes a
+// list it cannot understand for an empty one, but reports a file it cannot read at all (too
+// large, not a regular file) with ProjectJSONFile::Unreadable; every write goes through the
+// strict reader first, so a damaged list, or one of another format version, is never silently
+// replaced.
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -16,9 +18,6 @@ struct CompetitorStore {
     explicit UnreadableFile(const std::string& path);
     std::string path;
   };
-
-  // A list file is a few kilobytes; anything far larger is not one.
-  static constexpr std::size_t maxFileBytes = 4 * 1024 * 1024;
 
   static std::filesystem::path fileURL(const std::filesystem::path& project);
   static CompetitorConfig read(const std::filesystem::path& project);

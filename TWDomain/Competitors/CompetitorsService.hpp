@@ -81,9 +81,10 @@ struct CompetitorsService {
   Deps deps;
 
   std::pair<std::string, std::string> countryAndLang(const CompetitorConfig& config) const;
+  // The reads below throw ProjectJSONFile::Unreadable for a list file that cannot be read.
   CompetitorListResponse list(const std::string& appId, const std::filesystem::path& project) const;
-  // Throws CompetitorListInvalid, CompetitorStore::UnreadableFile or the write's error; nothing is
-  // written then.
+  // Throws CompetitorListInvalid, CompetitorStore::UnreadableFile, ProjectJSONFile::Unreadable or
+  // the write's error; nothing is written then.
   CompetitorListResponse save(const std::string& appId, const std::filesystem::path& project,
                               const SaveCompetitorsRequest& request) const;
   // The findings of a list that may not be saved: App Store ids are digits, Play ids package
@@ -91,7 +92,7 @@ struct CompetitorsService {
   static std::vector<AgentError::Finding> findings(const SaveCompetitorsRequest& request);
 
   // Store searches for the term, else the stored category, else the app's own App Store genre;
-  // tracked competitors are left out. Never fails.
+  // tracked competitors are left out. Fails only for a list file that cannot be read.
   SuggestResponse suggest(const std::string& appId, const std::filesystem::path& project,
                           const std::optional<std::string>& term) const;
   // The tracked competitors' listings (fetched when due, or always when refreshing) and their

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "TWCore/Localization.hpp"
+#include "TWCore/TWLog.hpp"
 #include "TWDomain/DomainText.hpp"
 #include "TWExecution/UUIDText.hpp"
 
@@ -26,6 +27,24 @@ std::optional<MetadataEditFlow::Scope> editScopeFromString(std::string_view text
   return std::nullopt;
 }
 
+namespace {
+
+// After a successful write, the files still missing get the defaults reads show. A failure here
+// does not undo or fail the write the user asked for.
+MetadataField seededAfter(bool seed, const MetadataStore& store, const std::optional<std::string>& locale,
+                          MetadataField written) {
+  if (!seed) return written;
+  try {
+    store.seedIosDefaults(locale);
+  } catch (const std::exception& error) {
+    TWLog::logger("metadata")->warn("could not seed the iOS listing defaults of {}: {}",
+                                    store.projectRoot.string(), error.what());
+  }
+  return written;
+}
+
+}  // namespace
+
 const std::string& MetadataEditFlow::emptyHash() {
   static const std::string hash = MetadataStore::contentHash("");
   return hash;
@@ -43,17 +62,19 @@ bool MetadataEditFlow::isSecretField(Scope scope, std::string_view field) {
 MetadataField MetadataEditFlow::run(const Request& request, const MetadataStore& store) {
   const std::optional<std::string> hash = request.force ? std::nullopt : request.prevHash;
   const bool enforce = !request.allowOverLimit;
+  const bool seed = request.seedIosDefaults && request.platform == Platform::ios;
   switch (request.scope) {
     case Scope::iosReviewInformation:
       if (request.platform != Platform::ios) {
         throw MetadataError::badRequest(TW_L("ios_review_information is iOS-only", "metadata edit error"));
       }
-      return store.writeReviewInformation(request.field, request.content, hash, enforce);
+      return seededAfter(seed, store, std::nullopt,
+                         store.writeReviewInformation(request.field, request.content, hash, enforce));
     case Scope::iosGlobal:
       if (request.platform != Platform::ios) {
         throw MetadataError::badRequest(TW_L("ios_global is iOS-only", "metadata edit error"));
       }
-      return store.writeGlobal(request.field, request.content, hash, enforce);
+      return seededAfter(seed, store, std::nullopt, store.writeGlobal(request.field, request.content, hash, enforce));
     case Scope::locale:
       break;
   }
@@ -69,7 +90,8 @@ MetadataField MetadataEditFlow::run(const Request& request, const MetadataStore&
              "metadata edit error: locale, platform"),
         {locale, toString(request.platform)}));
   }
-  return store.write(locale, request.platform, request.field, request.content, hash, enforce);
+  return seededAfter(seed, store, locale,
+                     store.write(locale, request.platform, request.field, request.content, hash, enforce));
 }
 
 MetadataField MetadataEditFlow::runLocked(const Request& request, const MetadataStore& store) {

@@ -31,6 +31,10 @@ struct MetadataEditFlow {
     std::optional<std::string> prevHash;  // absent: no stale check
     bool force = false;                   // skip the stale check
     bool allowOverLimit = false;
+    // After an iOS write, put the defaults that reads show into the files still missing (global,
+    // review information, this locale's URLs). Only for an app that ships to iOS and is not being
+    // deployed, and only inside the app's content lane.
+    bool seedIosDefaults = false;
 
     bool operator==(const Request&) const = default;
   };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 #include "TWCore/AtomicFile.hpp"
@@ -307,18 +308,20 @@ IosLocaleMetadata MetadataStore::readIosLocale(std::string_view locale) const {
   IosLocaleMetadata listing;
   listing.locale = std::string(locale);
 
+  // Missing URL files read as their defaults; the files themselves appear only on a write.
   IosMetadataDefaults seeds = currentDefaults();
+  std::map<std::string, std::string> defaulted;
   for (const char* key : {"marketing_url", "support_url"}) {
-    fs::path file = fieldPath(locale, key, Platform::ios);
-    if (existsAt(file)) continue;
-    AtomicFile::writeString(seeds.localeSeed(key), file);
+    if (existsAt(fieldPath(locale, key, Platform::ios))) continue;
+    defaulted.emplace(key, seeds.localeSeed(key));
     listing.backfilledFields.emplace_back(key);
   }
 
   std::vector<MetadataField> fields;
   for (const auto& key : MetadataFieldTables::iosFieldOrder()) {
-    fs::path file = fieldPath(locale, key, Platform::ios);
-    fields.push_back(makeField(readFile(file), MetadataFieldTables::iosLimits().find(key)->second, Platform::ios));
+    auto seeded = defaulted.find(key);
+    std::string content = seeded != defaulted.end() ? seeded->second : readFile(fieldPath(locale, key, Platform::ios));
+    fields.push_back(makeField(std::move(content), MetadataFieldTables::iosLimits().find(key)->second, Platform::ios));
   }
   listing.name = std::move(fields[0]);
   listing.subtitle = std::move(fields[1]);
@@ -355,17 +358,20 @@ void MetadataStore::ensureReviewInformation() const {
   }
 }
 
+std::string MetadataStore::readOrDefault(const fs::path& file, const std::string& seed) {
+  return existsAt(file) ? readFile(file) : seed;
+}
+
 IosGlobalMetadata MetadataStore::readIosGlobal() const {
-  ensureGlobal();
-  fs::path file = globalPath("copyright");
-  return {makeField(readFile(file), MetadataFieldTables::iosGlobalLimits().find("copyright")->second, Platform::ios)};
+  const std::string content = readOrDefault(globalPath("copyright"), currentDefaults().copyrightHolder);
+  return {makeField(content, MetadataFieldTables::iosGlobalLimits().find("copyright")->second, Platform::ios)};
 }
 
 IosReviewInformation MetadataStore::readIosReviewInformation() const {
-  ensureReviewInformation();
+  const auto seeds = currentDefaults().reviewSeeds();
   auto readKey = [&](const std::string& key) {
-    return makeField(readFile(reviewInformationPath(key)), MetadataFieldTables::reviewLimits().find(key)->second,
-                     Platform::ios);
+    return makeField(readOrDefault(reviewInformationPath(key), seeds.at(key)),
+                     MetadataFieldTables::reviewLimits().find(key)->second, Platform::ios);
   };
   IosReviewInformation review;
   review.firstName = readKey("first_name");
@@ -377,6 +383,18 @@ IosReviewInformation MetadataStore::readIosReviewInformation() const {
   review.demoPassword = readKey("demo_password");
   review.notes = readKey("notes");
   return review;
+}
+
+void MetadataStore::seedIosDefaults(const std::optional<std::string>& locale) const {
+  ensureGlobal();
+  ensureReviewInformation();
+  if (!locale) return;
+  if (!existsAt(localeDirectory(*locale, Platform::ios))) return;
+  IosMetadataDefaults seeds = currentDefaults();
+  for (const char* key : {"marketing_url", "support_url"}) {
+    fs::path file = fieldPath(*locale, key, Platform::ios);
+    if (!existsAt(file)) AtomicFile::writeString(seeds.localeSeed(key), file);
+  }
 }
 
 }  // namespace tw

@@ -70,20 +70,27 @@ struct MetadataStore {
   static std::string readFile(const std::filesystem::path& path);
   LocaleMetadata readLocale(std::string_view locale, Platform platform) const;
   AndroidLocaleMetadata readAndroidLocale(std::string_view locale) const;
-  // Seeds missing support_url.txt and marketing_url.txt first (reported in backfilledFields).
+  // Reads never write. A missing support_url.txt or marketing_url.txt reads as its default
+  // (listed in backfilledFields).
   IosLocaleMetadata readIosLocale(std::string_view locale) const;
   // A field of a locale without folder reads as empty.
   MetadataField readField(std::string_view locale, std::string_view key, Platform platform) const;
-  // These two create ios/fastlane/metadata and seed what is missing.
+  // Missing files read as their defaults; nothing is created.
   IosGlobalMetadata readIosGlobal() const;
   IosReviewInformation readIosReviewInformation() const;
 
+  // Create ios/fastlane/metadata (and review_information) and seed the missing files.
   void ensureGlobal() const;
   void ensureReviewInformation() const;
+  // Writes the defaults the reads show into the files that are missing: the global file, the
+  // review information and, for an existing locale folder, its URL files. Callers seed only for
+  // an app that ships to iOS, holding its content lane.
+  void seedIosDefaults(const std::optional<std::string>& locale) const;
 
   // --- writes ---
   // prevHash: the hash the writer last saw; when given and different from the file's current
-  // hash the write is refused with `conflict`. The limit is checked first when enforced.
+  // hash (for a missing file, that of the default a read shows) the write is refused with
+  // `conflict`. The limit is checked first when enforced.
   MetadataField write(std::string_view locale, Platform platform, std::string_view key, std::string_view content,
                       const std::optional<std::string>& prevHash, bool enforceLimit) const;
   MetadataField writeReviewInformation(std::string_view key, std::string_view content,
@@ -100,12 +107,13 @@ struct MetadataStore {
   static std::optional<std::string> iosLocaleSuggestion(std::string_view locale);
 
  private:
+  static std::string readOrDefault(const std::filesystem::path& file, const std::string& seed);
   IosMetadataDefaults currentDefaults() const;
   std::filesystem::path iosMetadataRoot() const;
   std::filesystem::path androidMetadataRoot() const;
   MetadataField writeChecked(const std::filesystem::path& file, std::int64_t limit, const std::string& label,
                              Platform platform, std::string_view content, const std::optional<std::string>& prevHash,
-                             bool enforceLimit) const;
+                             bool enforceLimit, const std::string& seed) const;
 };
 
 }  // namespace tw

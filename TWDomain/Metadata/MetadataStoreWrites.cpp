@@ -32,7 +32,8 @@ std::optional<std::string> MetadataStore::iosLocaleSuggestion(std::string_view l
 
 MetadataField MetadataStore::writeChecked(const fs::path& file, std::int64_t fieldLimit, const std::string& label,
                                           Platform platform, std::string_view content,
-                                          const std::optional<std::string>& prevHash, bool enforceLimit) const {
+                                          const std::optional<std::string>& prevHash, bool enforceLimit,
+                                          const std::string& seed) const {
   if (enforceLimit) {
     std::int64_t count = MetadataField::charCount(content);
     if (count > fieldLimit) {
@@ -42,7 +43,8 @@ MetadataField MetadataStore::writeChecked(const fs::path& file, std::int64_t fie
     }
   }
   if (prevHash) {
-    std::string current = readFile(file);
+    // A missing file was shown as its default, so that is what the writer saw.
+    std::string current = readOrDefault(file, seed);
     std::string currentHash = contentHash(current);
     if (currentHash != *prevHash) throw MetadataError::conflict(std::move(currentHash), std::move(current));
   }
@@ -55,7 +57,8 @@ MetadataField MetadataStore::write(std::string_view locale, Platform platform, s
                                    bool enforceLimit) const {
   fs::path file = fieldPath(locale, key, platform);
   std::int64_t fieldLimit = limit(key, platform);
-  return writeChecked(file, fieldLimit, std::string(key), platform, content, prevHash, enforceLimit);
+  const std::string seed = prevHash && platform == Platform::ios ? currentDefaults().localeSeed(key) : std::string();
+  return writeChecked(file, fieldLimit, std::string(key), platform, content, prevHash, enforceLimit, seed);
 }
 
 MetadataField MetadataStore::writeReviewInformation(std::string_view key, std::string_view content,
@@ -63,16 +66,18 @@ MetadataField MetadataStore::writeReviewInformation(std::string_view key, std::s
                                                     bool enforceLimit) const {
   fs::path file = reviewInformationPath(key);
   std::int64_t fieldLimit = MetadataFieldTables::reviewLimits().find(key)->second;
+  const std::string seed = prevHash ? currentDefaults().reviewSeeds()[std::string(key)] : std::string();
   return writeChecked(file, fieldLimit, "review_information." + std::string(key), Platform::ios, content, prevHash,
-                      enforceLimit);
+                      enforceLimit, seed);
 }
 
 MetadataField MetadataStore::writeGlobal(std::string_view key, std::string_view content,
                                          const std::optional<std::string>& prevHash, bool enforceLimit) const {
   fs::path file = globalPath(key);
   std::int64_t fieldLimit = MetadataFieldTables::iosGlobalLimits().find(key)->second;
+  const std::string seed = prevHash ? currentDefaults().copyrightHolder : std::string();
   return writeChecked(file, fieldLimit, "global." + std::string(key), Platform::ios, content, prevHash,
-                      enforceLimit);
+                      enforceLimit, seed);
 }
 
 LocaleMetadata MetadataStore::scaffoldLocale(std::string_view locale, Platform platform) const {

@@ -26,7 +26,8 @@ AgentError privacyAgentError(const PrivacyServiceError& error) {
                                       "handoff_start(privacy_policy_auto)",
                                   "locale");
     case Kind::introInvalid: return AgentError::validationFailed({{"introParagraph", error.payload, "blocker"}});
-    case Kind::generationFailed: return AgentError::internalError(error.payload, newUUIDLowercase());
+    // The generator fails only on project files it cannot read: the user's to repair, not ours.
+    case Kind::generationFailed: return AgentError::preconditionFailed(error.payload, "unreadable_project_file");
     case Kind::markdownInvalid: return AgentError::validationFailed({{"markdown", error.payload, "blocker"}});
     case Kind::publish: return publishAgentError(*error.publishError);
     case Kind::noPagesRepo:

@@ -9,6 +9,7 @@
 #include "TWCore/Localization.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWCore/TWConfig.hpp"
+#include "TWDomain/ProjectJSONFile.hpp"
 
 namespace tw::AnswersIO {
 
@@ -94,13 +95,14 @@ std::string answersTextWithName(std::string_view fileName, std::string_view engl
 }
 
 OrderedJSON readAnswersDocument(const fs::path& folder, std::string_view fileName) {
-  std::string bytes;
+  std::optional<std::string> read;
   try {
-    bytes = BoundedFileRead::read(folder / fileName, maxFileBytes);
-  } catch (const BoundedFileRead::Failure& failure) {
-    if (failure.missing) return OrderedJSON::object();
-    throw AnswersError(500, answersTextWithName(fileName, "answers.json could not be read: ") + failure.what());
+    read = ProjectJSONFile::read(folder / fileName);
+  } catch (const ProjectJSONFile::Unreadable& failure) {
+    throw AnswersError(500, answersTextWithName(fileName, "answers.json could not be read: ") + failure.reason);
   }
+  if (!read) return OrderedJSON::object();
+  const std::string& bytes = *read;
   if (!Regex::isValidUTF8(bytes)) throw AnswersError(500, answersTextWithName(fileName, "answers.json is not valid UTF-8"));
   try {
     return OrderedJSON::parse(bytes);

@@ -37,7 +37,8 @@ namespace AnswersIO {
 
 inline constexpr std::string_view androidFileName = "answers.json";
 inline constexpr std::string_view iosFileName = "ios-answers.json";
-// Answers files are hand-edited documents; anything larger is not one.
+// Answers files are hand-edited documents; anything larger is not one (the limit of every
+// project JSON file).
 inline constexpr std::size_t maxFileBytes = 32 * 1024 * 1024;
 
 OrderedJSON readAndroid(const std::filesystem::path& folder);

@@ -264,10 +264,11 @@ std::vector<std::string> infoPlistUsageKeys(const fs::path& project) {
 std::vector<std::string> parseFailures(const fs::path& project) {
   std::vector<std::string> failures;
   std::error_code error;
+  // Each text names the file and what is wrong with it.
   if (fs::exists(project / kPubspecFile, error)) {
     const std::optional<JSONValue> document = pubspecDocument(project);
     if (!document || !document->objectValue()) {
-      failures.push_back(kPubspecFile);
+      failures.push_back(TW_L("pubspec.yaml (not a readable YAML map)", "Data safety detection"));
     } else {
       const JSONValue* dependencies = (*document)["dependencies"];
       if (!dependencies || !dependencies->objectValue())
@@ -276,11 +277,18 @@ std::vector<std::string> parseFailures(const fs::path& project) {
   }
   if (fs::exists(project / kManifestFile, error)) {
     const std::optional<std::string> bytes = ProjectText::readBytes(project / kManifestFile);
-    if (!bytes || !manifestPermissions(*bytes)) failures.push_back(kManifestFile);
+    if (!bytes) {
+      failures.push_back(TW_L("android/app/src/main/AndroidManifest.xml (could not be read)", "Data safety detection"));
+    } else if (!manifestPermissions(*bytes)) {
+      failures.push_back(
+          TW_L("android/app/src/main/AndroidManifest.xml (not well-formed XML)", "Data safety detection"));
+    }
   }
   if (const fs::path plist = XcodeBuildSettings::runnerInfoPlist(project); fs::exists(plist, error)) {
     const std::optional<std::string> bytes = ProjectText::readBytes(plist);
-    if (!bytes || (!plistAccepted(*bytes) && !Regex::isValidUTF8(*bytes))) failures.push_back(kInfoPlistFile);
+    if (!bytes || (!plistAccepted(*bytes) && !Regex::isValidUTF8(*bytes)))
+      failures.push_back(plist.lexically_relative(project).generic_string() +
+                         TW_L(" (not a readable property list)", "Data safety detection"));
   }
   return failures;
 }

@@ -224,7 +224,7 @@ void registerSystem(ToolRegistry& registry, AppServices& services) {
 void registerListingTools(ToolRegistry& registry, AppServices& services) {
   const detail::AppResolver resolver{services.scanner, services.configStore};
   bindTool(registry, "metadata_get", metadataGetHandler(resolver, services.configStore, services.paths, metadataReadSources()));
-  bindTool(registry, "metadata_set", metadataSetHandler(resolver, services.configStore, services.projectLanes));
+  bindTool(registry, "metadata_set", metadataSetHandler(resolver, services.configStore, services.projectLanes, services.locks));
   MetadataPushFollowUps followUps;
   followUps.ascResync = [client = services.ascClient](const std::string& bundleId) { client->sync(bundleId, true); };
   followUps.rescan = [box = services.rescanBox] { (*box)(); };

@@ -5,6 +5,7 @@
 #include "TWCore/ConfigStore.hpp"
 #include "TWDomain/Firebase/FirebaseService.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/ProjectJSONFile.hpp"
 #include "TWDomain/Handoffs/FeatureTourRuns.hpp"
 #include "TWDomain/Handoffs/HandoffService.hpp"
 #include "TWDomain/IosSetupReadiness.hpp"
@@ -242,7 +243,12 @@ Handler appGetHandler(detail::AppResolver resolver, std::weak_ptr<AppServices> c
     }
     if (args.includes("git")) reply.set("git", BlockingIO::run([&] { return gitStatusJSON(GitStatusReader::read(app.root.string())); }));
     if (args.includes("competitors")) {
-      const CompetitorListResponse list = services->competitorsService->list(appId, app.root);
+      CompetitorListResponse list;
+      try {
+        list = services->competitorsService->list(appId, app.root);
+      } catch (const ProjectJSONFile::Unreadable& unreadable) {
+        throw ProjectJSONFile::agentError(unreadable);
+      }
       JSONValue competitors = JSONValue::array();
       for (const CompetitorItem& item : list.competitors) competitors.push(item.toJSON());
       reply.set("competitors", JSONValue::object({{"appId", list.appId},

@@ -10,6 +10,7 @@
 #include "TWDomain/Assets/ChromiumPageRasterizer.hpp"
 #include "TWDomain/Assets/StoreAssetRenderError.hpp"
 #include "TWDomain/Assets/StoreAssetRenderer.hpp"
+#include "TWDomain/ProjectJSONFile.hpp"
 #include "TWDomain/ProjectLanes.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "TWExecution/LockManager.hpp"
@@ -137,9 +138,14 @@ struct RenderJob {
         for (const Platform platform : installed) platforms.emplace_back(toString(platform));
       }
       if (persist) {
-        const auto kept = BlockingIO::run(
-            [&] { return StoreAssetRenderer::saveConfig(config, projectRoot, std::chrono::system_clock::now()); });
-        if (kept) log("kept the previous .skill-config.json (another pipeline's) as " + kept->filename().string());
+        try {
+          const auto kept = BlockingIO::run(
+              [&] { return StoreAssetRenderer::saveConfig(config, projectRoot, std::chrono::system_clock::now()); });
+          if (kept) log("kept the previous .skill-config.json (another pipeline's) as " + kept->filename().string());
+        } catch (const ProjectJSONFile::Unreadable& unreadable) {
+          // The render stands; the file it would have replaced is the user's to repair.
+          log(std::string("the config was not saved: ") + unreadable.what());
+        }
       }
       if (deps.rescan) deps.rescan();
       if (!output.missingFonts.empty())
@@ -193,6 +199,8 @@ Handler assetsRenderHandler(RenderToolDeps deps) {
       plan = BlockingIO::run([&] { return renderer->plan(); });
     } catch (const StoreAssetRenderError& error) {
       throw renderAgentError(error);
+    } catch (const ProjectJSONFile::Unreadable& unreadable) {
+      throw ProjectJSONFile::agentError(unreadable);
     }
     const bool persist = args.boolValue("persist", true);
     if (args.boolValue("dryRun", false)) {

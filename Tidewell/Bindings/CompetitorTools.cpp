@@ -5,6 +5,7 @@
 
 #include "TWDomain/Competitors/CompetitorStore.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/ProjectJSONFile.hpp"
 #include "TWDomain/ProjectLanes.hpp"
 
 namespace tw::AgentBindings {
@@ -19,6 +20,16 @@ std::optional<std::string> lookupSetting(const ToolArguments& args, std::string_
   if (!args.value(key)) return stored;
   const std::optional<std::string> text = args.value(key)->stringPointer() ? args.string(key) : std::nullopt;
   return text && !text->empty() ? text : std::nullopt;
+}
+
+// A list file that cannot be read is the user's to repair; it is reported, never replaced.
+template <class Body>
+auto reportingUnreadableList(Body&& body) {
+  try {
+    return body();
+  } catch (const ProjectJSONFile::Unreadable& unreadable) {
+    throw ProjectJSONFile::agentError(unreadable);
+  }
 }
 
 }  // namespace
@@ -45,14 +56,16 @@ Handler competitorsSetHandler(detail::AppResolver resolver, std::shared_ptr<Proj
     const CompetitorListResponse saved = lanes->withLane(
         {app.summary.id, ProjectLanes::Lane::content()}, kCompetitorLaneWait,
         [&] {
-          const CompetitorConfig stored = CompetitorStore::read(app.root);
-          request.country = lookupSetting(args, "country", stored.country);
-          request.lang = lookupSetting(args, "lang", stored.lang);
-          request.category = lookupSetting(args, "category", stored.category);
           try {
+            const CompetitorConfig stored = CompetitorStore::read(app.root);
+            request.country = lookupSetting(args, "country", stored.country);
+            request.lang = lookupSetting(args, "lang", stored.lang);
+            request.category = lookupSetting(args, "category", stored.category);
             return service->save(appId, app.root, request);
           } catch (const CompetitorListInvalid& invalid) {
             throw AgentError::validationFailed(invalid.findings);
+          } catch (const ProjectJSONFile::Unreadable& unreadable) {
+            throw ProjectJSONFile::agentError(unreadable);
           } catch (const std::exception& error) {
             throw AgentError::internalError(error.what(), detail::correlationId());
           }
@@ -71,10 +84,12 @@ Handler competitorsGetHandler(detail::AppResolver resolver, std::shared_ptr<cons
     const std::optional<std::int64_t> days = daysValue ? daysValue->intValue() : std::nullopt;
     const std::int64_t window = std::clamp<std::int64_t>(days.value_or(90), 1, 365);
     const bool refresh = call.args.value("refresh") && call.args.value("refresh")->boolValue() == true;
-    const CompetitorListResponse config = service->list(appId, app.root);
-    const CompetitorMonitorResponse monitor =
-        refresh ? service->monitorRefreshing(appId, app.root, window) : service->monitor(appId, app.root, window);
-    return JSONValue::object({{"config", config.toJSON()}, {"monitor", monitor.toJSON()}});
+    return reportingUnreadableList([&] {
+      const CompetitorListResponse config = service->list(appId, app.root);
+      const CompetitorMonitorResponse monitor =
+          refresh ? service->monitorRefreshing(appId, app.root, window) : service->monitor(appId, app.root, window);
+      return JSONValue::object({{"config", config.toJSON()}, {"monitor", monitor.toJSON()}});
+    });
   };
 }
 
@@ -85,7 +100,7 @@ Handler competitorsSuggestHandler(detail::AppResolver resolver, std::shared_ptr<
     std::optional<std::string> term;
     if (const std::optional<JSONValue> given = call.args.value("term"); given && given->stringValue())
       term = call.args.string("term").value_or("");
-    return service->suggest(appId, app.root, term).toJSON();
+    return reportingUnreadableList([&] { return service->suggest(appId, app.root, term).toJSON(); });
   };
 }
 

@@ -217,8 +217,8 @@ Handler metadataGetHandler(detail::AppResolver resolver, std::shared_ptr<ConfigS
 // ---- metadata_set ----
 
 Handler metadataSetHandler(detail::AppResolver resolver, std::shared_ptr<ConfigStore> configStore,
-                           std::shared_ptr<ProjectLanes> lanes) {
-  return [resolver, configStore, lanes](const ToolCall& call) -> JSONValue {
+                           std::shared_ptr<ProjectLanes> lanes, std::shared_ptr<const LockManager> locks) {
+  return [resolver, configStore, lanes, locks](const ToolCall& call) -> JSONValue {
     const ToolArguments& args = call.args;
     const std::string appId = args.requireString("appId");
     const Platform platform = *platformArgument(args, true);
@@ -241,6 +241,11 @@ Handler metadataSetHandler(detail::AppResolver resolver, std::shared_ptr<ConfigS
     request.prevHash = args.string("prevHash");
     request.force = args.boolValue("force", false);
     request.allowOverLimit = args.boolValue("allowOverLimit", false);
+    // A deploy reads these files while it runs; an app without iOS gets no ios folder from us.
+    const bool shipsToIos = std::find(app.summary.platforms.begin(), app.summary.platforms.end(), Platform::ios) !=
+                            app.summary.platforms.end();
+    request.seedIosDefaults = platform == Platform::ios && shipsToIos &&
+                              !(locks && locks->holder(app.summary.id, std::string(toString(Platform::ios))));
 
     const MetadataField written =
         MetadataEditFlow::runForAgent(request, store, lanes->runner(ProjectLanes::Lane::content(), call.cancellation));

@@ -59,7 +59,7 @@ JSONValue reviewInformationJSON(const IosReviewInformation& review);
 Handler metadataGetHandler(detail::AppResolver resolver, std::shared_ptr<ConfigStore> configStore, TWPaths paths,
                            MetadataReadSources sources = {});
 Handler metadataSetHandler(detail::AppResolver resolver, std::shared_ptr<ConfigStore> configStore,
-                           std::shared_ptr<ProjectLanes> lanes);
+                           std::shared_ptr<ProjectLanes> lanes, std::shared_ptr<const LockManager> locks = {});
 Handler metadataPushHandler(detail::AppResolver resolver, std::shared_ptr<ProjectLanes> lanes,
                             std::shared_ptr<const MetadataPushService> service,
                             std::shared_ptr<MetadataPushFlow::Flight> flight, std::shared_ptr<const LockManager> locks,

@@ -188,6 +188,33 @@ TEST(AtomicFile, OrphanTemporariesOlderThanTheAgeAreRemovedAndNothingElse) {
   EXPECT_EQ(AtomicFile::removeOrphanTemporaries(tmp.path / "absent", now, std::chrono::minutes(1)), 0u);
 }
 
+TEST(AtomicFile, AWriteClearsOldOrphansOfItsOwnFolderOnly) {
+  TempDir tmp;
+  const auto now = std::chrono::system_clock::now();
+  const auto aged = [&](const fs::path& path, std::chrono::seconds age) {
+    std::ofstream(path) << "half a write";
+    const timespec times[2] = {{std::chrono::system_clock::to_time_t(now - age), 0},
+                               {std::chrono::system_clock::to_time_t(now - age), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  };
+  const fs::path project = tmp.path / "project";
+  fs::create_directories(project / "android");
+  const fs::path killed = project / ".tmp_6F9619FF-8B86-D011-B42D-00CF4FC964FF";
+  const fs::path underWay = project / ".tmp_00000000-0000-0000-0000-000000000000";
+  const fs::path below = project / "android/.tmp_6F9619FF-8B86-D011-B42D-00CF4FC964FF";
+  aged(killed, std::chrono::minutes(5));
+  aged(underWay, std::chrono::seconds(5));
+  aged(below, std::chrono::minutes(5));
+
+  AtomicFile::write("{}", project / "state.json");
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(underWay));  // a write may still be under way
+  EXPECT_TRUE(fs::exists(below));     // another folder's, cleaned when that one is written
+  AtomicFile::write("x", project / "android/key.properties");
+  EXPECT_FALSE(fs::exists(below));
+  EXPECT_EQ(AtomicFile::removeOwnOrphanTemporaries(project, now + std::chrono::minutes(2), AtomicFile::orphanAge), 1u);
+}
+
 TEST(AtomicFile, TemporaryNamesAreFreshUpperCaseUUIDs) {
   std::string a = AtomicFile::temporaryName(), b = AtomicFile::temporaryName();
   EXPECT_NE(a, b);

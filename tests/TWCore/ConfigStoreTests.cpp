@@ -264,15 +264,37 @@ TEST_F(ConfigStoreTest, PortfolioRootsAreCheckedCanonicalisedAndAnnounced) {
   EXPECT_EQ(readText(configFile()), "{broken");
   fs::remove(configFile());
 
-  auto saved = store_.setPortfolioRoots({rootWith("~/Apps/", ""), rootWith("~/Work/../Work", " Work ")});
+  // Paths are stored as given, trimmed; what the rest of the application sees is expanded.
+  auto saved = store_.setPortfolioRoots({rootWith(" ~/Apps/\n", ""), rootWith("~/Work/../Work", " Work ")});
   ASSERT_EQ(saved.size(), 2u);
-  EXPECT_EQ(saved[0].path, apps);
+  EXPECT_EQ(saved[0].path, "~/Apps/");
   EXPECT_EQ(saved[0].label, "Apps");
-  EXPECT_EQ(saved[1].path, (scratch_.home() / "Work").string());
+  EXPECT_EQ(saved[1].path, "~/Work/../Work");
   EXPECT_EQ(saved[1].label, " Work ");
   EXPECT_EQ(TWConfig::decode(readText(configFile())).portfolioRoots, saved);
-  EXPECT_EQ(store_.config().portfolioRoots, saved);
+  EXPECT_EQ(store_.config().portfolioRoots[0].path, apps + "/");
+  EXPECT_EQ(store_.config().portfolioRoots[0].rootId(), TWConfig::PortfolioRoot(apps).rootId());
   EXPECT_EQ(drainEvents(), std::vector<TWEvent>{kRoots});
+}
+
+TEST_F(ConfigStoreTest, RootsPassedBackAsReadKeepTheirStoredText) {
+  fs::create_directories(scratch_.home() / "pf");
+  fs::create_directories(scratch_.home() / "Apps");
+  writeText(configFile(), R"({"schemaVersion": 1, "portfolioRoots": [{"path": "~/pf", "label": ""}]})");
+
+  // Callers read the expanded roots, add one and hand the whole list back.
+  std::vector<TWConfig::PortfolioRoot> roots = store_.ensureLoaded().portfolioRoots;
+  ASSERT_EQ(roots[0].path, (scratch_.home() / "pf").string());
+  roots[0].label = "Portfolio";
+  roots.emplace_back("~/Apps");
+  store_.setPortfolioRoots(roots);
+
+  const std::vector<TWConfig::PortfolioRoot> stored = TWConfig::decode(readText(configFile())).portfolioRoots;
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].path, "~/pf");
+  EXPECT_EQ(stored[0].label, "Portfolio");
+  EXPECT_EQ(stored[1].path, "~/Apps");
+  EXPECT_EQ(stored[1].label, "Apps");
 }
 
 TEST_F(ConfigStoreTest, EveryChangingOperationSavesAndAnnouncesEvenWithoutAChange) {

@@ -129,23 +129,23 @@ TEST(MetadataStoreRead, SingleFieldsByKey) {
   EXPECT_EQ(keywords.limit, 100);
 }
 
-TEST(MetadataStoreRead, IosLocaleBackfillsUrlsOnce) {
+TEST(MetadataStoreRead, IosLocaleShowsDefaultsForMissingUrlsAndWritesNothing) {
   ListingProject project;
   MetadataStore store(project.root, configuredDefaults);
   IosLocaleMetadata first = store.readIosLocale("en-US");
-  EXPECT_EQ(first.backfilledFields, (std::vector<std::string>{"marketing_url"}));  // support_url existed
-  EXPECT_EQ(readFile(project.ios("en-US/marketing_url.txt")), "https://example.com");
+  EXPECT_EQ(first.backfilledFields, (std::vector<std::string>{"marketing_url"}));  // support_url exists
   EXPECT_EQ(first.marketingUrl.content, "https://example.com");
+  EXPECT_EQ(first.marketingUrl.hash, MetadataStore::contentHash("https://example.com"));
   EXPECT_EQ(first.supportUrl.content, "https://example.com/support");
-  EXPECT_TRUE(store.readIosLocale("en-US").backfilledFields.empty());
+  EXPECT_FALSE(pathExists(project.ios("en-US/marketing_url.txt")));
+  EXPECT_EQ(store.readIosLocale("en-US"), first);
 
-  // All-empty defaults still create the files, and say so.
+  // All-empty defaults: empty fields, still reported as defaults.
   fs::create_directories(project.ios("fr-FR"));
-  MetadataStore plain(project.root);
-  IosLocaleMetadata french = plain.readIosLocale("fr-FR");
+  IosLocaleMetadata french = MetadataStore(project.root).readIosLocale("fr-FR");
   EXPECT_EQ(french.backfilledFields, (std::vector<std::string>{"marketing_url", "support_url"}));
-  EXPECT_TRUE(pathExists(project.ios("fr-FR/support_url.txt")));
-  EXPECT_EQ(readFile(project.ios("fr-FR/support_url.txt")), "");
+  EXPECT_EQ(french.supportUrl.content, "");
+  EXPECT_FALSE(pathExists(project.ios("fr-FR/support_url.txt")));
 }
 
 TEST(MetadataStoreRead, IosLocaleUsesAppStoreConnectFolder) {
@@ -196,7 +196,7 @@ TEST(MetadataStoreRead, UnreadableWithoutPermission) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(MetadataStoreRead, GlobalAndReviewInformationAreSeeded) {
+TEST(MetadataStoreRead, GlobalAndReviewInformationReadAsDefaultsWithoutWriting) {
   TempDir dir;
   fs::path root = dir / "bare";
   fs::create_directories(root);
@@ -204,22 +204,29 @@ TEST(MetadataStoreRead, GlobalAndReviewInformationAreSeeded) {
   IosGlobalMetadata global = store.readIosGlobal();
   EXPECT_EQ(global.copyright.content, "Quorlin Ltd");
   EXPECT_EQ(global.copyright.limit, 100);
-  EXPECT_EQ(readFile(root / "ios/fastlane/metadata/copyright.txt"), "Quorlin Ltd");
 
   IosReviewInformation review = store.readIosReviewInformation();
   EXPECT_EQ(review.firstName.content, "Ada");
   EXPECT_EQ(review.emailAddress.limit, 254);
   EXPECT_EQ(review.demoAccountRequired.content, "false");
   EXPECT_EQ(review.notes.content, "");
-  EXPECT_TRUE(pathExists(root / "ios/fastlane/metadata/review_information/notes.txt"));
+  EXPECT_TRUE(fs::is_empty(root));  // no ios folder appears in a project without one
 
-  // Existing files are kept as they are.
+  // Existing files win over the defaults; a missing one shows its default.
   ListingProject project;
   MetadataStore existing(project.root, configuredDefaults);
   IosReviewInformation kept = existing.readIosReviewInformation();
   EXPECT_EQ(kept.demoUser.content, "reviewer\n");
   EXPECT_EQ(kept.demoPassword.content, "hunter2");
-  EXPECT_EQ(kept.firstName.content, "Ada");  // was missing
+  EXPECT_EQ(kept.firstName.content, "Ada");
+  EXPECT_FALSE(pathExists(project.ios("review_information/first_name.txt")));
+
+  // Seeding writes exactly what the reads showed, and keeps what is there.
+  existing.seedIosDefaults(std::string("en-US"));
+  EXPECT_EQ(readFile(project.ios("review_information/first_name.txt")), "Ada");
+  EXPECT_EQ(readFile(project.ios("review_information/demo_user.txt")), "reviewer\n");
+  EXPECT_EQ(readFile(project.ios("en-US/marketing_url.txt")), "https://example.com");
+  EXPECT_EQ(existing.readIosReviewInformation(), kept);
 }
 
 TEST(MetadataStoreRead, DemoPasswordIsMaskedInOutput) {

@@ -98,7 +98,8 @@ TEST(SDKDetectorTest, UnreadableFilesAreReportedAndEntitiesAreNeverExpanded) {
   const DetectedDataProfile profile = SDKDetector::detect(project, "tides", detectedAt);
   EXPECT_EQ(profile.parseFailures,
             (std::vector<std::string>{"pubspec.yaml (no parseable dependencies map)",
-                                      "android/app/src/main/AndroidManifest.xml", "ios/Runner/Info.plist"}));
+                                      "android/app/src/main/AndroidManifest.xml (not well-formed XML)",
+                                      "ios/Runner/Info.plist (not a readable property list)"}));
   EXPECT_TRUE(profile.categories.empty());
 
   const std::string laughs =
@@ -113,7 +114,7 @@ TEST(SDKDetectorTest, UnreadableFilesAreReportedAndEntitiesAreNeverExpanded) {
             (std::vector<std::string>{"p"}));
 
   test::writeFile(project / "pubspec.yaml", ": : :\n  - [");
-  EXPECT_EQ(SDKDetector::parseFailures(project).front(), "pubspec.yaml");
+  EXPECT_EQ(SDKDetector::parseFailures(project).front(), "pubspec.yaml (not a readable YAML map)");
 }
 
 }  // namespace

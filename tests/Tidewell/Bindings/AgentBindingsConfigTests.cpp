@@ -203,6 +203,22 @@ TEST_F(ConfigToolsTest, PortfolioRootsAddRenameAndRemoveWithConfirmation) {
   EXPECT_EQ(stored.portfolioRoots[0].label, "More apps");
 }
 
+TEST_F(ConfigToolsTest, AddingARootKeepsEveryStoredRootAsWritten) {
+  fs::create_directories(home_ / "pf");
+  fs::create_directories(home_ / "Apps");
+  writeFile(root_ / "config.json", R"({"portfolioRoots": [{"path": "~/pf", "label": "pf"}]})");
+  boot();
+  const JSONValue added = call("portfolio_roots", JSONValue::object({{"action", "add"}, {"path", "  ~/Apps\n"}}));
+  const JSONValue& apps = (*added["roots"]->arrayValue())[1];
+  EXPECT_EQ(*apps["path"], JSONValue("~/Apps"));
+  EXPECT_EQ(*apps["resolvedPath"], JSONValue((home_ / "Apps").string()));
+
+  const std::string stored = readFile(root_ / "config.json");
+  EXPECT_NE(stored.find("\"~/pf\""), std::string::npos) << stored;
+  EXPECT_NE(stored.find("\"~/Apps\""), std::string::npos) << stored;
+  EXPECT_EQ(stored.find(home_.string()), std::string::npos) << stored;
+}
+
 TEST_F(ConfigToolsTest, AgentImportKeepsTheAgentSectionAndBringsNoScriptOverrides) {
   writeConfig(", \"agent\": {\"enabled\": true, \"allowDestructive\": false, \"denyTools\": [\"app_delete\"]}");
   boot();

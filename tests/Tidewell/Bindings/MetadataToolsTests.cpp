@@ -105,7 +105,17 @@ class MetadataToolsTest : public ::testing::Test {
   AgentBindings::Handler getHandler(AgentBindings::MetadataReadSources sources = {}) {
     return AgentBindings::metadataGetHandler(resolver_, configStore_, TWPaths(root_), std::move(sources));
   }
-  AgentBindings::Handler setHandler() { return AgentBindings::metadataSetHandler(resolver_, configStore_, lanes_); }
+  AgentBindings::Handler setHandler() {
+    return AgentBindings::metadataSetHandler(resolver_, configStore_, lanes_, locks_);
+  }
+  // Every file under the project, relative to it.
+  std::vector<std::string> projectFiles() const {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(app_))
+      files.push_back(entry.path().lexically_relative(app_).string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
   AgentBindings::Handler pushHandler() {
     AgentBindings::MetadataPushFollowUps followUps;
     followUps.ascResync = [this](const std::string& bundleId) {
@@ -238,7 +248,7 @@ TEST_F(MetadataToolsTest, GetIosMasksTheDemoPasswordAndDegradesWithoutRecords) {
   EXPECT_EQ(str((*(*answer["iosGlobal"])["copyright"])["content"]), "2025 Quorlin Ltd");
   EXPECT_EQ(*answer["divergences"], JSONValue::array());
   EXPECT_EQ(*answer["genStatus"], JSONValue::object());
-  // The missing support URL was seeded from the configured default.
+  // The missing support URL shows the configured default.
   EXPECT_EQ(str((*(*(*answer["fields"])["en-US"])["support_url"])["content"]), "https://quorlin.example/support");
   EXPECT_EQ(answer.encoded().find(kPassword), std::string::npos);
   EXPECT_EQ(logs.text().find(kPassword), std::string::npos);
@@ -269,6 +279,58 @@ TEST_F(MetadataToolsTest, GetPassesDivergencesAndMarkersFromTheirSources) {
   EXPECT_EQ(answer["divergences"]->arrayValue()->size(), 1u);
   EXPECT_EQ(*answer["genStatus"], JSONValue::object({{"en-US|all", JSONValue::object({{"skill", "ios/en-US"}})}}));
   EXPECT_EQ(answer["fields"], nullptr);
+}
+
+TEST_F(MetadataToolsTest, GetWritesNothingAndShowsMissingIosFilesAsDefaults) {
+  const auto everything = JSONValue::object({{"appId", "tides"}, {"platform", "ios"}});
+  fs::remove(ios("copyright.txt"));
+  const std::vector<std::string> before = projectFiles();
+  const JSONValue answer = call(getHandler(), "metadata_get", everything);
+  EXPECT_EQ(projectFiles(), before);
+  EXPECT_EQ(str((*(*answer["iosGlobal"])["copyright"])["content"]), "");
+  EXPECT_EQ(str((*(*answer["iosReviewInformation"])["demo_account_required"])["content"]), "false");
+  const JSONValue& english = *(*answer["fields"])["en-US"];
+  EXPECT_EQ(str((*english["support_url"])["content"]), "https://quorlin.example/support");
+  EXPECT_EQ(*english["backfilledFields"], JSONValue::array({"marketing_url", "support_url"}));
+
+  // An app without iOS gains no ios folder, so it is not taken for one that ships there.
+  fs::remove_all(app_ / "ios");
+  call(getHandler(), "metadata_get", everything);
+  EXPECT_FALSE(fs::exists(app_ / "ios"));
+}
+
+TEST_F(MetadataToolsTest, SetSeedsTheIosDefaultsAfterAWriteButNeverDuringADeploy) {
+  const auto set = setHandler();
+  const auto promotional = [&](const std::string& content) {
+    return JSONValue::object({{"appId", "tides"}, {"platform", "ios"}, {"locale", "en-US"},
+                              {"field", "promotional_text"}, {"content", content}});
+  };
+  locks_->acquire("tides", "ios", "job-1", "appstore", ::getpid());
+  call(set, "metadata_set", promotional("During the deploy"));
+  EXPECT_EQ(read(ios("en-US/promotional_text.txt")), "During the deploy");
+  EXPECT_FALSE(fs::exists(ios("en-US/support_url.txt")));
+  EXPECT_FALSE(fs::exists(ios("review_information/notes.txt")));
+  locks_->release("tides", "ios", "job-1");
+
+  // The hash a read showed for a missing file is that of its default.
+  const JSONValue support = JSONValue::object({{"appId", "tides"}, {"platform", "ios"}, {"locale", "en-US"},
+                                               {"field", "support_url"}, {"content", "https://quorlin.example/help"},
+                                               {"prevHash", MetadataStore::contentHash("https://quorlin.example/support")}});
+  call(set, "metadata_set", support);
+  EXPECT_EQ(read(ios("en-US/support_url.txt")), "https://quorlin.example/help");
+  EXPECT_EQ(read(ios("en-US/marketing_url.txt")), "");
+  EXPECT_EQ(read(ios("review_information/demo_account_required.txt")), "false");
+  EXPECT_EQ(read(ios("review_information/demo_password.txt")), kPassword);
+  EXPECT_EQ(read(ios("copyright.txt")), "2025 Quorlin Ltd");
+}
+
+TEST_F(MetadataToolsTest, SetSeedsNothingForAnAppWithoutIos) {
+  fs::remove_all(app_ / "ios");
+  call(setHandler(), "metadata_set",
+       JSONValue::object({{"appId", "tides"}, {"platform", "ios"}, {"scope", "ios_global"}, {"field", "copyright"},
+                          {"content", "2026 Quorlin"}}));
+  EXPECT_EQ(read(ios("copyright.txt")), "2026 Quorlin");
+  EXPECT_FALSE(fs::exists(ios("review_information")));
 }
 
 // ---- metadata_set ----

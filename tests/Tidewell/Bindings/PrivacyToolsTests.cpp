@@ -47,6 +47,25 @@ TEST_F(PrivacyToolsTest, GenerateThenPreviewAndTheAppSection) {
   EXPECT_EQ(*(*section["landingPage"])["state"], JSONValue("repo_missing"));
 }
 
+TEST_F(PrivacyToolsTest, ABrokenProjectFileIsNamedWithItsProblem) {
+  boot();
+  const std::vector<std::tuple<fs::path, std::string, std::string>> cases = {
+      {project() / "pubspec.yaml", "name: tides\ndescription: Tide tables for sailors.\ndependencies: [flutter]\n",
+       "pubspec.yaml (no parseable dependencies map)"},
+      {project() / "android/app/src/main/AndroidManifest.xml", "<manifest><application>",
+       "android/app/src/main/AndroidManifest.xml (not well-formed XML)"},
+  };
+  for (const auto& [file, text, named] : cases) {
+    const std::string before = fs::exists(file) ? readFile(file) : std::string();
+    writeFile(file, text);
+    const AgentError error = callError("privacy_generate", JSONValue::object({{"appId", "tides"}}));
+    EXPECT_EQ(error.code, AgentError::Code::preconditionFailed) << named;
+    EXPECT_EQ(error.detail.at("reason"), JSONValue("unreadable_project_file"));
+    EXPECT_NE(error.message.find("SDK detection could not read: " + named), std::string::npos) << error.message;
+    writeFile(file, before);
+  }
+}
+
 TEST_F(PrivacyToolsTest, TheHelperPreviewsTheGeneratedPolicyThroughTheSocket) {
   bootWithSurface();
   ASSERT_TRUE(services_->agentGateway()) << services_->agentGatewayError().value_or("");

@@ -271,5 +271,25 @@ TEST_F(QuestionnaireToolsTest, CompetitorsGetAndAppGetReportTheTrackedList) {
   EXPECT_TRUE((*app["competitors"])["category"]->isNull());
 }
 
+TEST_F(QuestionnaireToolsTest, AnOversizedCompetitorListIsReportedByEveryToolAndKept) {
+  boot();
+  const fs::path list = project() / ".tovrik/competitors.json";
+  writeFile(list, "{");
+  fs::resize_file(list, 300u * 1024 * 1024);  // sparse
+  const JSONValue noCompetitors = JSONValue::array();
+  const std::vector<std::pair<std::string, JSONValue>> calls = {
+      {"competitors_get", args({{"appId", "tides"}})},
+      {"competitors_set", args({{"appId", "tides"}, {"competitors", noCompetitors}})},
+      {"app_get", args({{"appId", "tides"}, {"include", JSONValue::array({"competitors"})}})},
+  };
+  for (const auto& [tool, arguments] : calls) {
+    const AgentError error = callError(tool, arguments);
+    EXPECT_EQ(error.code, AgentError::Code::preconditionFailed) << tool;
+    EXPECT_EQ(error.message.rfind("competitors.json could not be read: larger than 33554432 bytes", 0), 0u)
+        << tool << ": " << error.message;
+  }
+  EXPECT_EQ(fs::file_size(list), 300u * 1024 * 1024);
+}
+
 }  // namespace
 }  // namespace tw::testing
