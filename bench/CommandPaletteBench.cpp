@@ -1,11 +1,14 @@
 // The command palette over a 200-app portfolio: building every row, and ranking them all for
-// each key press of a typed query. The console line batcher at 100,000 lines a second.
+// each key press of a typed query (target: at most 2 ms a key press). The console line batcher at
+// 100,000 lines a second.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "Tidewell/Window/Shell/CommandPalette.hpp"
+#include "Tidewell/Window/Shell/CommandPaletteView.hpp"
 #include "Tidewell/Window/Kit/ConsoleLineBatcher.hpp"
 
 namespace {
@@ -30,17 +33,29 @@ void BM_BuildItems200Apps(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildItems200Apps);
 
-// One ranking per key press of "deploy weather 12", over every row of 200 apps.
+// One ranking per key press of "deploy weather 12", over every row of 200 apps, as the palette
+// does it: the rows were made ready when the palette opened.
 void BM_RankPerKeyPress200Apps(benchmark::State& state) {
-  const auto items = tw::CommandPalette::buildItems(benchPortfolio(200), std::string("app_7"));
+  const auto apps = benchPortfolio(200);
   const std::string typed = "deploy weather 12";
+  const std::optional<std::string> current = std::string("app_7");
+  tw::PaletteMemo memo;
+  memo.ranking(apps, current, "");
+  double slowest = 0;
   for (auto _ : state) {
     for (std::size_t length = 1; length <= typed.size(); ++length) {
-      benchmark::DoNotOptimize(tw::CommandPalette::rank(items, typed.substr(0, length)));
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(memo.ranking(apps, current, typed.substr(0, length)));
+      slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
   }
-  state.counters["rows"] = static_cast<double>(items.size());
+  state.counters["rows"] = static_cast<double>(memo.items.size());
   state.counters["keyPresses"] = static_cast<double>(typed.size());
+  state.counters["perKeyPress_ms"] = benchmark::Counter(static_cast<double>(typed.size()) / 1000.0,
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+  state.counters["slowestKeyPress_ms"] = slowest;
+  state.counters["target_ms"] = 2.0;
 }
 BENCHMARK(BM_RankPerKeyPress200Apps)->Unit(benchmark::kMillisecond);
 
