@@ -40,7 +40,8 @@ test: build-test
 		$(TIMED) tests ctest --output-on-failure -j $(TEST_JOBS) --timeout 300 --repeat until-pass:2
 	@bash scripts/slowest-tests.sh build-test
 
-bench: setup
+bench:
+	@$(TIMED) set-up bash scripts/setup.sh --bench
 	@bash scripts/configure.sh build-bench $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DTW_BUILD_BENCH=ON -DTW_BUILD_TESTS=OFF
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -1,11 +1,16 @@
 // The command palette over a 200-app portfolio: building every row, and ranking them all for
-// each key press of a typed query. The console line batcher at 100,000 lines a second.
+// each key press of a typed query (target: at most 2 ms a key press). The console line batcher at
+// 100,000 lines a second.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "Tidewell/Window/Shell/CommandPalette.hpp"
+#include "Tidewell/Window/Shell/CommandPaletteView.hpp"
 #include "Tidewell/Window/Kit/ConsoleLineBatcher.hpp"
 
 namespace {
@@ -30,19 +35,52 @@ void BM_BuildItems200Apps(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildItems200Apps);
 
-// One ranking per key press of "deploy weather 12", over every row of 200 apps.
-void BM_RankPerKeyPress200Apps(benchmark::State& state) {
-  const auto items = tw::CommandPalette::buildItems(benchPortfolio(200), std::string("app_7"));
+double threadCPUMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Ranks for every key press of "deploy weather 12" over every row of 200 apps; the average wall
+// and processor time of one key press (the two differ only on a busy machine).
+template <typename RankOnce>
+void rankEveryKeyPress(benchmark::State& state, const RankOnce& rankOnce) {
   const std::string typed = "deploy weather 12";
+  double wall = 0;
+  double cpu = 0;
+  std::int64_t presses = 0;
   for (auto _ : state) {
     for (std::size_t length = 1; length <= typed.size(); ++length) {
-      benchmark::DoNotOptimize(tw::CommandPalette::rank(items, typed.substr(0, length)));
+      const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = threadCPUMilliseconds();
+      rankOnce(typed.substr(0, length));
+      cpu += threadCPUMilliseconds() - cpuStart;
+      wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      ++presses;
     }
   }
-  state.counters["rows"] = static_cast<double>(items.size());
-  state.counters["keyPresses"] = static_cast<double>(typed.size());
+  state.counters["keyPressWall_ms"] = wall / static_cast<double>(presses);
+  state.counters["keyPressCPU_ms"] = cpu / static_cast<double>(presses);
+  state.counters["target_ms"] = 2.0;
+}
+
+// As the palette does it: the rows were made ready when it opened.
+void BM_RankPerKeyPress200Apps(benchmark::State& state) {
+  const auto apps = benchPortfolio(200);
+  const std::optional<std::string> current = std::string("app_7");
+  tw::PaletteMemo memo;
+  memo.ranking(apps, current, "");
+  rankEveryKeyPress(state, [&](const std::string& query) { benchmark::DoNotOptimize(memo.ranking(apps, current, query)); });
+  state.counters["rows"] = static_cast<double>(memo.items.size());
 }
 BENCHMARK(BM_RankPerKeyPress200Apps)->Unit(benchmark::kMillisecond);
+
+// For comparison: every row split into characters again on each key press.
+void BM_RankUnpreparedPerKeyPress200Apps(benchmark::State& state) {
+  const auto items = tw::CommandPalette::buildItems(benchPortfolio(200), std::string("app_7"));
+  rankEveryKeyPress(state, [&](const std::string& query) { benchmark::DoNotOptimize(tw::CommandPalette::rank(items, query)); });
+}
+BENCHMARK(BM_RankUnpreparedPerKeyPress200Apps)->Unit(benchmark::kMillisecond);
 
 // 100,000 lines in 25 flushes of 4,000, as the 40 ms flush sees them at that rate.
 void BM_ConsoleBatcher100kLines(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs; quick and silent when nothing is missing.
+# `setup.sh --bench` adds what the benchmarks compare with.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,9 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libjavascriptcoregtk-4.1-dev libboost-dev chromium fonts-dejavu-core adwaita-icon-theme libsecret-1-dev
   default-jre-headless ruby-bundler libarchive-dev qt6-base-dev qt6-svg-dev
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(imagemagick)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -299,14 +299,13 @@ std::string PixelImage::pngData() const {
   } else {
     image.format = PNG_FORMAT_RGBA;
   }
-  png_alloc_size_t size = 0;
-  if (png_image_write_get_memory_size(image, size, 0, source, 0, nullptr) == 0)
+  // One compression pass into room for the largest result: asking libpng for the size first
+  // would compress the whole image twice.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  const std::unique_ptr<char[]> buffer(new char[size]);
+  if (png_image_write_to_memory(&image, buffer.get(), &size, 0, source, 0, nullptr) == 0)
     throw PixelImageError(PixelImageError::Kind::encodeFailed);
-  std::string out(size, '\0');
-  if (png_image_write_to_memory(&image, out.data(), &size, 0, source, 0, nullptr) == 0)
-    throw PixelImageError(PixelImageError::Kind::encodeFailed);
-  out.resize(size);
-  return out;
+  return std::string(buffer.get(), size);
 }
 
 }  // namespace tw

@@ -62,6 +62,8 @@ struct GitStatusReader {
   static constexpr double timeLimit = 30;
   static constexpr double toolsCacheSeconds = 300;
 
+  // One git child for the status, one more for the last commit unless this process has read
+  // that commit before; none for a folder no repository can hold.
   static GitStatus read(const std::string& folder);
   static Run run(const std::vector<std::string>& arguments, const std::string& folder);
   // `outputCap` 0 keeps all of standard output.
@@ -71,6 +73,8 @@ struct GitStatusReader {
   // Whether git is installed and runs; the answer is kept for 300 seconds.
   static bool gitInstalled(Instant now);
   static void forgetToolsCheck();
+  // Forgets the last commits read so far.
+  static void forgetLastCommits();
 
   static std::string firstLine(std::string_view text);
   struct ChangeCounts {
@@ -80,6 +84,26 @@ struct GitStatusReader {
   static ChangeCounts countChanges(std::string_view porcelainV1);
   static std::pair<int, int> parseAheadBehind(std::string_view text);
   static std::optional<GitCommit> parseLastCommit(std::string_view text);
+  // False only when git could find no repository from `folder`: it is a folder, and neither it
+  // nor any folder above it holds a ".git" entry or a "HEAD" (a bare repository).
+  static bool mayHoldRepository(const std::string& folder);
+
+  // What "status --porcelain=v2 --branch" tells beside the changes.
+  struct BranchStatus {
+    std::optional<std::string> headCommit;  // full id; none on an unborn branch
+    std::optional<std::string> branch;
+    bool detached = false;
+    bool hasUpstream = false;  // an upstream git could compare with
+    int ahead = 0;
+    int behind = 0;
+    ChangeCounts counts;
+    bool operator==(const BranchStatus&) const = default;
+  };
+  static BranchStatus parseStatusV2(std::string_view porcelainV2);
+  // The work tree git's setup reported on standard error (GIT_TRACE_SETUP), and that standard
+  // error without the trace lines.
+  static std::optional<std::string> takeTracedWorkTree(std::string& standardError);
+
   // Exit status 128 with git's own "not a git repository" text; 128 for anything else (a
   // repository owned by another user, for one) is a failure to show, not an absent repository.
   static bool saysNotARepository(const Run& run);

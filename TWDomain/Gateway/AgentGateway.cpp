@@ -208,13 +208,15 @@ void AgentGateway::serveConnection(const std::weak_ptr<AgentGateway>& weak,
       FrameOutcome outcome = gateway->onFrame(connection->id(), bytes);
       frameDeadline = outcome.deadline;
       if (outcome.request) {
-        // The reading goes on on another thread while this one answers: a request's answer waits
-        // for no hand-off, and the connection is still read (cancellations) while it runs.
-        gateway->workers_.run(
+        // This thread answers at once, and the reading passes to another thread only when the
+        // answer takes a while: the connection is still read (cancellations, further requests)
+        // while a slow request runs, and a quick one wakes no second thread.
+        auto takeover = gateway->workers_.runLater(
+            readerHandoffDelay,
             [weak, connection, token, frameDeadline] { serveConnection(weak, connection, token, frameDeadline); });
         gateway.reset();
         outcome.request();
-        return;
+        if (!takeover->takeBack()) return;
       }
     }
     if (token.stop_requested()) break;

@@ -52,6 +52,9 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
   static constexpr std::string_view truncationHint = "narrow the request with include/limit/cursor or maxEvents/maxBytes";
   // A frame at least this long leaves enough freed memory behind to hand back to the system.
   static constexpr std::size_t largeFrameBytes = 262144;
+  // How long a request may run on its connection's reading thread before another thread takes
+  // over the reading.
+  static constexpr std::chrono::milliseconds readerHandoffDelay{2};
 
   struct Config {
     std::string serverName = "Tidewell";

@@ -1,7 +1,12 @@
 #pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -21,6 +26,23 @@ class RequestWorkers {
   void run(std::function<void()> task);
   int idleCount() const;
 
+  // A task that starts only if it is not taken back first.
+  class Later {
+   public:
+    // True when the task will never start; false when it has started (or is starting).
+    bool takeBack();
+
+   private:
+    friend class RequestWorkers;
+    enum State { waiting, takenBack, started };
+    std::atomic<int> state_{waiting};
+    std::function<void()> task_;
+  };
+  // Starts the task as `run` does once `delay` has passed, unless it is taken back before. One
+  // timer thread serves every such task and wakes only for those still waiting when their time
+  // comes, so work that is seldom needed costs no wake-up when it is taken back in time.
+  std::shared_ptr<Later> runLater(std::chrono::steady_clock::duration delay, std::function<void()> task);
+
  private:
   struct IdleWorker;
   struct State {
@@ -30,8 +52,15 @@ class RequestWorkers {
     std::vector<IdleWorker*> idle;
     int maxIdle = 0;
     bool stopping = false;
+    // Tasks of runLater in the order they were given (one delay for all keeps their times in
+    // order too), and whether the timer thread runs.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::shared_ptr<Later>>> later;
+    std::condition_variable laterChanged;
+    bool timerRunning = false;
   };
   static void serve(const std::shared_ptr<State>& state);
+  static void runOn(const std::shared_ptr<State>& state, std::function<void()> task);
+  static void timer(const std::shared_ptr<State>& state);
 
   std::shared_ptr<State> state_;
 };

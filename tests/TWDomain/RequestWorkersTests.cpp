@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <latch>
 #include <memory>
@@ -55,6 +57,28 @@ TEST(RequestWorkersTests, IdleThreadsBeyondTheCapEnd) {
   blocker->release.set_value();
   while (blocker->finished < 3 || workers.idleCount() < 1) std::this_thread::yield();
   EXPECT_EQ(workers.idleCount(), 1);
+}
+
+// A task given for later starts only when it is not taken back in time; taking it back after it
+// started says so.
+TEST(RequestWorkersTests, LaterTasksStartUnlessTakenBack) {
+  RequestWorkers workers(2);
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  auto takenBack = workers.runLater(std::chrono::hours(1), [ran] { ++*ran; });
+  auto started = std::make_shared<std::promise<void>>();
+  auto due = workers.runLater(std::chrono::milliseconds(1), [started] { started->set_value(); });
+  ASSERT_EQ(started->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(due->takeBack());
+  EXPECT_TRUE(takenBack->takeBack());
+  EXPECT_TRUE(takenBack->takeBack());
+
+  // Taken back, an earlier task does not hold up a later one behind it.
+  auto first = workers.runLater(std::chrono::milliseconds(1), [ran] { ++*ran; });
+  EXPECT_TRUE(first->takeBack());
+  auto second = std::make_shared<std::promise<void>>();
+  workers.runLater(std::chrono::milliseconds(2), [second] { second->set_value(); });
+  ASSERT_EQ(second->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(ran->load(), 0);
 }
 
 }  // namespace

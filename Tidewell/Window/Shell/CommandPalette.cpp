@@ -210,17 +210,16 @@ std::optional<double> asciiScore(const std::string& text, const std::string& que
 
 }  // namespace
 
-std::optional<double> score(const std::string& text, const std::string& query) {
-  if (asciiOnly(text) && asciiOnly(query)) return asciiScore(text, query);
-  const auto queryCharacters = splitGraphemes(query, true);
-  if (queryCharacters.empty()) return 0.0;
-  const auto textCharacters = splitGraphemes(text, true);
+namespace {
+
+// The grapheme walk, for text or a query beyond plain ASCII; `query` holds no white space.
+std::optional<double> characterScore(const std::vector<std::string>& textCharacters,
+                                     const std::vector<std::string>& queryCharacters) {
   double total = 0;
   std::size_t cursor = 0;
   std::optional<std::size_t> first;
   std::optional<std::size_t> previous;
   for (const auto& character : queryCharacters) {
-    if (graphemeIsWhiteSpace(character)) continue;
     if (cursor >= textCharacters.size()) return std::nullopt;
     const auto found = std::find(textCharacters.begin() + static_cast<long>(cursor), textCharacters.end(), character);
     if (found == textCharacters.end()) return std::nullopt;
@@ -240,20 +239,75 @@ std::optional<double> score(const std::string& text, const std::string& query) {
   return total - 0.1 * static_cast<double>(first.value_or(0));
 }
 
-std::vector<Item> rank(const std::vector<Item>& items, const std::string& query) {
+// A query split once per key press rather than once per row.
+struct PreparedQuery {
+  std::string text;
+  bool ascii = false;
+  bool empty = false;                   // no characters at all
+  std::vector<std::string> characters;  // lower-cased, white space left out; beyond ASCII only
+
+  explicit PreparedQuery(std::string query) : text(std::move(query)), ascii(asciiOnly(text)) {
+    if (ascii) return;
+    auto all = splitGraphemes(text, true);
+    empty = all.empty();
+    for (auto& character : all) {
+      if (!graphemeIsWhiteSpace(character)) characters.push_back(std::move(character));
+    }
+  }
+};
+
+std::optional<double> rowScore(const SearchRow& row, const PreparedQuery& query) {
+  if (row.ascii && query.ascii) return asciiScore(row.text, query.text);
+  if (query.empty) return 0.0;
+  if (row.ascii) return characterScore(splitGraphemes(row.text, true), query.characters);
+  return characterScore(row.characters, query.characters);
+}
+
+SearchRow searchRow(std::string text) {
+  SearchRow row;
+  row.ascii = asciiOnly(text);
+  if (!row.ascii) row.characters = splitGraphemes(text, true);
+  row.text = std::move(text);
+  return row;
+}
+
+}  // namespace
+
+std::optional<double> score(const std::string& text, const std::string& query) {
+  return rowScore(searchRow(text), PreparedQuery(query));
+}
+
+std::vector<SearchRow> searchRows(const std::vector<Item>& items) {
+  std::vector<SearchRow> rows;
+  rows.reserve(items.size());
+  for (const auto& item : items) rows.push_back(searchRow(searchText(item)));
+  return rows;
+}
+
+std::vector<std::size_t> rankedPositions(const std::vector<SearchRow>& rows, const std::string& query) {
+  std::vector<std::size_t> positions;
   const auto begin = query.find_first_not_of(" \t");
-  if (begin == std::string::npos) return items;
+  if (begin == std::string::npos) {
+    positions.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) positions[i] = i;
+    return positions;
+  }
   const auto end = query.find_last_not_of(" \t");
-  const std::string trimmed = query.substr(begin, end - begin + 1);
+  const PreparedQuery prepared(query.substr(begin, end - begin + 1));
 
   std::vector<std::pair<double, std::size_t>> kept;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (const auto value = score(searchText(items[i]), trimmed)) kept.emplace_back(*value, i);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (const auto value = rowScore(rows[i], prepared)) kept.emplace_back(*value, i);
   }
   std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  positions.reserve(kept.size());
+  for (const auto& entry : kept) positions.push_back(entry.second);
+  return positions;
+}
+
+std::vector<Item> rank(const std::vector<Item>& items, const std::string& query) {
   std::vector<Item> ranked;
-  ranked.reserve(kept.size());
-  for (const auto& [value, index] : kept) ranked.push_back(items[index]);
+  for (const std::size_t position : rankedPositions(searchRows(items), query)) ranked.push_back(items[position]);
   return ranked;
 }
 

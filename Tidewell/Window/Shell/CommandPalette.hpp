@@ -45,6 +45,17 @@ std::vector<Item> rank(const std::vector<Item>& items, const std::string& query)
 std::optional<double> score(const std::string& text, const std::string& query);
 std::string searchText(const Item& item);
 
+// An item's search text made ready once, so that a key press only walks it.
+struct SearchRow {
+  std::string text;
+  bool ascii = false;
+  std::vector<std::string> characters;  // lower-cased characters, for text that is not plain ASCII
+};
+std::vector<SearchRow> searchRows(const std::vector<Item>& items);
+// The positions of the rows that match, best first, equal scores in the rows' order: what `rank`
+// orders the items by.
+std::vector<std::size_t> rankedPositions(const std::vector<SearchRow>& rows, const std::string& query);
+
 }  // namespace CommandPalette
 
 }  // namespace tw

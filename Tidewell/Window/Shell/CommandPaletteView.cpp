@@ -28,12 +28,14 @@ const std::vector<CommandPalette::Item>& PaletteMemo::ranking(const std::vector<
     apps = givenApps;
     currentAppId = givenCurrent;
     items = CommandPalette::buildItems(apps, currentAppId);
+    rows = CommandPalette::searchRows(items);
     built = true;
     ++builds;
   }
   if (inputsChanged || query != givenQuery) {
     query = givenQuery;
-    ranked = CommandPalette::rank(items, givenQuery);
+    ranked.clear();
+    for (const std::size_t position : CommandPalette::rankedPositions(rows, givenQuery)) ranked.push_back(items[position]);
     ++rankings;
   }
   return ranked;

@@ -15,12 +15,13 @@ class QLabel;
 
 namespace tw {
 
-// The palette's cache: items rebuilt only when the apps or the current app change, the ranking
-// only when those or the query change.
+// The palette's cache: items and their search rows rebuilt only when the apps or the current app
+// change, the ranking only when those or the query change.
 struct PaletteMemo {
   std::vector<AppSummary> apps;
   std::optional<std::string> currentAppId;
   std::vector<CommandPalette::Item> items;
+  std::vector<CommandPalette::SearchRow> rows;
   std::optional<std::string> query;
   std::vector<CommandPalette::Item> ranked;
   bool built = false;

@@ -44,6 +44,24 @@ TEST(PixelImageCodec, PNGRoundTripsBothModesAndJPEGDecodesOpaque) {
   EXPECT_NEAR(jpeg.pixel(3, 3)[0], 200, 3);
 }
 
+// Noise does not compress: the one-pass encoder's room for the result must hold it all.
+TEST(PixelImageCodec, IncompressibleImagesRoundTripInOnePass) {
+  for (const auto mode : {PixelImage::Mode::rgba, PixelImage::Mode::rgb}) {
+    PixelImage noise = PixelImage::solid(301, 157, mode, 0, 0, 0, 255);
+    std::uint32_t state = 2463534242u;
+    for (std::size_t i = 0; i < noise.pixels.size(); ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      noise.pixels[i] = (mode == PixelImage::Mode::rgb && i % 4 == 3) ? 255 : static_cast<std::uint8_t>(state);
+    }
+    const std::string png = noise.pngData();
+    const std::size_t raw = noise.pixels.size() / 4 * (mode == PixelImage::Mode::rgb ? 3 : 4);
+    EXPECT_GT(png.size(), raw * 19 / 20);
+    EXPECT_EQ(PixelImage::decode(png), noise) << toString(mode);
+  }
+}
+
 TEST(PixelImageCodec, ProbeNamesFormatsAndRefusesNonImages) {
   struct Case {
     std::string bytes;

@@ -44,6 +44,86 @@ TEST(GitStatusParsingTest, LastCommitNeedsFourPartsAndAnId) {
   EXPECT_FALSE(undated->date);
 }
 
+TEST(GitStatusParsingTest, StatusV2CountsAsPorcelainV1AndReadsTheBranch) {
+  const std::string v2 =
+      "# branch.oid 0123456789abcdef0123456789abcdef01234567\n"
+      "# branch.head feature/x\n"
+      "# branch.upstream origin/feature/x\n"
+      "# branch.ab +3 -1\n"
+      "1 M. N... 100644 100644 100644 aaa aaa staged.txt\n"
+      "1 .M N... 100644 100644 100644 aaa aaa unstaged.txt\n"
+      "1 MM N... 100644 100644 100644 aaa aaa both.txt\n"
+      "2 R. N... 100644 100644 100644 aaa aaa R100 new\told\n"
+      "u UU N... 100644 100644 100644 100644 aaa bbb ccc conflict.txt\n"
+      "? new file.txt\n";
+  const auto status = GitStatusReader::parseStatusV2(v2);
+  EXPECT_EQ(status.headCommit, "0123456789abcdef0123456789abcdef01234567");
+  EXPECT_EQ(status.branch, "feature/x");
+  EXPECT_FALSE(status.detached);
+  EXPECT_TRUE(status.hasUpstream);
+  EXPECT_EQ(std::make_pair(status.ahead, status.behind), std::make_pair(3, 1));
+  // The same changes as porcelain v1 prints them count the same.
+  const std::string v1 = "M  staged.txt\n M unstaged.txt\nMM both.txt\nR  old -> new\nUU conflict.txt\n?? new file.txt\n";
+  EXPECT_EQ(status.counts, GitStatusReader::countChanges(v1));
+
+  // Unborn, detached, and an upstream git cannot compare with (gone) or a count it skipped.
+  const auto unborn = GitStatusReader::parseStatusV2("# branch.oid (initial)\n# branch.head main\n");
+  EXPECT_FALSE(unborn.headCommit);
+  EXPECT_EQ(unborn.branch, "main");
+  const auto detached = GitStatusReader::parseStatusV2("# branch.oid abc\n# branch.head (detached)\n");
+  EXPECT_TRUE(detached.detached);
+  EXPECT_FALSE(detached.branch);
+  EXPECT_FALSE(GitStatusReader::parseStatusV2("# branch.head main\n# branch.upstream origin/main\n").hasUpstream);
+  EXPECT_FALSE(GitStatusReader::parseStatusV2("# branch.head main\n# branch.ab +? -?\n").hasUpstream);
+}
+
+TEST(GitStatusParsingTest, TracedWorkTreeLeavesGitsOwnErrors) {
+  // A submodule's own git child traces its set-up too, after the repository's.
+  std::string standardError =
+      "setup: git_dir: .git\nsetup: worktree: /home/a/my app \nsetup: cwd: /home/a\nfatal: index file corrupt\n"
+      "setup: worktree: /home/a/my app /sub\n";
+  EXPECT_EQ(GitStatusReader::takeTracedWorkTree(standardError), "/home/a/my app ");
+  EXPECT_EQ(standardError, "fatal: index file corrupt\n");
+
+  std::string quoted = "setup: worktree: \"/home/a/line\\nbreak\"\n";
+  EXPECT_FALSE(GitStatusReader::takeTracedWorkTree(quoted));
+  EXPECT_EQ(quoted, "");
+  std::string none = "fatal: not a git repository (or any of the parent directories): .git\n";
+  EXPECT_FALSE(GitStatusReader::takeTracedWorkTree(none));
+  EXPECT_EQ(none, "fatal: not a git repository (or any of the parent directories): .git\n");
+}
+
+// Only a folder that git could not find a repository from skips git.
+TEST(GitStatusReaderTest, FoldersNoRepositoryCanHoldSkipGit) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder / "plain" / "deep");
+  EXPECT_FALSE(GitStatusReader::mayHoldRepository((folder / "plain" / "deep").string()));
+  // git reports a missing folder or a file itself.
+  EXPECT_TRUE(GitStatusReader::mayHoldRepository((folder / "missing").string()));
+  writeText(folder / "file.txt", "x");
+  EXPECT_TRUE(GitStatusReader::mayHoldRepository((folder / "file.txt").string()));
+  EXPECT_NE(GitStatusReader::read((folder / "missing").string()).state, GitStatus::State::notARepo);
+
+  // A ".git" file (a linked work tree) or a bare repository above the folder.
+  std::filesystem::create_directories(folder / "linked" / "app");
+  writeText(folder / "linked" / ".git", "gitdir: /nowhere\n");
+  EXPECT_TRUE(GitStatusReader::mayHoldRepository((folder / "linked" / "app").string()));
+  git(folder.path(), "init -q --bare -b main bare.git");
+  std::filesystem::create_directories(folder / "bare.git" / "inside");
+  EXPECT_TRUE(GitStatusReader::mayHoldRepository((folder / "bare.git" / "inside").string()));
+
+  // A repository reached through a symbolic link, read from a folder inside it: git's own top level.
+  initRepository(folder / "repo");
+  commitFile(folder / "repo", "lib/a.txt", "a", "first");
+  std::filesystem::create_directory_symlink(folder / "repo", folder / "link");
+  EXPECT_TRUE(GitStatusReader::mayHoldRepository((folder / "link" / "lib").string()));
+  const auto status = GitStatusReader::read((folder / "link" / "lib").string());
+  EXPECT_EQ(status.state, GitStatus::State::ok);
+  EXPECT_EQ(status.repoRoot, (folder / "repo").string());
+  ASSERT_TRUE(status.lastCommit);
+  EXPECT_EQ(status.lastCommit->subject, "first");
+}
+
 TEST(GitStatusReaderTest, FolderOutsideRepositoryAndUnbornBranch) {
   TempFolder folder;
   std::filesystem::create_directories(folder / "plain");
@@ -83,6 +163,14 @@ TEST(GitStatusReaderTest, UpstreamDistanceDetachedHeadAndLastCommit) {
   EXPECT_EQ(status.lastCommit->subject, "local only");
   EXPECT_EQ(status.lastCommit->author, "Tester");
   EXPECT_TRUE(status.isClean());
+
+  // A new head is read anew; an upstream branch that is gone compares with nothing.
+  commitFile(folder / "work", "c.txt", "c", "next");
+  git(folder / "work", "update-ref -d refs/remotes/origin/main");
+  auto gone = GitStatusReader::read((folder / "work").string());
+  EXPECT_FALSE(gone.hasUpstream);
+  ASSERT_TRUE(gone.lastCommit);
+  EXPECT_EQ(gone.lastCommit->subject, "next");
 
   git(folder / "work", "checkout -q --detach HEAD~1");
   auto detached = GitStatusReader::read((folder / "work").string());
