@@ -127,6 +127,45 @@ TEST_F(StoreAssetRenderTest, ValidationListsEveryProblem) {
   EXPECT_THROW(StoreAssetRenderer::make(script_, JSONValue::array(), project_, std::nullopt), StoreAssetRenderError);
 }
 
+TEST_F(StoreAssetRenderTest, ALocalesColoursAreCheckedAfterMerging) {
+  JSONValue config = baseConfig();
+  config.set("translations", JSONValue::parse(R"({"fr-FR":{"colors":{"primary":"red;}</style><p>","secondary":"#000000",
+      "accent":"#000000"}},"de-DE":{"colors":"blue"},"ko":{"appName":"Tides KO"}})"));
+  EXPECT_EQ(renderer(config)->validate(), (std::vector<std::string>{
+                                              "translations.de-DE.colors.primary must be a #rrggbb hex color",
+                                              "translations.de-DE.colors.secondary must be a #rrggbb hex color",
+                                              "translations.de-DE.colors.accent must be a #rrggbb hex color",
+                                              "translations.fr-FR.colors.primary must be a #rrggbb hex color",
+                                          }));
+}
+
+TEST_F(StoreAssetRenderTest, TheShippedTemplatesEscapeWhatReachesThePage) {
+  const fs::path shipped = fs::path(TW_FIXTURES_DIR).lexically_normal().parent_path().parent_path() /
+                           "share/tidewell/TWSkills/skills/kel-app-store-assets/store-asset-templates.js";
+  StoreAssetTemplates host(shipped);
+  JSONValue config = baseConfig();
+  config.set("fontFamily", "Evil'\"}</style><script>x()</script>");
+  config.set("translations", JSONValue::parse(R"({"fr-FR":{"colors":{"primary":"red;}</style><p>",
+      "secondary":"#000000","accent":"#000000"},"fonts":{"headline":"A\\B","body":"Noto Sans"}}})"));
+  host.setConfig(config, project_);
+  for (const std::string& locale : {"en-US", "fr-FR"}) {
+    for (const std::string& html : {host.screenshotHTML(locale, 0, "phone", "playStore"), host.call("__twIcon", {locale, "512"}),
+                                    host.call("__twFeatureGraphic", {locale})}) {
+      SCOPED_TRACE(html);
+      EXPECT_EQ(html.find("</style>"), html.rfind("</style>"));
+      EXPECT_EQ(html.find("<script"), std::string::npos);
+      EXPECT_EQ(html.find("red;"), std::string::npos);
+      EXPECT_EQ(html.find("<p>"), std::string::npos);
+    }
+  }
+  const std::string english = host.screenshotHTML("en-US", 0, "phone", "playStore");
+  EXPECT_NE(english.find(R"(font-family:"Evil\27 \22 \7d \3c \2f style\3e \3c script\3e x\28 \29 \3c \2f script\3e ",sans-serif)"),
+            std::string::npos);
+  const std::string french = host.screenshotHTML("fr-FR", 0, "phone", "playStore");
+  EXPECT_NE(french.find(R"(.headline{font-family:"A\5c B",sans-serif;})"), std::string::npos);
+  EXPECT_NE(french.find(R"(body{background:#000000;font-family:"Noto Sans",sans-serif;})"), std::string::npos);
+}
+
 TEST_F(StoreAssetRenderTest, OnlyFiltersParseStrictlyAndReadLeniently) {
   const auto problems = [](const char* json) {
     const JSONValue value = JSONValue::parse(json);
