@@ -259,6 +259,22 @@ TEST_F(StoreAssetRenderTest, RenderStagesPromotesAndSavesTheConfig) {
   EXPECT_EQ(*saved["appName"], JSONValue("Tides"));
 }
 
+TEST_F(StoreAssetRenderTest, RenderedPagesAndTheConfigNeverLeaveTheProjectThroughALink) {
+  const fs::path outside = folder_.root() / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(project_ / "store-assets");
+  fs::create_directory_symlink(outside, project_ / "store-assets/screenshots");
+  EXPECT_THROW(StoreAssetRenderer::containedURL("screenshots/phone/1_en-US.png", project_ / "store-assets"),
+               StoreAssetRenderError);
+
+  fs::remove_all(project_ / "store-assets");
+  fs::create_directory_symlink(outside, project_ / "store-assets");
+  EXPECT_THROW(StoreAssetRenderer::storeAssetsDirectory(project_), StoreAssetRenderError);
+  EXPECT_THROW(StoreAssetRenderer::saveConfig(baseConfig(), project_, std::chrono::system_clock::now()),
+               StoreAssetRenderError);
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
 TEST(ChromiumRasterizer, ResourcesAreLimitedToDataAndPublicHTTPS) {
   for (const char* allowed : {"data:image/png;base64,AAAA", "https://93.184.216.34/font.woff2"})
     EXPECT_TRUE(ChromiumPageRasterizer::allowsResource(allowed)) << allowed;
