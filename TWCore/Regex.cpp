@@ -185,7 +185,10 @@ void Regex::compile() {
   std::uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
   if (options_.caseInsensitive) flags |= PCRE2_CASELESS;
   if (options_.dotAll) flags |= PCRE2_DOTALL;
+  // "$" is the end of the text, never also before a final line break: a validation pattern
+  // must not let "fr-FR\n" through. (With multiline it still matches at every line end.)
   if (options_.multiline) flags |= PCRE2_MULTILINE;
+  else flags |= PCRE2_DOLLAR_ENDONLY;
   if (options_.unicodeProperties) flags |= PCRE2_UCP;
   int error = 0;
   PCRE2_SIZE errorOffset = 0;

@@ -31,7 +31,7 @@ class Regex {
   struct Options {
     bool caseInsensitive = false;
     bool dotAll = false;     // "." also matches line breaks
-    bool multiline = false;  // ^ and $ at every line
+    bool multiline = false;  // ^ and $ at every line; otherwise $ is the very end of the text
     bool unicodeProperties = true;  // \b \w \s \d by Unicode properties
     // Backtracking budget of one search; the effective limit is the larger of `matchLimit` and
     // `matchLimitPerByte` times the subject's length, so long subjects are not cut off early.

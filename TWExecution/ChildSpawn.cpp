@@ -108,6 +108,13 @@ SpawnedChild spawnChild(const ChildSpawnRequest& request) {
     if (!makePipe(errRead, errWrite)) throwPipeFailure(errno);  // the first pipe closes with its owners
   }
   if (request.stdinPipe && !makePipe(inRead, inWrite)) throwPipeFailure(errno);
+  // Copies above every target, so that placing one passed descriptor never overwrites another.
+  const int firstClosed = 3 + static_cast<int>(request.passedDescriptors.size());
+  std::vector<UniqueFd> passed;
+  for (const int fd : request.passedDescriptors) {
+    passed.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, firstClosed));
+    if (!passed.back().valid()) throw ChildSpawnError("could not pass a descriptor: " + systemErrorText(errno));
+  }
 
   FileActions actions;
   int rc = 0;
@@ -123,9 +130,11 @@ SpawnedChild spawnChild(const ChildSpawnRequest& request) {
              ? ::posix_spawn_file_actions_adddup2(&actions.value, inRead.get(), 0)
              : ::posix_spawn_file_actions_addopen(&actions.value, 0, "/dev/null", O_RDONLY, 0);
   }
+  for (std::size_t i = 0; rc == 0 && i < passed.size(); ++i)
+    rc = ::posix_spawn_file_actions_adddup2(&actions.value, passed[i].get(), 3 + static_cast<int>(i));
   if (rc == 0 && request.cwd) rc = ::posix_spawn_file_actions_addchdir_np(&actions.value, request.cwd->c_str());
-  // Every descriptor above the three standard ones is closed, whatever its close-on-exec flag.
-  if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&actions.value, 3);
+  // Every other descriptor above the standard ones is closed, whatever its close-on-exec flag.
+  if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&actions.value, firstClosed);
 
   SpawnAttributes attributes;
   if (rc == 0) {
@@ -164,6 +173,7 @@ SpawnedChild spawnChild(const ChildSpawnRequest& request) {
   outWrite.reset();
   errWrite.reset();
   inRead.reset();
+  passed.clear();
   if (rc != 0) {
     throw ChildSpawnError("could not spawn " + request.argv.front() + ": " + systemErrorText(rc));
   }

@@ -44,6 +44,9 @@ struct ChildSpawnRequest {
   bool ownSession = false;
   bool stdinPipe = false;       // otherwise standard input is /dev/null
   bool discardOutput = false;   // standard output and error to /dev/null, no pipes
+  // Descriptors of this process the child gets as 3, 4, ... in this order (every other descriptor
+  // above 2 is closed in the child). The caller keeps and closes its own copies.
+  std::vector<int> passedDescriptors{};
 };
 
 // A started child with the parent's ends of its pipes (all close-on-exec).
@@ -60,8 +63,8 @@ class ChildSpawnError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Starts a child with posix_spawn. Pipes are made close-on-exec and every descriptor above 2 is
-// closed in the child, so a runner's pipe never leaks into a child another thread spawns at the
+// Starts a child with posix_spawn. Pipes are made close-on-exec and every descriptor above 2 (and
+// above the passed ones) is closed in the child, so a runner's pipe never leaks into a child another thread spawns at the
 // same moment. SIGPIPE and SIGXFSZ are reset to their default action and the signal mask is
 // cleared. Throws "pipe() failed: <text>" or "could not spawn <argv[0]>: <text>".
 SpawnedChild spawnChild(const ChildSpawnRequest& request);

@@ -194,15 +194,18 @@ SlotSpec AssetStore::requireSpec(Platform platform, const std::string& slot) {
 
 // ---- Paths ----
 
+// Every asset folder is resolved inside the project: a link (store-assets itself, a slot or a
+// fastlane folder, as a cloned repository may carry) may lead elsewhere in it, never out of it.
 fs::path AssetStore::storeAssetsURL(const SlotSpec& spec) const {
-  return assetfs::contained(storeAssetsRoot(), storeAssetsRoot() / spec.sourceDir);
+  return assetfs::contained(projectRoot_, assetfs::contained(storeAssetsRoot(), storeAssetsRoot() / spec.sourceDir));
 }
 
 fs::path AssetStore::publishLocaleDirectory(Platform platform, const std::string& locale, const SlotSpec& spec) const {
   if (!isLocaleCode(locale)) throw AssetError::badRequest("invalid locale '" + locale + "'");
-  if (platform == Platform::android) return projectRoot_ / "android/fastlane/metadata/android" / locale / "images";
+  if (platform == Platform::android)
+    return assetfs::contained(projectRoot_, projectRoot_ / "android/fastlane/metadata/android" / locale / "images");
   const std::string asc = LocaleMap::ascLocale(locale);
-  return projectRoot_ / "ios/fastlane" / (spec.singleFile ? "metadata" : "screenshots") / asc;
+  return assetfs::contained(projectRoot_, projectRoot_ / "ios/fastlane" / (spec.singleFile ? "metadata" : "screenshots") / asc);
 }
 
 fs::path AssetStore::publishDirectory(Platform platform, const std::string& locale, const SlotSpec& spec) const {

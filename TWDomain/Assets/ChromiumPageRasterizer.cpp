@@ -1,26 +1,22 @@
 #include "TWDomain/Assets/ChromiumPageRasterizer.hpp"
 
-#include <cctype>
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "TWCore/Base64.hpp"
 #include "TWDomain/Assets/AssetFileSystem.hpp"
@@ -32,8 +28,6 @@
 namespace tw {
 
 namespace fs = std::filesystem;
-namespace beast = boost::beast;
-namespace asio = boost::asio;
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
@@ -102,12 +96,16 @@ std::string pageTimeoutText(std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-// One running browser: its process group, its profile folder and one DevTools session on a page.
+// One running browser: its process group, its profile folder and one DevTools session on a page,
+// spoken over the browser's own pipe (commands in on its descriptor 3, replies out on 4, each
+// message a JSON text ended by a NUL byte), so no other account can reach it.
 struct ChromiumPageRasterizer::Browser {
-  pid_t pid = -1;
+  pid_t pid = -1;  // the group leader, reaped only by stop() so its group id stays ours
   fs::path profile;
-  asio::io_context io;
-  std::unique_ptr<beast::websocket::stream<beast::tcp_stream>> socket;
+  UniqueFd commands;
+  UniqueFd replies;
+  std::string received;  // bytes after the last complete message
+  std::string closedMessage = "chromium stopped while starting";
   std::int64_t nextId = 1;
   std::string sessionId;
   std::string frameId;
@@ -116,11 +114,8 @@ struct ChromiumPageRasterizer::Browser {
   ~Browser() { stop(); }
 
   void stop() {
-    if (socket) {
-      beast::error_code ignored;
-      beast::get_lowest_layer(*socket).socket().close(ignored);
-      socket.reset();
-    }
+    commands.reset();
+    replies.reset();
     if (pid > 0) {
       ::kill(-pid, SIGKILL);
       int status = 0;
@@ -134,56 +129,51 @@ struct ChromiumPageRasterizer::Browser {
     }
   }
 
+  static std::pair<UniqueFd, UniqueFd> socketPair() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+      throw StoreAssetRenderError::rasterize("socketpair() failed: " + systemErrorText(errno));
+    return {UniqueFd(ends[0]), UniqueFd(ends[1])};
+  }
+
   void start(const fs::path& executable, std::stop_token stop) {
     profile = fs::temp_directory_path() / ("tw-chromium-" + newUUIDLowercase());
     fs::create_directories(profile);
+    auto [commandsOurs, commandsTheirs] = socketPair();
+    auto [repliesOurs, repliesTheirs] = socketPair();
     ChildSpawnRequest request;
     request.argv = {executable.string(),
                     "--headless=new",
-                    "--no-sandbox",
                     "--disable-gpu",
                     "--no-first-run",
                     "--no-default-browser-check",
                     "--disable-extensions",
                     "--disable-background-networking",
                     "--disable-sync",
+                    // No crash handler: it runs in a session of its own and would outlive the group.
+                    "--disable-crash-reporter",
+                    "--disable-breakpad",
+                    "--disable-crashpad-for-testing",
                     "--force-color-profile=srgb",
                     "--hide-scrollbars",
                     "--mute-audio",
-                    "--remote-debugging-address=127.0.0.1",
-                    "--remote-debugging-port=0",
-                    "--user-data-dir=" + profile.string(),
-                    "about:blank"};
+                    "--remote-debugging-pipe",
+                    "--user-data-dir=" + profile.string()};
+    // Chromium refuses to run as root with its sandbox; everyone else keeps it.
+    if (::geteuid() == 0) request.argv.push_back("--no-sandbox");
+    request.argv.push_back("about:blank");
     request.discardOutput = true;
     request.ownProcessGroup = true;
+    request.passedDescriptors = {commandsTheirs.get(), repliesTheirs.get()};
     SpawnedChild child = spawnChild(request);
     pid = child.pid;
+    commands = std::move(commandsOurs);
+    replies = std::move(repliesOurs);
 
-    // The browser names its port and endpoint in the profile once it listens.
-    const fs::path portFile = profile / "DevToolsActivePort";
-    const auto deadline = Clock::now() + kStartupLimit;
-    std::string port;
-    std::string path;
-    while (true) {
-      if (stop.stop_requested()) throw StoreAssetRenderError::cancelled();
-      std::ifstream in(portFile);
-      if (in && std::getline(in, port) && std::getline(in, path) && !port.empty()) break;
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        throw StoreAssetRenderError::rasterize("chromium stopped while starting");
-      }
-      if (Clock::now() > deadline) throw StoreAssetRenderError::rasterize("chromium did not start");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-
-    socket = std::make_unique<beast::websocket::stream<beast::tcp_stream>>(io);
-    beast::get_lowest_layer(*socket).connect(
-        asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(port))));
-    socket->read_message_max(256 * 1024 * 1024);
-    socket->handshake("127.0.0.1:" + port, path);
-
-    const Json target = command("Target.createTarget", {{"url", "about:blank"}}, false, stop);
+    const auto startDeadline = Clock::now() + kStartupLimit;
+    const Json target =
+        command("Target.createTarget", {{"url", "about:blank"}}, false, stop, startDeadline, "chromium did not start");
+    closedMessage = "the web content process stopped";
     const Json attached =
         command("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}}, false, stop);
     sessionId = attached["sessionId"].get<std::string>();
@@ -205,9 +195,8 @@ struct ChromiumPageRasterizer::Browser {
     const std::int64_t id = nextId++;
     Json message{{"id", id}, {"method", method}, {"params", params}};
     if (inSession) message["sessionId"] = sessionId;
-    socket->text(true);
-    socket->write(asio::buffer(message.dump()));
     const auto limit = deadline.value_or(Clock::now() + kCommandLimit);
+    send(message, limit, stop, timeoutMessage);
     while (true) {
       const Json reply = receive(limit, stop, timeoutMessage);
       if (reply.contains("id") && reply["id"] == id) {
@@ -219,24 +208,50 @@ struct ChromiumPageRasterizer::Browser {
     }
   }
 
-  Json receive(Clock::time_point deadline, std::stop_token stop, const std::string& timeoutMessage) {
-    beast::flat_buffer buffer;
-    bool done = false;
-    beast::error_code failure;
-    socket->async_read(buffer, [&](beast::error_code error, std::size_t) {
-      failure = error;
-      done = true;
-    });
-    io.restart();
-    while (!done) {
-      if (stop.stop_requested()) {
-        stop_and_throw(StoreAssetRenderError::cancelled());
+  // Waits up to a tenth of a second for the pipe to be ready, giving up on a stop or the deadline.
+  void awaitPipe(int fd, short events, Clock::time_point deadline, std::stop_token stop,
+                 const std::string& timeoutMessage) {
+    if (stop.stop_requested()) stop_and_throw(StoreAssetRenderError::cancelled());
+    if (Clock::now() > deadline) stop_and_throw(StoreAssetRenderError::rasterize(timeoutMessage));
+    pollfd entry{fd, events, 0};
+    if (::poll(&entry, 1, 100) < 0 && errno != EINTR)
+      stop_and_throw(StoreAssetRenderError::rasterize(closedMessage));
+  }
+
+  void send(const Json& message, Clock::time_point deadline, std::stop_token stop, const std::string& timeoutMessage) {
+    std::string bytes = message.dump();
+    bytes.push_back('\0');
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t count =
+          ::send(commands.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (count > 0) {
+        sent += static_cast<std::size_t>(count);
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+        awaitPipe(commands.get(), POLLOUT, deadline, stop, timeoutMessage);
+      } else {
+        stop_and_throw(StoreAssetRenderError::rasterize(closedMessage));
       }
-      if (Clock::now() > deadline) stop_and_throw(StoreAssetRenderError::rasterize(timeoutMessage));
-      io.run_for(std::chrono::milliseconds(100));
     }
-    if (failure) stop_and_throw(StoreAssetRenderError::rasterize("the web content process stopped"));
-    return Json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+  }
+
+  Json receive(Clock::time_point deadline, std::stop_token stop, const std::string& timeoutMessage) {
+    while (true) {
+      if (const auto end = received.find('\0'); end != std::string::npos) {
+        Json message = Json::parse(received.substr(0, end), nullptr, false);
+        received.erase(0, end + 1);
+        return message;
+      }
+      char buffer[64 * 1024];
+      const ssize_t count = ::recv(replies.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+      if (count > 0) {
+        received.append(buffer, static_cast<std::size_t>(count));
+      } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        awaitPipe(replies.get(), POLLIN, deadline, stop, timeoutMessage);
+      } else {
+        stop_and_throw(StoreAssetRenderError::rasterize(closedMessage));
+      }
+    }
   }
 
   [[noreturn]] void stop_and_throw(const StoreAssetRenderError& error) {
@@ -258,10 +273,9 @@ struct ChromiumPageRasterizer::Browser {
         message["method"] = "Fetch.failRequest";
         message["params"] = {{"requestId", requestId}, {"errorReason", "BlockedByClient"}};
       }
-      socket->write(asio::buffer(message.dump()));
+      send(message, Clock::now() + kCommandLimit, stop, "chromium did not answer");
     } else if (method == "Inspector.targetCrashed" || method == "Target.targetCrashed" ||
                method == "Target.detachedFromTarget") {
-      (void)stop;
       stop_and_throw(StoreAssetRenderError::rasterize("the web content process stopped"));
     }
   }

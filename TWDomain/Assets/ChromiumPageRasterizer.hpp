@@ -10,11 +10,12 @@
 
 namespace tw {
 
-// Draws pages in headless Chromium over its DevTools protocol: the document content is set on a
+// Draws pages in headless Chromium over its DevTools protocol on a private pipe: the document content is set on a
 // blank page, page scripts are off while our own scripts run in an isolated world, the device
 // scale is 1 and the snapshot is clipped to the canvas. A page may load only data: and https:
-// resources on public addresses. The browser is its own process group, started on the first page
-// and stopped by tearDown (or killed when a render is cancelled).
+// resources on public addresses. The browser keeps its sandbox (unless we run as root) and starts no
+// crash handler; it is its own process group, started on the first page and ended as a whole by
+// tearDown (or when a render is cancelled).
 class ChromiumPageRasterizer : public PageRasterizer {
  public:
   ChromiumPageRasterizer(std::chrono::milliseconds pageTimeout, std::chrono::milliseconds settle,

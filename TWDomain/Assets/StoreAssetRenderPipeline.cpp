@@ -5,6 +5,7 @@
 #include <set>
 
 #include "TWCore/AtomicFile.hpp"
+#include "TWCore/PathContainment.hpp"
 #include "TWDomain/Assets/AssetFileSystem.hpp"
 #include "TWDomain/Assets/AssetStore.hpp"
 #include "TWDomain/Assets/LauncherIcons.hpp"
@@ -97,7 +98,12 @@ fs::path StoreAssetRenderer::containedURL(const std::string& relativePath, const
   const fs::path candidate = (root / relativePath).lexically_normal();
   if (!candidate.string().starts_with(rootPath + "/"))
     throw StoreAssetRenderError::invalidConfig({relativePath + " is outside store-assets/"});
-  return candidate;
+  // Nor through a link inside the folder.
+  try {
+    return PathContainment::resolve(root, candidate, relativePath);
+  } catch (const std::exception&) {
+    throw StoreAssetRenderError::invalidConfig({relativePath + " is outside store-assets/"});
+  }
 }
 
 StoreAssetRenderer::PromoteResult StoreAssetRenderer::promote(const StoreAssetPlan& plan,

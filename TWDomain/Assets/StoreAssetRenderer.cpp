@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "TWCore/PathContainment.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWDomain/Assets/AssetStore.hpp"
 #include "TWDomain/Assets/PageRasterizer.hpp"
@@ -91,10 +92,17 @@ std::unique_ptr<StoreAssetRenderer> StoreAssetRenderer::make(const fs::path& scr
 }
 
 fs::path StoreAssetRenderer::savedConfigURL(const fs::path& projectRoot) {
-  return projectRoot / "store-assets/.skill-config.json";
+  return storeAssetsDirectory(projectRoot) / ".skill-config.json";
 }
 
-fs::path StoreAssetRenderer::storeAssetsDirectory(const fs::path& projectRoot) { return projectRoot / "store-assets"; }
+// A store-assets link may lead elsewhere in the project, never out of it.
+fs::path StoreAssetRenderer::storeAssetsDirectory(const fs::path& projectRoot) {
+  try {
+    return PathContainment::resolve(projectRoot, projectRoot / "store-assets", "store-assets");
+  } catch (const std::exception&) {
+    throw StoreAssetRenderError::invalidConfig({"store-assets/ leads outside the project"});
+  }
+}
 
 std::optional<fs::path> StoreAssetRenderer::templatesScriptURL(const std::optional<fs::path>& skills) {
   if (!skills) return std::nullopt;
@@ -151,10 +159,18 @@ std::vector<std::string> StoreAssetRenderer::validate() const {
   if (!onlyOverride_) {
     for (std::string& problem : StoreAssetOnly::parse(config_["only"])) problems.push_back(std::move(problem));
   }
-  const JSONValue* colors = config_["colors"];
-  for (const char* key : {"primary", "secondary", "accent"}) {
-    if (!colors || !colors->objectValue() || !isHexColor((*colors)[key]))
-      problems.push_back(std::string("colors.") + key + " must be a #rrggbb hex color");
+  const auto checkColors = [&](const JSONValue* colors, const std::string& prefix) {
+    for (const char* key : {"primary", "secondary", "accent"}) {
+      if (!colors || !colors->objectValue() || !isHexColor((*colors)[key]))
+        problems.push_back(prefix + "colors." + key + " must be a #rrggbb hex color");
+    }
+  };
+  checkColors(config_["colors"], "");
+  // A locale's overrides replace whole members of the config before its pages are drawn, so
+  // colours that replace the checked ones are checked the same way.
+  if (const JSONValue* translations = config_["translations"]; translations && translations->objectValue()) {
+    for (const auto& [locale, overrides] : *translations->objectValue())
+      if (overrides.objectValue() && overrides["colors"]) checkColors(overrides["colors"], "translations." + locale + ".");
   }
   if (const std::string* store = config_["targetStore"] ? config_["targetStore"]->stringPointer() : nullptr;
       store && *store != "both" && *store != "playStore" && *store != "appStore")

@@ -35,6 +35,14 @@ TEST(RegexTests, OptionsAndUnicode) {
   EXPECT_TRUE(Regex(R"(\bé)").matches(" é"));
 }
 
+TEST(RegexTests, DollarIsTheEndOfTheTextUnlessMultiline) {
+  EXPECT_TRUE(Regex("^fr-FR$").matches("fr-FR"));
+  EXPECT_FALSE(Regex("^fr-FR$").matches("fr-FR\n"));
+  EXPECT_FALSE(Regex("^[a-z]+$", {.caseInsensitive = true, .dotAll = true}).matches("ab\n"));
+  EXPECT_TRUE(Regex("^a$", {.multiline = true}).matches("b\na\n"));
+  EXPECT_TRUE(Regex("\\s+$").matches("ab \n"));  // a line break the pattern itself takes
+}
+
 TEST(RegexTests, InvalidUTF8SubjectsAreMatchedAroundTheBadBytes) {
   Regex re("ab+");
   std::string subject = "\xff" "abb\xc3" "ab";

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "AssetStoreTestSupport.hpp"
 #include "TWDomain/Assets/AssetSlots.hpp"
 
@@ -81,20 +83,51 @@ TEST_F(AssetStoreTest, PublishedPathsMapLocalesPerPlatform) {
   }
 }
 
-TEST_F(AssetStoreTest, ALinkOutOfStoreAssetsEscapes) {
-  const fs::path outside = folder_.root() / "outside";
-  fs::create_directories(outside);
-  put(outside / "1.png", phoneShot());
-  fs::create_directories(source("screenshots"));
-  fs::create_directory_symlink(outside, source("screenshots/phone"));
-  EXPECT_TRUE(store_.listSources(Platform::android).at("phoneScreenshots").empty());
-  try {
-    store_.upload("phoneScreenshots", phoneShot(), "x.png", Platform::android, std::nullopt, std::nullopt);
-    FAIL();
-  } catch (const AssetError& error) {
-    EXPECT_EQ(error, AssetError::badRequest("path escapes allowed root"));
+TEST_F(AssetStoreTest, ALinkOutOfTheProjectIsNeverFollowed) {
+  // Where a cloned repository may carry a link, and where the images then seem to lie outside.
+  struct Case {
+    std::string link;
+    std::string inside;
+  };
+  for (const Case& c : {Case{"store-assets/screenshots/phone", ""}, Case{"store-assets", "screenshots/phone"},
+                        Case{"android/fastlane", "metadata/android/en-US/images/phoneScreenshots"}}) {
+    SCOPED_TRACE(c.link);
+    const fs::path outside = folder_.root() / "outside";
+    fs::remove_all(outside);
+    fs::remove_all(root_);
+    fs::create_directories(outside / c.inside);
+    put(outside / c.inside / "1.png", phoneShot());
+    fs::create_directories((root_ / c.link).parent_path());
+    fs::create_directory_symlink(outside, root_ / c.link);
+    if (!c.link.starts_with("store-assets")) put(source("screenshots/phone/2.png"), phoneShot());
+    const auto refused = [](const std::function<void()>& work) {
+      try {
+        work();
+        ADD_FAILURE() << "not refused";
+      } catch (const AssetError& error) {
+        EXPECT_EQ(error, AssetError::badRequest("path escapes allowed root"));
+      }
+    };
+    if (c.link.starts_with("store-assets")) {
+      EXPECT_TRUE(store_.listSources(Platform::android).at("phoneScreenshots").empty());
+      refused([&] { store_.upload("phoneScreenshots", phoneShot(), "x.png", Platform::android, std::nullopt, std::nullopt); });
+      refused([&] { store_.upload("phoneScreenshots", phoneShot(), std::nullopt, Platform::android, 2, "en-US"); });
+      refused([&] { store_.deleteSource("phoneScreenshots", "1.png", Platform::android); });
+    } else {
+      refused([&] { store_.publish("en-US", {"phoneScreenshots"}, Platform::android); });
+      refused([&] { store_.deletePublished("en-US", "phoneScreenshots", "1.png", Platform::android); });
+    }
+    EXPECT_EQ(folderNames(outside / c.inside), (std::vector<std::string>{"1.png"}));
   }
-  EXPECT_EQ(folderNames(outside), (std::vector<std::string>{"1.png"}));
+}
+
+TEST_F(AssetStoreTest, ALinkInsideTheProjectIsFollowed) {
+  fs::create_directories(root_ / "art");
+  fs::create_directory_symlink(root_ / "art", root_ / "store-assets");
+  store_.upload("phoneScreenshots", phoneShot(), "x.png", Platform::android, std::nullopt, std::nullopt);
+  EXPECT_EQ(folderNames(root_ / "art/screenshots/phone"), (std::vector<std::string>{"x.png"}));
+  store_.deleteSource("phoneScreenshots", "x.png", Platform::android);
+  EXPECT_EQ(folderNames(root_ / "art/screenshots/phone"), (std::vector<std::string>{}));
 }
 
 TEST_F(AssetStoreTest, PublishedLocalesAreLocaleFoldersOnly) {

@@ -1,6 +1,12 @@
 // The template host over the real JavaScript engine, the render plan, the pipeline with a stand-in
 // rasterizer, and one real page through headless Chromium.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "TWDomain/Assets/ChromiumPageRasterizer.hpp"
 #include "TWDomain/Assets/PageRasterizer.hpp"
@@ -17,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::readText;
 using testsupport::TempFolder;
+using testsupport::writeScript;
 using testsupport::writeText;
 
 const char* const kTinyTemplates = R"JS(
@@ -120,6 +127,45 @@ TEST_F(StoreAssetRenderTest, ValidationListsEveryProblem) {
   EXPECT_THROW(StoreAssetRenderer::make(script_, JSONValue::array(), project_, std::nullopt), StoreAssetRenderError);
 }
 
+TEST_F(StoreAssetRenderTest, ALocalesColoursAreCheckedAfterMerging) {
+  JSONValue config = baseConfig();
+  config.set("translations", JSONValue::parse(R"({"fr-FR":{"colors":{"primary":"red;}</style><p>","secondary":"#000000",
+      "accent":"#000000"}},"de-DE":{"colors":"blue"},"ko":{"appName":"Tides KO"}})"));
+  EXPECT_EQ(renderer(config)->validate(), (std::vector<std::string>{
+                                              "translations.de-DE.colors.primary must be a #rrggbb hex color",
+                                              "translations.de-DE.colors.secondary must be a #rrggbb hex color",
+                                              "translations.de-DE.colors.accent must be a #rrggbb hex color",
+                                              "translations.fr-FR.colors.primary must be a #rrggbb hex color",
+                                          }));
+}
+
+TEST_F(StoreAssetRenderTest, TheShippedTemplatesEscapeWhatReachesThePage) {
+  const fs::path shipped = fs::path(TW_FIXTURES_DIR).lexically_normal().parent_path().parent_path() /
+                           "share/tidewell/TWSkills/skills/kel-app-store-assets/store-asset-templates.js";
+  StoreAssetTemplates host(shipped);
+  JSONValue config = baseConfig();
+  config.set("fontFamily", "Evil'\"}</style><script>x()</script>");
+  config.set("translations", JSONValue::parse(R"({"fr-FR":{"colors":{"primary":"red;}</style><p>",
+      "secondary":"#000000","accent":"#000000"},"fonts":{"headline":"A\\B","body":"Noto Sans"}}})"));
+  host.setConfig(config, project_);
+  for (const std::string& locale : {"en-US", "fr-FR"}) {
+    for (const std::string& html : {host.screenshotHTML(locale, 0, "phone", "playStore"), host.call("__twIcon", {locale, "512"}),
+                                    host.call("__twFeatureGraphic", {locale})}) {
+      SCOPED_TRACE(html);
+      EXPECT_EQ(html.find("</style>"), html.rfind("</style>"));
+      EXPECT_EQ(html.find("<script"), std::string::npos);
+      EXPECT_EQ(html.find("red;"), std::string::npos);
+      EXPECT_EQ(html.find("<p>"), std::string::npos);
+    }
+  }
+  const std::string english = host.screenshotHTML("en-US", 0, "phone", "playStore");
+  EXPECT_NE(english.find(R"(font-family:"Evil\27 \22 \7d \3c \2f style\3e \3c script\3e x\28 \29 \3c \2f script\3e ",sans-serif)"),
+            std::string::npos);
+  const std::string french = host.screenshotHTML("fr-FR", 0, "phone", "playStore");
+  EXPECT_NE(french.find(R"(.headline{font-family:"A\5c B",sans-serif;})"), std::string::npos);
+  EXPECT_NE(french.find(R"(body{background:#000000;font-family:"Noto Sans",sans-serif;})"), std::string::npos);
+}
+
 TEST_F(StoreAssetRenderTest, OnlyFiltersParseStrictlyAndReadLeniently) {
   const auto problems = [](const char* json) {
     const JSONValue value = JSONValue::parse(json);
@@ -213,6 +259,22 @@ TEST_F(StoreAssetRenderTest, RenderStagesPromotesAndSavesTheConfig) {
   EXPECT_EQ(*saved["appName"], JSONValue("Tides"));
 }
 
+TEST_F(StoreAssetRenderTest, RenderedPagesAndTheConfigNeverLeaveTheProjectThroughALink) {
+  const fs::path outside = folder_.root() / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(project_ / "store-assets");
+  fs::create_directory_symlink(outside, project_ / "store-assets/screenshots");
+  EXPECT_THROW(StoreAssetRenderer::containedURL("screenshots/phone/1_en-US.png", project_ / "store-assets"),
+               StoreAssetRenderError);
+
+  fs::remove_all(project_ / "store-assets");
+  fs::create_directory_symlink(outside, project_ / "store-assets");
+  EXPECT_THROW(StoreAssetRenderer::storeAssetsDirectory(project_), StoreAssetRenderError);
+  EXPECT_THROW(StoreAssetRenderer::saveConfig(baseConfig(), project_, std::chrono::system_clock::now()),
+               StoreAssetRenderError);
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
 TEST(ChromiumRasterizer, ResourcesAreLimitedToDataAndPublicHTTPS) {
   for (const char* allowed : {"data:image/png;base64,AAAA", "https://93.184.216.34/font.woff2"})
     EXPECT_TRUE(ChromiumPageRasterizer::allowsResource(allowed)) << allowed;
@@ -242,6 +304,74 @@ TEST(ChromiumRasterizer, DrawsAPageAtItsExactSize) {
   // The same browser draws a second page of another size.
   EXPECT_EQ(PixelImage::decode(rasterizer.rasterize(html, 60, 50, {}, {}).png).width, 60);
   rasterizer.tearDown();
+}
+
+// Live processes whose environment carries `mark` (a zombie's environment reads empty).
+std::vector<std::string> markedProcesses(const std::string& mark) {
+  std::vector<std::string> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream environ(entry.path() / "environ", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    if (text.find(mark) != std::string::npos) pids.push_back(pid);
+  }
+  return pids;
+}
+
+// The socket inodes that listen on TCP, from both address families' tables.
+std::set<std::string> listeningSocketInodes() {
+  std::set<std::string> inodes;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (state == "0A") inodes.insert(inode);
+    }
+  }
+  return inodes;
+}
+
+TEST(ChromiumRasterizer, BrowserIsReachableOnlyThroughItsPipeAndEndsWhole) {
+  const auto chromium = ChromiumPageRasterizer::findExecutable();
+  if (!chromium) GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
+  TempFolder folder("tw-chromium-test");
+  const std::string mark = "TW_BROWSER_MARK=" + folder.path().filename().string();
+  const fs::path wrapper = writeScript(folder.path() / "chromium", "printf '%s\\n' \"$@\" > '" +
+                                                                        (folder.path() / "arguments").string() +
+                                                                        "'\nexport " + mark + "\nexec '" +
+                                                                        chromium->string() + "' \"$@\"\n");
+  ChromiumPageRasterizer rasterizer(std::chrono::seconds(45), std::chrono::milliseconds(0), wrapper);
+  const RasterizedPage page =
+      rasterizer.rasterize("<body style='margin:0;background:#00ff00'></body>", 20, 10, {}, {});
+  EXPECT_EQ(PixelImage::decode(page.png).pixel(3, 3), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
+
+  const std::vector<std::string> running = markedProcesses(mark);
+  EXPECT_FALSE(running.empty());
+  const std::set<std::string> listening = listeningSocketInodes();
+  for (const std::string& pid : running) {
+    const fs::path process = fs::path("/proc") / pid;
+    EXPECT_EQ(readText(process / "comm").find("crashpad"), std::string::npos) << "a crash handler runs: " << pid;
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator(process / "fd", error)) {
+      const std::string target = fs::read_symlink(fd.path(), error).string();
+      if (target.starts_with("socket:["))
+        EXPECT_FALSE(listening.contains(target.substr(8, target.size() - 9))) << "process " << pid << " listens on TCP";
+    }
+  }
+  const std::string arguments = readText(folder.path() / "arguments");
+  EXPECT_EQ(arguments.find("--no-sandbox") != std::string::npos, ::geteuid() == 0) << arguments;
+
+  rasterizer.tearDown();
+  // SIGKILL is delivered as each process next runs: give the group a moment to go.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!markedProcesses(mark).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(markedProcesses(mark), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -628,6 +628,14 @@ TEST_F(MetadataToolsTest, ScaffoldCreatesTheLocaleAndChecksTheAppStoreVocabulary
                                  JSONValue::object({{"appId", "tides"}, {"platform", "android"}, {"locale", "de-DE"}}));
   EXPECT_EQ(str((*android["metadata"])["locale"]), "de-DE");
   EXPECT_TRUE(fs::is_directory(this->android("de-DE")));
+
+  // Arguments come trimmed: a line break after the code never reaches a folder name.
+  for (const char* platform : {"ios", "android"}) {
+    const JSONValue trimmed = call(scaffold, "metadata_locale_scaffold",
+                                   JSONValue::object({{"appId", "tides"}, {"platform", platform}, {"locale", "fr-FR\n"}}));
+    EXPECT_EQ(str(trimmed["locale"]), "fr-FR") << platform;
+    EXPECT_FALSE(fs::exists(this->ios("fr-FR\n")) || fs::exists(this->android("fr-FR\n"))) << platform;
+  }
 }
 
 TEST_F(MetadataToolsTest, DeleteAsksWithTheFileListThenDeletes) {

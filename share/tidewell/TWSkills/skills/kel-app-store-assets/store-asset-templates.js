@@ -19,7 +19,22 @@ var DIMENSIONS = {
 
 function escapeHTML(text) {
   return String(text == null ? "" : text)
-    .replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+    .replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
+    .replace(/'/g, "&#39;");
+}
+
+// A CSS string: every character but letters, digits, spaces, "-" and "_" written as a CSS escape,
+// so a font name can never end the string, the rule or the style element.
+function cssString(text) {
+  return "\"" + String(text == null ? "" : text).replace(/[^A-Za-z0-9 _-]/gu, function (ch) {
+    return "\\" + ch.codePointAt(0).toString(16) + " ";
+  }) + "\"";
+}
+
+// A colour as the page takes it: #rrggbb, anything else black.
+function cssColor(value) {
+  var text = String(value);
+  return /^#[0-9a-fA-F]{6}$/.test(text) ? text : "#000000";
 }
 
 function resolveLocaleConfig(config, locale) {
@@ -34,8 +49,8 @@ function resolveLocaleConfig(config, locale) {
 function page(width, height, fonts, body, background) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>" +
     "html,body{margin:0;padding:0;width:" + width + "px;height:" + height + "px;overflow:hidden;}" +
-    "body{background:" + background + ";font-family:'" + fonts.body + "',sans-serif;}" +
-    ".headline{font-family:'" + fonts.headline + "',sans-serif;}" +
+    "body{background:" + cssColor(background) + ";font-family:" + cssString(fonts.body) + ",sans-serif;}" +
+    ".headline{font-family:" + cssString(fonts.headline) + ",sans-serif;}" +
     "</style></head><body>" + body + "</body></html>";
 }
 
@@ -44,13 +59,13 @@ function generateScreenshotHTML(config, index, deviceType, dim, locale) {
   var c = config.colors;
   var size = Math.round(dim.width / 14);
   var body = "<div style=\"position:absolute;left:0;top:0;width:" + dim.width + "px;height:" + dim.height + "px;" +
-    "background:linear-gradient(180deg," + c.primary + "," + c.secondary + ");\"></div>" +
+    "background:linear-gradient(180deg," + cssColor(c.primary) + "," + cssColor(c.secondary) + ");\"></div>" +
     "<div class=\"headline\" style=\"position:absolute;left:6%;right:6%;top:8%;color:#ffffff;font-size:" + size +
     "px;font-weight:700;line-height:1.15;\">" + escapeHTML(screen.headline) + "</div>" +
     "<div style=\"position:absolute;left:6%;right:6%;top:24%;color:#ffffff;opacity:0.85;font-size:" +
     Math.round(size * 0.5) + "px;\">" + escapeHTML(screen.subheadline || config.appName) + "</div>" +
     "<div style=\"position:absolute;left:15%;right:15%;top:36%;bottom:0;border-radius:" + size + "px " + size +
-    "px 0 0;background:" + c.accent + ";\"></div>";
+    "px 0 0;background:" + cssColor(c.accent) + ";\"></div>";
   return page(dim.width, dim.height, config.fonts, body, c.primary);
 }
 
@@ -58,8 +73,8 @@ function generateIconHTML(config, size) {
   var c = config.colors;
   var letter = escapeHTML(String(config.appName || "?").charAt(0).toUpperCase());
   var body = "<div style=\"width:" + size + "px;height:" + size + "px;display:flex;align-items:center;" +
-    "justify-content:center;background:linear-gradient(135deg," + c.primary + "," + c.secondary + ");\">" +
-    "<span class=\"headline\" style=\"color:" + c.accent + ";font-size:" + Math.round(size * 0.55) +
+    "justify-content:center;background:linear-gradient(135deg," + cssColor(c.primary) + "," + cssColor(c.secondary) + ");\">" +
+    "<span class=\"headline\" style=\"color:" + cssColor(c.accent) + ";font-size:" + Math.round(size * 0.55) +
     "px;font-weight:700;\">" + letter + "</span></div>";
   return page(size, size, config.fonts, body, c.primary);
 }
@@ -67,7 +82,7 @@ function generateIconHTML(config, size) {
 function generateFeatureGraphicHTML(config) {
   var c = config.colors;
   var body = "<div style=\"width:1024px;height:500px;display:flex;align-items:center;justify-content:center;" +
-    "background:linear-gradient(90deg," + c.primary + "," + c.secondary + ");\">" +
+    "background:linear-gradient(90deg," + cssColor(c.primary) + "," + cssColor(c.secondary) + ");\">" +
     "<span class=\"headline\" style=\"color:#ffffff;font-size:72px;font-weight:700;\">" +
     escapeHTML(config.appName) + "</span></div>";
   return page(1024, 500, config.fonts, body, c.primary);
