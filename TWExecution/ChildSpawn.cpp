@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "TWExecution/LiveChildren.hpp"
+
 extern char** environ;
 
 namespace tw {
@@ -166,6 +168,11 @@ SpawnedChild spawnChild(const ChildSpawnRequest& request) {
   inRead.reset();
   if (rc != 0) {
     throw ChildSpawnError("could not spawn " + request.argv.front() + ": " + systemErrorText(rc));
+  }
+
+  if (!request.outlivesApplication) {
+    const bool leadsGroup = request.ownProcessGroup || request.ownSession;
+    LiveChildren::shared().record(pid, leadsGroup ? LiveChildren::Reach::group : LiveChildren::Reach::pidOnly);
   }
 
   SpawnedChild child;

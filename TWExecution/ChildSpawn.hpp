@@ -44,6 +44,9 @@ struct ChildSpawnRequest {
   bool ownSession = false;
   bool stdinPipe = false;       // otherwise standard input is /dev/null
   bool discardOutput = false;   // standard output and error to /dev/null, no pipes
+  // A program started for the person (an editor, a terminal, the relaunch) stays when the
+  // application quits; every other child is ended then (LiveChildren).
+  bool outlivesApplication = false;
 };
 
 // A started child with the parent's ends of its pipes (all close-on-exec).
