@@ -6,5 +6,6 @@ namespace tw {
 // command names the checkout's absolute path, which would keep the compiler cache from serving a
 // fresh clone elsewhere.
 const char* buildShareDir();  // share/tidewell of the source tree (resources the app ships)
+const char* buildHelperPath();  // the `tw` helper the build tree makes
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "TWCore/AgentEnvironment.hpp"
+#include "TWCore/ChildLocale.hpp"
 
 extern char** environ;
 
@@ -51,8 +52,7 @@ Environment baseChildEnvironment(Environment environment) {
   environment["TERM"] = "xterm-256color";
   environment["COLORTERM"] = "truecolor";
   environment["FORCE_COLOR"] = "1";
-  environment.try_emplace("LANG", "en_US.UTF-8");
-  environment.try_emplace("LC_ALL", "en_US.UTF-8");
+  ChildLocale::apply(environment, environment);
   return environment;
 }
 

@@ -16,6 +16,7 @@
 #include "TWExecution/AgentLaunch.hpp"
 #include "TWExecution/AgentSessionCore.hpp"
 #include "TWExecution/ChildSpawn.hpp"
+#include "TWExecution/LiveChildren.hpp"
 #include "TWExecution/ToolLocator.hpp"
 
 namespace tw {
@@ -222,6 +223,8 @@ void AgentSessionRegistry::Core::spawn(Lock& lock, const SlotPtr& slot) {
     if (result == EACCES || result == ENOENT) cachedBinary.reset();
     throw AgentSessionError::spawnFailed("posix_spawn failed: " + systemErrorText(result));
   }
+
+  LiveChildren::shared().record(pid, LiveChildren::Reach::group);  // it leads its own session
 
   releaseIO(*slot);
   closeIfOpen(slot->secondaryFD);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "TWExecution/LiveChildren.hpp"
+
 extern char** environ;
 
 namespace tw {
@@ -176,6 +178,11 @@ SpawnedChild spawnChild(const ChildSpawnRequest& request) {
   passed.clear();
   if (rc != 0) {
     throw ChildSpawnError("could not spawn " + request.argv.front() + ": " + systemErrorText(rc));
+  }
+
+  if (!request.outlivesApplication) {
+    const bool leadsGroup = request.ownProcessGroup || request.ownSession;
+    LiveChildren::shared().record(pid, leadsGroup ? LiveChildren::Reach::group : LiveChildren::Reach::pidOnly);
   }
 
   SpawnedChild child;

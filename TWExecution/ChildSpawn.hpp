@@ -47,6 +47,9 @@ struct ChildSpawnRequest {
   // Descriptors of this process the child gets as 3, 4, ... in this order (every other descriptor
   // above 2 is closed in the child). The caller keeps and closes its own copies.
   std::vector<int> passedDescriptors{};
+  // A program started for the person (an editor, a terminal, the relaunch) stays when the
+  // application quits; every other child is ended then (LiveChildren).
+  bool outlivesApplication = false;
 };
 
 // A started child with the parent's ends of its pipes (all close-on-exec).

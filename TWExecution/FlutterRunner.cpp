@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "TWCore/ChildLocale.hpp"
 #include "TWCore/CurrentEnvironment.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/Regex.hpp"
@@ -402,8 +403,7 @@ std::map<std::string, std::string> FlutterRunner::runEnvironment(const std::stri
   std::string joined;
   for (const auto& piece : unique) joined += (joined.empty() ? "" : ":") + piece;
   environment["PATH"] = joined;
-  environment.emplace("LANG", "en_US.UTF-8");
-  environment.emplace("LC_ALL", "en_US.UTF-8");
+  ChildLocale::apply(environment, environment);
   return environment;
 }
 

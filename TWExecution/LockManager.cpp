@@ -5,12 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <sstream>
 
 #include "TWCore/AppID.hpp"
+#include "TWCore/BoundedFileRead.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWError.hpp"
 #include "TWExecution/ChildSpawn.hpp"
@@ -26,12 +24,17 @@ std::string replacingPlaceholder(std::string text, const std::string& value) {
   return text;
 }
 
+// A lock record is a few hundred bytes; anything far larger is not one.
+constexpr std::size_t kLockRecordCap = 64 * 1024;
+
+// Only a regular file, never through a final symbolic link: a FIFO or device planted at a lock
+// path must not hang a reader, and a link must not make it read another file.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return content;
+  try {
+    return BoundedFileRead::read(path, kLockRecordCap, false);
+  } catch (const BoundedFileRead::Failure&) {
+    return std::nullopt;
+  }
 }
 
 // Writes the rest after a short write and retries interrupted ones; the count written.
@@ -240,7 +243,7 @@ std::optional<LockManager::LockInfo> LockManager::holder(const std::string& appI
     return std::nullopt;
   }
   struct stat status;
-  if (::stat(lockPath.c_str(), &status) != 0) return std::nullopt;
+  if (::lstat(lockPath.c_str(), &status) != 0) return std::nullopt;
   return readLockInfo(lockPath);
 }
 

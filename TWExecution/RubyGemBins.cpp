@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "TWCore/ChildLocale.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWExecution/BoundedProcess.hpp"
 
@@ -129,7 +130,8 @@ std::vector<std::string> RubyGemBins::binDirectories(const std::vector<std::stri
 std::optional<std::string> RubyGemBins::probeRubyVersion(const std::string& interpreter,
                                                          const std::map<std::string, std::string>& environment) {
   if (interpreter.empty() || interpreter.front() != '/' || !isExecutableFile(interpreter)) return std::nullopt;
-  std::map<std::string, std::string> childEnvironment{{"LANG", "en_US.UTF-8"}};
+  std::map<std::string, std::string> childEnvironment;
+  ChildLocale::apply(childEnvironment, environment);
   for (const char* key : {"HOME", "PATH"})
     if (auto found = environment.find(key); found != environment.end()) childEnvironment[key] = found->second;
   try {

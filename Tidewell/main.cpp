@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
   environment.termination = termination;
   environment.executableDirectory = tw::platform::executableDirectory();
   environment.gatewayHost = tw::makeAgentSurfaceHost();
-  environment.openEditor = [](const std::filesystem::path& folder, const std::string& preset,
+  environment.openEditor = [](const std::filesystem::path& path, const std::string& preset,
                               const std::optional<std::string>& customAppName) {
-    tw::OpenIn::editor(folder, preset, customAppName);
+    tw::OpenIn::editor(path, preset, customAppName);
   };
   environment.revealFolder = [](const std::filesystem::path& folder) { tw::OpenIn::folder(folder); };
   environment.openTerminal = [](const std::filesystem::path& folder) { tw::OpenIn::terminal(folder); };

@@ -93,7 +93,8 @@ CrashAggregatorResult CrashAggregator::runSweep(const std::filesystem::path& run
   const std::vector<ScannedApp> apps = deps_.scanApps();
   const std::optional<std::string> keyPath = deps_.serviceAccountPath();
   if (!keyPath) {
-    crashAggregatorLog()->error("crash_aggregator: no google.service_account_json configured; writing empty snapshot");
+    // Crash reports are an optional extra: not having set them up is no error.
+    crashAggregatorLog()->info("crash_aggregator: no google.service_account_json configured; writing empty snapshot");
     return writeEmptySnapshot(runtimeDir);
   }
   std::string email;

@@ -1,5 +1,6 @@
 #include "TWDomain/DeployChecks/CocoapodsEnv.hpp"
 
+#include "TWCore/ChildLocale.hpp"
 #include "TWCore/Regex.hpp"
 #include "TWCore/TextTrim.hpp"
 #include "TWDomain/DeployChecks/DeployChecksSupport.hpp"
@@ -119,8 +120,7 @@ CocoapodsEnv::ProbeOutput CocoapodsEnv::runProbe(const std::vector<std::string>&
 
 CocoapodsEnv::Environment CocoapodsEnv::utf8Environment(const std::optional<Environment>& environment) {
   Environment result = environment ? *environment : processEnvironment();
-  result["LANG"] = "en_US.UTF-8";
-  result["LC_ALL"] = "en_US.UTF-8";
+  ChildLocale::apply(result, result);
   return result;
 }
 

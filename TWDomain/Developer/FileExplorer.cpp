@@ -145,9 +145,13 @@ std::string caseFolded(std::string_view text) {
 
 }  // namespace
 
-std::vector<FileExplorer::Entry> FileExplorer::listDirectory(const std::string& folder) {
+std::vector<FileExplorer::Entry> FileExplorer::listDirectory(const std::string& folder, std::string* unreadableReason) {
+  if (unreadableReason) unreadableReason->clear();
   std::vector<Entry> entries;
-  for (const auto& item : fs::directory_iterator(folder)) {
+  std::error_code error;
+  fs::directory_iterator items(folder, error);
+  for (; !error && items != fs::directory_iterator(); items.increment(error)) {
+    const auto& item = *items;
     const auto name = item.path().filename().string();
     if (isSkippedName(name)) continue;
     Entry entry{name, item.path().string(), false, false, 0, std::nullopt};
@@ -159,6 +163,12 @@ std::vector<FileExplorer::Entry> FileExplorer::listDirectory(const std::string& 
       entry.modified = instantOf(info.st_mtim);
     }
     entries.push_back(std::move(entry));
+  }
+  // Listed on a worker, where a throw would end the program: an unreadable folder is empty.
+  if (error) {
+    entries.clear();
+    if (unreadableReason) *unreadableReason = error.message();
+    return entries;
   }
   static const NameOrder order;
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

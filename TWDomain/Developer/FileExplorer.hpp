@@ -59,8 +59,9 @@ struct FileExplorer {
 
   static bool isSkippedName(std::string_view name) { return name == ".git"; }
 
-  // Throws std::filesystem::filesystem_error when the folder cannot be read.
-  static std::vector<Entry> listDirectory(const std::string& folder);
+  // Never fails: a folder that cannot be read (missing, no permission) lists as empty, and
+  // `unreadableReason`, when given, receives the system's text for why.
+  static std::vector<Entry> listDirectory(const std::string& folder, std::string* unreadableReason = nullptr);
   // None when the file cannot be opened, or is not a regular file.
   static std::optional<Preview> preview(const std::string& file);
   // Throws TWError::ioFailed.

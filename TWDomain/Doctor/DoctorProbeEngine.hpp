@@ -100,14 +100,15 @@ class DoctorProbeEngine {
 
   // The tool probes that decide from what their lookup found. The pull outcome is absent when
   // not probed, a resolution, or the resolver's error text.
+  // `onMac` picks the fix commands: Homebrew on a Mac, the Linux guide's ways elsewhere.
   static DoctorProbe pullFastlaneProbe(
-      const std::optional<std::variant<PullDownloads::FastlaneResolution, std::string>>& outcome);
+      const std::optional<std::variant<PullDownloads::FastlaneResolution, std::string>>& outcome, bool onMac);
   static DoctorProbe xcodeProbe(const std::optional<std::string>& developerDir, bool xcodeAppExists);
-  static DoctorProbe keytoolProbe(const std::optional<std::string>& path);
+  static DoctorProbe keytoolProbe(const std::optional<std::string>& path, bool onMac);
   // ANDROID_HOME, then ANDROID_SDK_ROOT (set and not empty), else the default under the home folder.
   static std::filesystem::path androidSDKRoot(const std::map<std::string, std::string>& environment,
                                               const std::filesystem::path& home);
-  static DoctorProbe androidSDKProbe(const std::filesystem::path& sdk);
+  static DoctorProbe androidSDKProbe(const std::filesystem::path& sdk, bool onMac);
 
  private:
   DoctorSection serviceAccountSection() const;

@@ -9,6 +9,7 @@
 #include "TWCore/SettingsPatch.hpp"
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/Doctor/DoctorProbeEngine.hpp"
+#include "TWDomain/Doctor/InstallCommands.hpp"
 #include "TWDomain/Signing/SigningSetup.hpp"
 #include "TWExecution/RubyGemBins.hpp"
 
@@ -45,10 +46,14 @@ bool isExecutableFile(const fs::path& path) {
   return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
+std::optional<std::string> installCommand(InstallCommands::Tool tool, bool onMac) {
+  return InstallCommands::command(tool, onMac);
+}
+
 }  // namespace
 
 DoctorProbe DoctorProbeEngine::pullFastlaneProbe(
-    const std::optional<std::variant<PullDownloads::FastlaneResolution, std::string>>& outcome) {
+    const std::optional<std::variant<PullDownloads::FastlaneResolution, std::string>>& outcome, bool onMac) {
   const std::string label = TW_L("fastlane (ASC/Play pulls)", "Doctor probe");
   if (!outcome) return toolProbe("cli.fastlane_pull", label, "skipped", TW_L("not probed", "Doctor probe"));
   if (const std::string* error = std::get_if<std::string>(&*outcome))
@@ -63,8 +68,11 @@ DoctorProbe DoctorProbeEngine::pullFastlaneProbe(
     return toolProbe("cli.fastlane_pull", label, "warn",
                      detail + TW_L(" — the wrapper lives in the gems/", "Doctor probe") + *resolution.gemsVersion +
                          TW_L(" dir but the Ruby that runs pulls is ", "Doctor probe") + *resolution.rubyVersion +
-                         TW_L("; `brew cleanup` removes that dir. Reinstall fastlane under the current Ruby.",
-                              "Doctor probe"),
+                         (onMac ? TW_L("; `brew cleanup` removes that dir. Reinstall fastlane under the current Ruby.",
+                                       "Doctor probe")
+                                : TW_L("; a Ruby upgrade leaves that dir behind. Reinstall fastlane under the current "
+                                       "Ruby.",
+                                       "Doctor probe")),
                      "gem install fastlane");
   }
   return toolProbe("cli.fastlane_pull", label, "ok", detail);
@@ -96,14 +104,14 @@ DoctorProbe DoctorProbeEngine::xcodeProbe(const std::optional<std::string>& deve
                    std::nullopt, kXcodeStorePage);
 }
 
-DoctorProbe DoctorProbeEngine::keytoolProbe(const std::optional<std::string>& path) {
+DoctorProbe DoctorProbeEngine::keytoolProbe(const std::optional<std::string>& path, bool onMac) {
   const std::string label = TW_L("Java (keytool)", "Doctor probe");
   if (path) return toolProbe("cli.keytool", label, "ok", *path);
   return toolProbe("cli.keytool", label, "warn",
                    TW_L("Java's keytool wasn't found — it creates Android upload keys. Android Studio includes it; "
                         "installing Android Studio is enough.",
                         "Doctor probe"),
-                   "brew install --cask android-studio");
+                   installCommand(InstallCommands::Tool::androidStudio, onMac));
 }
 
 fs::path DoctorProbeEngine::androidSDKRoot(const std::map<std::string, std::string>& environment, const fs::path& home) {
@@ -118,7 +126,7 @@ fs::path DoctorProbeEngine::androidSDKRoot(const std::map<std::string, std::stri
 #endif
 }
 
-DoctorProbe DoctorProbeEngine::androidSDKProbe(const fs::path& sdk) {
+DoctorProbe DoctorProbeEngine::androidSDKProbe(const fs::path& sdk, bool onMac) {
   const std::string label = TW_L("Android SDK tools", "Doctor probe");
   const std::string shown = CredentialPath::abbreviated(sdk.string());
   if (!existsAt(sdk)) {
@@ -126,7 +134,7 @@ DoctorProbe DoctorProbeEngine::androidSDKProbe(const fs::path& sdk) {
                      TW_L("No Android SDK at ", "Doctor probe") + shown +
                          TW_L(". Install Android Studio and finish its setup wizard (Standard) — it downloads the SDK.",
                               "Doctor probe"),
-                     "brew install --cask android-studio");
+                     installCommand(InstallCommands::Tool::androidStudio, onMac));
   }
   bool sdkmanager = false;
   std::error_code error;
@@ -171,7 +179,7 @@ DoctorSection DoctorProbeEngine::cliToolsSection() const {
       located("cli.flutter", "flutter", "flutter",
               toolProbe("cli.flutter", "flutter", "fail",
                         TW_L("flutter not on PATH — install the Flutter SDK (Guide → Setting up).", "Doctor probe"),
-                        "brew install --cask flutter"),
+                        installCommand(InstallCommands::Tool::flutter, deps_.isDarwin)),
               false),
       [this] {
         return guarded("cli.fastlane", "fastlane", [deps = deps_] {
@@ -181,7 +189,7 @@ DoctorSection DoctorProbeEngine::cliToolsSection() const {
             return toolProbe("cli.fastlane", "fastlane", "fail",
                              errorMessage(std::current_exception()) +
                                  TW_L(" — fastlane uploads your builds, listings and screenshots.", "Doctor probe"),
-                             "brew install fastlane");
+                             installCommand(InstallCommands::Tool::fastlane, deps.isDarwin));
           }
         });
       },
@@ -195,7 +203,7 @@ DoctorSection DoctorProbeEngine::cliToolsSection() const {
               outcome = errorMessage(std::current_exception());
             }
           }
-          return pullFastlaneProbe(outcome);
+          return pullFastlaneProbe(outcome, deps.isDarwin);
         });
       },
       [this] {
@@ -206,7 +214,7 @@ DoctorSection DoctorProbeEngine::cliToolsSection() const {
                            TW_L("adb not found — install Android Studio and its SDK for Android apps (device hot-plug "
                                 "falls back to polling meanwhile).",
                                 "Doctor probe"),
-                           "brew install --cask android-studio");
+                           installCommand(InstallCommands::Tool::androidStudio, deps.isDarwin));
         });
       },
       [this] {
@@ -222,7 +230,7 @@ DoctorSection DoctorProbeEngine::cliToolsSection() const {
       located("cli.pod", "pod", "CocoaPods",
               toolProbe("cli.pod", "CocoaPods", "warn",
                         TW_L("CocoaPods not found — needed to build iOS apps that use plugins.", "Doctor probe"),
-                        "brew install cocoapods"),
+                        installCommand(InstallCommands::Tool::cocoapods, deps_.isDarwin)),
               true),
       located("cli.brew", "brew", "Homebrew",
               toolProbe("cli.brew", "Homebrew", "warn",
@@ -232,23 +240,23 @@ DoctorSection DoctorProbeEngine::cliToolsSection() const {
                         std::nullopt, kHomebrewPage),
               true),
       [this] {
-        return guarded("cli.keytool", TW_L("Java (keytool)", "Doctor probe"), [] {
-          return keytoolProbe(BlockingIO::run([] { return SigningSetup::locateKeytool(std::nullopt); }));
+        return guarded("cli.keytool", TW_L("Java (keytool)", "Doctor probe"), [onMac = deps_.isDarwin] {
+          return keytoolProbe(BlockingIO::run([] { return SigningSetup::locateKeytool(std::nullopt); }), onMac);
         });
       },
       [this] {
-        return guarded("cli.android_sdk", TW_L("Android SDK tools", "Doctor probe"), [] {
+        return guarded("cli.android_sdk", TW_L("Android SDK tools", "Doctor probe"), [onMac = deps_.isDarwin] {
           std::map<std::string, std::string> environment;
           for (const char* name : {"ANDROID_HOME", "ANDROID_SDK_ROOT"})
             if (auto value = environmentValue(name)) environment[name] = *value;
           const fs::path sdk = androidSDKRoot(environment, TWConfig::homeDirectory());
-          return BlockingIO::run([&] { return androidSDKProbe(sdk); });
+          return BlockingIO::run([&] { return androidSDKProbe(sdk, onMac); });
         });
       },
       located("cli.gcloud", "gcloud", "gcloud",
               toolProbe("cli.gcloud", "gcloud", "warn",
                         TW_L("gcloud not found — needed for the ADC re-auth command.", "Doctor probe"),
-                        "brew install --cask google-cloud-sdk"),
+                        installCommand(InstallCommands::Tool::gcloud, deps_.isDarwin)),
               false),
   };
   return makeDoctorSection("cli_tools", TW_L("CLI tools", "Doctor section"), runConcurrently(bodies));

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "TWCore/Brand.hpp"
+#include "TWCore/ChildLocale.hpp"
 #include "TWCore/TextTrim.hpp"
 #include "TWDomain/DeployChecks/FastlaneEnvironment.hpp"
 
@@ -65,8 +66,7 @@ Environment sanitizedEnvironment(const Environment& laneVariables, const Environ
   Environment result;
   for (const auto& [name, value] : inherited)
     if ((inheritedNames().count(name) || hasAllowedPrefix(name)) && !namesSecret(name)) result[name] = value;
-  result["LANG"] = "en_US.UTF-8";
-  result["LC_ALL"] = "en_US.UTF-8";
+  ChildLocale::apply(result, inherited);
   for (const auto& [name, value] : laneVariables) result[name] = value;
   return result;
 }

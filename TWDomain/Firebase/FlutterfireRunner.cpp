@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "TWCore/Brand.hpp"
+#include "TWCore/ChildLocale.hpp"
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWLog.hpp"
@@ -77,8 +78,7 @@ FlutterfireRunner::Environment FlutterfireRunner::buildEnvironment(const Environ
   for (const char* key : kept)
     if (auto found = base.find(key); found != base.end()) environment[key] = found->second;
   if (path) environment["PATH"] = *path;
-  environment["LANG"] = "en_US.UTF-8";
-  environment["LC_ALL"] = "en_US.UTF-8";
+  ChildLocale::apply(environment, base);
   return environment;
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <system_error>
 
+#include "TWCore/ChildLocale.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/SecretsRedactor.hpp"
 #include "TWDomain/DomainText.hpp"
@@ -139,8 +140,7 @@ Environment standardChildEnvironment(const Environment& extra, const Environment
     if (inherits(name)) environment[name] = value;
   environment["FASTLANE_OPT_OUT_USAGE"] = "1";
   environment["FASTLANE_SKIP_UPDATE_CHECK"] = "1";
-  environment.try_emplace("LANG", "en_US.UTF-8");
-  environment.try_emplace("LC_ALL", "en_US.UTF-8");
+  ChildLocale::apply(environment, environment);
   std::vector<std::string> path = standardGemBins(environment, gemLocations, std::nullopt);
   for (const char* tail : {"/opt/homebrew/opt/ruby/bin", "/opt/homebrew/bin", "/usr/local/bin"}) path.emplace_back(tail);
   if (auto current = variable(environment, "PATH"); current && !current->empty()) path.push_back(*current);

@@ -1,5 +1,7 @@
 #include "TWDomain/Onboarding/AgentHostConnector.hpp"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -131,8 +133,14 @@ ConfigError::ConfigError(Case which, const fs::path& file)
                                           "lines below."))),
       which_(which) {}
 
-HelperError::HelperError(const fs::path& link)
-    : std::runtime_error(link.string() + localized(" is an existing file, not a link — move it aside, then retry.")) {}
+HelperError::HelperError(const fs::path& link) : HelperError(Case::occupied, link) {}
+
+HelperError::HelperError(Case which, const fs::path& path)
+    : std::runtime_error(path.string() +
+                         (which == Case::occupied
+                              ? localized(" is an existing file, not a link — move it aside, then retry.")
+                              : localized(" is not an executable file — build or reinstall Tidewell, then retry."))),
+      which_(which) {}
 
 const std::vector<std::string>& skillList() {
   static const std::vector<std::string> names{"kel-tidewell", "kel-app-to-stores", "kel-tidewell-extras"};
@@ -140,6 +148,10 @@ const std::vector<std::string>& skillList() {
 }
 
 void installHelper(const fs::path& link, const fs::path& target) {
+  // A link to nothing would report success and leave every agent host with a dead command.
+  std::error_code missing;
+  if (!fs::is_regular_file(target, missing) || ::access(target.c_str(), X_OK) != 0)
+    throw HelperError(HelperError::Case::missingTarget, fs::absolute(target));
   fs::create_directories(link.parent_path());
   std::error_code error;
   if (fs::is_symlink(link, error)) {

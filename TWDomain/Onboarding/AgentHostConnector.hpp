@@ -53,9 +53,17 @@ class ConfigError : public std::runtime_error {
   Case which_;
 };
 
+// Why the helper link was not made: something that is not a link stands at the link's place, or
+// the target is not an executable file (a link to it would dangle or run nothing).
 class HelperError : public std::runtime_error {
  public:
+  enum class Case { occupied, missingTarget };
   explicit HelperError(const std::filesystem::path& link);
+  HelperError(Case which, const std::filesystem::path& path);
+  Case which() const { return which_; }
+
+ private:
+  Case which_ = Case::occupied;
 };
 
 // What the registration probe of the agent surface doctor says about one host.

@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "TWCore/BoundedFileRead.hpp"
+#include "TWCore/BundledSkills.hpp"
+#include "TWCore/HelperLocation.hpp"
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/TextTrim.hpp"
@@ -53,13 +55,26 @@ std::string entryCommand(const JSONValue& entry) {
   return command && command->stringValue() ? *command->stringValue() : std::string();
 }
 
-fs::path skillsSource(const fs::path& installedBundle, const std::string& name) {
-  return installedBundle.parent_path() / "share" / "tidewell" / "TWSkills" / "skills" / name / "SKILL.md";
+// The shipped skills folder: share/tidewell beside an installation, else the build tree's.
+fs::path skillsFolder(const fs::path& installedBundle) {
+  const fs::path resources = BundledSkills::defaultResourcesFolder(installedBundle);
+  return BundledSkills::skillsDirectory(resources).value_or(resources / BundledSkills::pluginFolderName / "skills");
+}
+
+// The skills of the agents' list that this installation ships: only those can be installed.
+std::vector<std::string> shippedSkills(const fs::path& installedBundle) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& name : AgentHostConnector::skillList())
+    if (fs::is_regular_file(skillsFolder(installedBundle) / name / "SKILL.md", error)) names.push_back(name);
+  return names;
 }
 
 }  // namespace
 
-fs::path expectedHelperTarget(const fs::path& installedBundle) { return installedBundle / "tw"; }
+fs::path expectedHelperTarget(const fs::path& installedBundle) {
+  return HelperLocation::helperExecutable(installedBundle);
+}
 
 std::string claudeAddCommand(const fs::path& helperLink) {
   return "claude mcp add -s user tw -- " + shellQuoted(helperLink) + " mcp";
@@ -76,10 +91,12 @@ std::string helperFixCommand(const fs::path& installedBundle, const fs::path& he
 
 std::string skillsFixCommand(const fs::path& installedBundle) {
   std::string line;
+  const std::vector<std::string> names = shippedSkills(installedBundle);
   for (const char* folder : {"~/.claude", "~/.codex"})
-    for (const auto& name : AgentHostConnector::skillList()) {
+    for (const auto& name : names) {
       std::string source;
-      for (char c : skillsSource(installedBundle, name).string()) source += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      for (char c : (skillsFolder(installedBundle) / name / "SKILL.md").string())
+        source += c == '\'' ? std::string("'\\''") : std::string(1, c);
       std::string target = std::string(folder) + "/skills/" + name;
       if (!line.empty()) line += " && ";
       line += "mkdir -p " + target + " && cp '" + source + "' " + target + "/";
@@ -214,7 +231,7 @@ DoctorProbe skillsProbe(const Inputs& inputs) {
   std::vector<std::string> installed, missing;
   for (auto [name, folder] : {std::pair{"Claude Code", ".claude"}, std::pair{"Codex", ".codex"}}) {
     bool all = true;
-    for (const auto& skill : AgentHostConnector::skillList())
+    for (const auto& skill : shippedSkills(inputs.installedBundle))
       all = all && fs::exists(inputs.home / folder / "skills" / skill / "SKILL.md");
     (all ? installed : missing).push_back(name);
   }

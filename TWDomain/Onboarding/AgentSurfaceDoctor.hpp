@@ -17,8 +17,8 @@ struct Inputs {
   bool listening = false;
   std::optional<std::string> gatewayError;
   std::filesystem::path helperLink;
-  // The installation folder the link should lead into: the folder of the `tidewell` executable,
-  // with the helper `tw` beside it and the resources in ../share/tidewell.
+  // The folder of the `tidewell` executable. Installed, the helper `tw` is beside it and the
+  // resources in ../share/tidewell; in a build tree both are where the build put them.
   std::filesystem::path installedBundle;
   std::string bundleVersion = "0";
   std::filesystem::path home;
@@ -39,6 +39,7 @@ DoctorProbe skillsProbe(const Inputs& inputs);
 DoctorProbe probe(AgentHost host, const Inputs& inputs);
 bool isRegistered(AgentHost host, const Inputs& inputs);
 
+// The helper the link should lead to (HelperLocation); the fixes name only paths that exist.
 std::filesystem::path expectedHelperTarget(const std::filesystem::path& installedBundle);
 std::string claudeAddCommand(const std::filesystem::path& helperLink);
 std::string codexAddCommand(const std::filesystem::path& helperLink);

@@ -1,5 +1,7 @@
 #include "TWDomain/Onboarding/ExtrasChecklist.hpp"
 
+#include "TWDomain/Doctor/InstallCommands.hpp"
+#include "TWDomain/Onboarding/SetupChecklist.hpp"
 #include "agent-protocol/AgentLanguage.hpp"
 #include "agent-protocol/catalogue/ResourceCatalog.hpp"
 
@@ -40,7 +42,8 @@ JSONValue signInStep(const Facts& facts) {
       {{"run", facts.adcCommand.value_or("gcloud auth application-default login --client-id-file=<oauth client JSON> "
                                          "--scopes=…  (system_logins shows the exact command)")},
        {"personOnly", "Runs it in Terminal (terminal_run can open it) and signs in with the Google account that owns the "
-                      "Firebase / AdMob data; needs the gcloud CLI (brew install --cask google-cloud-sdk)."}});
+                      "Firebase / AdMob data; needs the gcloud CLI (" +
+                          *InstallCommands::command(InstallCommands::Tool::gcloud, SetupChecklist::onMac) + ")."}});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "TWDomain/Doctor/InstallCommands.hpp"
 #include "TWDomain/Onboarding/ExtrasChecklist.hpp"
 #include "TWDomain/Onboarding/FirstAppGuide.hpp"
 #include "agent-protocol/AgentLanguage.hpp"
@@ -38,6 +39,21 @@ JSONValue textOrNull(const std::optional<std::string>& text) {
 Item accountItem(std::string id, bool done, std::string required, std::string summary, JSONValue how,
                  std::optional<JSONValue> detail = std::nullopt) {
   return Item{std::move(id), done, std::move(required), std::move(summary), std::move(detail), std::move(how)};
+}
+
+bool needsAMac(const Item& item) { return item.required == needsMacBuildHost; }
+
+// Xcode and CocoaPods off a Mac: listed for what they are, never an open step.
+Item macBuildHostItem(std::string id, std::string summary) {
+  return accountItem(std::move(id), false, needsMacBuildHost, std::move(summary),
+                     JSONValue::object({{"personOnly", "iOS apps are built and uploaded on a Mac with Xcode; this "
+                                                       "computer can't. Releases for Google Play need nothing from "
+                                                       "it, and everything else here works the same."}}));
+}
+
+JSONValue installHow(InstallCommands::Tool tool, bool macHost, std::optional<std::string> macRun = std::nullopt) {
+  if (macHost) return JSONValue::object({{"run", macRun ? *macRun : *InstallCommands::command(tool, true)}});
+  return JSONValue::object({{"run", *InstallCommands::command(tool, false)}});
 }
 
 JSONValue xcodeHow(const ToolFacts& tools) {
@@ -176,7 +192,7 @@ JSONValue chooseNext(const std::vector<Item>& account, const std::vector<AppInpu
     if (storeTargetsInclude(apps[index].storeTargets, Platform::android))
       if (const Item* item = findItem(account, "tools.android_studio")) ideItems.push_back(item);
     if (storeTargetsInclude(apps[index].storeTargets, Platform::ios))
-      if (const Item* item = findItem(account, "tools.xcode")) ideItems.push_back(item);
+      if (const Item* item = findItem(account, "tools.xcode"); item && !needsAMac(*item)) ideItems.push_back(item);
     const bool anyDone = std::any_of(ideItems.begin(), ideItems.end(), [](const Item* item) { return item->done; });
     if (!anyDone && !ideItems.empty()) return nextObject(*ideItems.front(), "account");
     return nextObject(*build, "app", apps[index].appId);
@@ -214,30 +230,44 @@ JSONValue Item::json() const {
 
 std::vector<Item> accountItems(const Facts& facts) {
   const ToolFacts& tools = facts.tools;
+  const bool mac = facts.macHost;
   std::vector<Item> items;
-  items.push_back(accountItem(
-      "tools.homebrew", tools.homebrew, "yes", "Homebrew — installs the other developer tools.",
-      JSONValue::object(
-          {{"run", "/bin/bash -c \"$(curl -fsSL https://raw.githubusercontent.com/Homebrew/install/HEAD/install.sh)\""},
-           {"personOnly", "The installer asks for the Mac's password — have the person run it in Terminal, then follow "
-                          "the 'Next steps' lines it prints."}})));
+  // Homebrew is how a Mac installs the tools; Linux has its own package managers.
+  if (mac)
+    items.push_back(accountItem(
+        "tools.homebrew", tools.homebrew, "yes", "Homebrew — installs the other developer tools.",
+        JSONValue::object(
+            {{"run", "/bin/bash -c \"$(curl -fsSL https://raw.githubusercontent.com/Homebrew/install/HEAD/install.sh)\""},
+             {"personOnly", "The installer asks for the Mac's password — have the person run it in Terminal, then follow "
+                            "the 'Next steps' lines it prints."}})));
+  JSONValue flutterHow =
+      installHow(InstallCommands::Tool::flutter, mac, std::string("brew install --cask flutter && flutter --version"));
+  if (!mac) {
+    flutterHow.set("or", "sudo snap install flutter --classic");
+    flutterHow.set("then", "flutter --version   (in a new terminal, so the PATH line has taken effect)");
+  }
   items.push_back(accountItem("tools.flutter", tools.flutter, "yes", "Flutter SDK — builds the apps.",
-                              JSONValue::object({{"run", "brew install --cask flutter && flutter --version"}})));
+                              std::move(flutterHow)));
   items.push_back(accountItem("tools.fastlane", tools.fastlane, "yes",
                               "fastlane — uploads builds, listings and screenshots to both stores.",
-                              JSONValue::object({{"run", "brew install ruby fastlane"}})));
-  items.push_back(accountItem(
-      "tools.android_studio", tools.androidSDK && tools.java, "for Android",
-      "Android Studio — the Android SDK and the Java that signs Android builds.",
-      JSONValue::object({{"run", "brew install --cask android-studio"},
-                         {"personOnly", "Open Android Studio once and finish its setup wizard (Standard): it downloads "
-                                        "the SDK. Then SDK Manager → SDK Tools → tick Android SDK Command-line Tools."},
-                         {"then", "flutter doctor --android-licenses   (the person answers y to each license)"}})));
-  items.push_back(accountItem("tools.xcode", tools.xcode, "for iOS", "Xcode — builds and uploads iOS apps.",
-                              xcodeHow(tools)));
-  items.push_back(accountItem("tools.cocoapods", tools.cocoapods, "for iOS",
-                              "CocoaPods — iOS builds of apps that use plugins.",
-                              JSONValue::object({{"run", "brew install cocoapods"}})));
+                              installHow(InstallCommands::Tool::fastlane, mac, std::string("brew install ruby fastlane"))));
+  JSONValue studioHow = installHow(InstallCommands::Tool::androidStudio, mac);
+  studioHow.set("personOnly", "Open Android Studio once and finish its setup wizard (Standard): it downloads "
+                              "the SDK. Then SDK Manager → SDK Tools → tick Android SDK Command-line Tools.");
+  studioHow.set("then", "flutter doctor --android-licenses   (the person answers y to each license)");
+  items.push_back(accountItem("tools.android_studio", tools.androidSDK && tools.java, "for Android",
+                              "Android Studio — the Android SDK and the Java that signs Android builds.",
+                              std::move(studioHow)));
+  if (mac) {
+    items.push_back(accountItem("tools.xcode", tools.xcode, "for iOS", "Xcode — builds and uploads iOS apps.",
+                                xcodeHow(tools)));
+    items.push_back(accountItem("tools.cocoapods", tools.cocoapods, "for iOS",
+                                "CocoaPods — iOS builds of apps that use plugins.",
+                                installHow(InstallCommands::Tool::cocoapods, mac)));
+  } else {
+    items.push_back(macBuildHostItem("tools.xcode", "Xcode — builds and uploads iOS apps."));
+    items.push_back(macBuildHostItem("tools.cocoapods", "CocoaPods — iOS builds of apps that use plugins."));
+  }
 
   std::optional<JSONValue> rootsDetail;
   if (!facts.portfolioRoots.empty()) {
@@ -433,7 +463,7 @@ JSONValue statusJSON(const Facts& facts, const std::vector<AppInput>& apps, cons
   std::int64_t openSteps = 0;
   JSONValue::Array accountJSON, appsJSON;
   for (const Item& item : account) {
-    if (!item.done) ++openSteps;
+    if (!item.done && !needsAMac(item)) ++openSteps;
     accountJSON.push_back(item.json());
   }
   for (std::size_t index = 0; index < apps.size(); ++index) {

@@ -14,7 +14,19 @@
 
 namespace tw::SetupChecklist {
 
+#ifdef __APPLE__
+inline constexpr bool onMac = true;
+#else
+inline constexpr bool onMac = false;
+#endif
+
+// What an item that only a Mac can do requires on another computer: it is listed, but set-up
+// completes without it.
+inline constexpr const char* needsMacBuildHost = "needs a Mac build host";
+
 struct Facts {
+  // Whether this computer is a Mac (builds iOS apps, installs tools with Homebrew).
+  bool macHost = onMac;
   ToolFacts tools;
   std::vector<std::string> portfolioRoots;
   std::optional<std::string> appIdPrefix;
@@ -55,7 +67,7 @@ struct AppInput {
 struct Item {
   std::string id;
   bool done = false;
-  std::string required;  // "yes", "for Android", "for iOS"
+  std::string required;  // "yes", "for Android", "for iOS", or `needsMacBuildHost`
   std::string summary;
   std::optional<JSONValue> detail;
   JSONValue how;
@@ -68,7 +80,7 @@ struct Item {
 // Missing or empty after trimming spaces and tabs.
 bool isBlank(const std::optional<std::string>& text);
 
-// The twelve account items, always in their fixed order.
+// The twelve account items, always in their fixed order (eleven off a Mac: no Homebrew).
 std::vector<Item> accountItems(const Facts& facts);
 // "buildApp" first for a starter app, one item per release step, "iosRelease" last for iOS.
 std::vector<Item> appSteps(const AppInput& app, bool githubPagesReady, const ReleaseHow& how = {});

@@ -4,6 +4,7 @@
 
 #include "TWDomain/Onboarding/ExtrasChecklist.hpp"
 #include "TWDomain/Onboarding/FirstAppGuide.hpp"
+#include "TWDomain/Onboarding/SetupChecklist.hpp"
 #include "agent-protocol/AgentLanguage.hpp"
 
 namespace tw::SetupTaskGuide {
@@ -59,14 +60,18 @@ JSONValue appStatusCheck(const AppWords& words, const std::string& text) {
   return check(text, "setup_status", withApp(words, {}));
 }
 
+// The Mac's wording, or this computer's where it is not a Mac.
+std::string onThisHost(const char* mac, const char* elsewhere) { return SetupChecklist::onMac ? mac : elsewhere; }
+
 Plan accountTaskPlan(SetupTask task) {
   switch (task) {
     case SetupTask::getStarted:
       return accountPlan(
           "Set up everything to publish",
-          "Everything between the person and their apps on Google Play and the App Store — the Mac's tools, the apps "
-          "folder, the developer identity, the store accounts and keys, and each app's release steps — one step at a "
-          "time. Only what publishing needs: optional features come after the first release.",
+          "Everything between the person and their apps on Google Play and the App Store — " +
+              onThisHost("the Mac's tools", "this computer's tools") +
+              ", the apps folder, the developer identity, the store accounts and keys, and each app's release steps — "
+              "one step at a time. Only what publishing needs: optional features come after the first release.",
           {step("Read Tidewell's playbook: ground rules, how to talk to a beginner, and every step with its tools.",
                 "skill_get", guideArgs({{"name", "kel-app-to-stores"}})),
            step("Read the checklist: next is the first open step (with its how), openSteps counts the rest.",
@@ -88,16 +93,25 @@ Plan accountTaskPlan(SetupTask task) {
           "CocoaPods for the App Store) — what Tidewell needs to build and upload the apps.",
           {step("See which tools are missing: the tools.* items of account, each with its how.", "setup_status",
                 guideArgs({{"refresh", true}})),
-           step("Install the missing ones in their listed order (Homebrew first): run each item's run command, or hand "
-                "it to the person with terminal_run when it asks for their password."),
-           step("Walk the person through the personOnly parts (installers, the Android Studio wizard, Xcode from the "
-                "App Store) and wait until they say each is done."),
+           step(onThisHost("Install the missing ones in their listed order (Homebrew first): run each item's run "
+                           "command, or hand it to the person with terminal_run when it asks for their password.",
+                           "Install the missing ones in their listed order: run each item's run command, or hand it "
+                           "to the person with terminal_run when it asks for their password (sudo). Items marked "
+                           "\"needs a Mac build host\" are not installed here.")),
+           step(onThisHost("Walk the person through the personOnly parts (installers, the Android Studio wizard, "
+                           "Xcode from the App Store) and wait until they say each is done.",
+                           "Walk the person through the personOnly parts (installers, the Android Studio wizard) and "
+                           "wait until they say each is done.")),
            step("Call setup_status with refresh: true again after each install, so a tool installed a moment ago is "
                 "found."),
            step("Let the Doctor check the whole machine.", "doctor", guideArgs({{"action", "run"}}),
                 "then doctor(action: get) for the finished report")},
-          {"Typing the Mac's password for installers.", "Installing Xcode from the Mac App Store with their Apple ID.",
-           "Finishing the Android Studio setup wizard and accepting the Android licenses."},
+          SetupChecklist::onMac
+              ? std::vector<std::string>{"Typing the Mac's password for installers.",
+                                         "Installing Xcode from the Mac App Store with their Apple ID.",
+                                         "Finishing the Android Studio setup wizard and accepting the Android licenses."}
+              : std::vector<std::string>{"Typing this computer's password for sudo.",
+                                         "Finishing the Android Studio setup wizard and accepting the Android licenses."},
           std::nullopt,
           check("Every tools.* item the person's stores need is done.", "setup_status", guideArgs({{"refresh", true}})));
     case SetupTask::doctor:

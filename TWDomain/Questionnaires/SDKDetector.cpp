@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kPubspecFile = "pubspec.yaml";
 constexpr const char* kManifestFile = "android/app/src/main/AndroidManifest.xml";
-constexpr const char* kInfoPlistFile = "ios/Runner/Info.plist";
 
 JSONValue textList(const std::vector<std::string>& texts) {
   JSONValue::Array list;

@@ -29,7 +29,10 @@ void removeFeedFile(const fs::path& file) {
 
 }  // namespace
 
-UpdateFeed::UpdateFeed(Options options) : options_(std::move(options)) {}
+UpdateFeed::UpdateFeed(Options options) : options_(std::move(options)) {
+  // Without a positive interval the checker would ask the feed again at once, over and over.
+  if (options_.interval <= std::chrono::seconds::zero()) options_.interval = Options{}.interval;
+}
 
 UpdateFeed::~UpdateFeed() {
   if (checker_.joinable()) {

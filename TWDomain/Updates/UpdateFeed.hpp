@@ -30,6 +30,8 @@ class UpdateFeed {
   UpdateFeed(const UpdateFeed&) = delete;
   UpdateFeed& operator=(const UpdateFeed&) = delete;
 
+  // The time between periodic checks (a non-positive one given is replaced by the default).
+  std::chrono::seconds interval() const { return options_.interval; }
   std::optional<UpdateRelease> latestRelease() const;
   std::optional<Time> releaseCheckedAt() const;
   // Called with every answered check's record (none included), outside the feed's lock.

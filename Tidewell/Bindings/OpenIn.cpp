@@ -44,9 +44,14 @@ std::string located(const std::string& program) {
 
 // Starts a program that keeps running (an editor, a terminal) and reaps it when it ends.
 void launchDetached(const std::vector<std::string>& argv, const std::optional<std::string>& cwd) {
+  ChildSpawnRequest request;
+  request.argv = argv;
+  request.cwd = cwd;
+  request.discardOutput = true;
+  request.outlivesApplication = true;  // the person's editor or terminal stays open after a quit
   SpawnedChild child;
   try {
-    child = spawnChild({argv, cwd, std::nullopt, true, false, false, true});
+    child = spawnChild(request);
   } catch (const std::exception& error) {
     throw OpenInError(error.what());
   }
@@ -181,9 +186,12 @@ std::string OpenIn::terminalCommandLine(const std::string& command) {
 
 void OpenIn::terminal(const std::string& command, std::function<void(const std::string&)> onFailure) {
   const std::string line = terminalCommandLine(command);
+  ChildSpawnRequest request;
+  request.argv = {terminalProgram(), "-e", "/bin/sh", "-c", line};
+  request.outlivesApplication = true;  // the person watches the command to its end
   SpawnedChild child;
   try {
-    child = spawnChild({{terminalProgram(), "-e", "/bin/sh", "-c", line}, std::nullopt, std::nullopt, true});
+    child = spawnChild(request);
   } catch (const ChildSpawnError& error) {
     throw OpenInError(error.what());
   }
@@ -230,15 +238,23 @@ std::string OpenIn::defaultEditorPreset() {
   return "cursor";
 }
 
-void OpenIn::editor(const fs::path& folder, const std::string& preset,
+void OpenIn::editor(const fs::path& given, const std::string& preset,
                     const std::optional<std::string>& customAppName) {
   const std::string key = preset.empty() ? defaultEditorPreset() : preset;
+  // A file opens in the editor with its folder as the working directory.
+  std::error_code error;
+  const fs::path path = given.is_absolute() ? given : fs::absolute(given, error);
+  const bool isFolder = fs::is_directory(path, error);
+  if (!isFolder && !fs::exists(path, error)) {
+    throw OpenInError(TW_L("No such file or folder: ", "Open-in error; a path follows") + path.string());
+  }
+  const fs::path folder = isFolder ? path : path.parent_path();
   if (key == "terminal") return terminal(folder);
   if (key == "iterm") throw OpenInError(TW_L("iTerm is not available on Linux", "Open-in error"));
   if (key == "custom" && (!customAppName || customAppName->empty())) throw OpenInError::customEditorNameMissing();
   const std::optional<std::string> program = editorProgram(key, customAppName);
   if (!program) throw OpenInError::unknownEditorPreset(key);
-  launchDetached({located(*program), folder.string()}, folder.string());
+  launchDetached({located(*program), path.string()}, folder.string());
 }
 
 bool OpenIn::isWebAddress(std::string_view url) {

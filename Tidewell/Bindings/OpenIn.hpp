@@ -49,8 +49,8 @@ struct OpenIn {
   // The project's iOS workspace: there is no Xcode on this platform.
   static void xcode(const std::filesystem::path& folder);
   // The editor of the settings' preset (empty: the first installed editor), or the custom
-  // program for "custom", on the folder.
-  static void editor(const std::filesystem::path& folder, const std::string& preset,
+  // program for "custom", on a folder or a file; it runs in the folder (a file's own folder).
+  static void editor(const std::filesystem::path& path, const std::string& preset,
                      const std::optional<std::string>& customAppName);
   // The default browser on an https address; any other scheme is refused.
   static void webPage(const std::string& url);

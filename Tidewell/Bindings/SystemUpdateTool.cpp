@@ -60,7 +60,7 @@ Handler systemUpdateHandler(AppServices& services) {
     const std::optional<std::string> staged = phase.kind == Kind::ready ? std::optional(phase.text) : std::nullopt;
     if (!pending && !staged)
       throw AgentError::preconditionFailed(
-          "no newer Tidewell release is published for this Mac \u2014 system_update status says why", "up_to_date");
+          "no newer Tidewell release is published for this computer \u2014 system_update status says why", "up_to_date");
     if (phase.kind == Kind::downloading || phase.kind == Kind::verifying || updater->isInstalling())
       throw AgentError::preconditionFailed("the update is already downloading \u2014 poll system_update status",
                                            "in_progress");

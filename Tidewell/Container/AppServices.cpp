@@ -7,6 +7,7 @@
 #include "Platform/PlatformInfo.hpp"
 #include "TWCore/AgentEnvironment.hpp"
 #include "TWCore/BundledSkills.hpp"
+#include "TWCore/HelperLocation.hpp"
 #include "TWIntegrations/Google/AdmobClient.hpp"
 #include "TWDomain/Deploy/DeployService.hpp"
 #include "TWDomain/Deploy/DsymUploader.hpp"
@@ -567,7 +568,7 @@ std::map<std::string, std::string> AppServices::skillEnvironment(const fs::path&
 
 // ---- Facts of the running application ----
 
-fs::path AppServices::twExecutable() const { return environment_.executableDirectory / "tw"; }
+fs::path AppServices::twExecutable() const { return HelperLocation::helperExecutable(environment_.executableDirectory); }
 
 fs::path AppServices::resourcesFolder() const { return *environment_.resourcesFolder; }
 

@@ -221,9 +221,9 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
     std::optional<std::string> buildNumber;
     // The shipped skills are synced into ~/.codex/skills at boot unless this is off.
     bool syncSkills = true;
-    // Opening a folder in the chosen code editor (throws with a user-facing text) and showing a
-    // folder in the file manager; none until the platform's openers are handed in.
-    std::function<void(const std::filesystem::path& folder, const std::string& preset,
+    // Opening a folder or a file in the chosen code editor (throws with a user-facing text) and
+    // showing a folder in the file manager; none until the platform's openers are handed in.
+    std::function<void(const std::filesystem::path& path, const std::string& preset,
                        const std::optional<std::string>& customAppName)>
         openEditor;
     std::function<void(const std::filesystem::path& folder)> revealFolder;
@@ -548,9 +548,9 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
     std::function<void()> quit;
   };
   bool relaunchRequested() const;
-  // Opens the folder in the editor chosen in Settings; when that fails, says so and shows the
-  // folder instead. Returns at once.
-  void openInEditor(const std::string& folder);
+  // Opens a folder or a file in the editor chosen in Settings; when that fails, says so and shows
+  // the folder, or the file selected in the file manager, instead. Returns at once.
+  void openInEditor(const std::string& path);
   // flutter create through the tool locator, and the reads after it.
   PortfolioCreate::Deps creationDeps() const;
   std::vector<std::string> runningWork() const;
@@ -629,6 +629,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   void startAgentGatewayOnMain();
   void installErrorJournalOnMain();
   void installTerminationHookOnMain();
+  void revealAfterEditorFailure(const std::string& path) const;
   void setConfigOnMain(std::optional<TWConfig> config);
   void configDidChange();
   void refreshSessionEnvironmentOnMain();

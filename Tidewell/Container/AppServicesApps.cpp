@@ -167,28 +167,37 @@ LandingPageStatus AppServices::landingPageStatus(const AppSummary& app) {
 }
 
 
-void AppServices::openInEditor(const std::string& folder) {
+void AppServices::openInEditor(const std::string& path) {
   main->sync([&] {
     const TWConfig::Editor editor = config_.value_or(TWConfig::defaults()).editor.value_or(TWConfig::Editor{});
     // The editor may take its time to open; the main queue does not wait for it.
-    std::thread([weak = weak_from_this(), folder, editor] {
+    std::thread([weak = weak_from_this(), path, editor] {
       auto self = weak.lock();
       if (!self) return;
       try {
         if (!self->environment_.openEditor) throw ServiceUnavailable(TW_L("Opening an editor", "Name of a feature"));
-        self->environment_.openEditor(folder, editor.preset, editor.customAppName);
+        self->environment_.openEditor(path, editor.preset, editor.customAppName);
       } catch (const std::exception& error) {
         self->toasts->show(ToastTone::warn,
                            TW_L("Could not open editor — revealing in Finder", "Toast title"),
                            std::string(error.what()) + " " +
                                TW_L("Pick your editor in Settings → Editor.", "Toast detail after the reason"));
-        try {
-          if (self->environment_.revealFolder) self->environment_.revealFolder(folder);
-        } catch (const std::exception&) {
-        }
+        self->revealAfterEditorFailure(path);
       }
     }).detach();
   });
+}
+
+void AppServices::revealAfterEditorFailure(const std::string& path) const {
+  // A file is shown selected in the file manager, never handed to the desktop opener, which
+  // would run a script or a .desktop file.
+  std::error_code error;
+  const bool isFile = !std::filesystem::is_directory(path, error) && std::filesystem::exists(path, error);
+  try {
+    if (isFile && environment_.selectInFileManager) environment_.selectInFileManager(path);
+    if (!isFile && environment_.revealFolder) environment_.revealFolder(path);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace tw

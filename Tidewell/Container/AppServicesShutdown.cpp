@@ -1,12 +1,14 @@
 // The termination hook and the bounded shutdown.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <semaphore>
 #include <thread>
 
 #include "TWCore/ErrorJournal.hpp"
 #include "TWDomain/FastlaneRunner/FastlaneRunner.hpp"
+#include "TWExecution/LiveChildren.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 
 namespace tw {
@@ -29,6 +31,8 @@ struct ShutdownMembers {
 };
 
 constexpr std::chrono::duration<double> kShutdownWait{6.0};
+// What children the stops left running get between SIGTERM and SIGKILL, within the wait above.
+constexpr std::chrono::seconds kStrayChildGrace{1};
 
 bool isLeftRunning(const std::string& kind) { return kind == "deploy" || kind == "run" || kind == "dsym-upload"; }
 
@@ -74,7 +78,13 @@ void shutdown(const ShutdownMembers& members) {
   }).detach();
 
   // Whether the stops finished or not, the journal is flushed and the lock released in time.
+  const auto deadline =
+      LiveChildren::Clock::now() + std::chrono::duration_cast<LiveChildren::Clock::duration>(kShutdownWait);
   (void)done->try_acquire_for(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownWait));
+  // No child outlives the application: a stop still waiting on one that ignores SIGTERM ends with it.
+  const std::size_t killed =
+      LiveChildren::shared().endAll(std::min(deadline, LiveChildren::Clock::now() + kStrayChildGrace));
+  if (killed > 0) TWLog::logger("app-services")->info("shutdown: killed {} child process(es) still running", killed);
   if (auto journal = ErrorJournal::shared()) journal->flush();
   members.instanceGuard.removeLock(members.pid);
 }

@@ -75,7 +75,9 @@ void relaunchWhenGone(const std::filesystem::path& installRoot) {
 }  // namespace
 
 void AppServices::makeUpdater() {
-  UpdateFeed::Options feedOptions{endpoints.updateFeed, endpoints.transportOptions().trustedCertificatesPEM, {}};
+  UpdateFeed::Options feedOptions;
+  feedOptions.baseURL = endpoints.updateFeed;
+  feedOptions.trustedCertificatesPEM = endpoints.transportOptions().trustedCertificatesPEM;
   updateFeed = std::make_shared<UpdateFeed>(std::move(feedOptions));
   AppUpdater::Deps deps;
   deps.installed = InstalledVersion::fromTexts(environment_.shortVersion, environment_.buildNumber);

@@ -17,7 +17,7 @@ struct ConnectorFixture : ::testing::Test {
   fs::path helper = folder.path() / "app" / "tw";
 
   void SetUp() override {
-    testsupport::writeText(helper, "#!/bin/sh\n");
+    testsupport::writeScript(helper, "exit 0\n");
     for (const char* name : {"kel-tidewell", "kel-tidewell-extras"})
       testsupport::writeText(folder.path() / "skills" / name / "SKILL.md", std::string("# ") + name);
   }
@@ -39,6 +39,32 @@ TEST_F(ConnectorFixture, HelperLinksAreMadeOrRepairedButRealFilesStay) {
     EXPECT_EQ(std::string(error.what()), link.string() + " is an existing file, not a link — move it aside, then retry.");
   }
   EXPECT_EQ(testsupport::readText(link), "mine");
+}
+
+// A link to a missing or non-executable helper would dangle while the step reports success.
+TEST_F(ConnectorFixture, HelperLinksOnlyToAnExecutableFile) {
+  testsupport::writeText(folder.path() / "app" / "notes.txt", "text");
+  for (const fs::path& target : {folder.path() / "app" / "gone", folder.path() / "app" / "notes.txt", folder.path() / "app"}) {
+    try {
+      hc::installHelper(link, target);
+      ADD_FAILURE() << target;
+    } catch (const hc::HelperError& error) {
+      EXPECT_EQ(error.which(), hc::HelperError::Case::missingTarget);
+      EXPECT_EQ(std::string(error.what()),
+                target.string() + " is not an executable file — build or reinstall Tidewell, then retry.");
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << target;
+  }
+  hc::ConnectInputs inputs;
+  inputs.helperLink = link;
+  inputs.helperExecutable = folder.path() / "app" / "gone";
+  inputs.home = home;
+  inputs.probe = [] { return hc::Probe{"ok", ""}; };
+  inputs.run = [](const std::vector<std::string>&) { return hc::RunResult{}; };
+  const auto outcome = hc::connect(inputs);
+  ASSERT_FALSE(outcome.steps.empty());
+  EXPECT_EQ(outcome.steps.front().id, "helper");
+  EXPECT_FALSE(outcome.steps.front().ok);
 }
 
 TEST_F(ConnectorFixture, DesktopConfigKeepsOtherServersAndComparesValues) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TWCore/BuildPaths.hpp"
+#include "TWCore/HelperLocation.hpp"
 #include "TWDomain/Onboarding/AgentSurfaceDoctor.hpp"
 #include "tests/support/TestFiles.hpp"
 
@@ -65,8 +67,32 @@ TEST_F(SurfaceDoctorFixture, HelperLinkStates) {
   fs::remove(inputs.helperLink);
   testsupport::writeText(inputs.helperLink, "file");
   EXPECT_EQ(doctor::helperProbe(inputs).status, "fail");
-  EXPECT_EQ(doctor::helperFixCommand("/a$b", "/h/.local/bin/tw"),
-            "mkdir -p \"/h/.local/bin\" && ln -sfn \"/a\\$b/tw\" \"/h/.local/bin/tw\"");
+  const fs::path dollar = folder.path() / "a$b";
+  testsupport::writeScript(dollar / "tw", "exit 0\n");
+  EXPECT_EQ(doctor::helperFixCommand(dollar, "/h/.local/bin/tw"),
+            "mkdir -p \"/h/.local/bin\" && ln -sfn \"" + folder.path().string() + "/a\\$b/tw\" \"/h/.local/bin/tw\"");
+}
+
+// Run from a build tree, the helper is not beside the `tidewell` executable and the resources are
+// the source tree's: the fixes point at what exists.
+TEST_F(SurfaceDoctorFixture, FixesPointAtTheHelperAndSkillsThatExist) {
+  const fs::path buildTree = folder.path() / "build" / "Tidewell";
+  fs::create_directories(buildTree);
+  const fs::path builtHelper = testsupport::writeScript(folder.path() / "build" / "tw" / "tw", "exit 0\n");
+  EXPECT_EQ(HelperLocation::helperExecutable(buildTree, builtHelper), builtHelper);
+  EXPECT_EQ(HelperLocation::helperExecutable(inputs.installedBundle, builtHelper), inputs.installedBundle / "tw");
+  EXPECT_EQ(HelperLocation::helperExecutable(buildTree, folder.path() / "none"), buildTree / "tw");
+  if (fs::exists(buildHelperPath())) EXPECT_EQ(doctor::expectedHelperTarget(buildTree), fs::path(buildHelperPath()));
+
+  const std::string skills = doctor::skillsFixCommand(buildTree);
+  std::size_t copies = 0;
+  for (std::size_t at = skills.find("cp '"); at != std::string::npos; at = skills.find("cp '", at + 1)) {
+    const std::size_t start = at + 4;
+    const fs::path source = skills.substr(start, skills.find('\'', start) - start);
+    EXPECT_TRUE(fs::is_regular_file(source)) << source;
+    ++copies;
+  }
+  EXPECT_GT(copies, 0u) << skills;
 }
 
 TEST_F(SurfaceDoctorFixture, RegistrationsOfTheThreeHosts) {

@@ -206,7 +206,7 @@ TEST(AgentLaunchTests, EnvironmentAndSearchPath) {
   auto structured = AgentLaunch::childEnvironment(AgentKind::codex, "com.app", AgentEngine::structured, inherited,
                                                   {{"TW_SESSION_APP", "extra"}, {"TW_SOCKET", "/s"}});
   EXPECT_EQ(structured["LANG"], "de_DE.UTF-8");
-  EXPECT_EQ(structured["LC_ALL"], "en_US.UTF-8");
+  EXPECT_EQ(structured["LC_ALL"], "de_DE.UTF-8");
   EXPECT_EQ(structured["TERM"], "xterm-256color");
   EXPECT_FALSE(structured.count("COLORTERM") || structured.count("FORCE_COLOR") || structured.count("CI") ||
                structured.count("TMUX"));

@@ -120,7 +120,7 @@ TEST(FlutterRunnerTest, ChildEnvironmentAndLineCleaning) {
       (folder / "home").string(), std::string("/login/bin"), {{"JAVA_HOME", "/jdk"}, {"PATH", "/ignored"}});
   EXPECT_EQ(environment.count("SSH_AUTH_SOCK"), 0u);
   EXPECT_EQ(environment["LANG"], "de_DE.UTF-8");
-  EXPECT_EQ(environment["LC_ALL"], "en_US.UTF-8");
+  EXPECT_EQ(environment["LC_ALL"], "de_DE.UTF-8");  // the person's locale, not one the machine may lack
   EXPECT_EQ(environment["JAVA_HOME"], "/jdk");
   EXPECT_EQ(environment["DISPLAY"], ":0");
   auto expectedTail = ":" + (folder / "sdk" / "bin").string();

@@ -11,6 +11,7 @@
 #include "TWCore/TWError.hpp"
 #include "TWExecution/ChildSpawn.hpp"
 #include "TestSupport.hpp"
+#include "tests/support/ChildProcess.hpp"
 
 namespace tw {
 namespace {
@@ -146,6 +147,39 @@ TEST_F(LockManagerTests, ReplacesStaleLocks) {
   // The holder of a dead lock is still reported as it stands.
   writeLock("app.android.lock", R"({"jobId":"ghost","pid":)" + dead + "}");
   EXPECT_EQ(manager.holder("app", "android")->pid, std::stoi(dead));
+}
+
+// A FIFO, a link or a huge file at a lock path is no lock record: the holder is none at once
+// (a blocking read of a FIFO would never return), and taking the lock replaces it.
+TEST_F(LockManagerTests, OnlyRegularFilesOfABoundedSizeAreRead) {
+  std::filesystem::create_directories(locks);
+  ASSERT_EQ(::mkfifo((locks / "fifo.ios.lock").c_str(), 0600), 0);
+  writeLock("record.json", R"({"jobId":"elsewhere","pid":)" + std::to_string(::getpid()) + "}");
+  std::filesystem::create_symlink(locks / "record.json", locks / "linked.ios.lock");
+  writeLock("huge.ios.lock", R"({"jobId":"huge","pid":)" + std::to_string(::getpid()) + "," +
+                                 "\"pad\":\"" + std::string(70 * 1024, 'x') + "\"}");
+
+  // Forked, so that a reader stuck on the FIFO fails the test instead of hanging it.
+  pid_t child = ::fork();
+  if (child == 0) {
+    bool none = true;
+    for (const char* app : {"fifo", "linked", "huge"}) none = none && !manager.holder(app, "ios");
+    ::_exit(none ? 0 : 1);
+  }
+  int status = 0;
+  const bool ended = testsupport::eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "reading a FIFO lock blocked";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  for (const char* app : {"fifo", "linked", "huge"}) {
+    EXPECT_NO_THROW(manager.acquire(app, "ios", "new", "release", ::getpid())) << app;
+    EXPECT_EQ(manager.holder(app, "ios")->jobId, "new") << app;
+  }
+  EXPECT_TRUE(std::filesystem::exists(locks / "record.json"));
 }
 
 TEST_F(LockManagerTests, PruneRemovesOnlyStaleLockFiles) {

@@ -62,7 +62,7 @@ TEST(RubyGemBinsTests, ProbesAndCachesTheRubyVersion) {
   test::TempDir dir;
   auto counter = dir / "calls";
   auto ruby = test::writeScript(dir / "ruby", "echo run >> " + counter.string() + "\n[ \"$1\" = -e ] || exit 9\n"
-                                                                                  "[ \"$LANG\" = en_US.UTF-8 ] || exit 8\n"
+                                                                                  "[ \"$LANG\" = C.UTF-8 ] || exit 8\n"
                                                                                   "printf ' 3.3.5\\n'\n");
   auto word = test::writeScript(dir / "word-ruby", "echo ruby");
   auto failing = test::writeScript(dir / "failing-ruby", "echo 3.3.5; exit 1");

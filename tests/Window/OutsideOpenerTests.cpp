@@ -123,6 +123,19 @@ TEST_F(OutsideOpenerFakesTest, EditorPresetsPickTheProgramOrSayWhatIsWrong) {
   EXPECT_EQ(errorOf("custom", std::string("  ")).second, "   is not installed");  // used as it stands
 }
 
+// A file opens as [editor, file] in its own folder: a folder as the working directory, never the file.
+TEST_F(OutsideOpenerFakesTest, AFileOpensInTheEditorFromItsFolder) {
+  const fs::path seen = folder_.path / "editor.txt";
+  writeScript(bin_ / "zed", "{ pwd; printf '%s\\n' \"$@\"; } > '" + seen.string() + ".part' && mv '" + seen.string() +
+                                ".part' '" + seen.string() + "'\n");
+  const fs::path file = folder_.path / "lib" / "main.dart";
+  testsupport::writeText(file, "void main() {}\n");
+  OpenIn::editor(file, "zed", std::nullopt);
+  ASSERT_TRUE(fileAppears(seen));
+  EXPECT_EQ(readBack(seen), (folder_.path / "lib").string() + "\n" + file.string() + "\n");
+  EXPECT_THROW(OpenIn::editor(folder_.path / "missing.dart", "zed", std::nullopt), OpenInError);
+}
+
 TEST_F(OutsideOpenerFakesTest, XcodeNamesTheMissingWorkspace) {
   try {
     OpenIn::xcode(folder_.path);

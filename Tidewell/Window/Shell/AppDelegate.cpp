@@ -153,6 +153,7 @@ pid_t AppDelegate::startRelaunch(pid_t pid, const std::filesystem::path& executa
   ChildSpawnRequest request;
   request.argv = {"/bin/sh", "-c", relaunchScript(pid), executable.string()};
   request.ownSession = true;  // outlives this process and its terminal
+  request.outlivesApplication = true;
   request.discardOutput = true;
   try {
     return spawnChild(request).pid;

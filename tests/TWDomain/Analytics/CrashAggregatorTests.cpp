@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "TWDomain/Analytics/CrashAggregator.hpp"
+#include "tests/support/LogCapture.hpp"
 #include "tests/support/TestFiles.hpp"
 
 namespace tw {
@@ -130,7 +131,12 @@ TEST_F(CrashSweepFixture, WithoutServiceAccountAnEmptyFreshSnapshotReplacesTheOl
   CrashAggregator aggregator(deps());
   aggregator.sweep(folder.root());
   keyPath.reset();
+  testsupport::LogCapture log;
   EXPECT_EQ(aggregator.startSweep(folder.root()).get(), CrashAggregatorResult{});
+  // Crash reports are optional: not set up is information, never an error on every boot.
+  const std::string text = log.text();
+  EXPECT_NE(text.find("[info] crash_aggregator: no google.service_account_json configured"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[error]"), std::string::npos) << text;
   auto saved = CrashAggregatorState::read(folder.root());
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->totalUrgent, 0);

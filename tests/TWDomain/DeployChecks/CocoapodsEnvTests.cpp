@@ -71,7 +71,7 @@ TEST(CocoapodsEnvPod, OutcomesAreClassified) {
     EXPECT_EQ(result, (CocoapodsEnv::PodCheckResult{c.status, "/fake/pod", c.version, c.detail, c.fix}));
     ASSERT_EQ(canned.calls.size(), 1u);
     EXPECT_EQ(canned.calls[0], (std::vector<std::string>{"/fake/pod", "env"}));
-    EXPECT_EQ(canned.environments[0].at("LC_ALL"), "en_US.UTF-8");
+    EXPECT_EQ(canned.environments[0].at("LC_ALL"), "C.UTF-8");
   }
 
   CannedRunner unused{CannedOutput{}, std::nullopt, {}, {}};
@@ -153,9 +153,10 @@ TEST(CocoapodsEnvPod, RealRunOfAFakePod) {
   const auto result = CocoapodsEnv::probePod([&](const std::string&) { return pod.string(); });
   EXPECT_EQ(result, (CocoapodsEnv::PodCheckResult{"ok", pod.string(), "1.16.2", std::nullopt, std::nullopt}));
 
-  const CannedOutput output = CocoapodsEnv::runProbe({pod.string(), "env"}, CocoapodsEnv::utf8Environment(std::nullopt), 15);
+  const CannedOutput output = CocoapodsEnv::runProbe(
+      {pod.string(), "env"}, CocoapodsEnv::utf8Environment(CocoapodsEnv::Environment{{"LANG", "de_DE.UTF-8"}}), 15);
   EXPECT_EQ(output.returncode, 0);
-  EXPECT_EQ(output.stderrText, "LANG=en_US.UTF-8\n");
+  EXPECT_EQ(output.stderrText, "LANG=de_DE.UTF-8\n");
   try {
     CocoapodsEnv::runProbe({(folder / "absent").string()}, {}, 15);
     FAIL() << "a missing executable starts";

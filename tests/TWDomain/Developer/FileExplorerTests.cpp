@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "tests/TWDomain/DomainTestSupport.hpp"
 #include "TWCore/TWError.hpp"
 #include "TWDomain/Developer/FileExplorer.hpp"
 #include "tests/support/TestFiles.hpp"
@@ -38,7 +39,30 @@ TEST(FileExplorerTest, ListsFoldersFirstInFileManagerOrderWithoutGit) {
   EXPECT_FALSE(link->isDirectory);
   EXPECT_EQ(entries[3].size, 1);
   EXPECT_TRUE(entries[3].modified);
-  EXPECT_THROW(FileExplorer::listDirectory((folder / "missing").string()), fs::filesystem_error);
+}
+
+// Listing runs on a worker, where a throw ends the program: a folder that cannot be read lists
+// as empty, with the system's reason.
+TEST(FileExplorerTest, AnUnreadableFolderListsAsEmptyWithItsReason) {
+  TempFolder folder;
+  std::string reason = "stale";
+  EXPECT_TRUE(FileExplorer::listDirectory((folder / "missing").string(), &reason).empty());
+  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_TRUE(FileExplorer::listDirectory((folder / "missing").string()).empty());
+
+  ::chmod(folder.path().c_str(), 0755);
+  writeText(folder / "locked" / "inside.txt", "x");
+  ::chmod((folder / "locked").c_str(), 0311);
+  const auto locked = (folder / "locked").string();
+  int status = test::runUnprivileged([&] {
+    std::string why;
+    if (!FileExplorer::listDirectory(locked, &why).empty()) return 1;
+    return why == "Permission denied" ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+  ::chmod((folder / "locked").c_str(), 0755);
+  EXPECT_EQ(namesOf(FileExplorer::listDirectory(locked, &reason)), std::vector<std::string>{"inside.txt"});
+  EXPECT_EQ(reason, "");
 }
 
 TEST(FileExplorerTest, PreviewCutsAtTheLastLineBreakAndSniffsBinary) {

@@ -176,7 +176,20 @@ TEST(DoctorToolProbesTest, MissingToolsOfferTheirFixAndMacToolsAreSkippedElsewhe
   for (const auto& probe : tools.probes) ids.push_back(probe.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"cli.flutter", "cli.fastlane", "cli.fastlane_pull", "cli.adb", "cli.xcrun",
                                            "cli.pod", "cli.brew", "cli.keytool", "cli.android_sdk", "cli.gcloud"}));
-  EXPECT_EQ(probeOf(tools, "cli.flutter").fixCommand, "brew install --cask flutter");
+  // Off a Mac the fixes are the Setting up guide's Linux ways, never Homebrew.
+  EXPECT_EQ(probeOf(tools, "cli.flutter").fixCommand,
+            "git clone https://github.com/flutter/flutter.git -b stable ~/flutter && echo 'export "
+            "PATH=\"$HOME/flutter/bin:$PATH\"' >> ~/.profile");
+  EXPECT_EQ(probeOf(tools, "cli.adb").fixCommand, "sudo snap install android-studio --classic");
+  EXPECT_EQ(probeOf(tools, "cli.gcloud").fixCommand, "sudo snap install google-cloud-cli --classic");
+  for (const auto& probe : tools.probes) {
+    EXPECT_EQ(probe.fixCommand.value_or("").find("brew"), std::string::npos) << probe.id;
+    EXPECT_EQ(probe.detail.find("brew"), std::string::npos) << probe.id;
+  }
+  auto onMac = quietDeps();
+  onMac.isDarwin = true;
+  const DoctorSection macTools = sectionOf(DoctorProbeEngine(onMac).run(), "cli_tools");
+  EXPECT_EQ(probeOf(macTools, "cli.flutter").fixCommand, "brew install --cask flutter");
   EXPECT_EQ(probeOf(tools, "cli.fastlane").status, "ok");
   EXPECT_EQ(probeOf(tools, "cli.fastlane_pull").detail, "not probed");
   EXPECT_EQ(probeOf(tools, "cli.xcrun").detail, "non-macOS host — Xcode tools not applicable");
@@ -189,15 +202,16 @@ TEST(DoctorToolProbesTest, MissingToolsOfferTheirFixAndMacToolsAreSkippedElsewhe
 TEST(DoctorToolProbesTest, DecisionsFromWhatTheLookupsFound) {
   using Resolution = PullDownloads::FastlaneResolution;
   auto pull = [](std::optional<std::string> gems, std::optional<std::string> ruby) {
-    return DoctorProbeEngine::pullFastlaneProbe(Resolution{{"fastlane"}, "fastlane at /x", gems, ruby});
+    return DoctorProbeEngine::pullFastlaneProbe(Resolution{{"fastlane"}, "fastlane at /x", gems, ruby}, false);
   };
   EXPECT_EQ(pull("3.3.0", "3.3.6").status, "ok");
   EXPECT_EQ(pull("3.3.0", "3.3.6").detail, "fastlane at /x · gems 3.3.0 · ruby 3.3.6");
   const DoctorProbe mismatch = pull("3.2.0", "3.3.6");
   EXPECT_EQ(mismatch.status, "warn");
   EXPECT_EQ(mismatch.fixCommand, "gem install fastlane");
+  EXPECT_NE(mismatch.detail.find("a Ruby upgrade leaves that dir behind"), std::string::npos) << mismatch.detail;
   EXPECT_EQ(pull(std::nullopt, std::nullopt).detail, "fastlane at /x · ruby version unknown");
-  EXPECT_EQ(DoctorProbeEngine::pullFastlaneProbe(std::string("no fastlane")).detail, "no fastlane");
+  EXPECT_EQ(DoctorProbeEngine::pullFastlaneProbe(std::string("no fastlane"), false).detail, "no fastlane");
 
   EXPECT_EQ(DoctorProbeEngine::xcodeProbe("/Applications/Xcode.app/Contents/Developer", true).status, "ok");
   EXPECT_TRUE(DoctorProbeEngine::xcodeProbe("/Library/Developer/CommandLineTools", true).fixCommand);
@@ -210,15 +224,17 @@ TEST(DoctorToolProbesTest, DecisionsFromWhatTheLookupsFound) {
   EXPECT_EQ(DoctorProbeEngine::androidSDKRoot({}, "/home/u"), fs::path("/home/u/Android/Sdk"));
 
   TempDir sdk;
-  EXPECT_EQ(DoctorProbeEngine::androidSDKProbe(sdk.path / "none").fixCommand, "brew install --cask android-studio");
+  EXPECT_EQ(DoctorProbeEngine::androidSDKProbe(sdk.path / "none", false).fixCommand,
+            "sudo snap install android-studio --classic");
+  EXPECT_EQ(DoctorProbeEngine::androidSDKProbe(sdk.path / "none", true).fixCommand, "brew install --cask android-studio");
   writeText(sdk.path / "licenses" / "android-sdk-license", "x");
   writeText(sdk.path / "cmdline-tools" / "latest" / "bin" / "sdkmanager", "#!/bin/sh\n");
-  EXPECT_EQ(DoctorProbeEngine::androidSDKProbe(sdk.path).detail.rfind("The Android SDK Command-line Tools are missing", 0),
+  EXPECT_EQ(DoctorProbeEngine::androidSDKProbe(sdk.path, false).detail.rfind("The Android SDK Command-line Tools are missing", 0),
             0u);  // not executable
   ::chmod((sdk.path / "cmdline-tools" / "latest" / "bin" / "sdkmanager").c_str(), 0755);
-  EXPECT_EQ(DoctorProbeEngine::androidSDKProbe(sdk.path).status, "ok");
+  EXPECT_EQ(DoctorProbeEngine::androidSDKProbe(sdk.path, false).status, "ok");
   fs::remove(sdk.path / "licenses" / "android-sdk-license");
-  EXPECT_EQ(DoctorProbeEngine::androidSDKProbe(sdk.path).fixCommand, "flutter doctor --android-licenses");
+  EXPECT_EQ(DoctorProbeEngine::androidSDKProbe(sdk.path, false).fixCommand, "flutter doctor --android-licenses");
 }
 
 TEST(DoctorProjectProbesTest, FastfileContractsPortfolioAndSkills) {

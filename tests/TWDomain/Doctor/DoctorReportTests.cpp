@@ -160,7 +160,7 @@ TEST(DoctorProbeEngineTest, SectionsKeepTheirOrderAndTheAgentSectionCounts) {
   ASSERT_NE(fastlane, tools.probes.end());
   EXPECT_EQ(fastlane->status, "fail");
   EXPECT_EQ(fastlane->detail, "fastlane not found — fastlane uploads your builds, listings and screenshots.");
-  EXPECT_EQ(fastlane->fixCommand, "brew install fastlane");
+  EXPECT_EQ(fastlane->fixCommand, "sudo apt install ruby-full ruby-bundler && sudo gem install fastlane");
   EXPECT_EQ(tools.status, "fail");
 }
 

@@ -149,7 +149,7 @@ TEST_F(RunnerFixture, SuccessfulAndroidRunParsesOutputWritesRecordNotesAndReleas
   const std::size_t spawned = indexOf(lines, "status:spawned:1");
   EXPECT_LT(echo, spawned);
   EXPECT_TRUE(contains(lines, "log:stderr:track: production"));
-  EXPECT_TRUE(contains(lines, "log:stdout:env SKIP_AAB= PKG=com.example.tide LANG=en_US.UTF-8 SECRET=none"));
+  EXPECT_TRUE(contains(lines, "log:stdout:env SKIP_AAB= PKG=com.example.tide LANG=de_DE.UTF-8 SECRET=none"));
   EXPECT_EQ(lines.back(), "done:0");
   EXPECT_EQ(jobs->outcome(jobId)->exitCode, 0);
 

@@ -148,8 +148,9 @@ TEST_F(FlutterfireFixture, PropagationWaitProbesUntilTheProjectIsListed) {
 }
 
 TEST(FlutterfireRunnerRules, ChildEnvironmentAndFailureText) {
-  EXPECT_EQ(FlutterfireRunner::buildEnvironment({{"PATH", "/a"}, {"HOME", "/h"}, {"HTTPS_PROXY", "p"}}, "/b"),
-            (FlutterfireRunner::Environment{{"HOME", "/h"}, {"LANG", "en_US.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}, {"PATH", "/b"}}));
+  // A locale the machine lacks gives way to C.UTF-8.
+  EXPECT_EQ(FlutterfireRunner::buildEnvironment({{"PATH", "/a"}, {"HOME", "/h"}, {"HTTPS_PROXY", "p"}, {"LANG", "xx_XX.UTF-8"}}, "/b"),
+            (FlutterfireRunner::Environment{{"HOME", "/h"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"PATH", "/b"}}));
   EXPECT_EQ(FlutterfireRunner::failureText("x failed (exit ", 2, {}), "x failed (exit 2)");
 }
 

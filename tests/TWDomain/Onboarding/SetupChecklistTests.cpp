@@ -18,8 +18,15 @@ const Item& itemOf(const std::vector<Item>& items, const std::string& id) {
   throw std::logic_error("no item " + id);
 }
 
-Facts everythingDone() {
+// The checklist as a Mac sees it: the platform's own ways are tested on their own below.
+Facts macFacts() {
   Facts facts;
+  facts.macHost = true;
+  return facts;
+}
+
+Facts everythingDone() {
+  Facts facts = macFacts();
   facts.tools = {true, true, true, false, true, true, true, true};
   facts.portfolioRoots = {"/home/p/apps"};
   facts.appIdPrefix = "com.p";
@@ -44,7 +51,7 @@ AppInput submitted(AppInput input) {
 JSONValue nextStepOf(const JSONValue& payload) { return *payload["next"]; }
 
 TEST(SetupChecklistTests, EmptyFactsGiveTwelveOpenItemsWithBlankDetails) {
-  Facts facts;
+  Facts facts = macFacts();
   facts.appIdPrefix = "  com.me \t";
   facts.developerName = "   ";
   const std::vector<Item> items = SetupChecklist::accountItems(facts);
@@ -58,7 +65,7 @@ TEST(SetupChecklistTests, EmptyFactsGiveTwelveOpenItemsWithBlankDetails) {
 }
 
 TEST(SetupChecklistTests, ToolItemsFollowTheToolFacts) {
-  Facts facts;
+  Facts facts = macFacts();
   facts.tools.androidSDK = true;  // no Java
   facts.tools.xcodeNotSelected = true;
   std::vector<Item> items = SetupChecklist::accountItems(facts);
@@ -108,7 +115,7 @@ TEST(SetupChecklistTests, AppStepsAddBuildAppFirstAndIosReleaseLast) {
 }
 
 TEST(SetupChecklistTests, WithoutAppsTheBasicsComeFirstThenTheFirstApp) {
-  JSONValue payload = SetupChecklist::statusJSON(Facts{}, {}, std::nullopt, "en");
+  JSONValue payload = SetupChecklist::statusJSON(macFacts(), {}, std::nullopt, "en");
   EXPECT_EQ(checklistText(nextStepOf(payload)["id"]), "tools.homebrew");
   EXPECT_EQ(checklistText(nextStepOf(payload)["scope"]), "account");
   EXPECT_EQ(*payload["openSteps"], JSONValue(12));
@@ -177,6 +184,39 @@ TEST(SetupChecklistTests, AllAppsCompleteLeavesTheMonitorWhileIrrelevantItemsSta
   EXPECT_EQ(*payload["openSteps"], JSONValue(1));
   EXPECT_EQ(*(*payload["apps"]->arrayValue())[0]["done"], JSONValue(true));
   EXPECT_EQ(SetupChecklist::appJSON(checklistApp("x", StoreTargets::both), {})["done"]->boolValue(), true);
+}
+
+// Off a Mac: no Homebrew, the install lines of the Linux guide, and Xcode and CocoaPods listed as
+// needing a Mac build host, which never holds set-up open.
+TEST(SetupChecklistTests, OffAMacTheLinuxWaysAndSetUpCompletesWithoutXcode) {
+  Facts facts;
+  facts.macHost = false;
+  const std::vector<Item> items = SetupChecklist::accountItems(facts);
+  ASSERT_EQ(items.size(), 11u);
+  EXPECT_EQ(items.front().id, "tools.flutter");
+  EXPECT_EQ(checklistText(itemOf(items, "tools.flutter").how["run"]),
+            "git clone https://github.com/flutter/flutter.git -b stable ~/flutter && echo 'export "
+            "PATH=\"$HOME/flutter/bin:$PATH\"' >> ~/.profile");
+  EXPECT_EQ(checklistText(itemOf(items, "tools.flutter").how["or"]), "sudo snap install flutter --classic");
+  EXPECT_EQ(checklistText(itemOf(items, "tools.android_studio").how["run"]), "sudo snap install android-studio --classic");
+  for (const char* id : {"tools.xcode", "tools.cocoapods"}) EXPECT_EQ(itemOf(items, id).required, "needs a Mac build host");
+  for (const Item& item : items) {
+    const std::string text = item.json().encoded();
+    EXPECT_EQ(text.find("brew"), std::string::npos) << text;
+    EXPECT_EQ(text.find("the Mac's"), std::string::npos) << text;
+  }
+
+  Facts done = everythingDone();
+  done.macHost = false;
+  done.tools.xcode = done.tools.cocoapods = done.tools.homebrew = false;
+  const ReleaseStep doneStep{"privacyPolicy", std::nullopt, true, false};
+  JSONValue payload = SetupChecklist::statusJSON(done, {submitted(checklistApp("a", StoreTargets::both, {doneStep}))},
+                                                 std::nullopt, "en");
+  EXPECT_EQ(nextStepOf(payload), SetupChecklist::monitorNext());
+  EXPECT_EQ(*payload["openSteps"], JSONValue(0));
+  // A starter iOS app is built next, not held behind an Xcode this computer cannot have.
+  payload = SetupChecklist::statusJSON(done, {checklistApp("b", StoreTargets::iosOnly, {}, true)}, std::nullopt, "en");
+  EXPECT_EQ(checklistText(nextStepOf(payload)["id"]), "buildApp");
 }
 
 TEST(SetupChecklistTests, ReleaseStepHowComesFromTheReleaseChecklist) {

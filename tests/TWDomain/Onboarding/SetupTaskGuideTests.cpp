@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TWDomain/Onboarding/SetupChecklist.hpp"
 #include "TWDomain/Onboarding/SetupTaskGuide.hpp"
 
 namespace tw {
@@ -30,6 +31,16 @@ TEST(SetupTaskGuideTests, EveryTaskHasARunbookWithACheckAndTheRules) {
   }
   ASSERT_EQ(SetupTaskGuide::rules().size(), 9u);
   EXPECT_EQ(SetupTaskGuide::rules()[1].rfind("Talk to the person in their language", 0), 0u);
+}
+
+// Off a Mac the tools runbook speaks of this computer: no Homebrew, no Mac password, no App Store.
+TEST(SetupTaskGuideTests, TheToolsRunbookNamesOnlyWhatThisComputerUses) {
+  if (SetupChecklist::onMac) GTEST_SKIP() << "the Mac's own wording";
+  for (SetupTask task : {SetupTask::developerTools, SetupTask::getStarted}) {
+    const std::string text = SetupTaskGuide::json(task, std::nullopt, std::nullopt).encoded();
+    for (const char* macOnly : {"Homebrew", "brew ", "the Mac's", "Mac App Store"})
+      EXPECT_EQ(text.find(macOnly), std::string::npos) << macOnly << " in " << text;
+  }
 }
 
 TEST(SetupTaskGuideTests, PlaceholdersStandInForAMissingApp) {

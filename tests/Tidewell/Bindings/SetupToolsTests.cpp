@@ -34,9 +34,12 @@ TEST_F(SetupToolsTest, SetupStatusListsAppsInIdOrderAndReadsTheFilter) {
   EXPECT_EQ(text(arrayItem(apps, 1)["appId"]), "tides");
   EXPECT_TRUE(all["appFilter"]->isNull());
   EXPECT_EQ(all["firstApp"], nullptr);
-  const JSONValue& identity = arrayItem(*all["account"], 7);
-  EXPECT_EQ(text(identity["id"]), "identity");
-  EXPECT_EQ(text((*identity["detail"])["appIdPrefix"]), "com.p");
+  // Found by id: off a Mac there is no Homebrew item before it.
+  const JSONValue* identity = nullptr;
+  for (const JSONValue& item : *all["account"]->arrayValue())
+    if (text(item["id"]) == "identity") identity = &item;
+  ASSERT_NE(identity, nullptr);
+  EXPECT_EQ(text((*(*identity)["detail"])["appIdPrefix"]), "com.p");
 
   const JSONValue blank = call("setup_status", JSONValue::object({{"appId", "   "}, {"refresh", "true"}}));
   EXPECT_EQ(*blank["appFilter"], JSONValue(""));

@@ -72,8 +72,10 @@ TEST_F(UpdateToolsTest, StatusCheckAndInstallThroughTheSocket) {
 
 TEST_F(UpdateToolsTest, InstallRefusesWhatThisCopyCannotTakeSafely) {
   boot();
-  EXPECT_EQ(callError("system_update", JSONValue::object({{"action", "install"}})).detail.at("reason"),
-            JSONValue("up_to_date"));
+  const AgentError upToDate = callError("system_update", JSONValue::object({{"action", "install"}}));
+  EXPECT_EQ(upToDate.detail.at("reason"), JSONValue("up_to_date"));
+  EXPECT_EQ(std::string(upToDate.what()),
+            "no newer Tidewell release is published for this computer \u2014 system_update status says why");
 
   announce("9999");
   const JSONValue blocked = call("system_update", JSONValue::object({{"action", "check"}}));

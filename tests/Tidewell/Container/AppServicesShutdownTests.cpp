@@ -1,4 +1,10 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "ContainerFixture.hpp"
+#include "TWExecution/ChildSpawn.hpp"
+#include "tests/support/ChildProcess.hpp"
 
 namespace tw::testing {
 namespace {
@@ -34,6 +40,27 @@ TEST_F(ContainerTest, TerminationStopsTheGatewayCancelsOtherJobsAndReleasesTheLo
   // A second signal posts nothing: the shutdown ran once.
   EXPECT_FALSE(termination_->postWillTerminate());
   EXPECT_EQ(host_->gateway->stops, 1);
+}
+
+// A child that ignores SIGTERM (a flutter run, an adb server) never outlives the application:
+// the shutdown kills it before it returns.
+TEST_F(ContainerTest, TerminationEndsChildrenThatIgnoreSIGTERM) {
+  writePortfolioConfig();
+  AppServices& services = make();
+  services.boot();
+  ASSERT_TRUE(services.terminationHookInstalled());
+  ChildSpawnRequest request;
+  request.argv = {"/bin/sh", "-c", "trap '' TERM; echo ready; while :; do /bin/sleep 1; done"};
+  SpawnedChild child = spawnChild(request);
+  char ready = 0;
+  ASSERT_EQ(::read(child.stdoutRead.get(), &ready, 1), 1);
+
+  termination_->postWillTerminate();
+  int status = 0;
+  const bool ended = testsupport::eventually([&] { return ::waitpid(child.pid, &status, WNOHANG) == child.pid; }, 200);
+  if (!ended) ::kill(-child.pid, SIGKILL);
+  ASSERT_TRUE(ended) << "the child outlived the shutdown";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 TEST_F(ContainerTest, TerminationWithoutAGatewayStillReleasesTheLock) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <functional>
 #include <future>
@@ -241,6 +242,37 @@ TEST_F(ContainerTest, AnEditorThatFailsToOpenShowsTheFolderInstead) {
   EXPECT_EQ(std::get<0>(toast), ToastTone::warn);
   EXPECT_EQ(std::get<1>(toast), "Could not open editor — revealing in Finder");
   EXPECT_EQ(std::get<2>(toast), "Custom editor selected but no app name set. Pick your editor in Settings → Editor.");
+}
+
+// A file the editor could not open is shown selected in the file manager, never handed to the
+// folder opener (the desktop opener would run a script or a .desktop file).
+TEST_F(ContainerTest, AFileTheEditorCouldNotOpenIsShownSelected) {
+  const fs::path file = home_ / "apps" / "weather_now" / "lib" / "main.dart";
+  writeFile(file, "void main() {}\n");
+  std::promise<fs::path> selected;
+  std::atomic<int> folderReveals{0};
+  fs::path opened;
+  customize_ = [&](AppServices::Environment& environment) {
+    environment.openEditor = [&](const fs::path& path, const std::string&, const std::optional<std::string>&) {
+      opened = path;
+      throw std::runtime_error("zed is not installed");
+    };
+    environment.revealFolder = [&](const fs::path&) { ++folderReveals; };
+    environment.selectInFileManager = [&](const fs::path& path) { selected.set_value(path); };
+  };
+  AppServices& services = make();
+  services.openInEditor(file.string());
+  auto future = selected.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(future.get(), file);
+  EXPECT_EQ(opened, file);
+  EXPECT_EQ(folderReveals, 0);
+}
+
+// The update feed is checked every half hour, not in a loop (each failed check logs a line).
+TEST_F(ContainerTest, TheUpdateFeedChecksAtTheDefaultInterval) {
+  AppServices& services = make();
+  EXPECT_EQ(services.updateFeed->interval(), std::chrono::minutes(30));
 }
 
 TEST_F(ContainerTest, RunningWorkListsJobsShipRunsAndGitByAppName) {
