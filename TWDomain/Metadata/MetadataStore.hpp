@@ -27,12 +27,14 @@ namespace tw {
 //   ios/fastlane/metadata/copyright.txt
 //   ios/fastlane/metadata/review_information/<key>.txt
 // One field per file, UTF-8, written and read exactly (no newline added or removed); a missing
-// file reads as the empty text.
+// file reads as the empty text, or for the iOS URL, global and review files as its default.
+// Reads never create or change a file.
 struct MetadataStore {
   using DefaultsProvider = std::function<IosMetadataDefaults()>;
 
   std::filesystem::path projectRoot;
-  // Seeds missing iOS files; called once by each operation that may seed. Empty: all-empty defaults.
+  // What missing iOS files read as and are seeded with; called once by each operation that uses
+  // it. Empty: all-empty defaults.
   DefaultsProvider defaults;
 
   MetadataStore() = default;
