@@ -167,7 +167,9 @@ std::vector<Feature> features(const Facts& facts) {
       extrasToolCall("firebase_get", JSONValue::object({{"view", "cli_status"}}))});
   const std::vector<JSONValue> pagesNeeds = {
       need("github_pages", facts.githubPagesConfigured,
-           "A GitHub Pages user site (the repository named <github user>.github.io) cloned on this Mac")};
+           SetupChecklist::onMac
+               ? "A GitHub Pages user site (the repository named <github user>.github.io) cloned on this Mac"
+               : "A GitHub Pages user site (the repository named <github user>.github.io) cloned on this computer")};
   list.push_back(Feature{
       "landing_pages", "Landing pages and hosted privacy policies",
       "One-click privacy-policy publishing (privacy_publish) and each app's landing page at <site>/apps/<app id>/.",

@@ -4,6 +4,7 @@
 
 #include "TWCore/Localization.hpp"
 #include "TWCore/TextTrim.hpp"
+#include "TWDomain/Onboarding/SetupChecklist.hpp"
 
 namespace tw::SetupTasks {
 
@@ -25,8 +26,14 @@ const std::vector<TaskRow>& taskRows() {
       {SetupTask::getStarted, "get_started", Scope::account, K::checklist,
        "Set up everything I need to publish my apps on Google Play and the App Store."},
       {SetupTask::developerTools, "developer_tools", Scope::account, K::developerTools,
-       "Install the developer tools Tidewell needs on this Mac: Flutter, fastlane, Android Studio, Xcode and the rest."},
-      {SetupTask::doctor, "doctor", Scope::account, K::none, "Fix the problems Tidewell's Doctor found on this Mac."},
+       SetupChecklist::onMac
+           ? "Install the developer tools Tidewell needs on this Mac: Flutter, fastlane, Android Studio, Xcode and the "
+             "rest."
+           : "Install the developer tools Tidewell needs on this computer: Flutter, fastlane, Android Studio and the "
+             "rest."},
+      {SetupTask::doctor, "doctor", Scope::account, K::none,
+       SetupChecklist::onMac ? "Fix the problems Tidewell's Doctor found on this Mac."
+                             : "Fix the problems Tidewell's Doctor found on this computer."},
       {SetupTask::appsFolder, "apps_folder", Scope::account, K::account, "Set up the folder Tidewell keeps my apps in."},
       {SetupTask::identity, "identity", Scope::account, K::account,
        "Set my developer identity in Tidewell: the app ID prefix and the developer name."},

@@ -592,8 +592,8 @@ FeatureFrame featureFrame(SetupTask task, const AppWords& words) {
     case SetupTask::landingPages:
     default:
       return {"Landing pages and hosted privacy policies",
-              "A GitHub Pages user site cloned on this Mac, so privacy_publish publishes policies in one call and each "
-              "app gets a landing page.",
+              "A GitHub Pages user site cloned on " + onThisHost("this Mac", "this computer") +
+                  ", so privacy_publish publishes policies in one call and each app gets a landing page.",
               {step("With the person's GitHub account signed in (gh auth login), create and clone the user site in a "
                     "folder outside the apps folder: gh repo create <github user>.github.io --public --clone."),
                step("Wait until GitHub has published the site (a minute or two)."),

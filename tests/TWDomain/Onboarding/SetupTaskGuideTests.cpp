@@ -41,6 +41,10 @@ TEST(SetupTaskGuideTests, TheToolsRunbookNamesOnlyWhatThisComputerUses) {
     for (const char* macOnly : {"Homebrew", "brew ", "the Mac's", "Mac App Store"})
       EXPECT_EQ(text.find(macOnly), std::string::npos) << macOnly << " in " << text;
   }
+  for (SetupTask task : SetupTasks::allCases()) {
+    const std::string text = SetupTaskGuide::json(task, std::nullopt, std::nullopt).encoded();
+    EXPECT_EQ(text.find("this Mac"), std::string::npos) << SetupTasks::rawValue(task) << ": " << text;
+  }
 }
 
 TEST(SetupTaskGuideTests, PlaceholdersStandInForAMissingApp) {

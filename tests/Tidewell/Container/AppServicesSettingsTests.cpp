@@ -1,4 +1,5 @@
 #include "ContainerFixture.hpp"
+#include "tests/support/TestFiles.hpp"
 
 namespace tw::testing {
 namespace {
@@ -132,6 +133,8 @@ TEST_F(SettingsTest, WritingAnEqualConfigurationNotifiesNobodyButRefreshesTheSna
 }
 
 TEST_F(SettingsTest, SessionEnvironmentCarriesTheSocketAndTheKeyInbox) {
+  // An installed helper beside the executable (a build tree's lies elsewhere).
+  testsupport::writeScript(home_ / "bin" / "tw", "exit 0\n");
   AppServices& services = bootReady(", \"apple\": {\"ascApiKeyJsonGlob\": \"\", \"defaultTeamId\": \"ABCDE12345\"}");
   services.prefsStore->update([](TWPrefs& prefs) {
     prefs.appleTeamId = "ZZZZZ99999";
