@@ -95,6 +95,19 @@ TEST(CommandPaletteTest, RankKeepsBuilderOrderForBlankQueriesAndTies) {
   }
 }
 
+// Rows made ready once rank as the rows split anew for each query, beyond ASCII too.
+TEST(PaletteMemoTest, PreparedRowsRankAsUnpreparedOnes) {
+  const std::vector<AppSummary> apps = {paletteApp("alpha", "Älpha Straße", "a.b", std::nullopt),
+                                        paletteApp("beta", "Beta", std::nullopt, std::string("b.ios"))};
+  PaletteMemo memo;
+  for (const std::string query : {"al", "älp", "ship —", "STRASSE", "sync b", "→ app", " \t", "zz"}) {
+    const auto expected = CommandPalette::rank(CommandPalette::buildItems(apps, std::nullopt), query);
+    EXPECT_EQ(keysOf(memo.ranking(apps, std::nullopt, query)), keysOf(expected)) << query;
+  }
+  EXPECT_FALSE(memo.ranking(apps, std::nullopt, "älp").empty());
+  EXPECT_FALSE(memo.ranking(apps, std::nullopt, "ship —").empty());
+}
+
 TEST(PaletteMemoTest, BuildsOncePerPortfolioAndRanksOncePerQuery) {
   PaletteMemo memo;
   const std::vector<AppSummary> apps = {paletteApp("alpha", "Alpha", "a.b", std::nullopt)};
