@@ -266,6 +266,12 @@ void ErrorJournal::report(Level level, std::string_view source, std::optional<st
   if (auto journal = shared()) journal->record(level, source, category, message, context, std::chrono::system_clock::now());
 }
 
+void ErrorJournal::reportRedacted(Level level, std::string_view source, std::optional<std::string_view> category,
+                                  std::string_view message, const Context& context) {
+  if (auto journal = shared())
+    journal->record(level, source, category, message, context, std::chrono::system_clock::now(), true);
+}
+
 // ---- Life cycle and the queue ----
 
 ErrorJournal::ErrorJournal(std::filesystem::path directory, Policy policy, std::string launch,
@@ -322,12 +328,13 @@ void ErrorJournal::flush() {
 }
 
 void ErrorJournal::record(Level level, std::string_view source, std::optional<std::string_view> category,
-                          std::string_view message, const Context& context, Instant at) {
+                          std::string_view message, const Context& context, Instant at, bool messageRedacted) {
   try {
     Report report{level, Regex::repairedUTF8(source), std::nullopt, {}, {}, at};
     // A category or a key can be text an agent chose (a tool name, an argument name): redacted too.
     if (category) report.category = SecretsRedactor::redact(Regex::repairedUTF8(*category));
-    report.message = truncateUTF8(SecretsRedactor::redact(Regex::repairedUTF8(message)), policy_.maxMessageBytes);
+    const std::string text = Regex::repairedUTF8(message);
+    report.message = truncateUTF8(messageRedacted ? text : SecretsRedactor::redact(text), policy_.maxMessageBytes);
     for (const auto& [key, value] : context) {
       report.context[SecretsRedactor::redact(Regex::repairedUTF8(key))] = sanitizeContextValue(value);
     }

@@ -86,8 +86,13 @@ class ErrorJournal {
   // Records through the shared journal, with the current time.
   static void report(Level level, std::string_view source, std::optional<std::string_view> category,
                      std::string_view message, const Context& context = {});
+  // As report, for a message whose secrets the caller has masked piece by piece already (a
+  // validation message, whose field names a second pass over the whole could take for secrets):
+  // the message is kept as given. Category and context are redacted as always.
+  static void reportRedacted(Level level, std::string_view source, std::optional<std::string_view> category,
+                             std::string_view message, const Context& context = {});
   void record(Level level, std::string_view source, std::optional<std::string_view> category,
-              std::string_view message, const Context& context, Instant at);
+              std::string_view message, const Context& context, Instant at, bool messageRedacted = false);
 
   // Waits until everything submitted before the call has been written. Returns at once when
   // called from the journal's own queue.

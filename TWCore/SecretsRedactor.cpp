@@ -118,7 +118,9 @@ std::vector<RuleDefinition> ruleDefinitions() {
        true,
        {{"refresh_token", "client_secret", "access_token"}},
        {"sh_t", "t_se", "ss_t"}},
-      {R"re(\b([A-Za-z0-9_\-]{0,40}password)["']?\s*(?:=>|[=:])\s*(?:"[^"\n]*"|'[^'\n]*'|[^\s"']+))re",
+      // The name repeated is no value: "storePassword: storePassword must be …" is a message
+      // about the field, and stays whole.
+      {R"re(\b([A-Za-z0-9_\-]{0,40}password)["']?\s*(?:=>|[=:])\s*(?!\1(?![A-Za-z0-9_\-]))(?:"[^"\n]*"|'[^'\n]*'|[^\s"']+))re",
        "$1=[REDACTED]",
        true,
        {{"password"}},

@@ -64,6 +64,14 @@ void TerminalCommandCapture::checkShowable(std::string_view text, const char* wh
     if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) refuse();
     // C1 controls, U+0080 to U+009F, are C2 80 to C2 9F in UTF-8.
     if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) refuse();
+    // Bidirectional embeddings, overrides and isolates reorder what is shown without changing
+    // what runs: U+202A to U+202E are E2 80 AA to AE, U+2066 to U+2069 are E2 81 A6 to A9.
+    if (c == 0xE2 && i + 2 < text.size()) {
+      const unsigned char second = static_cast<unsigned char>(text[i + 1]);
+      const unsigned char third = static_cast<unsigned char>(text[i + 2]);
+      if ((second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9))
+        refuse();
+    }
   }
 }
 

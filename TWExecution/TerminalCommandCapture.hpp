@@ -41,8 +41,8 @@ class TerminalCommandCapture {
 
   // The script text for a given script id (32 hexadecimal characters).
   static std::string scriptText(const std::string& command, const std::string& title, const std::string& scriptID);
-  // Refuses text with control characters other than newline and tab, or invalid UTF-8: such text
-  // could rewrite the preview a person approves.
+  // Refuses text with control characters other than newline and tab, bidirectional controls,
+  // or invalid UTF-8: such text could rewrite the preview a person approves.
   static void checkShowable(std::string_view text, const char* what);
 
   // Runs the script in the user's terminal emulator: $TERMINAL -e <script>, else

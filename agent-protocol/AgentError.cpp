@@ -41,6 +41,26 @@ constexpr CodeInfo kCodes[] = {
 
 const CodeInfo& info(AgentError::Code code) { return kCodes[static_cast<int>(code)]; }
 
+JSONValue redactedJSON(const JSONValue& value) {
+  if (const std::string* text = value.stringPointer()) return JSONValue(SecretsRedactor::redact(*text));
+  if (const JSONValue::Array* elements = value.arrayValue()) {
+    JSONValue::Array out;
+    for (const JSONValue& element : *elements) out.push_back(redactedJSON(element));
+    return JSONValue(std::move(out));
+  }
+  if (const JSONValue::Object* members = value.objectValue()) {
+    JSONValue::Object out;
+    for (const auto& [key, element] : *members) out.emplace(key, redactedJSON(element));
+    return JSONValue(std::move(out));
+  }
+  return value;
+}
+
+const std::string* textMember(const JSONValue& object, std::string_view key) {
+  const JSONValue* member = object[key];
+  return member ? member->stringPointer() : nullptr;
+}
+
 JSONValue stringArray(const std::vector<std::string>& values) {
   JSONValue::Array list;
   for (const auto& value : values) list.emplace_back(value);
@@ -221,6 +241,46 @@ AgentError AgentError::redacting(const std::vector<std::string>& keys) const {
     auto found = copy.detail.find(key);
     if (found != copy.detail.end()) found->second = JSONValue("(redacted)");
   }
+  return copy;
+}
+
+AgentError AgentError::redacted(const std::function<std::string(const std::string&)>& shownField) const {
+  const auto fieldText = [&](const std::string& name) {
+    return shownField ? shownField(name) : SecretsRedactor::redact(name);
+  };
+  AgentError copy(code, std::string());
+  // The message as validationFailed and schemaIssues put it together, and the same of the masked parts.
+  std::optional<std::pair<std::string, std::string>> composed;
+  for (const auto& [key, value] : detail) {
+    const JSONValue::Array* parts = key == "findings" || key == "issues" ? value.arrayValue() : nullptr;
+    if (parts) {
+      JSONValue::Array shownParts;
+      std::string given, shown;
+      bool pieced = true;
+      for (const JSONValue& part : *parts) {
+        JSONValue shownPart = redactedJSON(part);
+        const std::string* field = textMember(part, "field");
+        const std::string* text = textMember(part, "message");
+        if (field && text && shownPart.objectValue()) {
+          const std::string name = fieldText(*field);
+          shownPart.set("field", JSONValue(name));
+          const std::string separator = shownParts.empty() ? "" : "; ";
+          given += separator + *field + ": " + *text;
+          shown += separator + name + ": " + *textMember(shownPart, "message");
+        } else {
+          pieced = false;
+        }
+        shownParts.push_back(std::move(shownPart));
+      }
+      if (pieced && !shownParts.empty()) composed.emplace(std::move(given), std::move(shown));
+      copy.detail.emplace(key, JSONValue(std::move(shownParts)));
+    } else if (key == "field" && value.stringPointer()) {
+      copy.detail.emplace(key, JSONValue(fieldText(*value.stringPointer())));
+    } else {
+      copy.detail.emplace(key, redactedJSON(value));
+    }
+  }
+  copy.message = composed && composed->first == message ? composed->second : SecretsRedactor::redact(message);
   return copy;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,11 @@ class AgentError : public std::exception {
   std::string summary() const;
   // A copy whose detail values under the given keys (where present) become "(redacted)".
   AgentError redacting(const std::vector<std::string>& keys) const;
+  // A copy with the secrets of every text masked. A message put together from its findings or
+  // schema issues ("field: message; …") is masked piece by piece and put together again, so that
+  // a field named like a secret ("storePassword: storePassword must be …") is never taken for
+  // one. `shownField` gives the text shown for a field name; the redacted name by default.
+  AgentError redacted(const std::function<std::string(const std::string&)>& shownField = {}) const;
   // Reads an error payload, or the payload of an MCP call result, back; empty when there is none.
   static std::optional<AgentError> fromPayload(const std::optional<JSONValue>& payload);
 

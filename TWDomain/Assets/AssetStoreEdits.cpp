@@ -39,6 +39,14 @@ AssetFile AssetStore::upload(const std::string& slot, std::string_view bytes, co
                                       " (stored rotated) \u2014 re-export it upright and upload again");
   }
   validateDimensions(spec, probe.width, probe.height);
+  // The header alone does not make an image: a truncated file or one with bad checksums would be
+  // saved and fail only at the store.
+  try {
+    PixelImage::checkWhole(bytes);
+  } catch (const PixelImageError& error) {
+    if (error.kind() == PixelImageError::Kind::tooLarge) throw AssetError::unprocessable(error.what());
+    throw AssetError::unprocessable(TW_L("not a valid image", "Asset error"));
+  }
   const fs::path folder = storeAssetsURL(spec);
 
   std::string name;

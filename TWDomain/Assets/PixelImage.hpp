@@ -49,6 +49,10 @@ struct PixelImage {
   // The first frame of PNG or JPEG data; orientation is not applied. Throws notAnImage, or
   // tooLarge for more than maxPixels.
   static PixelImage decode(std::string_view bytes);
+  // Reads the whole of PNG or JPEG data, as decode does but with nothing kept, and refuses any
+  // damage decode would let through: a truncated file, a checksum that does not match in any
+  // chunk, corrupt compressed data. Throws notAnImage, or tooLarge as decode.
+  static void checkWhole(std::string_view bytes);
   // Reads the file (its error rethrown) and decodes it.
   static PixelImage load(const std::filesystem::path& file);
   // Width, height and format from the header alone; GIF, WebP and HEIC are recognised by their

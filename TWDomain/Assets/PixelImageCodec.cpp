@@ -1,6 +1,9 @@
 // Decoding and encoding: libpng's simplified API for PNG, libjpeg for JPEG, and the magic bytes
-// of the formats we recognise but do not decode.
+// of the formats we recognise but do not decode. Checking a whole file takes libpng's row
+// reader, which checks every chunk's checksum through to the end.
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -88,10 +91,78 @@ PixelImage decodePNG(std::string_view bytes) {
   return result;
 }
 
+// ---- The whole of a PNG file ----
+
+// Hands libpng the bytes; running out of them is damage (a truncated file).
+struct PNGMemoryReader {
+  std::string_view bytes;
+  std::size_t offset = 0;
+};
+
+void pngReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  auto* reader = static_cast<PNGMemoryReader*>(png_get_io_ptr(png));
+  if (reader->bytes.size() - reader->offset < length) png_error(png, "truncated");
+  std::memcpy(out, reader->bytes.data() + reader->offset, length);
+  reader->offset += length;
+}
+
+// libpng's errors must not return: they jump back to the reader's setjmp.
+void pngErrorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngQuietWarning(png_structp, png_const_charp) {}
+
+// As for JPEG below, everything the reader touches lives behind one pointer set before setjmp.
+struct PNGCheckState {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PNGMemoryReader reader;
+  std::vector<png_byte> row;
+  bool tooLarge = false;
+};
+
+// Reads every row of every pass and every chunk up to IEND. A checksum that does not match is
+// damage in any chunk, ancillary ones too.
+void checkWholePNG(std::string_view bytes) {
+  auto state = std::make_unique<PNGCheckState>();
+  PNGCheckState* const s = state.get();
+  s->reader.bytes = bytes;
+  s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorExit, pngQuietWarning);
+  if (!s->png) throw PixelImageError(PixelImageError::Kind::notAnImage);
+  s->info = png_create_info_struct(s->png);
+  if (!s->info) {
+    png_destroy_read_struct(&s->png, nullptr, nullptr);
+    throw PixelImageError(PixelImageError::Kind::notAnImage);
+  }
+  if (setjmp(png_jmpbuf(s->png)) != 0) {
+    png_destroy_read_struct(&s->png, &s->info, nullptr);
+    throw PixelImageError(s->tooLarge ? PixelImageError::Kind::tooLarge : PixelImageError::Kind::notAnImage);
+  }
+  png_set_read_fn(s->png, &s->reader, pngReadFromMemory);
+  png_set_crc_action(s->png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+  png_read_info(s->png, s->info);
+  const std::int64_t width = png_get_image_width(s->png, s->info);
+  const std::int64_t height = png_get_image_height(s->png, s->info);
+  if (width < 1 || height < 1 || width > PixelImage::maxPixels / height) {
+    s->tooLarge = width >= 1 && height >= 1;
+    png_error(s->png, "size");
+  }
+  const int passes = png_set_interlace_handling(s->png);
+  png_read_update_info(s->png, s->info);
+  s->row.resize(png_get_rowbytes(s->png, s->info));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (std::int64_t y = 0; y < height; ++y) png_read_row(s->png, s->row.data(), nullptr);
+  }
+  png_read_end(s->png, s->info);
+  png_destroy_read_struct(&s->png, &s->info, nullptr);
+}
+
+// ---- JPEG ----
+
 // libjpeg reports fatal errors through error_exit, which must not return: it jumps back here.
+// Damaged data is only a warning to it (it makes up the missing rest): noted in `corrupt`.
 struct JPEGErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  bool corrupt = false;
 };
 
 void jpegErrorExit(j_common_ptr info) {
@@ -99,7 +170,23 @@ void jpegErrorExit(j_common_ptr info) {
   std::longjmp(manager->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr, int) {}
+void jpegNoteWarning(j_common_ptr info, int level) {
+  if (level >= 0) return;  // trace messages
+  auto* manager = reinterpret_cast<JPEGErrorManager*>(info->err);
+  switch (manager->base.msg_code) {
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+      manager->corrupt = true;
+      break;
+    default:
+      break;
+  }
+}
 
 // Everything the decoder touches lives on the heap behind one pointer that does not change after
 // setjmp, so a jump back leaves no local in an undefined state.
@@ -111,12 +198,13 @@ struct JPEGDecodeState {
   bool tooLarge = false;
 };
 
-PixelImage decodeJPEG(std::string_view bytes) {
+// With `wholeCheck` the pixels are read and dropped, and damaged data is refused.
+PixelImage decodeJPEG(std::string_view bytes, bool wholeCheck = false) {
   auto state = std::make_unique<JPEGDecodeState>();
   JPEGDecodeState* const s = state.get();
   s->info.err = jpeg_std_error(&s->errors.base);
   s->errors.base.error_exit = jpegErrorExit;
-  s->errors.base.emit_message = jpegQuiet;
+  s->errors.base.emit_message = jpegNoteWarning;
   if (setjmp(s->errors.jump) != 0) {
     jpeg_destroy_decompress(&s->info);
     throw PixelImageError(s->tooLarge ? PixelImageError::Kind::tooLarge : PixelImageError::Kind::notAnImage);
@@ -140,11 +228,12 @@ PixelImage decodeJPEG(std::string_view bytes) {
   s->image.height = height;
   // Colour models other than RGB and grey take the converting path, which yields RGBA.
   s->image.mode = cmyk ? PixelImage::Mode::rgba : PixelImage::Mode::rgb;
-  s->image.pixels.assign(static_cast<std::size_t>(width * height * 4), 255);
+  if (!wholeCheck) s->image.pixels.assign(static_cast<std::size_t>(width * height * 4), 255);
   while (s->info.output_scanline < s->info.output_height) {
     const std::int64_t row = s->info.output_scanline;
     JSAMPROW line = s->samples.data();
     jpeg_read_scanlines(&s->info, &line, 1);
+    if (wholeCheck) continue;
     std::uint8_t* out = s->image.pixels.data() + row * width * 4;
     for (std::int64_t x = 0; x < width; ++x) {
       const std::uint8_t* in = s->samples.data() + x * components;
@@ -163,6 +252,7 @@ PixelImage decodeJPEG(std::string_view bytes) {
   }
   jpeg_finish_decompress(&s->info);
   jpeg_destroy_decompress(&s->info);
+  if (wholeCheck && s->errors.corrupt) throw PixelImageError(PixelImageError::Kind::notAnImage);
   return std::move(s->image);
 }
 
@@ -247,6 +337,15 @@ std::optional<PixelImage::Mode> pixelImageModeFromString(std::string_view text) 
 PixelImage PixelImage::decode(std::string_view bytes) {
   if (isPNG(bytes)) return decodePNG(bytes);
   if (isJPEG(bytes)) return decodeJPEG(bytes);
+  throw PixelImageError(PixelImageError::Kind::notAnImage);
+}
+
+void PixelImage::checkWhole(std::string_view bytes) {
+  if (isPNG(bytes)) return checkWholePNG(bytes);
+  if (isJPEG(bytes)) {
+    decodeJPEG(bytes, true);
+    return;
+  }
   throw PixelImageError(PixelImageError::Kind::notAnImage);
 }
 

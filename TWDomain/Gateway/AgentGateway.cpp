@@ -166,6 +166,11 @@ void AgentGateway::notifyToolsListChanged() {
 
 void AgentGateway::accept(const std::shared_ptr<GatewayConnection>& connection) {
   const std::int64_t id = connection->id();
+  // Connections that stay silent must not keep a working agent out.
+  if (const std::optional<std::int64_t> idle = idlestSessionWhenFull()) {
+    log_->info("connection {}: idle; closed to make room for connection {}", *idle, id);
+    closeConnection(*idle);
+  }
   {
     std::lock_guard lock(mutex_);
     if (static_cast<std::int64_t>(sessions_.size()) >= config_.maxConnections) {
@@ -178,14 +183,36 @@ void AgentGateway::accept(const std::shared_ptr<GatewayConnection>& connection) 
     session.transport = connection;
     session.context.origin = std::string(ToolActivityLog::unknownOrigin);
     session.context.connectionID = id;
-    startReader(connection, session.reader.get_token());
+    session.frameStartedAt = Clock::now();
+    session.lastFrameAt = timing_.monotonicNow();
+    startReader(connection, session.reader.get_token(), *session.frameStartedAt + config_.idleLimit);
     sessions_.insert_or_assign(id, std::move(session));
   }
   activity_->connectionOpened(id, connection->peerPID(), timing_.wallNow());
 }
 
-void AgentGateway::startReader(const std::shared_ptr<GatewayConnection>& connection, std::stop_token token) {
-  workers_.run([weak = weak_from_this(), connection, token] { serveConnection(weak, connection, token, std::nullopt); });
+std::optional<std::int64_t> AgentGateway::idlestSessionWhenFull() const {
+  std::lock_guard lock(mutex_);
+  if (static_cast<std::int64_t>(sessions_.size()) < config_.maxConnections) return std::nullopt;
+  const Clock::time_point now = timing_.monotonicNow();
+  std::optional<std::int64_t> idlest;
+  Clock::time_point idlestSince{};
+  for (const auto& [id, session] : sessions_) {
+    const bool working = !session.inflight.empty() || session.unanswered > 0;
+    if (working || now - session.lastFrameAt < config_.idleLimit) continue;
+    if (!idlest || session.lastFrameAt < idlestSince) {
+      idlest = id;
+      idlestSince = session.lastFrameAt;
+    }
+  }
+  return idlest;
+}
+
+void AgentGateway::startReader(const std::shared_ptr<GatewayConnection>& connection, std::stop_token token,
+                               Clock::time_point firstFrameDeadline) {
+  workers_.run([weak = weak_from_this(), connection, token, firstFrameDeadline] {
+    serveConnection(weak, connection, token, firstFrameDeadline);
+  });
 }
 
 void AgentGateway::serveConnection(const std::weak_ptr<AgentGateway>& weak,
@@ -222,8 +249,8 @@ void AgentGateway::serveConnection(const std::weak_ptr<AgentGateway>& weak,
     if (token.stop_requested()) break;
   }
   if (auto gateway = weak.lock()) {
-    // A peer that starts a frame and never ends it would hold its slot for good.
-    if (stalled) gateway->log_->error("connection {}: frame not completed in time; closing", connection->id());
+    // A peer that never sends a frame, or starts one and never ends it, would hold its slot for good.
+    if (stalled) gateway->log_->error("connection {}: no frame completed in time; closing", connection->id());
     gateway->closeConnectionOf(connection);
   }
 }
@@ -238,20 +265,23 @@ AgentGateway::FrameOutcome AgentGateway::onFrame(std::int64_t connectionID, cons
     if (found == sessions_.end()) return outcome;
     Session& session = found->second;
     session.transport->markConsumed(static_cast<std::int64_t>(bytes.size()));
-    const std::size_t heldBefore = session.framer.buffer().size();
     try {
       messages = session.framer.push(bytes);
     } catch (const NDJSONFramer::FrameError&) {
       tooLarge = true;
     }
-    const std::size_t held = session.framer.buffer().size();
-    if (tooLarge || held == 0) {
+    const bool holdsPart = !session.framer.buffer().empty();
+    if (tooLarge) {
       session.frameStartedAt.reset();
-    } else {
-      // A line ended in these bytes: what is held now began in them.
-      if (held < heldBefore + bytes.size() || !session.frameStartedAt) session.frameStartedAt = Clock::now();
-      outcome.deadline = *session.frameStartedAt + config_.frameCompletionLimit;
+    } else if (!messages.empty()) {
+      session.lastFrameAt = timing_.monotonicNow();
+      // What is held now began after the last line feed, in these bytes.
+      session.frameStartedAt = holdsPart ? std::optional(Clock::now()) : std::nullopt;
+    } else if (holdsPart && !session.frameStartedAt) {
+      session.frameStartedAt = Clock::now();
     }
+    // Bytes that complete nothing (empty lines among them) leave the frame owed as it was.
+    if (session.frameStartedAt) outcome.deadline = *session.frameStartedAt + config_.idleLimit;
   }
   if (tooLarge) {
     log_->error("connection {}: frame too large; closing", connectionID);

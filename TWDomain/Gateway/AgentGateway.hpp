@@ -66,9 +66,12 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
     std::int64_t toolsPageSize = 60;
     Clock::duration bootGrace = std::chrono::seconds(20);
     Clock::duration bootPollInterval = std::chrono::milliseconds(100);
-    // How long a frame may take from its first byte to its line feed (on the steady clock); a
-    // connection whose frame takes longer is closed. Between frames a connection may stay idle.
-    Clock::duration frameCompletionLimit = std::chrono::seconds(30);
+    // How long a connection may go without completing a frame while it owes one: from its accept
+    // to its first frame, and from the first byte of a frame to its line feed. Past it (on the
+    // steady clock) the connection is closed. Between frames a connection may wait longer; once
+    // it has sent no frame for this long and runs no request it is idle, and a full gateway
+    // closes the connection idle the longest to let a new one in.
+    Clock::duration idleLimit = std::chrono::seconds(30);
 
     Config(std::string serverVersion, std::string socketPath)
         : serverVersion(std::move(serverVersion)), socketPath(std::move(socketPath)) {}
@@ -198,8 +201,11 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
     NDJSONFramer framer{NDJSONFramer::defaultMaxFrameBytes};
     std::unordered_map<JSONRPCID, Clock::time_point> lastProgressAt;
     std::unordered_map<JSONRPCID, std::int64_t> progressCount;
-    // When the unfinished frame in the framer began; none between frames.
+    // When the frame the connection owes began: its accept until its first frame, afterwards the
+    // first byte of an unfinished frame; none between frames.
     std::optional<Clock::time_point> frameStartedAt;
+    // When its last frame was completed, or it was accepted (on the timing's monotonic clock).
+    Clock::time_point lastFrameAt{};
     bool inputEnded = false;
     // Requests admitted and not yet through finishRequest (their answer written or dropped).
     std::int64_t unanswered = 0;
@@ -222,7 +228,11 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
   };
 
   // ---- connections and framing ----
-  void startReader(const std::shared_ptr<GatewayConnection>& connection, std::stop_token token);
+  void startReader(const std::shared_ptr<GatewayConnection>& connection, std::stop_token token,
+                   Clock::time_point firstFrameDeadline);
+  // On a full gateway, the session idle the longest (no frame for the idle limit, no request
+  // running); none when the gateway has room or every session is working.
+  std::optional<std::int64_t> idlestSessionWhenFull() const;
   // Reads the connection until it closes, or until a request is left to this thread to answer
   // (the reading then goes on on another worker).
   static void serveConnection(const std::weak_ptr<AgentGateway>& weak,
@@ -263,7 +273,9 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
   };
   // shapeResult for the handler's value already encoded: measured without encoding it again.
   ShapedEncoding shapeEncoded(MCP::EncodedToolResult encoded, const JSONValue& value) const;
-  CallOutcome toolsCall(const ToolDescriptor* descriptor, const JSONValue& arguments,
+  // `argumentsOf` is the tool whose arguments `arguments` are (also when an early error leaves
+  // `descriptor` empty); only the names it declares are recorded.
+  CallOutcome toolsCall(const ToolDescriptor* descriptor, const ToolDescriptor* argumentsOf, const JSONValue& arguments,
                         const std::optional<AgentError>& earlyError, const std::string& requestedName,
                         const AgentContext& context, std::int64_t connectionID, const JSONRPCID& requestID,
                         const std::optional<JSONValue>& progressToken, std::stop_token stop);
@@ -271,7 +283,7 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
   void publishMutation(const ToolDescriptor& descriptor, const JSONValue& arguments, const CallNotes& notes,
                        const AgentContext& context);
   void journalToolError(const AgentError& error, const std::string& tool, const JSONValue& arguments,
-                        const AgentContext& context);
+                        const ToolDescriptor* argumentsOf, const AgentContext& context);
   void flushProgress(std::int64_t connectionID, const JSONRPCID& requestID, const JSONValue& token,
                      const std::string& message);
 

@@ -35,7 +35,7 @@ std::optional<std::string> cursorOf(const std::optional<JSONValue>& params) {
 }
 
 JSONRPCError agentFailure(const AgentError& error) {
-  return JSONRPCError::invalidParams(SecretsRedactor::redact(error.summary()));
+  return JSONRPCError::invalidParams(error.redacted().summary());
 }
 
 }  // namespace

@@ -16,24 +16,22 @@ namespace {
 
 using Completion = ToolActivityLog::Completion;
 
-JSONValue redactedValue(const JSONValue& value) {
-  if (const std::string* text = value.stringPointer()) return JSONValue(SecretsRedactor::redact(*text));
-  if (const JSONValue::Array* elements = value.arrayValue()) {
-    JSONValue::Array out;
-    for (const JSONValue& element : *elements) out.push_back(redactedValue(element));
-    return JSONValue(std::move(out));
-  }
-  if (const JSONValue::Object* members = value.objectValue()) {
-    JSONValue::Object out;
-    for (const auto& [key, element] : *members) out.emplace(key, redactedValue(element));
-    return JSONValue(std::move(out));
-  }
-  return value;
-}
-
 // Agents see error texts redacted as the journal keeps them.
 MCP::EncodedToolResult errorResult(const AgentError& error) {
-  return MCP::EncodedToolResult::of(redactedValue(error.jsonPayload()), true);
+  return MCP::EncodedToolResult::of(error.redacted().jsonPayload(), true);
+}
+
+// Argument names are the agent's own text and may be anything, a pasted key among them. As with
+// the values, which are never kept, only what the tool declares is: its own argument names. Any
+// other name is masked wherever a call is recorded.
+constexpr std::string_view maskedArgumentName = "[REDACTED]";
+
+bool declares(const ToolDescriptor* argumentsOf, const std::string& name) {
+  return argumentsOf != nullptr && argumentsOf->inputSchema.property(name) != nullptr;
+}
+
+std::string keptArgumentName(const ToolDescriptor* argumentsOf, const std::string& name) {
+  return declares(argumentsOf, name) ? name : std::string(maskedArgumentName);
 }
 
 std::string wire(const AgentError& error) { return AgentError::wireName(error.code); }
@@ -109,9 +107,11 @@ MCP::EncodedToolResult AgentGateway::handleToolsCall(std::int64_t connectionID, 
     if (earlyError) descriptor = nullptr;
   }
 
+  // The tool whose arguments these are: for an early error of the meta-tool, the meta-tool.
+  const ToolDescriptor* argumentsOf = descriptor ? descriptor : earlyError ? catalog_->descriptor(call.name) : nullptr;
   std::vector<std::string> argumentKeys;
   if (const JSONValue::Object* members = arguments.objectValue()) {
-    for (const auto& [key, value] : *members) argumentKeys.push_back(key);
+    for (const auto& [key, value] : *members) argumentKeys.push_back(keptArgumentName(argumentsOf, key));
   }
   std::optional<std::string> appID;
   if (const JSONValue* appIdValue = arguments["appId"]) appID = appIdValue->stringValue();
@@ -125,7 +125,7 @@ MCP::EncodedToolResult AgentGateway::handleToolsCall(std::int64_t connectionID, 
 
   CallOutcome outcome;
   try {
-    outcome = toolsCall(descriptor, arguments, earlyError, call.name, context, connectionID, requestID,
+    outcome = toolsCall(descriptor, argumentsOf, arguments, earlyError, call.name, context, connectionID, requestID,
                         call.progressToken, stop);
   } catch (const ToolCallCancelled&) {
     finish(Completion::cancelled());
@@ -158,14 +158,15 @@ MCP::EncodedToolResult AgentGateway::handleToolsCall(std::int64_t connectionID, 
   return outcome.result;
 }
 
-AgentGateway::CallOutcome AgentGateway::toolsCall(const ToolDescriptor* descriptor, const JSONValue& arguments,
+AgentGateway::CallOutcome AgentGateway::toolsCall(const ToolDescriptor* descriptor, const ToolDescriptor* argumentsOf,
+                                                  const JSONValue& arguments,
                                                   const std::optional<AgentError>& earlyError,
                                                   const std::string& requestedName, const AgentContext& context,
                                                   std::int64_t connectionID, const JSONRPCID& requestID,
                                                   const std::optional<JSONValue>& progressToken,
                                                   std::stop_token stop) {
   if (earlyError) {
-    journalToolError(*earlyError, requestedName, arguments, context);
+    journalToolError(*earlyError, requestedName, arguments, argumentsOf, context);
     return {errorResult(*earlyError), Completion::error(wire(*earlyError))};
   }
   if (!descriptor) throw JSONRPCError::invalidParams("Unknown tool: " + requestedName);
@@ -180,14 +181,14 @@ AgentGateway::CallOutcome AgentGateway::toolsCall(const ToolDescriptor* descript
 
   if (auto issues = descriptor->inputSchema.validate(arguments); !issues.empty()) {
     AgentError error = AgentError::schemaIssues(issues);
-    journalToolError(error, descriptor->name, arguments, context);
+    journalToolError(error, descriptor->name, arguments, descriptor, context);
     return {errorResult(error), Completion::error(wire(error))};
   }
 
   const ToolRegistry::Handler* handler = registry_.handler(descriptor->name);
   if (!handler) {
     AgentError error = AgentError::internalError("tool " + descriptor->name + " has no binding", newUUIDUppercase());
-    journalToolError(error, descriptor->name, arguments, context);
+    journalToolError(error, descriptor->name, arguments, descriptor, context);
     return {errorResult(error), Completion::failed("no_binding")};
   }
 
@@ -211,7 +212,7 @@ AgentGateway::CallOutcome AgentGateway::toolsCall(const ToolDescriptor* descript
     JobOrigin::Scope originScope(context.origin);
     value = (*handler)(call);
   } catch (const AgentError& error) {
-    journalToolError(error, descriptor->name, arguments, context);
+    journalToolError(error, descriptor->name, arguments, descriptor, context);
     return {errorResult(error), Completion::error(wire(error))};
   } catch (const ToolCallCancelled&) {
     throw ToolCallCancelled();
@@ -219,13 +220,13 @@ AgentGateway::CallOutcome AgentGateway::toolsCall(const ToolDescriptor* descript
     const std::string correlationID = newUUIDUppercase();
     log_->error("tool {} failed [{}]: {}", descriptor->name, correlationID, SecretsRedactor::redact(failure.what()));
     AgentError error = AgentError::internalError(failure.what(), correlationID);
-    journalToolError(error, descriptor->name, arguments, context);
+    journalToolError(error, descriptor->name, arguments, descriptor, context);
     return {errorResult(error), Completion::failed("internal")};
   } catch (...) {
     const std::string correlationID = newUUIDUppercase();
     log_->error("tool {} failed [{}]: {}", descriptor->name, correlationID, "unknown error");
     AgentError error = AgentError::internalError("unknown error", correlationID);
-    journalToolError(error, descriptor->name, arguments, context);
+    journalToolError(error, descriptor->name, arguments, descriptor, context);
     return {errorResult(error), Completion::failed("internal")};
   }
 
@@ -271,15 +272,21 @@ void AgentGateway::publishMutation(const ToolDescriptor& descriptor, const JSONV
 }
 
 void AgentGateway::journalToolError(const AgentError& error, const std::string& tool, const JSONValue& arguments,
-                                    const AgentContext& context) {
+                                    const ToolDescriptor* argumentsOf, const AgentContext& context) {
   if (error.code == AgentError::Code::confirmRequired || error.code == AgentError::Code::cancelled) return;
+  // A field that names one of the call's undeclared arguments is masked like the name itself.
+  const auto shownField = [&](const std::string& field) {
+    return arguments[field] && !declares(argumentsOf, field) ? std::string(maskedArgumentName)
+                                                             : SecretsRedactor::redact(field);
+  };
+  const AgentError shown = error.redacted(shownField);
   ErrorJournal::Context entries{{"code", wire(error)}, {"origin", context.origin}};
   if (const JSONValue* appId = arguments["appId"]; appId && appId->stringPointer()) {
     entries.emplace("appId", *appId->stringPointer());
   }
   auto detailText = [&](const char* key) -> std::optional<std::string> {
-    auto found = error.detail.find(key);
-    return found == error.detail.end() ? std::nullopt : found->second.stringValue();
+    auto found = shown.detail.find(key);
+    return found == shown.detail.end() ? std::nullopt : found->second.stringValue();
   };
   if (auto reason = detailText("reason")) {
     entries.emplace("detail", *reason);
@@ -288,11 +295,15 @@ void AgentGateway::journalToolError(const AgentError& error, const std::string& 
   }
   if (const JSONValue::Object* members = arguments.objectValue(); members && !members->empty()) {
     std::string keys;
-    for (const auto& [key, value] : *members) keys += (keys.empty() ? "" : ",") + key;  // the map is sorted
+    for (const auto& [key, value] : *members) {
+      keys += (keys.empty() ? "" : ",") + keptArgumentName(argumentsOf, key);  // the map is sorted
+    }
     entries.emplace("argumentKeys", keys);
   }
-  ErrorJournal::report(isWarning(error.code) ? ErrorJournal::Level::warning : ErrorJournal::Level::error,
-                       "agent_tool", tool, error.message, entries);
+  // The message is redacted piece by piece already: redacting it whole again would take a field
+  // named like a secret for one.
+  ErrorJournal::reportRedacted(isWarning(error.code) ? ErrorJournal::Level::warning : ErrorJournal::Level::error,
+                               "agent_tool", tool, shown.message, entries);
 }
 
 }  // namespace tw

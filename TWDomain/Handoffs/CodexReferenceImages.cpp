@@ -162,6 +162,15 @@ CodexReferenceImages::StagingResult CodexReferenceImages::stage(const std::vecto
     } catch (const PixelImageError&) {
       throw StagingError::notAnImage(name);
     }
+    // PNG and JPEG are read to the end, so a truncated or damaged one is refused here rather than
+    // by the agent; the other formats are known by their header alone.
+    if (probe.format == "png" || probe.format == "jpeg") {
+      try {
+        PixelImage::checkWhole(upload.data);
+      } catch (const PixelImageError& error) {
+        if (error.kind() != PixelImageError::Kind::tooLarge) throw StagingError::notAnImage(name);
+      }
+    }
 
     std::string extension = lowerCased(extensionOf(lastPathComponent(given)));
     if (!isAllowedExtension(extension)) extension = probedExtension(probe.format);

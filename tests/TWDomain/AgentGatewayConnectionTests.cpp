@@ -57,7 +57,7 @@ TEST(AgentGatewayConnectionTests, AHalfClosedConnectionGetsEveryAnswerBeforeItCl
 
 TEST(AgentGatewayConnectionTests, AFrameThatNeverEndsClosesItsConnectionWhileIdleOnesStayOpen) {
   GatewayHarness harness({}, [](AgentGateway::Config& config, AgentGateway::Deps&) {
-    config.frameCompletionLimit = std::chrono::milliseconds(1000);
+    config.idleLimit = std::chrono::milliseconds(1000);
   });
   auto idle = harness.connect();
   EXPECT_EQ(idle->call(1, "ping")["id"]->intValue(), 1);
@@ -86,6 +86,60 @@ TEST(AgentGatewayConnectionTests, AFrameThatNeverEndsClosesItsConnectionWhileIdl
   EXPECT_EQ(idle->call(2, "ping")["id"]->intValue(), 2);
   EXPECT_EQ(pieces->call(3, "ping")["id"]->intValue(), 3);
   EXPECT_TRUE(test::eventually([&] { return harness.gateway->connectionCount() == 2; }));
+}
+
+// Connections that never send a frame would otherwise keep every agent out of a full gateway.
+TEST(AgentGatewayConnectionTests, SilentConnectionsAreClosedAndIdleOnesMakeRoomForANewcomer) {
+  // Idleness is judged on a clock the test moves; a frame owed is timed on the real one.
+  std::atomic<std::int64_t> movedMilliseconds = 0;
+  const auto start = AgentGateway::Clock::now();
+  AgentGateway::Timing timing = AgentGateway::Timing::system();
+  timing.monotonicNow = [&] { return start + std::chrono::milliseconds(movedMilliseconds.load()); };
+  test::Gate gate;
+  GatewayHarness harness(
+      [&](ToolRegistry& registry) {
+        registry.registerHandler("wait_run", [&](const ToolCall& call) -> JSONValue {
+          if (!gate.wait(call.cancellation)) throw ToolCallCancelled();
+          return JSONValue("done");
+        });
+      },
+      [](AgentGateway::Config& config, AgentGateway::Deps&) {
+        config.maxConnections = 2;
+        config.idleLimit = std::chrono::milliseconds(1000);
+      },
+      test::testCatalog(), timing);
+
+  // Saying nothing, or only empty lines, is not a frame.
+  auto silent = harness.connect();
+  auto blank = harness.connect();
+  blank->send("\n\n");
+  EXPECT_TRUE(silent->closedByPeer());
+  EXPECT_TRUE(blank->closedByPeer());
+  ASSERT_TRUE(test::eventually([&] { return harness.gateway->connectionCount() == 0; }));
+
+  auto working = harness.connect();
+  working->request(1, "tools/call", callParams("wait_run"));
+  ASSERT_TRUE(gate.reached(1));
+  auto quiet = harness.connect();
+  EXPECT_EQ(quiet->call(1, "ping")["id"]->intValue(), 1);
+
+  // Full, and nobody idle yet: the newcomer hears why it is turned away.
+  auto early = harness.connect();
+  const auto refusal = early->next();
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ((*(*refusal)["error"])["message"]->stringValue(), "busy: 2 connections already open");
+  EXPECT_TRUE(early->closedByPeer());
+
+  // Past the idle limit the quiet connection gives way; the one running a request never does.
+  movedMilliseconds = 1000;
+  auto newcomer = harness.connect();
+  EXPECT_EQ(newcomer->call(1, "ping")["id"]->intValue(), 1);
+  EXPECT_TRUE(quiet->closedByPeer());
+  gate.open();
+  const JSONValue answer = working->answerTo(1);
+  ASSERT_TRUE(answer["result"]) << answer.encoded();
+  EXPECT_EQ((*answer["result"])["structuredContent"]->encoded(), "{\"value\":\"done\"}");
+  EXPECT_EQ(harness.gateway->connectionCount(), 2);
 }
 
 TEST(AgentGatewayConnectionTests, OnlyLargeFramesHandFreedMemoryBack) {

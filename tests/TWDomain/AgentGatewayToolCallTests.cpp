@@ -204,6 +204,78 @@ TEST(AgentGatewayToolCallTests, NamesThatLookLikeSecretsNeverReachTheLogTheJourn
   EXPECT_NE(kept.find("tool ghp_[REDACTED] "), std::string::npos) << kept;
 }
 
+// A name the tool does not declare may be a pasted key that no redaction rule knows: like the
+// values, it is kept nowhere, while the agent still hears which name it got wrong.
+TEST(AgentGatewayToolCallTests, ArgumentNamesTheToolDoesNotDeclareAreMaskedWhereCallsAreKept) {
+  testsupport::LogCapture log;
+  JournalScope journal;
+  GatewayHarness harness([&](ToolRegistry& registry) {
+    registry.registerHandler("echo_run", [](const ToolCall&) { return JSONValue(1); });
+  });
+  auto client = harness.connect();
+  const std::string pasted = "sk_live_51Hq4eC39HqLyjWDarjtT1zdp7dc";
+  JSONValue direct = client->tool(1, "echo_run", args({{pasted, JSONValue(1)}, {"text", JSONValue("hi")}}));
+  EXPECT_EQ(agentError(direct)["message"]->stringValue(), pasted + ": unknown argument");
+  JSONValue viaCall = client->tool(
+      2, "call", args({{"tool", JSONValue("echo_run")}, {"args", args({{pasted, JSONValue(1)}})}}));
+  EXPECT_EQ(code(viaCall), schemaCode());
+  // An early error of the meta-tool: its own arguments, one of them undeclared.
+  EXPECT_TRUE(isError(client->tool(3, "call", args({{"tool", JSONValue("nope_run")}, {pasted, JSONValue(1)}}))));
+
+  std::string kept = log.text();
+  for (const auto& record : harness.activity->retainedHistory()) kept += record.toJSON().encoded();
+  for (const auto& record : journal.records()) kept += record.toJSON().encoded();
+  EXPECT_EQ(kept.find("51Hq4eC39"), std::string::npos) << kept;
+
+  const auto history = harness.activity->snapshot(3).history;  // newest first
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_EQ(history[0].argumentKeys, (std::vector<std::string>{"[REDACTED]", "tool"}));
+  EXPECT_EQ(history[1].argumentKeys, (std::vector<std::string>{"[REDACTED]"}));
+  EXPECT_EQ(history[2].argumentKeys, (std::vector<std::string>{"[REDACTED]", "text"}));
+  const auto records = journal.records();  // newest first; the second call's repeats the first
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().message, "[REDACTED]: unknown argument");
+  EXPECT_EQ(records.back().context.at("detail"), "[REDACTED]");
+  EXPECT_EQ(records.back().context.at("argumentKeys"), "[REDACTED],text");
+}
+
+// Validation messages name their fields; a field named like a secret is still only a name.
+TEST(AgentGatewayToolCallTests, ValidationMessagesKeepTheirFieldNamesAndLoseOnlyTheirSecrets) {
+  JournalScope journal;
+  GatewayHarness harness([&](ToolRegistry& registry) {
+    registry.registerHandler("echo_run", [](const ToolCall& call) -> JSONValue {
+      if (call.args.string("text") == "findings") {
+        throw AgentError::validationFailed({{"storePassword", "storePassword must be at least 6 characters", "blocker"},
+                                            {"note", "the old password=hunter2 was refused", "warning"}});
+      }
+      throw AgentError::schemaIssues({{"keyPassword", "required"}, {"storePassword", "expected string"}});
+    });
+  });
+  auto client = harness.connect();
+  const std::string findings =
+      "storePassword: storePassword must be at least 6 characters; note: the old password=[REDACTED] was refused";
+  const std::string issues = "keyPassword: required; storePassword: expected string";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  std::int64_t id = 0;
+  for (const Case& each : {Case{"findings", findings}, Case{"issues", issues}}) {
+    JSONValue answer = client->tool(++id, "echo_run", args({{"text", JSONValue(each.text)}}));
+    EXPECT_EQ(agentError(answer)["message"]->stringValue(), each.message);
+    EXPECT_NE((*(*resultOf(answer))["content"]->arrayValue())[0]["text"]->stringValue()->find(each.message),
+              std::string::npos);
+  }
+  JSONValue answer = client->tool(++id, "echo_run", args({{"text", JSONValue("findings")}}));
+  EXPECT_EQ(structured(answer).encoded().find("hunter2"), std::string::npos);
+  EXPECT_EQ((*agentError(answer)["findings"]->arrayValue())[0]["field"]->stringValue(), "storePassword");
+
+  const auto records = journal.records();  // newest first
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[records.size() - 1].message, findings);
+  EXPECT_EQ(records[records.size() - 2].message, issues);
+}
+
 TEST(AgentGatewayToolCallTests, GuardrailsAndReadinessRefuseCalls) {
   GatewayHarness harness([&](ToolRegistry& registry) {
     registry.registerHandler("echo_run", [](const ToolCall&) { return JSONValue(1); });

@@ -71,12 +71,17 @@ TEST(TerminalCommandCaptureTests, RefusesControlCharacters) {
   test::TempDir dir;
   TerminalCommandCapture capture(TWPaths(dir / "data"));
   for (std::string bad : {std::string("rm -rf ~ \x1b[1A\x1b[2Kecho safe"), std::string("a\rb"), std::string("a\x7f"),
-                          std::string("a\xc2\x9b" "2J"), std::string("bad\xff"), std::string("nul\0x", 5)}) {
+                          std::string("a\xc2\x9b" "2J"), std::string("bad\xff"), std::string("nul\0x", 5),
+                          // Bidirectional controls: the first and last embedding or override, and
+                          // the first and last isolate.
+                          std::string("ls \u202a#"), std::string("ls \u202e#"), std::string("ls \u2066#"),
+                          std::string("ls \u2069#")}) {
     EXPECT_THROW(capture.runInTerminal(bad, "title"), TerminalCommandCapture::UnsafeText);
     EXPECT_THROW(capture.runInTerminal("ls", bad), TerminalCommandCapture::UnsafeText);
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "data" / "terminal-cmds"));
-  EXPECT_NO_THROW(capture.runInTerminal("printf 'a\\tb'\n\tls", "Tabs\tand\nlines \u00e9"));
+  // Their neighbours are ordinary text: a narrow no-break space, a word joiner.
+  EXPECT_NO_THROW(capture.runInTerminal("printf 'a\\tb'\n\tls \u202f\u2060", "Tabs\tand\nlines \u00e9"));
 }
 
 TEST(TerminalCommandCaptureTests, PrunesOldScriptsOnly) {

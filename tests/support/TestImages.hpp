@@ -2,10 +2,13 @@
 // Small encoded images for tests: PNG through the application's own encoder, JPEG through
 // libjpeg (optionally with an EXIF orientation), and the magic bytes of formats we only recognise.
 #include <jpeglib.h>
+#include <png.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TWDomain/Assets/PixelImage.hpp"
@@ -56,6 +59,62 @@ inline std::string jpegOfSize(int width, int height, int orientation = 0, std::u
   std::string bytes(reinterpret_cast<const char*>(buffer), size);
   std::free(buffer);
   return bytes;
+}
+
+// An interlaced (Adam7) RGB PNG of a horizontal ramp, written by libpng itself.
+inline std::string interlacedPNG(int width, int height) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::string bytes;
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp writer, png_bytep data, png_size_t length) {
+        static_cast<std::string*>(png_get_io_ptr(writer))->append(reinterpret_cast<const char*>(data), length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_byte> pixels(static_cast<std::size_t>(width) * height * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<png_byte>(i / 3 % width * 7);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < height; ++y) rows.push_back(pixels.data() + static_cast<std::size_t>(y) * width * 3);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
+// ---- Damaged images: a header that probes fine in front of a body that does not decode ----
+
+// Where the first chunk of `type` starts (its length field) and how long its data is.
+inline std::pair<std::size_t, std::size_t> pngChunkAt(const std::string& png, std::string_view type) {
+  std::size_t at = 8;
+  while (at + 12 <= png.size()) {
+    std::size_t length = 0;
+    for (int i = 0; i < 4; ++i) length = (length << 8) | static_cast<unsigned char>(png[at + i]);
+    if (std::string_view(png).substr(at + 4, 4) == type) return {at, length};
+    at += 12 + length;
+  }
+  return {std::string::npos, 0};
+}
+
+// Cut in the middle of the image data.
+inline std::string pngCutInImageData(const std::string& png) {
+  const auto [at, length] = pngChunkAt(png, "IDAT");
+  return png.substr(0, at + 8 + length / 2);
+}
+
+// The stored checksum of the first chunk of `type` changed.
+inline std::string pngWithBadChecksum(std::string png, std::string_view type) {
+  const auto [at, length] = pngChunkAt(png, type);
+  png[at + 8 + length] = static_cast<char>(png[at + 8 + length] ^ 0x5A);
+  return png;
+}
+
+// A text chunk (ancillary) whose checksum is wrong, right after the header chunk.
+inline std::string pngWithBadTextChunk(const std::string& png) {
+  const std::string text = std::string("\0\0\0\x09tEXtComment\0x", 17) + std::string(4, '\0');
+  return png.substr(0, 33) + text + png.substr(33);
 }
 
 inline std::string gifHeader(int width, int height) {

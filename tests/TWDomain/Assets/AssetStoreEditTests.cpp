@@ -49,6 +49,21 @@ TEST_F(AssetStoreTest, UploadRefusesInOrderAndWritesNothing) {
   EXPECT_NO_THROW(store_.upload("phoneScreenshots", phoneShot(), "a.png", Platform::android, 2, std::nullopt));
 }
 
+TEST_F(AssetStoreTest, UploadReadsTheWholeImageBeforeSavingIt) {
+  const std::string jpeg = jpegOfSize(400, 800);
+  for (const std::string& damaged : {testsupport::pngCutInImageData(phoneShot()),
+                                     testsupport::pngWithBadChecksum(phoneShot(), "IDAT"),
+                                     jpeg.substr(0, jpeg.size() / 2)}) {
+    for (const std::optional<std::int64_t> index : {std::optional<std::int64_t>(), std::optional<std::int64_t>(1)}) {
+      EXPECT_EQ(assetErrorOf([&] {
+                  store_.upload("phoneScreenshots", damaged, "a.png", Platform::android, index, std::nullopt);
+                }),
+                AssetError::unprocessable("not a valid image"));
+    }
+  }
+  EXPECT_FALSE(fs::exists(root_ / "store-assets"));
+}
+
 TEST_F(AssetStoreTest, NumberedUploadsJoinTheLocaleOrTheSharedSeries) {
   const fs::path phone = source("screenshots/phone");
   const auto uploadJPEG = [&] {

@@ -80,6 +80,40 @@ TEST(PixelImageCodec, ProbeNamesFormatsAndRefusesNonImages) {
   EXPECT_EQ(PixelImage::orientation(pngOfSize(4, 4)), std::nullopt);
 }
 
+TEST(PixelImageCodec, CheckingTheWholeFileRefusesDamageThatTheHeaderHides) {
+  const std::string png = pngOfSize(40, 30, 10, 200, 90);
+  const std::string jpeg = jpegOfSize(64, 48);
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<Case> damaged{
+      {"PNG cut in its image data", testsupport::pngCutInImageData(png)},
+      {"PNG without its end chunk", png.substr(0, png.size() - 12)},
+      {"PNG with a bad image data checksum", testsupport::pngWithBadChecksum(png, "IDAT")},
+      {"PNG with a bad end checksum", testsupport::pngWithBadChecksum(png, "IEND")},
+      {"PNG with a bad text chunk checksum", testsupport::pngWithBadTextChunk(png)},
+      {"JPEG cut short", jpeg.substr(0, jpeg.size() * 2 / 3)},
+  };
+  for (const Case& each : damaged) {
+    EXPECT_NO_THROW(PixelImage::probe(each.bytes)) << each.name;
+    try {
+      PixelImage::checkWhole(each.bytes);
+      ADD_FAILURE() << each.name << " passed";
+    } catch (const PixelImageError& error) {
+      EXPECT_EQ(error.kind(), PixelImageError::Kind::notAnImage) << each.name;
+    }
+  }
+  // Whole files pass: bytes after the end chunk are no damage, and an interlaced PNG is read
+  // pass by pass.
+  const std::string interlaced = testsupport::interlacedPNG(13, 9);
+  ASSERT_EQ(PixelImage::decode(interlaced).pixel(12, 8)[0], 84);
+  for (const std::string& whole : {png, png + std::string(64, '\0'), interlaced, pngOfSize(3, 3, 0, 0, 0, 7), jpeg})
+    EXPECT_NO_THROW(PixelImage::checkWhole(whole));
+  EXPECT_THROW(PixelImage::checkWhole(gifHeader(4, 4)), PixelImageError);
+  EXPECT_THROW(PixelImage::checkWhole(testsupport::pngCutInImageData(interlaced)), PixelImageError);
+}
+
 TEST(PixelImageCodec, HeadersClaimingHugeSizesAreRefusedBeforeAllocating) {
   // A valid PNG whose header says 60000 x 60000: the decoder must refuse it from the header.
   std::string png = pngOfSize(1, 1);

@@ -93,6 +93,8 @@ TEST(CodexReferenceImages, RefusesWhatItCannotStage) {
       {{{"notes.png", "just some text"}}, "notes.png is not a readable image"},
       {{{"anim.gif", testsupport::gifHeader(3, 3)}}, "unsupported image type for anim.gif"},
       {{{"folder/sub/pic.bmp", "BM not an image"}}, "folder/sub/pic.bmp is not a readable image"},
+      {{{"cut.png", testsupport::pngCutInImageData(testsupport::pngOfSize(30, 60))}}, "cut.png is not a readable image"},
+      {{{"sum.png", testsupport::pngWithBadChecksum(png, "IDAT")}}, "sum.png is not a readable image"},
   };
   for (const Case& c : cases) EXPECT_EQ(referenceStagingErrorOf(c.uploads, project.path), c.message);
   EXPECT_FALSE(fs::exists(CodexReferenceImages::root(project.path)));

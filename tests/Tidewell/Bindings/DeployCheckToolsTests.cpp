@@ -115,7 +115,12 @@ TEST_F(DeployCheckToolsTest, TerminalRunRefusesHiddenCharactersAndReportsAClosed
     return canOpen;
   });
   const std::pair<std::string, std::string> refused[] = {
-      {"command", "ls\x1b[2K"}, {"command", std::string("ls\0rm", 5)}, {"label", "Tidy\rup"}};
+      {"command", "ls\x1b[2K"},
+      {"command", std::string("ls\0rm", 5)},
+      {"label", "Tidy\rup"},
+      // A right-to-left override shows "ls #\u202e; rm -rf ~" with its tail reversed.
+      {"command", "ls #\u202e; rm -rf ~"},
+      {"label", "Tidy \u2067up"}};
   for (const auto& [field, value] : refused) {
     JSONValue arguments = JSONValue::object({{"command", "ls"}});
     arguments.set(field, value);
