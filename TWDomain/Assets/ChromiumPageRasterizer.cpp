@@ -139,6 +139,7 @@ struct ChromiumPageRasterizer::Browser {
   void start(const fs::path& executable, std::stop_token stop) {
     profile = fs::temp_directory_path() / ("tw-chromium-" + newUUIDLowercase());
     fs::create_directories(profile);
+    fs::permissions(profile, fs::perms::owner_all);  // the pages it caches are this user's alone
     auto [commandsOurs, commandsTheirs] = socketPair();
     auto [repliesOurs, repliesTheirs] = socketPair();
     ChildSpawnRequest request;
