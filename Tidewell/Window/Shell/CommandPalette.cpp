@@ -244,10 +244,9 @@ struct PreparedQuery {
   std::string text;
   bool ascii = false;
   bool empty = false;                   // no characters at all
-  std::vector<std::string> characters;  // lower-cased, white space left out; beyond ASCII only
+  std::vector<std::string> characters;  // lower-cased, white space left out, for rows beyond ASCII
 
   explicit PreparedQuery(std::string query) : text(std::move(query)), ascii(asciiOnly(text)) {
-    if (ascii) return;
     auto all = splitGraphemes(text, true);
     empty = all.empty();
     for (auto& character : all) {
