@@ -147,14 +147,15 @@ TEST_F(PreflightRunnerTest, HungScriptIsStoppedWithItsWholeGroup) {
   writeText(script, "import subprocess, sys, time\nchild = subprocess.Popen(['sleep', '60'])\nopen('" + pidFile.string() +
                         "', 'w').write(str(child.pid))\nprint('\\u2705 started', flush=True)\ntime.sleep(60)\n");
   PreflightRunner::Settings settings;
-  settings.scriptTimeout = std::chrono::milliseconds(1500);
+  // Long enough for Python to start and print on a loaded machine; the hang still meets it.
+  settings.scriptTimeout = std::chrono::milliseconds(5000);
   PreflightRunner preflight = runner(script.string(), settings);
 
   const PreflightResult result = preflight.runAndroid("tides", project_);
   EXPECT_FALSE(result.ok);
   ASSERT_EQ(result.checks.size(), 2u);
   EXPECT_EQ(result.checks[0].name, "started");
-  EXPECT_EQ(result.checks[1].message, "preflight_check.py did not finish within 1 s and was stopped");
+  EXPECT_EQ(result.checks[1].message, "preflight_check.py did not finish within 5 s and was stopped");
   const pid_t grandchild = std::stoi(testsupport::readText(pidFile));
   EXPECT_FALSE(isRunning(grandchild)) << "the script's own child survived";
 }

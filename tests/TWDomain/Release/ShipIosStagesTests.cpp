@@ -201,10 +201,14 @@ exit 0
     return std::optional(config);
   };
   deps.locator = testsupport::locatorFindingFlutter(flutter, tools / "home");
-  ShipIosStages::Limits limits;
-  limits.scaffoldTimeout = std::chrono::milliseconds(300);
-  const ShipIosStages stages(app, project(), deps, AgentContext::gui(), "ios_testflight",
-                             [this](const std::string& line) { lines.push_back(line); }, limits);
+  // A finishing script gets ample time, however loaded the machine; only the hang meets the limit.
+  ShipIosStages::Limits ample;
+  ample.scaffoldTimeout = std::chrono::seconds(60);
+  ShipIosStages::Limits shortLimit;
+  shortLimit.scaffoldTimeout = std::chrono::milliseconds(300);
+  const auto record = [this](const std::string& line) { lines.push_back(line); };
+  const ShipIosStages stages(app, project(), deps, AgentContext::gui(), "ios_testflight", record, ample);
+  const ShipIosStages hurried(app, project(), deps, AgentContext::gui(), "ios_testflight", record, shortLimit);
 
   writeFile(tools / "mode", "ok");
   stages.runScaffold({});
@@ -220,7 +224,7 @@ exit 0
   EXPECT_EQ(failed.detail.at("detail"), JSONValue(tail));
 
   writeFile(tools / "mode", "hang");
-  EXPECT_EQ(stageError([&] { stages.runScaffold({}); }).code, AgentError::Code::timeout);
+  EXPECT_EQ(stageError([&] { hurried.runScaffold({}); }).code, AgentError::Code::timeout);
 }
 
 TEST_F(ShipIosStagesTest, MetadataHandOffThatIsRefusedFailsTheStageAsItIs) {
