@@ -201,10 +201,16 @@ exit 0
     return std::optional(config);
   };
   deps.locator = testsupport::locatorFindingFlutter(flutter, tools / "home");
-  ShipIosStages::Limits limits;
-  limits.scaffoldTimeout = std::chrono::milliseconds(300);
-  const ShipIosStages stages(app, project(), deps, AgentContext::gui(), "ios_testflight",
-                             [this](const std::string& line) { lines.push_back(line); }, limits);
+  // Runs that end get time to spare on a loaded machine; only the hanging one meets a short limit.
+  ShipIosStages::Limits patient;
+  patient.scaffoldTimeout = std::chrono::seconds(60);
+  ShipIosStages::Limits hasty;
+  hasty.scaffoldTimeout = std::chrono::milliseconds(300);
+  const auto stagesWithin = [&](const ShipIosStages::Limits& limits) {
+    return ShipIosStages(app, project(), deps, AgentContext::gui(), "ios_testflight",
+                         [this](const std::string& line) { lines.push_back(line); }, limits);
+  };
+  const ShipIosStages stages = stagesWithin(patient);
 
   writeFile(tools / "mode", "ok");
   stages.runScaffold({});
@@ -220,7 +226,8 @@ exit 0
   EXPECT_EQ(failed.detail.at("detail"), JSONValue(tail));
 
   writeFile(tools / "mode", "hang");
-  EXPECT_EQ(stageError([&] { stages.runScaffold({}); }).code, AgentError::Code::timeout);
+  const ShipIosStages hanging = stagesWithin(hasty);
+  EXPECT_EQ(stageError([&] { hanging.runScaffold({}); }).code, AgentError::Code::timeout);
 }
 
 TEST_F(ShipIosStagesTest, MetadataHandOffThatIsRefusedFailsTheStageAsItIs) {
