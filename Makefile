@@ -4,9 +4,7 @@
 GENERATOR  = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 LAUNCHER   = $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
 JOBS      := $(shell nproc 2>/dev/null || echo 2)
-# Tests mostly wait on children, sockets and files: run more of them than there are cores. A
-# failed shard runs once more (a rare crash at container start-up is not found yet); a second
-# failure fails the run.
+# Tests mostly wait on children, sockets and files: run more of them than there are cores.
 TEST_JOBS := $(shell echo $$(( $(JOBS) * 2 )))
 
 # ccache: paths under the checkout are hashed relative to it and the working folder is not hashed,
@@ -37,7 +35,7 @@ build-test: setup
 
 test: build-test
 	@cd build-test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-		$(TIMED) tests ctest --output-on-failure -j $(TEST_JOBS) --timeout 300 --repeat until-pass:2
+		$(TIMED) tests ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
 	@bash scripts/slowest-tests.sh build-test
 
 bench:

@@ -16,6 +16,7 @@
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWPaths.hpp"
+#include "TWDomain/Updates/UpdateFeedDownload.hpp"
 
 #ifndef TW_RELEASE_PUBLIC_KEY
 #define TW_RELEASE_PUBLIC_KEY ""
@@ -356,9 +357,17 @@ void AppUpdateInstaller::cleanUp(std::optional<std::int64_t> installedBuild) con
   if (staged && installedBuild && *installedBuild >= staged->build) discardStaged();
   if (!staged && fs::exists(root_ / "staged", error)) discardStaged();
   removeQuietly(root_ / "extract");
+  // A download in progress keeps touching its file; one untouched for a minute was orphaned.
+  const auto orphanedBefore = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  const auto orphanedDownload = [&](const fs::directory_entry& entry) {
+    std::error_code ignored;
+    return entry.path().filename().string().starts_with(FileDownloadTransport::filePrefix) &&
+           entry.last_write_time(ignored) < orphanedBefore;
+  };
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator it(root_, error), end; !error && it != end; it.increment(error))
-    if (it->path().extension() == ".zip" || it->path().extension() == ".sig") leftovers.push_back(it->path());
+    if (it->path().extension() == ".zip" || it->path().extension() == ".sig" || orphanedDownload(*it))
+      leftovers.push_back(it->path());
   for (const fs::path& leftover : leftovers) removeQuietly(leftover);
 }
 

@@ -73,7 +73,7 @@ void UpdateFeed::start() {
 std::optional<UpdateRelease> UpdateFeed::fetchRelease() const {
   FileDownloadTransport::Options transport{options_.trustedCertificatesPEM, kRecordByteLimit};
   const FileDownloadTransport::Reply reply =
-      FileDownloadTransport::download(feedURL(options_.baseURL, "latest.json"), transport, {});
+      FileDownloadTransport::download(feedURL(options_.baseURL, "latest.json"), options_.downloadFolder, transport, {});
   std::string body;
   try {
     body = BoundedFileRead::read(reply.file, kRecordByteLimit, false);

@@ -4,6 +4,7 @@
 // serves the archive at "<base>/latest.zip" with its detached signature beside it (".sig").
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,8 @@ class UpdateFeed {
     std::string baseURL;  // https only
     std::optional<std::string> trustedCertificatesPEM;
     std::chrono::seconds interval{std::chrono::minutes(30)};
+    // The application's own folder the feed's answers are written into while they arrive.
+    std::filesystem::path downloadFolder;
   };
 
   explicit UpdateFeed(Options options);

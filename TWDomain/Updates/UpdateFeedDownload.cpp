@@ -81,12 +81,19 @@ std::optional<std::string> headerValue(const FileDownloadTransport::Reply& reply
 
 }  // namespace
 
-FileDownloadTransport::Reply FileDownloadTransport::download(const std::string& url, const Options& options,
-                                                             const Progress& progress, std::stop_token stop) {
+FileDownloadTransport::Reply FileDownloadTransport::download(const std::string& url, const fs::path& folder,
+                                                             const Options& options, const Progress& progress,
+                                                             std::stop_token stop) {
   if (!url.starts_with("https://"))
     throw UpdateFeedFailure(UpdateFeedFailure::Kind::unreachable, "updates are downloaded over https only");
+  if (folder.empty()) throw UpdateFeedFailure(UpdateFeedFailure::Kind::unreachable, "no folder to download into");
+  std::error_code folderError;
+  fs::create_directories(folder, folderError);
+  if (folderError)
+    throw UpdateFeedFailure(UpdateFeedFailure::Kind::unreachable,
+                            "cannot create " + folder.string() + ": " + folderError.message());
   Reply reply;
-  reply.file = fs::temp_directory_path() / ("tw-download-" + newUUIDLowercase());
+  reply.file = folder / (filePrefix + newUUIDLowercase());
   TransferState state;
   state.out.open(reply.file, std::ios::binary | std::ios::trunc);
   if (!state.out) throw UpdateFeedFailure(UpdateFeedFailure::Kind::unreachable, "cannot create " + reply.file.string());
@@ -134,7 +141,9 @@ FileDownloadTransport::Reply FileDownloadTransport::download(const std::string& 
 UpdateReleaseDownload downloadRelease(const std::string& url, const fs::path& destination,
                                       const FileDownloadTransport::Options& options,
                                       const FileDownloadTransport::Progress& progress, std::stop_token stop) {
-  const FileDownloadTransport::Reply reply = FileDownloadTransport::download(url, options, progress, stop);
+  // Written beside the destination, the archive is moved into place without a copy.
+  const FileDownloadTransport::Reply reply =
+      FileDownloadTransport::download(url, destination.parent_path(), options, progress, stop);
   using Kind = UpdateFeedFailure::Kind;
   if (reply.status != 200) {
     std::optional<JSONValue> statement;
@@ -154,15 +163,9 @@ UpdateReleaseDownload downloadRelease(const std::string& url, const fs::path& de
     throw UpdateFeedFailure(Kind::unreachable, "HTTP " + std::to_string(reply.status));
   }
   try {
-    fs::create_directories(destination.parent_path());
     std::error_code ignored;
     fs::remove(destination, ignored);
-    std::error_code moved;
-    fs::rename(reply.file, destination, moved);
-    if (moved) {  // the temporary folder may lie on another file system
-      fs::copy_file(reply.file, destination);
-      removeDownload(reply.file);
-    }
+    fs::rename(reply.file, destination);
   } catch (...) {
     removeDownload(reply.file);
     throw;

@@ -24,6 +24,8 @@ class UpdateFeedFailure : public std::exception {
 };
 
 struct FileDownloadTransport {
+  // The name of every body in progress begins so; one left by a killed process is an orphan.
+  static constexpr const char* filePrefix = "tw-download-";
   struct Reply {
     std::filesystem::path file;
     long status = 0;
@@ -37,10 +39,12 @@ struct FileDownloadTransport {
   };
   using Progress = std::function<void(std::int64_t received, std::int64_t expected)>;
 
-  // HTTPS only. Throws UpdateFeedFailure unreachable on a transport error or an oversized body;
-  // no temporary file survives a failure.
-  static Reply download(const std::string& url, const Options& options, const Progress& progress,
-                        std::stop_token stop = {});
+  // HTTPS only. The body goes to a file named "tw-download-<uuid>" in `folder` (made when
+  // missing): the application's own, never one other users or programs share. Throws
+  // UpdateFeedFailure unreachable on a transport error or an oversized body; no temporary file
+  // survives a failure.
+  static Reply download(const std::string& url, const std::filesystem::path& folder, const Options& options,
+                        const Progress& progress, std::stop_token stop = {});
 };
 
 struct UpdateReleaseDownload {
@@ -50,7 +54,7 @@ struct UpdateReleaseDownload {
   std::optional<std::string> sha256;
 };
 
-// The feed's download of one release archive into `destination`.
+// The feed's download of one release archive into `destination`; the body arrives beside it.
 UpdateReleaseDownload downloadRelease(const std::string& url, const std::filesystem::path& destination,
                                       const FileDownloadTransport::Options& options,
                                       const FileDownloadTransport::Progress& progress, std::stop_token stop = {});

@@ -75,15 +75,18 @@ void relaunchWhenGone(const std::filesystem::path& installRoot) {
 }  // namespace
 
 void AppServices::makeUpdater() {
+  auto installer = std::make_shared<AppUpdateInstaller>(paths);
   UpdateFeed::Options feedOptions;
   feedOptions.baseURL = endpoints.updateFeed;
   feedOptions.trustedCertificatesPEM = endpoints.transportOptions().trustedCertificatesPEM;
+  // The feed's answers arrive in the installer's folder, which only this user can enter.
+  feedOptions.downloadFolder = installer->root();
   updateFeed = std::make_shared<UpdateFeed>(std::move(feedOptions));
   AppUpdater::Deps deps;
   deps.installed = InstalledVersion::fromTexts(environment_.shortVersion, environment_.buildNumber);
   deps.feed = updateFeed;
   deps.store = std::make_shared<AppUpdateStore>(paths);
-  deps.installer = std::make_shared<AppUpdateInstaller>(paths);
+  deps.installer = installer;
   // The executable lies in the installation's bin/.
   deps.installRoot = environment_.executableDirectory.parent_path();
   deps.notify = [](const std::string& title, const std::string& body) {

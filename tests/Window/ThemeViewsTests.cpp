@@ -1,11 +1,15 @@
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "Tidewell/Window/Kit/ActionRow.hpp"
+#include "Tidewell/Window/Kit/Controls/SyntaxColouring.hpp"
 #include "Tidewell/Window/Kit/CheckChip.hpp"
 #include "Tidewell/Window/Kit/FactGrid.hpp"
+#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/Headings.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
@@ -20,6 +24,15 @@ class ThemeViewsTest : public ::testing::Test {
  protected:
   void SetUp() override { offscreenApplication(); }
 };
+
+TEST_F(ThemeViewsTest, CodeAndNumberFacesAreFixedPitchWhereMonospaceNamesAProportionalFace) {
+  // The fixture's font set-up: the platform's fixed font is not fixed-pitch.
+  ASSERT_FALSE(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).fixedPitch());
+  for (const QFont& font : {Theme::fixedPitchFont(), Theme::codeValueFont(), Theme::metricFont(), Theme::metricSmallFont(), codeFont()})
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+  EXPECT_EQ(Theme::metricFont().pixelSize(), 24);
+  EXPECT_EQ(Theme::metricFont().weight(), QFont::DemiBold);
+}
 
 TEST_F(ThemeViewsTest, NoticesTakeTheirTonesColourAndNeutralOnesThePlainPanel) {
   QWidget page;

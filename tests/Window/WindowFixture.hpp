@@ -29,6 +29,8 @@ namespace tw::testing {
 inline QApplication& offscreenApplication() {
   static QApplication* application = [] {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Whatever the machine's fonts, "monospace" first names a proportional face here.
+    ::setenv("FONTCONFIG_FILE", (TW_FIXTURES_DIR + "/fontconfig/proportional-monospace.conf").c_str(), 1);
     static int argc = 1;
     static char name[] = "tidewell_window_tests";
     static char* argv[] = {name, nullptr};

@@ -224,6 +224,7 @@ TEST_F(WindowShellTest, QueueFollowsARunningJobAndItsLiveLog) {
   services_->jobs->append(job.id, JobEvent::log(JobEvent::Stream::stdOut, "Uploading bundle"));
   ASSERT_TRUE(pumpUntil([&] { return find<QPlainTextEdit>("queue-log-text")->toPlainText().contains("Uploading bundle"); }));
   EXPECT_EQ(find<QLabel>("queue-log-status")->text(), "Running");
+  EXPECT_TRUE(find<QPlainTextEdit>("queue-log-text")->fontInfo().fixedPitch());
   saveScreenshot(&window, "queue-running-job");
 
   services_->jobs->append(job.id, JobEvent::done(0));
@@ -282,6 +283,7 @@ TEST_F(FirstRunWindowTest, TheImportOfferWaitsForTheSheetsAnswer) {
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("sheet-title"))->text(), "Import your tovrik configuration?");
   EXPECT_EQ(services_->phase().kind, AppServices::Phase::Kind::booting);
+  EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("import-source"))->fontInfo().fixedPitch());
   QTest::keyClick(sheet, Qt::Key_Escape);  // the first run must be answered
   QTest::qWait(30);
   EXPECT_TRUE(services_->importOffer());

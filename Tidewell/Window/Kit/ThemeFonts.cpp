@@ -1,12 +1,12 @@
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
 
 #include <string_view>
 
+#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 
 namespace tw::Theme {
@@ -22,7 +22,7 @@ QFont sizedFont(int pixelSize, QFont::Weight weight) {
 
 // Numbers that change keep their width: a fixed-pitch face stands in for monospaced digits.
 QFont numberFont(int pixelSize) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  QFont font = fixedPitchFont();
   font.setPixelSize(pixelSize);
   font.setWeight(QFont::DemiBold);
   return font;
@@ -47,7 +47,7 @@ const QFont& captionFont() { static const QFont font = sizedFont(10, QFont::Norm
 
 const QFont& codeValueFont() {
   static const QFont font = [] {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont mono = fixedPitchFont();
     mono.setPixelSize(12);
     return mono;
   }();

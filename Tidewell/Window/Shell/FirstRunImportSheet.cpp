@@ -9,6 +9,7 @@
 
 #include "TWCore/Brand.hpp"
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetChrome.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
@@ -38,7 +39,8 @@ FirstRunImportSheet::FirstRunImportSheet(WindowContext context, const AppService
   auto* source = new PlainLabel(importText(offer.sourceURL.string()), this);
   source->setObjectName(QStringLiteral("import-source"));
   source->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  source->setStyleSheet(QStringLiteral("font-family: monospace; color: palette(placeholder-text);"));
+  source->setFont(Theme::fixedPitchFont());
+  source->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   layout->addWidget(source);
 
   auto* roots = new QGroupBox(importText(localized("Portfolio roots that will be imported")), this);

@@ -15,6 +15,7 @@
 #include "TWExecution/JobManager.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Shell/JobKinds.hpp"
 #include "Tidewell/Window/Kit/JobLogModel.hpp"
@@ -272,7 +273,7 @@ void QueueScreen::rebuildLogPane() {
   logText_->setObjectName(QStringLiteral("queue-log-text"));
   logText_->setReadOnly(true);
   logText_->setMaximumBlockCount(static_cast<int>(ConsoleLineBatcher::defaultLimit + ConsoleLineBatcher::trimSlack));
-  logText_->setFont(QFont(QStringLiteral("monospace")));
+  logText_->setFont(Theme::fixedPitchFont());
   layout->addWidget(logText_, 1);
   static_cast<QVBoxLayout*>(this->layout())->addWidget(logPane_, 1);
   updateLogPane();

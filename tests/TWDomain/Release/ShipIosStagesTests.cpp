@@ -201,14 +201,16 @@ exit 0
     return std::optional(config);
   };
   deps.locator = testsupport::locatorFindingFlutter(flutter, tools / "home");
-  // A finishing script gets ample time, however loaded the machine; only the hang meets the limit.
-  ShipIosStages::Limits ample;
-  ample.scaffoldTimeout = std::chrono::seconds(60);
-  ShipIosStages::Limits shortLimit;
-  shortLimit.scaffoldTimeout = std::chrono::milliseconds(300);
-  const auto record = [this](const std::string& line) { lines.push_back(line); };
-  const ShipIosStages stages(app, project(), deps, AgentContext::gui(), "ios_testflight", record, ample);
-  const ShipIosStages hurried(app, project(), deps, AgentContext::gui(), "ios_testflight", record, shortLimit);
+  // Runs that end get time to spare on a loaded machine; only the hanging one meets a short limit.
+  ShipIosStages::Limits patient;
+  patient.scaffoldTimeout = std::chrono::seconds(60);
+  ShipIosStages::Limits hasty;
+  hasty.scaffoldTimeout = std::chrono::milliseconds(300);
+  const auto stagesWithin = [&](const ShipIosStages::Limits& limits) {
+    return ShipIosStages(app, project(), deps, AgentContext::gui(), "ios_testflight",
+                         [this](const std::string& line) { lines.push_back(line); }, limits);
+  };
+  const ShipIosStages stages = stagesWithin(patient);
 
   writeFile(tools / "mode", "ok");
   stages.runScaffold({});
@@ -224,7 +226,8 @@ exit 0
   EXPECT_EQ(failed.detail.at("detail"), JSONValue(tail));
 
   writeFile(tools / "mode", "hang");
-  EXPECT_EQ(stageError([&] { hurried.runScaffold({}); }).code, AgentError::Code::timeout);
+  const ShipIosStages hanging = stagesWithin(hasty);
+  EXPECT_EQ(stageError([&] { hanging.runScaffold({}); }).code, AgentError::Code::timeout);
 }
 
 TEST_F(ShipIosStagesTest, MetadataHandOffThatIsRefusedFailsTheStageAsItIs) {

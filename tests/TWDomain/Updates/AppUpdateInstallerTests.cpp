@@ -118,6 +118,18 @@ TEST_F(AppUpdateInstallerTest, OversizedArchiveStopsUnpacking) {
   }
 }
 
+TEST_F(AppUpdateInstallerTest, CleanUpTakesLeftoversAndOrphanedDownloadsButNotOneArriving) {
+  const fs::path root = installer_.root();
+  writeText(installer_.downloadURL("2.0"), "old archive");
+  writeText(root / "tw-download-0c1d", "orphaned part");
+  fs::last_write_time(root / "tw-download-0c1d", fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  writeText(root / "tw-download-9f2e", "arriving part");
+  installer_.cleanUp(std::nullopt);
+  EXPECT_FALSE(fs::exists(installer_.downloadURL("2.0")));
+  EXPECT_FALSE(fs::exists(root / "tw-download-0c1d"));
+  EXPECT_TRUE(fs::exists(root / "tw-download-9f2e"));
+}
+
 TEST_F(AppUpdateInstallerTest, InstallationsThatCannotBeReplacedSaySo) {
   EXPECT_TRUE(AppUpdateInstaller::installBlocker(folder_ / "nothing-here"));
   EXPECT_EQ(AppUpdateInstaller::installBlocker("/usr"),

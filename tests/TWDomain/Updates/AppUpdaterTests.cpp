@@ -65,7 +65,8 @@ class AppUpdaterTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> notices_;
   std::atomic<int> relaunches_ = 0;
   std::shared_ptr<UpdateFeed> feed_ =
-      std::make_shared<UpdateFeed>(UpdateFeed::Options{feedServer_.server.root() + "/feed", feedServer_.server.certificatePEM()});
+      std::make_shared<UpdateFeed>(UpdateFeed::Options{feedServer_.server.root() + "/feed", feedServer_.server.certificatePEM(),
+                                                       std::chrono::minutes(30), folder_ / "updates"});
   std::shared_ptr<AppUpdateStore> store_ = std::make_shared<AppUpdateStore>(folder_ / "state/app-update.json");
 
   std::unique_ptr<AppUpdater> makeUpdater(InstalledVersion installed = {"2.0", 41}) {

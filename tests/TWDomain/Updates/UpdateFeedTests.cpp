@@ -2,28 +2,39 @@
 
 #include "TWDomain/Updates/UpdateFeed.hpp"
 #include "tests/support/LoopbackServer.hpp"
+#include "tests/support/TestFiles.hpp"
 
 namespace tw {
 namespace {
 
+namespace fs = std::filesystem;
 using testsupport::LoopbackServer;
 using FeedKind = UpdateFeedFailure::Kind;
+
+std::size_t fileCount(const fs::path& folder) {
+  std::error_code missing;
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder, missing), fs::directory_iterator()));
+}
 
 const std::string kRecord = R"({"version": "2.1", "build": 42, "size": 10, "sha256": ")" + std::string(64, 'a') +
                             R"(", "publishedAt": "2026-01-02T03:04:05Z"})";
 
 TEST(UpdateFeedTest, AnswersReachTheUpdaterAndFailuresChangeNothing) {
+  testsupport::TempFolder folder;
+  const fs::path answers = folder / "updates";
   std::mutex mutex;
   LoopbackServer::Reply reply{200, kRecord};
+  std::vector<std::size_t> arrivingAnswers;  // the feed's files in its folder as each reply is sent
   LoopbackServer server([&](const LoopbackServer::Seen&) {
     std::lock_guard guard(mutex);
+    arrivingAnswers.push_back(fileCount(answers));
     return reply;
   });
   const auto answer = [&](LoopbackServer::Reply next) {
     std::lock_guard guard(mutex);
     reply = std::move(next);
   };
-  UpdateFeed feed({server.root() + "/feed/", server.certificatePEM(), std::chrono::minutes(5)});
+  UpdateFeed feed({server.root() + "/feed/", server.certificatePEM(), std::chrono::minutes(5), answers});
   std::vector<std::optional<std::int64_t>> announced;
   feed.setOnRelease([&](const std::optional<UpdateRelease>& release) {
     announced.push_back(release ? std::optional(release->build) : std::nullopt);
@@ -54,6 +65,9 @@ TEST(UpdateFeedTest, AnswersReachTheUpdaterAndFailuresChangeNothing) {
     EXPECT_EQ(refusal.kind, FeedKind::rateLimited);
     EXPECT_EQ(refusal.retryAfter, 120);
   }
+  std::lock_guard guard(mutex);
+  EXPECT_EQ(arrivingAnswers, std::vector<std::size_t>(arrivingAnswers.size(), 1));
+  EXPECT_TRUE(fs::is_empty(answers));  // each answer was read and removed
 }
 
 // A zero interval would have the checker ask again at once, over and over, with a log line each.

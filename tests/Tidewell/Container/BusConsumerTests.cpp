@@ -268,8 +268,10 @@ TEST_F(BusConsumerTest, ABurstOfSavesIsReloadedOnceAndTheStoresOwnSaveNotAtAll) 
   // The store's own write recorded its stamp: the check that follows finds nothing to reload.
   TWConfig config = *services.config();
   config.flutter.org = "com.own";
+  // Counted before the save: its events may start their waits before this thread runs again.
+  const std::size_t beforeSave = sleeps.begun();
   services.configStore->save(config);
-  ASSERT_TRUE(sleeps.waitForBegun(sleeps.begun() + 1));
+  ASSERT_TRUE(sleeps.waitForBegun(beforeSave + 1));
   for (int round = 0; round < 3; ++round) {
     sleeps.releaseAll();
     queue_->drain();

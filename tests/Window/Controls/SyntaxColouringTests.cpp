@@ -28,7 +28,7 @@ TEST_F(SyntaxColouringTest, TokensThatFitAreColouredAndLaterOnesWinOverlaps) {
   QTextCursor cursor(plain.get());
   cursor.setPosition(3);
   EXPECT_EQ(cursor.charFormat().font().pixelSize(), 12);
-  EXPECT_TRUE(cursor.charFormat().font().fixedPitch() || QFontInfo(cursor.charFormat().font()).fixedPitch());
+  EXPECT_TRUE(QFontInfo(cursor.charFormat().font()).fixedPitch());
 
   const std::vector<CodeSyntax::Token> tokens = {
       {0, 5, Kind::keyword}, {10, 3, Kind::number}, {12, 2, Kind::string}, {8, 3, Kind::comment}, {9, 1, Kind::type}};

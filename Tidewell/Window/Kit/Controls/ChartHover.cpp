@@ -1,6 +1,5 @@
 #include "Tidewell/Window/Kit/Controls/ChartHover.hpp"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +8,7 @@
 
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/ControlPaint.hpp"
+#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 
 namespace tw {
 
@@ -20,7 +20,7 @@ constexpr double bubbleLineSpacing = 1;
 constexpr double bubbleRadius = 5;
 
 QFont bubbleFont(bool title) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  QFont font = Theme::fixedPitchFont();
   font.setPixelSize(11);
   font.setWeight(title ? QFont::DemiBold : QFont::Normal);
   return font;

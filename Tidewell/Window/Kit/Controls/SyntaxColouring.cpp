@@ -1,12 +1,13 @@
 #include "Tidewell/Window/Kit/Controls/SyntaxColouring.hpp"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QPalette>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <array>
+
+#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 
 namespace tw {
 
@@ -40,7 +41,7 @@ QColor syntaxColour(CodeSyntax::TokenKind kind, bool dark) {
 
 const QFont& codeFont() {
   static const QFont font = [] {
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont fixed = Theme::fixedPitchFont();
     fixed.setPixelSize(12);
     fixed.setWeight(QFont::Normal);
     return fixed;
