@@ -73,8 +73,8 @@ TEST(UpdateFeedTest, AnswersReachTheUpdaterAndFailuresChangeNothing) {
 // A zero interval would have the checker ask again at once, over and over, with a log line each.
 TEST(UpdateFeedTest, PeriodicChecksNeverRunBackToBack) {
   for (auto given : {std::chrono::seconds(0), std::chrono::seconds(-5)})
-    EXPECT_EQ(UpdateFeed({"https://127.0.0.1:1/feed", std::nullopt, given}).interval(), std::chrono::minutes(30));
-  EXPECT_EQ(UpdateFeed({"https://127.0.0.1:1/feed", std::nullopt, std::chrono::minutes(5)}).interval(),
+    EXPECT_EQ(UpdateFeed({"https://127.0.0.1:1/feed", std::nullopt, given, {}}).interval(), std::chrono::minutes(30));
+  EXPECT_EQ(UpdateFeed({"https://127.0.0.1:1/feed", std::nullopt, std::chrono::minutes(5), {}}).interval(),
             std::chrono::minutes(5));
 }
 
