@@ -7,9 +7,10 @@ JOBS      := $(shell nproc 2>/dev/null || echo 2)
 # Tests mostly wait on children, sockets and files: run more of them than there are cores.
 TEST_JOBS := $(shell echo $$(( $(JOBS) * 2 )))
 
-# ccache: paths under the checkout are hashed relative to it and the working folder is not hashed,
-# so a fresh clone in another folder reuses this checkout's cache. The sloppiness lets it cache
-# files that use precompiled headers.
+# ccache: paths under the checkout are hashed relative to it and the working folder is not hashed.
+# A clone in another folder still misses the cache for the unity batches, which include their
+# sources by absolute path: rebuilding one checkout is cheap, a first build elsewhere is not. The
+# sloppiness lets it cache files that use precompiled headers.
 export CCACHE_BASEDIR    := $(CURDIR)
 export CCACHE_NOHASHDIR  := true
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
