@@ -161,15 +161,27 @@ void sweepFolderAfterWrite(const fs::path& folder) noexcept {
 
 }  // namespace
 
-std::size_t AtomicFile::removeOrphanTemporaries(const fs::path& folder, std::chrono::system_clock::time_point now,
-                                                std::chrono::seconds maxAge) {
+namespace {
+
+// Removes the orphans the iterator walks: the folder alone, or the whole tree under it.
+template <class DirectoryIterator>
+std::size_t removeOrphansWalked(const fs::path& folder, std::chrono::system_clock::time_point now,
+                                std::chrono::seconds maxAge, std::error_code& ec) {
   const auto cutoff = std::chrono::system_clock::to_time_t(now - maxAge);
   std::size_t removed = 0;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  DirectoryIterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != DirectoryIterator(); it.increment(ec)) {
     if (removeIfOrphan(it->path(), cutoff)) ++removed;
   }
+  return removed;
+}
+
+}  // namespace
+
+std::size_t AtomicFile::removeOrphanTemporaries(const fs::path& folder, std::chrono::system_clock::time_point now,
+                                                std::chrono::seconds maxAge) {
+  std::error_code ec;
+  const std::size_t removed = removeOrphansWalked<fs::recursive_directory_iterator>(folder, now, maxAge, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) {
     TWLog::logger("atomic-file")->warn("orphan temporary files under {} not all checked: {}", folder.string(),
                                        ec.message());
@@ -179,14 +191,8 @@ std::size_t AtomicFile::removeOrphanTemporaries(const fs::path& folder, std::chr
 
 std::size_t AtomicFile::removeOwnOrphanTemporaries(const fs::path& folder, std::chrono::system_clock::time_point now,
                                                    std::chrono::seconds maxAge) {
-  const auto cutoff = std::chrono::system_clock::to_time_t(now - maxAge);
-  std::size_t removed = 0;
   std::error_code ec;
-  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (removeIfOrphan(it->path(), cutoff)) ++removed;
-  }
-  return removed;
+  return removeOrphansWalked<fs::directory_iterator>(folder, now, maxAge, ec);
 }
 
 void AtomicFile::writeData(std::string_view bytes, const fs::path& target, std::optional<mode_t> mode) {

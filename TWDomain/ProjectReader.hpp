@@ -128,6 +128,8 @@ struct ProjectReader {
   // The default project of .firebaserc, else the project of the first Firebase configuration file
   // (google-services.json, then GoogleService-Info.plist) that names a plausible one.
   static std::optional<std::string> firebaseProjectId(const Path& project);
+  // The PROJECT_ID text of a GoogleService-Info.plist; none when the file holds none.
+  static std::optional<std::string> googleServiceInfoProjectId(const Path& file);
   // The Firebase configuration files of a project: the plain one, then one per flavor
   // (android/app/src/<flavor>/google-services.json, ios/Runner/<flavor>/GoogleService-Info.plist),
   // flavors in name order.

@@ -45,22 +45,6 @@ std::optional<std::string> googleServicesProjectId(const fs::path& file) {
   }
 }
 
-std::optional<std::string> googleServiceInfoProjectId(const fs::path& file) {
-  auto bytes = ProjectText::readBytes(file);
-  if (!bytes || bytes->empty()) return std::nullopt;
-  plist_t raw = nullptr;
-  plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &raw);
-  std::unique_ptr<void, decltype(&plist_free)> root(raw, &plist_free);
-  if (!raw || plist_get_node_type(raw) != PLIST_DICT) return std::nullopt;
-  plist_t node = plist_dict_get_item(raw, "PROJECT_ID");
-  if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-  char* value = nullptr;
-  plist_get_string_val(node, &value);
-  std::optional<std::string> text;
-  if (value) text = value;
-  std::free(value);
-  return text;
-}
 
 std::optional<std::string> firebasercDefault(const fs::path& project) {
   auto bytes = ProjectText::readBytes(project / ".firebaserc");
@@ -96,6 +80,23 @@ std::optional<std::string> ProjectReader::firebaseProjectId(const Path& project)
   for (const Path& file : iosFirebaseConfigs(project))
     if (auto id = googleServiceInfoProjectId(file); id && isPlausibleProjectID(*id)) return id;
   return std::nullopt;
+}
+
+std::optional<std::string> ProjectReader::googleServiceInfoProjectId(const Path& file) {
+  auto bytes = ProjectText::readBytes(file);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  plist_t raw = nullptr;
+  plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &raw);
+  std::unique_ptr<void, decltype(&plist_free)> root(raw, &plist_free);
+  if (!raw || plist_get_node_type(raw) != PLIST_DICT) return std::nullopt;
+  plist_t node = plist_dict_get_item(raw, "PROJECT_ID");
+  if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+  char* value = nullptr;
+  plist_get_string_val(node, &value);
+  std::optional<std::string> text;
+  if (value) text = value;
+  std::free(value);
+  return text;
 }
 
 }  // namespace tw

@@ -6,8 +6,6 @@
 #include <memory>
 #include <set>
 
-#include <plist/plist.h>
-
 #include "TWCore/JSONValue.hpp"
 #include "TWCore/Localization.hpp"
 #include "TWCore/Regex.hpp"
@@ -42,23 +40,6 @@ std::optional<std::string> firebaseFileMember(const std::filesystem::path& file,
   }
 }
 
-std::optional<std::string> plistProjectId(const std::filesystem::path& file) {
-  auto bytes = ProjectText::readBytes(file);
-  if (!bytes) return std::nullopt;
-  plist_t raw = nullptr;
-  plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &raw);
-  std::unique_ptr<void, decltype(&plist_free)> root(raw, &plist_free);
-  if (!raw || plist_get_node_type(raw) != PLIST_DICT) return std::nullopt;
-  plist_t node = plist_dict_get_item(raw, "PROJECT_ID");
-  if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-  char* value = nullptr;
-  plist_get_string_val(node, &value);
-  std::optional<std::string> text;
-  if (value) text = value;
-  std::free(value);
-  return text;
-}
-
 struct IosWalk {
   std::size_t entriesSeen = 0;
 
@@ -77,7 +58,7 @@ struct IosWalk {
       const auto status = entry.symlink_status(statusError);
       if (statusError || std::filesystem::is_symlink(status)) continue;
       if (std::filesystem::is_regular_file(status) && entry.path().filename() == "GoogleService-Info.plist") {
-        if (auto id = plistProjectId(entry.path()); id && isPlausibleProjectID(*id)) return id;
+        if (auto id = ProjectReader::googleServiceInfoProjectId(entry.path()); id && isPlausibleProjectID(*id)) return id;
       } else if (std::filesystem::is_directory(status)) {
         if (auto id = search(entry.path(), depth + 1)) return id;
       }

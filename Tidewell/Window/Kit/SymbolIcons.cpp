@@ -265,15 +265,6 @@ std::optional<std::string> symbolIconFile(std::string_view symbolName) {
   return std::nullopt;
 }
 
-QPixmap symbolPixmap(const std::string& symbolName, int side, const QColor& colour) {
-  QPixmap pixmap = symbolIcon(symbolName).pixmap(side, side);
-  if (pixmap.isNull()) return pixmap;
-  QPainter painter(&pixmap);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-  painter.fillRect(pixmap.rect(), colour);
-  return pixmap;
-}
-
 QIcon symbolIcon(const char* symbolName) {
   // Made once per name on the GUI thread; the files are small and local to the icon set.
   static QHash<QString, QIcon> made;

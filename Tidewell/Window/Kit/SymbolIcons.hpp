@@ -14,9 +14,6 @@ namespace tw {
 QIcon symbolIcon(const char* symbolName);
 inline QIcon symbolIcon(const std::string& symbolName) { return symbolIcon(symbolName.c_str()); }
 
-// The symbol drawn `side` pixels square in one colour (a tone's, say); null for an unknown name.
-QPixmap symbolPixmap(const std::string& symbolName, int side, const QColor& colour);
-
 // Every symbol name the table knows, and the icon file a name resolves to (none: unknown name or
 // the icon set is missing).
 std::vector<std::string_view> knownSymbolNames();

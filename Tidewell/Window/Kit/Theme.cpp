@@ -87,11 +87,18 @@ QLabel* makeStatusBadge(const QString& text, Tone tone, QWidget* parent) {
   return badge;
 }
 
+QColor badgeFill(Tone tone) {
+  // A neutral badge has no tint of its own: the primary colour at 7 % behind secondary text.
+  QColor fill = tone == Tone::neutral ? QApplication::palette().color(QPalette::WindowText) : toneColor(tone);
+  fill.setAlphaF(tone == Tone::neutral ? 0.07f : 0.14f);
+  return fill;
+}
+
+QString cssColor(const QColor& colour) { return rgba(colour); }
+
 void setStatusBadge(QLabel* badge, const QString& text, Tone tone) {
   const QColor colour = toneColor(tone);
-  // A neutral badge has no tint of its own: the primary colour at 7 % behind secondary text.
-  QColor fill = tone == Tone::neutral ? QApplication::palette().color(QPalette::WindowText) : colour;
-  fill.setAlphaF(tone == Tone::neutral ? 0.07f : 0.14f);
+  const QColor fill = badgeFill(tone);
   badge->setText(text);
   badge->setProperty("twTone", static_cast<int>(tone));
   badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 1px 7px;"

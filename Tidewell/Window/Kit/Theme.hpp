@@ -33,6 +33,9 @@ QString applicationStyleSheet();
 // A small capsule badge coloured by its tone.
 QLabel* makeStatusBadge(const QString& text, Tone tone, QWidget* parent);
 void setStatusBadge(QLabel* badge, const QString& text, Tone tone);
+// The capsule fill behind a badge of the tone, and a colour as a style-sheet value.
+QColor badgeFill(Tone tone);
+QString cssColor(const QColor& colour);
 // Pads the widget's content and gives it the card look (rounded, filled, hairline border).
 void applyCardLook(QWidget* widget, int padding);
 
