@@ -214,7 +214,8 @@ TEST_F(RunnerFixture, CancelKillsTheGroupOfALaneThatIgnoresTerm) {
   lane("trap '' TERM; echo started; (trap '' TERM; sleep 30) & while true; do sleep 0.1; done\n");
   const std::string jobId = startJob();
   std::thread thread([&] { runner->run(laneRun(jobId)); });
-  while (indexOf(shape(jobId), "log:stdout:started") == shape(jobId).size())
+  // Wait on one snapshot: two reads could disagree and end the wait before the lane starts.
+  while (!contains(shape(jobId), "log:stdout:started"))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(runner->cancel(jobId));
   thread.join();
