@@ -162,6 +162,20 @@ std::optional<std::string> AppUpdater::releaseNotes() const {
   return AppUpdateRules::releaseNotes(*shown, deps_.preferredLanguages);
 }
 
+bool AppUpdater::sheetOpen() const {
+  std::lock_guard guard(mutex_);
+  return sheetOpen_;
+}
+
+void AppUpdater::setSheetOpen(bool open) {
+  {
+    std::lock_guard guard(mutex_);
+    if (sheetOpen_ == open) return;
+    sheetOpen_ = open;
+  }
+  changed();
+}
+
 void AppUpdater::snooze() {
   AppUpdateRecord record;
   {

@@ -81,6 +81,10 @@ class AppUpdater {
   bool shouldOffer() const;
   std::optional<std::string> releaseNotes() const;
 
+  // Whether the window shows the update sheet; observers are told only on a change.
+  bool sheetOpen() const;
+  void setSheetOpen(bool open);
+
   void snooze();
   // The Update action; the download runs on a thread of the updater's own.
   void downloadAndStage();
@@ -108,6 +112,7 @@ class AppUpdater {
   AppUpdateRecord record_;
   bool started_ = false;
   bool installing_ = false;
+  bool sheetOpen_ = false;
   std::jthread installTask_;
 };
 

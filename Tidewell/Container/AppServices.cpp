@@ -219,7 +219,8 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   locks = std::make_shared<LockManager>(paths.locksDirectory());
   dsymUploader = ServiceWiring::makeDsymUploader(*this);
   notifier = std::make_shared<pending::Notifier>();
-  deployNotifier = DeployNotifications::make(configStore);
+  notificationRouter = std::make_shared<NotificationRouter>(main, environment_.postNotification);
+  deployNotifier = DeployNotifications::make(configStore, ServiceWiring::notificationDelivery(notificationRouter));
   prefsStore = std::make_shared<TWPrefsStore>(paths);
   screenshotOrder = std::make_shared<ScreenshotOrderService>(ScreenshotOrderService::Deps::live(ascClient));
   fastlaneRunner = ServiceWiring::makeFastlaneRunner(*this);
@@ -484,6 +485,9 @@ SequencedChanges<AppServices::RunDeviceChange>::Since AppServices::runDeviceChan
 }
 std::int64_t AppServices::runStateChangeCount() const {
   return main->sync([&] { return runStateChanges_.count(); });
+}
+SequencedChanges<AppServices::StoreStateChange>::Since AppServices::storeStateChangesSince(std::int64_t seen) const {
+  return main->sync([&] { return storeStateChanges_.since(seen); });
 }
 SequencedChanges<AppServices::RunStateChange>::Since AppServices::runStateChangesSince(std::int64_t seen) const {
   return main->sync([&] { return runStateChanges_.since(seen); });

@@ -69,6 +69,7 @@
 #include "Tidewell/Container/GitStatusCache.hpp"
 #include "Tidewell/Container/InProcessNotifications.hpp"
 #include "Tidewell/Container/MainQueue.hpp"
+#include "Tidewell/Container/NotificationRouter.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
 #include "Tidewell/Container/PortfolioRefreshMonitor.hpp"
 #include "Tidewell/Container/PromptDelivery.hpp"
@@ -203,6 +204,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
     gitStatusCache,
     runDeviceChange,
     runStateChange,
+    storeStateChange,
   };
   using Observer = std::function<void(Property)>;
 
@@ -241,6 +243,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
     DebouncedTask::Sleep debounceSleep;
     // Writes the bytes of config.json; none: the file is written atomically.
     ConfigStore::FileWriter configFileWriter;
+    // Hands a notification to the desktop; none: the session bus's notification service.
+    NotificationRouter::Poster postNotification;
   };
 
   static std::shared_ptr<AppServices> make(TWPaths paths, Environment environment);
@@ -283,6 +287,8 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   std::shared_ptr<pending::Notifier> notifier;
   // Announces the end of each deploy job on the desktop.
   std::shared_ptr<const Notifier> deployNotifier;
+  // Posts the desktop notifications and routes their clicks to the window.
+  std::shared_ptr<NotificationRouter> notificationRouter;
   std::shared_ptr<FastlaneRunner> fastlaneRunner;
   std::shared_ptr<TWPrefsStore> prefsStore;
   std::shared_ptr<DeployService> deployService;
@@ -390,6 +396,14 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   };
   std::int64_t runStateChangeCount() const;
   SequencedChanges<RunStateChange>::Since runStateChangesSince(std::int64_t seen) const;
+  // An app's cached store state on one platform ("android" or "ios") was refreshed; the window
+  // has the app's open Store tab reload it.
+  struct StoreStateChange {
+    std::string appId;
+    std::string platform;
+    bool operator==(const StoreStateChange&) const = default;
+  };
+  SequencedChanges<StoreStateChange>::Since storeStateChangesSince(std::int64_t seen) const;
   std::weak_ptr<NavigationModel> navigation() const;
   // The detail screen's last tab and platform of an app; forgotten when the app is deleted.
   std::optional<DetailMemory> detailMemory(const std::string& appId) const;
@@ -676,6 +690,7 @@ class AppServices : public std::enable_shared_from_this<AppServices> {
   SequencedChanges<RunDeviceChange> runDeviceChanges_{kRunChangesKept};
   std::optional<RunDeviceChange> lastRunDeviceChange_;
   SequencedChanges<RunStateChange> runStateChanges_{kRunChangesKept};
+  SequencedChanges<StoreStateChange> storeStateChanges_{kRunChangesKept};
   std::map<std::string, DetailMemory> detailMemory_;
   std::set<std::string> agentSendsInFlight_;
   std::weak_ptr<NavigationModel> navigation_;

@@ -56,6 +56,10 @@ void AppServices::handleBusEvent(const TWEvent& event) {
       // The window's Run tab of the app, when one is open, adopts the run or lets it go.
       runStateChanges_.append(RunStateChange{run->appID, run->jobID});
       notify(Property::runStateChange);
+    } else if (const auto* store = event.as<TWEvent::StoreStateUpdated>()) {
+      // The window's open Store tab of the app, when there is one, reloads its cached state.
+      storeStateChanges_.append(StoreStateChange{store->appID, store->platform});
+      notify(Property::storeStateChange);
     } else if (const auto* snapshot = event.as<TWEvent::AggregatorSnapshotUpdated>()) {
       notifications->post(InProcessNotifications::aggregatorSnapshotUpdated, {{"type", snapshot->type}});
     } else if (const auto* deploy = event.as<TWEvent::DeployStarted>()) {
@@ -79,7 +83,6 @@ void AppServices::handleBusEvent(const TWEvent& event) {
     } else if (event.is<TWEvent::ConfigSettingsChanged>()) {
       applyConfigEvent(false);
     }
-    // Store-state changes concern the window's open Store tabs; the container holds none.
   });
 }
 

@@ -13,7 +13,6 @@
 #include "Tidewell/Container/CertWatchdogService.hpp"
 #include "TWDomain/StoreSync/PullTempSweeper.hpp"
 #include "Tidewell/Container/SweepScheduler.hpp"
-#include "Platform/DesktopNotifications.hpp"
 #include "TWDomain/Health/SweepNotifications.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
 
@@ -95,7 +94,8 @@ void AppServices::startSweepTask() {
     };
     deps.reviewSweep = [aggregator = reviewAggregator, root = paths.root().string()] { aggregator->sweep(root); };
     deps.crashSweep = [aggregator = crashAggregator, root = paths.root().string()] { aggregator->sweep(root); };
-    deps.runNotifications = [snapshot = configSnapshot, store = configStore, root = paths.root()] {
+    deps.runNotifications = [snapshot = configSnapshot, store = configStore, root = paths.root(),
+                             router = notificationRouter] {
       std::set<std::string> platforms;
       bool crashes = false;
       if (auto config = snapshot->get()) {
@@ -110,10 +110,7 @@ void AppServices::startSweepTask() {
         }
       }
       const Notifier sweepNotifier{[store] { return ServiceWiring::notifierGates(*store); },
-                                   [](const std::string& title, const std::string& body,
-                                      const std::map<std::string, std::string>& userInfo) {
-                                     DesktopNotifications::post(title, body, userInfo);
-                                   }};
+                                   ServiceWiring::notificationDelivery(router)};
       SweepNotifications::run(sweepNotifier, root, SweepNotifications::SweepSources{crashes, platforms});
     };
     deps.certRefresh = [watchdog = certWatchdog, snapshot = configSnapshot] {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <vector>
 
 #include "TWCore/Localization.hpp"
 
@@ -30,17 +31,22 @@ void PortfolioRefreshMonitor::start() {
     progress_ = SweepProgress{};  // the idle placeholder shows the strip at once
     stopping_ = false;
   }
+  changed();
   const SweepProgress first = deps_.sync->progressSnapshot();
   if (first.running) {
     deps_.toast(ToastTone::info, localized("Refresh already running"), localized("Re-attached to its progress."));
-    std::lock_guard lock(mutex_);
-    progress_ = first;
+    {
+      std::lock_guard lock(mutex_);
+      progress_ = first;
+    }
+    changed();
   } else {
     auto cancel = std::make_shared<SweepCancelEvent>();
     {
       std::lock_guard lock(mutex_);
       cancelEvent_ = cancel;
     }
+    changed();
     launchSweep(cancel);
   }
   follow(first);
@@ -58,6 +64,7 @@ void PortfolioRefreshMonitor::attach() {
     if (progress_) return;
     progress_ = snapshot;
   }
+  changed();
   follow(snapshot);
 }
 
@@ -69,6 +76,7 @@ void PortfolioRefreshMonitor::stop() {
     stopping_ = true;
     cancel = cancelEvent_;
   }
+  changed();
   cancel->set();
 }
 
@@ -87,6 +95,27 @@ void PortfolioRefreshMonitor::shutdown() {
   }
   poll.request_stop();
   // Both threads are joined here, outside every lock: the sweep stops before its next app.
+}
+
+std::uint64_t PortfolioRefreshMonitor::addObserver(std::function<void()> observer) {
+  std::lock_guard lock(observerMutex_);
+  const std::uint64_t token = nextObserver_++;
+  observers_.emplace(token, std::move(observer));
+  return token;
+}
+
+void PortfolioRefreshMonitor::removeObserver(std::uint64_t token) {
+  std::lock_guard lock(observerMutex_);
+  observers_.erase(token);
+}
+
+void PortfolioRefreshMonitor::changed() const {
+  std::vector<std::function<void()>> observers;
+  {
+    std::lock_guard lock(observerMutex_);
+    for (const auto& [token, observer] : observers_) observers.push_back(observer);
+  }
+  for (const auto& observer : observers) observer();
 }
 
 bool PortfolioRefreshMonitor::isActive() const {
@@ -153,6 +182,7 @@ void PortfolioRefreshMonitor::pollLoop(std::stop_token stop, SweepProgress first
       std::lock_guard lock(mutex_);
       progress_ = next;
     }
+    changed();
     bool ended = false;
     if (next.running) {
       seenRunning = true;
@@ -177,6 +207,7 @@ void PortfolioRefreshMonitor::finishFollowing(const SweepProgress& last) {
     stopping_ = false;
     polling_ = false;
   }
+  changed();
   const auto errors = static_cast<long long>(last.errors.size());
   if (wasStopping) {
     std::optional<std::string> detail;

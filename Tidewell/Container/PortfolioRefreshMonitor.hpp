@@ -2,7 +2,9 @@
 // Follows the refresh-all sweep for the window and the agents: starts a forced sweep with a
 // cancel event of its own, or attaches to one that runs already, reads its progress every poll,
 // forwards a stop request, and when the sweep ends posts one summary toast and rescans.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +45,11 @@ class PortfolioRefreshMonitor {
   bool holdsCancelHook() const;
   std::optional<SweepProgress> progress() const;
 
+  // Observers are told after every change of the progress, the stopping flag or the cancel hook,
+  // on whichever thread made it (often the poll thread); never under the monitor's lock.
+  std::uint64_t addObserver(std::function<void()> observer);
+  void removeObserver(std::uint64_t token);
+
   // "<app> (<platform>): <message>", and "… — and N more" when there are more errors.
   static std::string errorDetail(const SweepProgress& progress);
 
@@ -52,6 +59,7 @@ class PortfolioRefreshMonitor {
   void launchSweep(const std::shared_ptr<SweepCancelEvent>& cancel);
   void finishFollowing(const SweepProgress& last);
   bool pause(std::stop_token stop) const;
+  void changed() const;
 
   Deps deps_;
   mutable std::mutex mutex_;
@@ -60,6 +68,9 @@ class PortfolioRefreshMonitor {
   bool polling_ = false;
   bool shutDown_ = false;
   std::shared_ptr<SweepCancelEvent> cancelEvent_;
+  mutable std::mutex observerMutex_;
+  std::map<std::uint64_t, std::function<void()>> observers_;
+  std::uint64_t nextObserver_ = 1;
   // Guards the two thread handles; the threads themselves never take it.
   std::mutex threadMutex_;
   std::jthread pollThread_;

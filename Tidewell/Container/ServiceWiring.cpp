@@ -1,4 +1,5 @@
 #include "Tidewell/Container/ServiceWiring.hpp"
+#include "Tidewell/Container/NotificationRouter.hpp"
 
 #include <unistd.h>
 
@@ -79,6 +80,13 @@ std::pair<bool, bool> notifierGates(ConfigStore& store) {
   auto config = loaded(store);
   if (!config) return {true, true};
   return {config->notifications.enabled, config->notifications.deploy};
+}
+
+decltype(Notifier::deliver) notificationDelivery(std::shared_ptr<NotificationRouter> router) {
+  return [router = std::move(router)](const std::string& title, const std::string& body,
+                                      const std::map<std::string, std::string>& userInfo) {
+    router->post(title, body, userInfo);
+  };
 }
 
 bool iosAutoUploadDsyms(ConfigStore& store) {

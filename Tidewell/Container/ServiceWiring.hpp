@@ -13,6 +13,7 @@
 
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/AppSummary.hpp"
+#include "TWDomain/Deploy/Notifier.hpp"
 #include "Tidewell/Container/ContainerBoxes.hpp"
 #include "Tidewell/Container/PendingServices.hpp"
 
@@ -20,6 +21,7 @@ namespace tw {
 
 class AppServices;
 class ConfigStore;
+class NotificationRouter;
 class DeployService;
 class DsymUploader;
 class FastlaneRunner;
@@ -50,6 +52,8 @@ std::optional<std::string> loginShellPATH(ToolLocator& locator);
 std::map<std::string, std::string> childEnvironment(ToolLocator& locator);
 // Through the store: (notifications.enabled, notifications.deploy); (true, true) on a failed read.
 std::pair<bool, bool> notifierGates(ConfigStore& store);
+// A notifier's delivery through the router, which keeps the ids so that clicks can be routed.
+decltype(Notifier::deliver) notificationDelivery(std::shared_ptr<NotificationRouter> router);
 // Through the store: apple.autoUploadDsyms, true when unset or on a failed read.
 bool iosAutoUploadDsyms(ConfigStore& store);
 // Through the store, only for the `skills` overrides (none on a failed read).

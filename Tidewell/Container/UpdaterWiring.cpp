@@ -5,7 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "Platform/DesktopNotifications.hpp"
+#include "TWDomain/Deploy/Notifier.hpp"
 #include "TWCore/BlockingIO.hpp"
 #include "TWCore/Brand.hpp"
 #include "TWCore/TWConfig.hpp"
@@ -89,8 +89,9 @@ void AppServices::makeUpdater() {
   deps.installer = installer;
   // The executable lies in the installation's bin/.
   deps.installRoot = environment_.executableDirectory.parent_path();
-  deps.notify = [](const std::string& title, const std::string& body) {
-    DesktopNotifications::post(title, body, {{"kind", "update"}});
+  // The router opens the update sheet on a click of this kind.
+  deps.notify = [router = notificationRouter](const std::string& title, const std::string& body) {
+    router->post(title, body, {{Notifier::UserInfoKey::kind, Notifier::NotificationKind::appUpdate}});
   };
   deps.requestRelaunch = [relaunch = relaunch_] { askRelaunch(*relaunch); };
   deps.identity = [] { return AppUpdateInstaller::Identity::current(std::string(Brand::bundleIdentifier)); };

@@ -20,6 +20,7 @@
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/MainWindow.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
+#include "Tidewell/Window/Shell/ServiceNotices.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
 #include "tests/support/TestPaths.hpp"
@@ -93,6 +94,7 @@ class WindowTest : public ::testing::Test {
 
   void TearDown() override {
     window_.reset();
+    notices_.reset();
     queue_->stop();
     services_.reset();
     bridge_.reset();
@@ -115,11 +117,18 @@ class WindowTest : public ::testing::Test {
     environment.toasts = toasts_;
     environment.executableDirectory = home_ / "bin";
     environment.syncSkills = false;
+    environment.postNotification = [this](const std::string& title, const std::string& body,
+                                          const NotificationRouter::UserInfo& userInfo) {
+      posted_.push_back({title, body, userInfo});
+      return std::optional<std::uint32_t>(static_cast<std::uint32_t>(posted_.size()));
+    };
     services_ = AppServices::make(TWPaths(root_), environment);
     bridge_->observe(services_);
     navigation_ = std::make_shared<NavigationModel>(bridge_->scheduler());
     services_->setNavigation(navigation_);
-    window_ = std::make_unique<MainWindow>(WindowContext{services_, navigation_, toasts_, bridge_.get(), defaults_.get()});
+    notices_ = std::make_unique<ServiceNotices>(services_, bridge_.get());
+    window_ = std::make_unique<MainWindow>(
+        WindowContext{services_, navigation_, toasts_, bridge_.get(), defaults_.get(), notices_.get()});
     window_->resize(1100, 700);
     window_->show();
     if (boot) {
@@ -153,7 +162,15 @@ class WindowTest : public ::testing::Test {
   std::shared_ptr<ToastCenter> toasts_;
   std::shared_ptr<AppServices> services_;
   std::shared_ptr<NavigationModel> navigation_;
+  std::unique_ptr<ServiceNotices> notices_;
   std::unique_ptr<MainWindow> window_;
+  // Desktop notifications the container posted; the id of each is its place in the list, from 1.
+  struct Posted {
+    std::string title;
+    std::string body;
+    NotificationRouter::UserInfo userInfo;
+  };
+  std::vector<Posted> posted_;
 };
 
 }  // namespace tw::testing

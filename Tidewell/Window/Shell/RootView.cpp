@@ -17,10 +17,13 @@
 #include "TWCore/Brand.hpp"
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Bindings/OpenIn.hpp"
+#include "TWDomain/Updates/AppUpdater.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/Appearance.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
+#include "Tidewell/Window/Kit/SheetGuard.hpp"
+#include "Tidewell/Window/Shell/AppDelegate.hpp"
 #include "Tidewell/Window/Shell/CommandPaletteView.hpp"
 #include "Tidewell/Window/Shell/FirstRunImportSheet.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -70,6 +73,7 @@ RootView::RootView(WindowContext context, QWidget* parent) : QStackedWidget(pare
   showRoute();
   showPhase();
   showImportOffer();
+  installNotificationHandlers();
 }
 
 void RootView::applyAccent() {
@@ -96,7 +100,36 @@ void RootView::showImportOffer() {
   importSheet_->show();
 }
 
-RootView::~RootView() { context_.navigation->removeObserver(navigationObserver_); }
+RootView::~RootView() {
+  context_.navigation->removeObserver(navigationObserver_);
+  if (context_.services) {
+    context_.services->notificationRouter->setOnOpenUpdate({});
+    context_.services->notificationRouter->setOnOpenDeploy({});
+  }
+}
+
+// A click on a notification brings the window forward and, once no sheet is open, opens the
+// update sheet or the app's Deploy tab.
+void RootView::installNotificationHandlers() {
+  if (!context_.services) return;
+  const std::shared_ptr<NotificationRouter>& router = context_.services->notificationRouter;
+  router->setOnOpenUpdate([updater = context_.services->updater] {
+    if (AppDelegate* delegate = AppDelegate::shared()) delegate->showMainWindow();
+    SheetGuard::runWhenNoSheet([updater] {
+      if (updater) updater->setSheetOpen(true);
+    });
+  });
+  router->setOnOpenDeploy([navigation = context_.navigation](const NotificationRouter::DeployTarget& target) {
+    if (AppDelegate* delegate = AppDelegate::shared()) delegate->showMainWindow();
+    SheetGuard::runWhenNoSheet([navigation, target] {
+      std::optional<Platform> platform;
+      if (target.platform == "ios") platform = Platform::ios;
+      if (target.platform == "android") platform = Platform::android;
+      // Clears the earlier requests and sets the route at once, then asks for the tab.
+      navigation->openDetail(target.appId, CommandPalette::DetailTabTarget::deploy, std::nullopt, platform);
+    });
+  });
+}
 
 QWidget* RootView::buildMainLayout() {
   auto* page = new QWidget(this);

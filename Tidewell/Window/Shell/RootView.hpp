@@ -46,6 +46,7 @@ class RootView final : public QStackedWidget {
   void togglePalette();
   void revealConfig();
   void applyPendingDim();
+  void installNotificationHandlers();
 
   WindowContext context_;
   QWidget* mainLayout_ = nullptr;

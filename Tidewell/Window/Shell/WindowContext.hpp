@@ -5,6 +5,7 @@ namespace tw {
 
 class AppServices;
 class MainQueueBridge;
+class ServiceNotices;
 class NavigationModel;
 class ToastCenter;
 class UserDefaults;
@@ -17,6 +18,7 @@ struct WindowContext {
   std::shared_ptr<ToastCenter> toasts;
   MainQueueBridge* bridge = nullptr;
   UserDefaults* defaults = nullptr;  // the window's settings (appearance, sidebar)
+  ServiceNotices* notices = nullptr;  // the services' notices on the GUI thread
 };
 
 }  // namespace tw

@@ -17,6 +17,7 @@
 #include "Tidewell/Window/Shell/AppVisibilityFeed.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/MainWindow.hpp"
+#include "Tidewell/Window/Shell/ServiceNotices.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
@@ -61,8 +62,9 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
 
   auto navigation = std::make_shared<NavigationModel>(bridge->scheduler());
   services->setNavigation(navigation);
+  auto* notices = new ServiceNotices(services, bridge, bridge);
   WindowContext context{services, navigation, toasts, bridge,
-                        environment.userDefaults ? environment.userDefaults : &UserDefaults::standard()};
+                        environment.userDefaults ? environment.userDefaults : &UserDefaults::standard(), notices};
   MainWindow window(context);
   // The screens' pollers pause while the window cannot be seen.
   new AppVisibilityFeed(&window, AppVisibility::shared());
@@ -96,6 +98,8 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
     QMetaObject::invokeMethod(qApp, [&delegate] { delegate.requestQuit(); }, Qt::QueuedConnection);
   });
   window.show();
+  // Clicks on the application's notifications open the screen they name.
+  services->notificationRouter->startListening();
 
   // A stop signal is a quit: the shutdown hook runs on the signal's thread, then the loop ends.
   if (termination) {
@@ -114,6 +118,7 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
   });
   const int status = QApplication::exec();
   OffGuiRunner::shutdownAll();
+  services->notificationRouter->stopListening();
   if (termination) termination->postWillTerminate();
   delegate.willTerminate();
   queue->stop();

@@ -180,7 +180,7 @@ TEST_F(BusConsumerTest, OutsideDeploysAndDestructiveAgentToolsShowToasts) {
   EXPECT_EQ(std::get<2>(shown[before + 2]), "weather_now \u00b7 app");
 }
 
-TEST_F(BusConsumerTest, DeviceAndRunStateChangesAreQueuedForTheRunTabsInOrder) {
+TEST_F(BusConsumerTest, DeviceRunAndStoreStateChangesAreQueuedForTheTabsInOrder) {
   AppServices& services = bootWithApps();
   const RunDeviceHint pixel{"emulator-5554", "Pixel", RunDeviceHint::Platform::android, true};
   // Two hot-plugs before the window's next turn: both reach it, not only the latest.
@@ -206,6 +206,10 @@ TEST_F(BusConsumerTest, DeviceAndRunStateChangesAreQueuedForTheRunTabsInOrder) {
   using Runs = SequencedChanges<AppServices::RunStateChange>::Since;
   EXPECT_EQ(services.runStateChangesSince(0),
             (Runs{{{"weather_now", std::string("j1")}, {"weather_now", std::nullopt}}, false, 2}));
+
+  EXPECT_EQ(heardCount(AppServices::Property::storeStateChange), 1u);
+  using Stores = SequencedChanges<AppServices::StoreStateChange>::Since;
+  EXPECT_EQ(services.storeStateChangesSince(0), (Stores{{{"weather_now", "ios"}}, false, 1}));
 }
 
 TEST_F(BusConsumerTest, ConfigurationEventsRefreshOnlyWhatDependsOnAChangedSection) {

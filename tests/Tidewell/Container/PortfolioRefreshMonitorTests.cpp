@@ -90,6 +90,15 @@ class PortfolioRefreshMonitorTest : public ::testing::Test {
 TEST_F(PortfolioRefreshMonitorTest, StartedSweepIsForcedStoppableAndEndsWithTheStoppedToast) {
   auto sync = makeSync({"pkg.a", "pkg.hold", "pkg.c"});
   auto monitor = makeMonitor(sync);
+  // Observers hear every change, the stop and the end included, and never under the lock.
+  std::atomic<int> changes{0};
+  std::atomic<bool> sawStopping{false};
+  std::atomic<bool> sawEnd{false};
+  monitor->addObserver([&] {
+    ++changes;
+    if (monitor->stopping()) sawStopping = true;
+    if (changes > 1 && !monitor->isActive()) sawEnd = true;
+  });
 
   monitor->start();
   monitor->start();  // a followed sweep is not started twice
@@ -110,6 +119,8 @@ TEST_F(PortfolioRefreshMonitorTest, StartedSweepIsForcedStoppableAndEndsWithTheS
   EXPECT_TRUE(testsupport::eventually([&] { return rescans_ == 1; }));
   EXPECT_FALSE(monitor->stopping());
   EXPECT_FALSE(monitor->holdsCancelHook());
+  EXPECT_TRUE(sawStopping);
+  EXPECT_TRUE(sawEnd);
 }
 
 TEST_F(PortfolioRefreshMonitorTest, ASweepItDidNotStartIsFollowedButCannotBeStopped) {
