@@ -1,5 +1,6 @@
 // The terminal emulator widget over libvterm, and the live-following view an agent session feeds:
 // output and resizes keep the bottom in view only while the user is at the live end.
+#include <QAction>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -209,7 +210,7 @@ TEST(TerminalEmulatorWidgetTest, ColoursAttributesAndCursorMovesLandInTheirCells
     bool underline;
   };
   const Expected cells[] = {
-      {0, 0, "R", QColor(224, 0, 0), paper, false, false},  {0, 2, "B", ink, QColor(0, 0, 224), true, false},
+      {0, 0, "R", QColor(0xCC, 0, 0), paper, false, false}, {0, 2, "B", ink, QColor(0x34, 0x65, 0xA4), true, false},
       {0, 4, "T", QColor(1, 2, 3), paper, false, false},    {0, 6, "V", paper, ink, false, false},
       {0, 8, "U", ink, paper, false, true},                 {0, 10, "p", ink, paper, false, false},
       {4, 9, "X", ink, paper, false, false},                {2, 7, "Y", ink, paper, false, false},
@@ -226,6 +227,13 @@ TEST(TerminalEmulatorWidgetTest, ColoursAttributesAndCursorMovesLandInTheirCells
   }
   EXPECT_TRUE(h.view.screenCell(0, 6).reverse);
   EXPECT_EQ(h.view.cursorPosition(), QPoint(1, 2));
+
+  // The palette and the default colours outlive a reset, the view's own or the program's.
+  h.view.reset();
+  h.view.feed("\x1b" "c\x1b[31mR\x1b[0mx");
+  EXPECT_EQ(h.view.screenCell(0, 0).foreground, QColor(0xCC, 0, 0));
+  EXPECT_EQ(h.view.screenCell(0, 1).foreground, ink);
+  EXPECT_EQ(h.view.screenCell(0, 1).background, paper);
 }
 
 TEST(TerminalEmulatorWidgetTest, TextIsShownLiterallyAndUtf8SplitOverTwoFeedsIsOneCharacter) {
@@ -303,6 +311,34 @@ TEST(TerminalEmulatorWidgetTest, KeysBecomeTheBytesATerminalProgramExpects) {
   h.delegate->sent.clear();
   h.view.feed("\x1b[6n");
   EXPECT_EQ(h.delegate->sent, "\x1b[3;4R");
+}
+
+TEST(TerminalEmulatorWidgetTest, AFocusedTerminalKeepsCtrlLettersFromTheWindowsShortcuts) {
+  offscreenApplication();
+  QWidget window;
+  auto* view = new LiveFollowingTerminalView(&window);
+  auto delegate = std::make_shared<RecordingTerminalDelegate>();
+  view->setDelegate(delegate);
+  int palette = 0;
+  int route = 0;
+  auto* paletteCommand = new QAction(&window);
+  paletteCommand->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+  QObject::connect(paletteCommand, &QAction::triggered, [&] { ++palette; });
+  auto* routeCommand = new QAction(&window);
+  routeCommand->setShortcut(QKeySequence(QStringLiteral("Ctrl+1")));
+  QObject::connect(routeCommand, &QAction::triggered, [&] { ++route; });
+  window.addActions({paletteCommand, routeCommand});
+  window.resize(400, 200);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  view->setFocus();
+
+  QTest::keyClick(view, Qt::Key_K, Qt::ControlModifier);
+  QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(delegate->sent, "\x0b");
+  EXPECT_EQ(palette, 0);
+  EXPECT_EQ(route, 1);
 }
 
 TEST(TerminalEmulatorWidgetTest, BellAndCtrlClickOnAnHttpsLinkReachTheDelegate) {

@@ -97,6 +97,12 @@ VTermKey keyOf(int key) {
   return VTERM_KEY_NONE;
 }
 
+// The sixteen ANSI colours, picked to read on a dark background (libvterm's own blue does not).
+constexpr QRgb ansiPalette[16] = {
+    0x2E3436, 0xCC0000, 0x4E9A06, 0xC4A000, 0x3465A4, 0x75507B, 0x06989A, 0xD3D7CF,
+    0x555753, 0xEF2929, 0x8AE234, 0xFCE94F, 0x729FCF, 0xAD7FA8, 0x34E2E2, 0xEEEEEC,
+};
+
 // The https address around `column` of a line laid out one character per column, if any.
 std::string linkAround(const std::u32string& columns, int column) {
   static const std::u32string scheme = U"https://";
@@ -140,7 +146,7 @@ struct TerminalEmulatorWidget::Impl {
     vterm_screen_set_callbacks(screen, &callbacks, this);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
-    applyDefaultColours();
+    applyColours();
   }
 
   ~Impl() { vterm_free(terminal); }
@@ -265,7 +271,7 @@ struct TerminalEmulatorWidget::Impl {
     return {ink, paper};
   }
 
-  void applyDefaultColours() {
+  void applyColours() {
     VTermColor ink;
     VTermColor paper;
     vterm_color_rgb(&ink, static_cast<uint8_t>(foreground.red()), static_cast<uint8_t>(foreground.green()),
@@ -273,6 +279,12 @@ struct TerminalEmulatorWidget::Impl {
     vterm_color_rgb(&paper, static_cast<uint8_t>(background.red()), static_cast<uint8_t>(background.green()),
                     static_cast<uint8_t>(background.blue()));
     vterm_state_set_default_colors(state, &ink, &paper);
+    for (int index = 0; index < 16; ++index) {
+      VTermColor colour;
+      vterm_color_rgb(&colour, static_cast<uint8_t>(qRed(ansiPalette[index])), static_cast<uint8_t>(qGreen(ansiPalette[index])),
+                      static_cast<uint8_t>(qBlue(ansiPalette[index])));
+      vterm_state_set_palette_color(state, index, &colour);
+    }
   }
 
   void applyFont(const QFont& chosen) {
@@ -424,7 +436,7 @@ int TerminalEmulatorWidget::scrollbackLines() const { return impl_->historyLimit
 void TerminalEmulatorWidget::setDefaultColors(const QColor& foreground, const QColor& background) {
   impl_->foreground = foreground;
   impl_->background = background;
-  impl_->applyDefaultColours();
+  impl_->applyColours();
   viewport()->update();
 }
 
@@ -453,7 +465,7 @@ bool TerminalEmulatorWidget::canScroll() const { return !impl_->history.empty();
 
 void TerminalEmulatorWidget::reset() {
   vterm_screen_reset(impl_->screen, 1);
-  impl_->applyDefaultColours();
+  impl_->applyColours();
   impl_->history.clear();
   impl_->top = 0;
   impl_->cursorVisible = true;
@@ -661,6 +673,12 @@ void TerminalEmulatorWidget::keyPressEvent(QKeyEvent* event) {
   d.flushEffects();
 }
 
+void TerminalEmulatorWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  setFocus(Qt::MouseFocusReason);
+  event->accept();
+}
+
 void TerminalEmulatorWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
     const QPointF at = event->position();
@@ -672,11 +690,10 @@ void TerminalEmulatorWidget::mouseReleaseEvent(QMouseEvent* event) {
       } else {
         openLinkInBrowser(link);
       }
-      event->accept();
-      return;
     }
   }
-  QAbstractScrollArea::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
+  event->accept();
 }
 
 void TerminalEmulatorWidget::focusInEvent(QFocusEvent* event) {
@@ -694,5 +711,27 @@ void TerminalEmulatorWidget::focusOutEvent(QFocusEvent* event) {
 }
 
 bool TerminalEmulatorWidget::focusNextPrevChild(bool) { return false; }
+
+bool TerminalEmulatorWidget::event(QEvent* event) {
+  // The window's Ctrl shortcuts would take the control keys a shell lives on (Ctrl+C, Ctrl+K,
+  // Ctrl+R): while the terminal has focus it keeps typing, Escape and Ctrl+letter; Ctrl with
+  // digits, Tab or Shift stays with the window (Ctrl+Shift+V pastes here).
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const int code = key->key();
+    const bool controlKey = (code >= Qt::Key_A && code <= Qt::Key_Z) || code == Qt::Key_BracketLeft ||
+                            code == Qt::Key_Backslash || code == Qt::Key_BracketRight || code == Qt::Key_Space;
+    const bool claimed = control ? (!shift && controlKey) || (shift && code == Qt::Key_V)
+                                 : (keyOf(code) != VTERM_KEY_NONE && code != Qt::Key_Backtab) || !key->text().isEmpty();
+    if (claimed) {
+      event->accept();
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
 
 }  // namespace tw
