@@ -1,6 +1,7 @@
 // The terminal emulator widget over libvterm, and the live-following view an agent session feeds:
 // output and resizes keep the bottom in view only while the user is at the live end.
 #include <QAction>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -339,6 +340,31 @@ TEST(TerminalEmulatorWidgetTest, AFocusedTerminalKeepsCtrlLettersFromTheWindowsS
   EXPECT_EQ(delegate->sent, "\x0b");
   EXPECT_EQ(palette, 0);
   EXPECT_EQ(route, 1);
+}
+
+TEST(TerminalEmulatorWidgetTest, ADragSelectsTextThatStaysSelectedAsOutputScrollsAndCopies) {
+  TerminalHarness h;
+  h.view.feed("first line here\r\nsecond line\r\nthird");
+  const QSizeF cell = h.view.cellSize();
+  const auto at = [&](int column, int row) {
+    return QPoint(static_cast<int>((column + 0.2) * cell.width()), static_cast<int>((row + 0.5) * cell.height()));
+  };
+  QTest::mousePress(h.view.viewport(), Qt::LeftButton, Qt::NoModifier, at(6, 1));
+  QTest::mouseMove(h.view.viewport(), at(2, 1));
+  QTest::mouseMove(h.view.viewport(), at(6, 0));
+  QTest::mouseRelease(h.view.viewport(), Qt::LeftButton, Qt::NoModifier, at(6, 0));
+  EXPECT_EQ(h.view.selectedText().toStdString(), "line here\nsecond");
+
+  h.view.feed(TerminalHarness::numberedLines(1, 3 * h.view.rows()));
+  ASSERT_TRUE(h.view.canScroll());
+  EXPECT_EQ(h.view.selectedText().toStdString(), "line here\nsecond");
+  h.view.setFocus();
+  QTest::keyClick(&h.view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "line here\nsecond");
+  EXPECT_TRUE(h.delegate->sent.empty());
+
+  QTest::mouseClick(h.view.viewport(), Qt::LeftButton, Qt::NoModifier, at(3, 3));
+  EXPECT_EQ(h.view.selectedText(), QString());
 }
 
 TEST(TerminalEmulatorWidgetTest, BellAndCtrlClickOnAnHttpsLinkReachTheDelegate) {

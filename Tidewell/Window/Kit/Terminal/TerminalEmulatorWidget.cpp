@@ -8,11 +8,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "Tidewell/Bindings/OpenIn.hpp"
@@ -189,6 +191,12 @@ struct TerminalEmulatorWidget::Impl {
     while (static_cast<int>(history.size()) > historyLimit) {
       history.pop_front();
       if (top > 0) --top;
+      // The selection is counted over the same lines; one that lost its start goes.
+      if (selection) {
+        --selection->first.ry();
+        --selection->second.ry();
+        if (selection->first.y() < 0 || selection->second.y() < 0) selection.reset();
+      }
     }
     top = std::min(top, static_cast<int>(history.size()));
   }
@@ -245,6 +253,30 @@ struct TerminalEmulatorWidget::Impl {
     for (int column = 0; column < columns; ++column)
       if (vterm_screen_get_cell(screen, VTermPos{row, column}, &cell)) line[static_cast<std::size_t>(column)] = stored(cell);
     return line;
+  }
+
+  // The column boundary and the line of the whole output under a point of the viewport.
+  QPoint boundaryAt(QPointF at) const {
+    const int column = std::clamp(static_cast<int>(std::lround(at.x() / cellWidth)), 0, columns);
+    const int line = std::clamp(top + static_cast<int>(std::floor(at.y() / cellHeight)), 0,
+                                static_cast<int>(history.size()) + rows - 1);
+    return {column, line};
+  }
+
+  // The selection in reading order, start before end; none when it is empty.
+  std::optional<std::pair<QPoint, QPoint>> orderedSelection() const {
+    if (!selection || selection->first == selection->second) return std::nullopt;
+    auto [start, end] = *selection;
+    if (std::make_pair(end.y(), end.x()) < std::make_pair(start.y(), start.x())) std::swap(start, end);
+    return std::make_pair(start, end);
+  }
+
+  // The selected columns of one line: [first, last).
+  std::pair<int, int> selectedColumns(int line, const std::pair<QPoint, QPoint>& range) const {
+    if (line < range.first.y() || line > range.second.y()) return {0, 0};
+    const int first = line == range.first.y() ? range.first.x() : 0;
+    const int last = line == range.second.y() ? range.second.x() : columns;
+    return {first, last};
   }
 
   // A line of the whole output: the history first, then the screen.
@@ -392,6 +424,10 @@ struct TerminalEmulatorWidget::Impl {
 
   std::string pendingOutput;
   bool bellRang = false;
+
+  // Anchor and moving end of the mouse selection: x a column boundary, y a line of the whole output.
+  std::optional<std::pair<QPoint, QPoint>> selection;
+  bool selecting = false;
 };
 
 TerminalEmulatorWidget::TerminalEmulatorWidget(QWidget* parent)
@@ -468,6 +504,8 @@ void TerminalEmulatorWidget::reset() {
   impl_->applyColours();
   impl_->history.clear();
   impl_->top = 0;
+  impl_->selection.reset();
+  impl_->selecting = false;
   impl_->cursorVisible = true;
   impl_->pendingOutput.clear();
   impl_->bellRang = false;
@@ -608,6 +646,16 @@ void TerminalEmulatorWidget::paintEvent(QPaintEvent*) {
     }
   }
 
+  if (const auto range = d.orderedSelection()) {
+    QColor highlight = d.cursorColour;
+    highlight.setAlpha(90);
+    for (int row = 0; row < d.rows; ++row) {
+      const auto [first, last] = d.selectedColumns(d.top + row, *range);
+      if (last > first)
+        painter.fillRect(QRectF(first * d.cellWidth, row * d.cellHeight, (last - first) * d.cellWidth, d.cellHeight), highlight);
+    }
+  }
+
   if (d.cursorVisible && cursorRow >= 0 && cursorRow < d.rows) {
     const QRectF box(cursor.col * d.cellWidth, cursorRow * d.cellHeight, d.cellWidth, d.cellHeight);
     if (hasFocus()) {
@@ -639,6 +687,10 @@ void TerminalEmulatorWidget::keyPressEvent(QKeyEvent* event) {
   if (shift && !control && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
     d.top = std::clamp(d.top + (key == Qt::Key_PageUp ? -d.rows : d.rows), 0, static_cast<int>(d.history.size()));
     d.syncScrolling(false);
+    return;
+  }
+  if (control && shift && key == Qt::Key_C) {
+    if (const QString text = selectedText(); !text.isEmpty()) QApplication::clipboard()->setText(text);
     return;
   }
   if (control && shift && key == Qt::Key_V) {
@@ -676,7 +728,36 @@ void TerminalEmulatorWidget::keyPressEvent(QKeyEvent* event) {
 void TerminalEmulatorWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   setFocus(Qt::MouseFocusReason);
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    const QPoint at = impl_->boundaryAt(event->position());
+    impl_->selection = std::make_pair(at, at);
+    impl_->selecting = true;
+    viewport()->update();
+  }
   event->accept();
+}
+
+void TerminalEmulatorWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (!impl_->selecting || !impl_->selection) return QAbstractScrollArea::mouseMoveEvent(event);
+  impl_->selection->second = impl_->boundaryAt(event->position());
+  viewport()->update();
+  event->accept();
+}
+
+QString TerminalEmulatorWidget::selectedText() const {
+  const auto range = impl_->orderedSelection();
+  if (!range) return {};
+  QStringList lines;
+  for (int line = range->first.y(); line <= range->second.y(); ++line) {
+    const StoredLine cells = impl_->lineAt(line);
+    const auto [first, last] = impl_->selectedColumns(line, *range);
+    QString text;
+    for (int column = first; column < last && column < static_cast<int>(cells.size()); ++column)
+      if (cells[static_cast<std::size_t>(column)].character != continuation) text += cellText(cells[static_cast<std::size_t>(column)]);
+    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+    lines.append(text);
+  }
+  return lines.join(QLatin1Char('\n'));
 }
 
 void TerminalEmulatorWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -693,6 +774,15 @@ void TerminalEmulatorWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
   }
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
+  if (impl_->selecting) {
+    impl_->selecting = false;
+    if (!impl_->orderedSelection()) {
+      impl_->selection.reset();
+    } else if (QApplication::clipboard()->supportsSelection()) {
+      QApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    }
+    viewport()->update();
+  }
   event->accept();
 }
 
@@ -724,7 +814,7 @@ bool TerminalEmulatorWidget::event(QEvent* event) {
     const int code = key->key();
     const bool controlKey = (code >= Qt::Key_A && code <= Qt::Key_Z) || code == Qt::Key_BracketLeft ||
                             code == Qt::Key_Backslash || code == Qt::Key_BracketRight || code == Qt::Key_Space;
-    const bool claimed = control ? (!shift && controlKey) || (shift && code == Qt::Key_V)
+    const bool claimed = control ? (!shift && controlKey) || (shift && (code == Qt::Key_V || code == Qt::Key_C))
                                  : (keyOf(code) != VTERM_KEY_NONE && code != Qt::Key_Backtab) || !key->text().isEmpty();
     if (claimed) {
       event->accept();

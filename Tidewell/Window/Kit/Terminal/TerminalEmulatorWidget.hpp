@@ -88,6 +88,10 @@ class TerminalEmulatorWidget : public QAbstractScrollArea {
   // The history line (or screen row, counted after the history) at the top of the view.
   int topLine() const;
 
+  // What the mouse has selected, lines joined by a line feed, trailing blanks removed;
+  // Ctrl+Shift+C copies it.
+  QString selectedText() const;
+
   // The https link under a cell of the view, if any.
   std::string linkAt(int viewRow, int column) const;
   // The default answer to a link request: the browser, off the GUI thread, https only.
@@ -98,6 +102,7 @@ class TerminalEmulatorWidget : public QAbstractScrollArea {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
