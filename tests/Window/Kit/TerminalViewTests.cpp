@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "../WindowFixture.hpp"
 #include "Tidewell/Window/Kit/Terminal/LiveFollowingTerminalView.hpp"
@@ -251,6 +252,24 @@ TEST(TerminalEmulatorWidgetTest, TextIsShownLiterallyAndUtf8SplitOverTwoFeedsIsO
   EXPECT_EQ(h.view.screenCell(1, 2).text.toStdString(), "\xF0\x9F\x98\x80");
   EXPECT_EQ(h.view.screenCell(1, 4).text.toStdString(), "|");  // the emoji takes two columns
   EXPECT_EQ(h.view.cursorPosition(), QPoint(5, 1));
+}
+
+TEST(TerminalEmulatorWidgetTest, OutputFedBeforeTheViewIsShownKeepsItsWidth) {
+  // As the agent panel makes it: a child with no size yet, given its font, fed, then laid out.
+  offscreenApplication();
+  QWidget panel;
+  auto* view = new LiveFollowingTerminalView(&panel);
+  QFont font = view->terminalFont();
+  font.setPointSize(12);
+  view->setTerminalFont(font);
+  const std::string wide = "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";
+  view->feedLiveOutput(wide + "\r\n$ ");
+  (new QVBoxLayout(&panel))->addWidget(view);
+  panel.resize(900, 300);
+  panel.show();
+  EXPECT_GE(view->columns(), static_cast<int>(wide.size()));
+  EXPECT_EQ(view->screenLineText(0).toStdString(), wide);
+  EXPECT_EQ(view->screenLineText(1).toStdString(), "$");
 }
 
 TEST(TerminalEmulatorWidgetTest, TheHistoryKeepsAtMostItsLimitAndTheViewStaysOnItsLines) {

@@ -107,7 +107,7 @@ constexpr QRgb ansiPalette[16] = {
 
 // The https address around `column` of a line laid out one character per column, if any.
 std::string linkAround(const std::u32string& columns, int column) {
-  static const std::u32string scheme = U"https://";
+  constexpr std::u32string_view scheme = U"https://";
   auto endsAddress = [](char32_t c) {
     return c <= U' ' || c > 0x7E || c == U'"' || c == U'\'' || c == U'<' || c == U'>' || c == U'`';
   };
@@ -378,7 +378,10 @@ struct TerminalEmulatorWidget::Impl {
   }
 
   // Fits the grid to the viewport; libvterm moves lines to and from the history as rows change.
+  // A view not yet shown has no real size: output fed meanwhile keeps the grid it had, rather
+  // than being cut to a column or two.
   void fitGrid() {
+    if (!view.isVisible()) return;
     const QSize area = view.viewport()->size();
     const int newColumns = std::max(1, static_cast<int>(std::floor(area.width() / cellWidth)));
     const int newRows = std::max(1, static_cast<int>(std::floor(area.height() / cellHeight)));
