@@ -40,6 +40,7 @@ AskAgentCard::AskAgentCard(SetupTask task, std::optional<AppSummary> app, std::s
 
   panel_ = new AskAgentPanel(task, std::move(app), std::move(place), std::move(onLeave), this);
   content()->addWidget(panel_);
+  content()->addStretch(1);
 }
 
 }  // namespace tw

@@ -42,6 +42,7 @@ AskAgentPopover::AskAgentPopover(SetupTask task, std::optional<AppSummary> app, 
 
   panel_ = new AskAgentPanel(task, std::move(app), std::move(place), std::move(close), this);
   column->addWidget(panel_);
+  column->addStretch(1);
 }
 
 }  // namespace tw

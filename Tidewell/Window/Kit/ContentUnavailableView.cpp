@@ -91,6 +91,8 @@ void ContentUnavailableView::addActionWidget(QWidget* control) {
   actions_->show();
 }
 
+void ContentUnavailableView::setActionSpacing(int spacing) { actionLayout_->setSpacing(spacing); }
+
 void ContentUnavailableView::setSymbol(const char* systemImage) {
   symbol_->setPixmap(Theme::tintedSymbol(systemImage, Theme::secondaryText(), symbolSide));
 }

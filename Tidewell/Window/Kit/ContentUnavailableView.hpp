@@ -25,6 +25,8 @@ class ContentUnavailableView final : public QWidget {
                          Theme::ButtonKind kind = Theme::ButtonKind::secondary);
   // Appends a ready-made control (an ask-your-agent button) to the action row.
   void addActionWidget(QWidget* control);
+  // 8 between actions unless the screen asks for another gap.
+  void setActionSpacing(int spacing);
 
   // For states whose texts follow the data ("No apps match …", the last commit).
   void setSymbol(const char* systemImage);

@@ -103,6 +103,8 @@ NeedsApiEnabledView::NeedsApiEnabledView(const std::optional<std::string>& activ
     detail_->setObjectName(QStringLiteral("gate-api-detail"));
     content()->addWidget(wrapsVertically(detail_, this));
   }
+  // Height beyond what the texts need stays below them.
+  content()->addStretch(1);
 }
 
 }  // namespace tw

@@ -136,6 +136,8 @@ NeedsReauthView::NeedsReauthView(Deps deps, const std::optional<std::string>& de
   openError_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::toneColor(Theme::Tone::critical))));
   content()->addWidget(wrapsVertically(selectableText(openError_), this));
   showOpenError(std::nullopt);
+  // Height beyond what the texts need stays below them.
+  content()->addStretch(1);
 
   refreshCommand();
 }
