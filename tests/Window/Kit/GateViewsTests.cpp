@@ -82,6 +82,9 @@ TEST(GateViewsTest, TheSignInPanelShowsTheCommandCopiesItAndOpensItsScript) {
   copy->click();
   clock.advance(std::chrono::milliseconds(500));
   EXPECT_EQ(copy->text(), QStringLiteral("Copy")) << "back at 1.5 s after the first press";
+  QCoreApplication::processEvents();  // the layout follows the command that arrived
+  EXPECT_GT(view.commandLabel()->height(), view.commandLabel()->fontMetrics().lineSpacing() * 2)
+      << "the long command wraps onto more lines";
   saveScreenshot(&view, "kit-needs-reauth");
 
   view.openButton()->click();
