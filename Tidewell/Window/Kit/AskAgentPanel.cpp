@@ -83,14 +83,19 @@ void AskAgentPanel::setAgentButton(QWidget* button) {
   if (agentButton_.data() == button) return;
   delete agentButton_.data();
   agentButton_ = button;
-  if (button) row_->insertWidget(1, button);
+  if (!button) return;
+  row_->insertWidget(1, button);
+  // A hook fills a panel that is already on screen: show the new part at once, not on the next turn.
+  if (isVisible()) button->show();
 }
 
 void AskAgentPanel::setNotice(QWidget* notice) {
   if (notice_.data() == notice) return;
   delete notice_.data();
   notice_ = notice;
-  if (notice) column_->addWidget(notice);
+  if (!notice) return;
+  column_->addWidget(notice);
+  if (isVisible()) notice->show();
 }
 
 void AskAgentPanel::copyMessage() { copy_->click(); }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "../ManualScheduler.hpp"
 #include "../WindowFixture.hpp"
@@ -107,17 +108,22 @@ TEST(AskAgentTest, TheHookFillsThePanelEachTimeItIsShown) {
     panel.setAgentButton(start);
   });
   QWidget holder;
+  auto* layout = new QVBoxLayout(&holder);
   auto* card = new AskAgentCard(SetupTask::firebase, tidePools(), "guide", "Let your agent wire Firebase",
                                 std::string("It runs flutterfire for you."), {}, &holder);
+  layout->addWidget(card);
   holder.resize(520, 400);
   holder.show();
   EXPECT_EQ(showings, 1);
   AskAgentPanel* panel = card->panel();
   EXPECT_EQ(panel->hintLabel()->text(),
             QStringLiteral("Paste this into Claude Code. It does the steps for you and tells you exactly when it needs you."));
-  EXPECT_NE(card->findChild<QPushButton*>(QStringLiteral("ask-agent-terminal-guide-firebase")), nullptr);
+  auto* start = card->findChild<QPushButton*>(QStringLiteral("ask-agent-terminal-guide-firebase"));
+  ASSERT_NE(start, nullptr);
+  EXPECT_TRUE(start->isVisible());
   EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("Let your agent wire Firebase"));
   EXPECT_EQ(card->detailLabel()->text(), QStringLiteral("It runs flutterfire for you."));
+  QCoreApplication::processEvents();
   saveScreenshot(&holder, "kit-ask-agent-card");
 
   holder.hide();
