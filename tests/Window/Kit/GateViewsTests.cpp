@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "../ManualScheduler.hpp"
+#include "TWIntegrations/Google/GoogleCreds.hpp"
 #include "../WindowFixture.hpp"
 #include "Tidewell/Window/Kit/CopyButton.hpp"
 #include "Tidewell/Window/Kit/NeedsApiEnabledView.hpp"
@@ -57,6 +58,14 @@ TEST(GateViewsTest, TheSignInHelpFollowsTheDetail) {
   EXPECT_EQ(firstSignIn.find("/home/dev"), std::string::npos) << "the detail is not shown";
 }
 
+TEST(GateViewsTest, WithoutAContainerTheLiveRoadStillShowsThePlainSignInCommand) {
+  const NeedsReauthView::Deps live = NeedsReauthView::Deps::live(nullptr);
+  EXPECT_EQ(live.gcloudCommand(), GoogleCreds::plainLoginCommand());
+  EXPECT_THROW(live.writeScript("gcloud auth application-default login", "Re-authenticate user ADC"),
+               std::runtime_error);
+  live.toastOk("Opened Terminal", "nowhere to show it");
+}
+
 TEST(GateViewsTest, TheSignInPanelShowsTheCommandCopiesItAndOpensItsScript) {
   offscreenApplication();
   auto recorded = std::make_shared<Recorded>();
@@ -82,9 +91,9 @@ TEST(GateViewsTest, TheSignInPanelShowsTheCommandCopiesItAndOpensItsScript) {
   copy->click();
   clock.advance(std::chrono::milliseconds(500));
   EXPECT_EQ(copy->text(), QStringLiteral("Copy")) << "back at 1.5 s after the first press";
-  QCoreApplication::processEvents();  // the layout follows the command that arrived
-  EXPECT_GT(view.commandLabel()->height(), view.commandLabel()->fontMetrics().lineSpacing() * 2)
-      << "the long command wraps onto more lines";
+  // The layout follows the command that arrived: the long command wraps onto more lines.
+  EXPECT_TRUE(pumpUntil(
+      [&] { return view.commandLabel()->height() > view.commandLabel()->fontMetrics().lineSpacing() * 2; }));
   saveScreenshot(&view, "kit-needs-reauth");
 
   view.openButton()->click();
