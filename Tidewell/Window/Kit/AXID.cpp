@@ -78,6 +78,8 @@ std::string loginsAction(std::string_view a, std::int64_t n) { return withNumber
 std::string gptImageRemoveReference(std::string_view a, std::int64_t n) {
   return withNumber("gpt-image-remove-reference-", a, n);
 }
+std::string askAgent(std::string_view a, std::string_view b) { return withTwo("ask-agent-", a, b); }
+std::string askAgentCopy(std::string_view a, std::string_view b) { return withTwo("ask-agent-copy-", a, b); }
 std::string askAgentTerminal(std::string_view a, std::string_view b) { return withTwo("ask-agent-terminal-", a, b); }
 std::string askAgentOpenApp(std::string_view a, std::string_view b) { return withTwo("ask-agent-open-app-", a, b); }
 std::string askAgentConnect(std::string_view a, std::string_view b) { return withTwo("ask-agent-connect-", a, b); }

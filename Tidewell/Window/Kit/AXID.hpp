@@ -20,6 +20,8 @@ std::string codingAgentInstall(std::string_view a, std::string_view b);
 std::string conversationOption(std::string_view a, std::string_view b);
 std::string loginsAction(std::string_view a, std::int64_t n);
 std::string gptImageRemoveReference(std::string_view a, std::int64_t n);
+std::string askAgent(std::string_view a, std::string_view b);
+std::string askAgentCopy(std::string_view a, std::string_view b);
 std::string askAgentTerminal(std::string_view a, std::string_view b);
 std::string askAgentOpenApp(std::string_view a, std::string_view b);
 std::string askAgentConnect(std::string_view a, std::string_view b);

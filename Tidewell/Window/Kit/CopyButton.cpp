@@ -20,22 +20,29 @@
 namespace tw {
 
 CopyButton::CopyButton(std::function<QString()> text, QWidget* parent)
-    : QPushButton(parent), text_(std::move(text)), reset_(new QTimer(this)) {
+    : QPushButton(parent),
+      text_(std::move(text)),
+      idleTitle_(QString::fromStdString(localized("Copy"))),
+      copiedTitle_(QString::fromStdString(localized("Copied"))) {
   setObjectName(QStringLiteral("copy-button"));
-  reset_->setSingleShot(true);
-  reset_->setInterval(flashMs);
-  connect(reset_, &QTimer::timeout, this, [this] { showCopied(false); });
   connect(this, &QPushButton::clicked, this, [this] { copyNow(); });
   showCopied(false);
+}
+
+void CopyButton::setTitles(const QString& idle, const QString& copied) {
+  idleTitle_ = idle;
+  copiedTitle_ = copied;
+  showCopied(copied_);
+  updateGeometry();
 }
 
 QSize CopyButton::sizeHint() const {
   // As wide as the wider of its two titles, so the row does not move when it flashes.
   QSize size = QPushButton::sizeHint();
-  for (const char* title : {"Copy", "Copied"}) {
+  for (const QString& title : {idleTitle_, copiedTitle_}) {
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = QString::fromStdString(localized(title));
+    option.text = title;
     const QSize contents(fontMetrics().horizontalAdvance(option.text) + iconSize().width() + 4,
                          std::max(fontMetrics().height(), iconSize().height()));
     size.setWidth(std::max(size.width(), style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, this).width()));
@@ -46,12 +53,20 @@ QSize CopyButton::sizeHint() const {
 void CopyButton::copyNow() {
   QApplication::clipboard()->setText(text_ ? text_() : QString());
   showCopied(true);
-  reset_->start();
+  QPointer<CopyButton> guarded(this);
+  auto reset = [guarded] {
+    if (guarded) guarded->showCopied(false);
+  };
+  if (scheduler_) {
+    scheduler_(flash_, reset);
+  } else {
+    QTimer::singleShot(flash_, this, reset);
+  }
 }
 
 void CopyButton::showCopied(bool copied) {
   copied_ = copied;
-  setText(QString::fromStdString(localized(copied ? "Copied" : "Copy")));
+  setText(copied ? copiedTitle_ : idleTitle_);
   setIcon(symbolIcon(copied ? "checkmark" : "doc.on.doc"));
 }
 

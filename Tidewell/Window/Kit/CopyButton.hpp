@@ -1,11 +1,13 @@
 #pragma once
 // "Copy" that puts a text on the clipboard and reads "Copied" with a check mark for 1.5 s, keeping
-// its width while the title changes.
+// its width while the title changes. Each press starts its own reset, so a second press does not
+// extend the first one's confirmation.
 #include <QPushButton>
 
+#include <chrono>
 #include <functional>
 
-class QTimer;
+#include "Tidewell/Window/Kit/WindowScheduler.hpp"
 
 namespace tw {
 
@@ -16,6 +18,12 @@ class CopyButton final : public QPushButton {
   // `text` is asked at the click, so the button copies what is current then.
   CopyButton(std::function<QString()> text, QWidget* parent = nullptr);
 
+  // The idle and confirming titles ("Copy Message", "Copied"); the defaults are "Copy" and "Copied".
+  void setTitles(const QString& idle, const QString& copied);
+  void setFlash(std::chrono::milliseconds flash) { flash_ = flash; }
+  // Where the resets wait: a Qt timer unless a test hands in its own clock.
+  void setScheduler(WindowScheduler scheduler) { scheduler_ = std::move(scheduler); }
+
   bool showsCopied() const { return copied_; }
   QSize sizeHint() const override;
 
@@ -24,7 +32,10 @@ class CopyButton final : public QPushButton {
   void showCopied(bool copied);
 
   std::function<QString()> text_;
-  QTimer* reset_;
+  QString idleTitle_;
+  QString copiedTitle_;
+  std::chrono::milliseconds flash_{flashMs};
+  WindowScheduler scheduler_;
   bool copied_ = false;
 };
 

@@ -12,6 +12,7 @@
 
 #include "TWCore/Localization.hpp"
 #include "TWDomain/Handoffs/PromptBuilder.hpp"
+#include "Tidewell/Window/Kit/ContentUnavailableView.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetChrome.hpp"
@@ -101,26 +102,14 @@ SkillPromptSheet::SkillPromptSheet(SkillPromptSession session, SkillPromptSource
   targets_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   builtLayout->addWidget(targets_);
 
-  auto* failed = new QWidget(this);
-  failed->setObjectName(QStringLiteral("prompt-modal-unavailable"));
-  auto* failedLayout = new QVBoxLayout(failed);
-  failedLayout->addStretch(1);
-  auto* failedTitle = new PlainLabel(promptSheetText(localized("Could not build the prompt")), failed);
-  failedTitle->setFont(Theme::sectionTitleFont());
-  failedTitle->setAlignment(Qt::AlignCenter);
-  failedLayout->addWidget(failedTitle);
-  failureDetail_ = new PlainLabel(failed);
-  failureDetail_->setObjectName(QStringLiteral("prompt-modal-error"));
-  failureDetail_->setAlignment(Qt::AlignCenter);
-  failureDetail_->setWordWrap(true);
-  failureDetail_->setTextFormat(Qt::PlainText);
-  failureDetail_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
-  failedLayout->addWidget(failureDetail_);
-  failedLayout->addStretch(1);
+  failed_ = new ContentUnavailableView("exclamationmark.triangle", localized("Could not build the prompt"),
+                                       std::nullopt, this);
+  failed_->setObjectName(QStringLiteral("prompt-modal-unavailable"));
+  failed_->descriptionLabel()->setObjectName(QStringLiteral("prompt-modal-error"));
 
   preview_ = new QStackedLayout();
   preview_->addWidget(built);
-  preview_->addWidget(failed);
+  preview_->addWidget(failed_);
   layout->addLayout(preview_, 1);
 
   auto* buttons = new QHBoxLayout();
@@ -159,7 +148,7 @@ void SkillPromptSheet::refresh() {
     preview_->setCurrentIndex(0);
     inject_->setEnabled(true);
   } catch (const std::exception& error) {
-    failureDetail_->setText(promptSheetText(error.what()));
+    failed_->setDescription(std::string(error.what()));
     preview_->setCurrentIndex(1);
     inject_->setEnabled(false);
   }

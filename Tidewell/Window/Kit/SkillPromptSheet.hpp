@@ -17,6 +17,7 @@ class QPlainTextEdit;
 
 namespace tw {
 
+class ContentUnavailableView;
 class InlineNotice;
 
 // What the sheet reads of the terminal session it was opened from, and how it hands the prompt
@@ -71,7 +72,7 @@ class SkillPromptSheet final : public QDialog {
   InlineNotice* missingSkill_;
   QPlainTextEdit* prompt_;
   QLabel* targets_;
-  QLabel* failureDetail_;
+  ContentUnavailableView* failed_;
   QPushButton* inject_;
 };
 

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "TWCore/Localization.hpp"
 #include "TWCore/TWFormatters.hpp"
+#include "Tidewell/Window/Kit/AskAgentButton.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
@@ -79,6 +81,18 @@ QWidget* makeAnalyticsEmptyState(const std::string& icon, const std::string& tit
                                   title, detail, actions, parent);
   notice->setObjectName(QStringLiteral("analytics-empty-state"));
   return notice;
+}
+
+QWidget* makeAnalyticsEmptyState(const std::string& icon, const std::string& title, const std::string& detail,
+                                 const std::optional<AskAgentTarget>& ask, QWidget* parent) {
+  QWidget* actions = nullptr;
+  if (ask) {
+    actions = new QWidget();
+    auto* padded = new QVBoxLayout(actions);
+    padded->setContentsMargins(0, 2, 0, 0);
+    padded->addWidget(new AskAgentButton(*ask, localized("Ask Your Agent"), actions));
+  }
+  return makeAnalyticsEmptyState(icon, title, detail, actions, parent);
 }
 
 }  // namespace tw

@@ -10,6 +10,8 @@ class QLabel;
 
 namespace tw {
 
+struct AskAgentTarget;
+
 class StatBlock final : public QWidget {
  public:
   StatBlock(const std::string& label, const std::string& value, std::optional<double> pct = std::nullopt,
@@ -32,6 +34,9 @@ class StatBlock final : public QWidget {
 // "exclamationmark…", neutral otherwise; `actions` (an ask-your-agent button) below the text.
 QWidget* makeAnalyticsEmptyState(const std::string& icon, const std::string& title, const std::string& detail,
                                  QWidget* actions = nullptr, QWidget* parent = nullptr);
+// The same with an "Ask Your Agent" button for the target, 2 below the text; none: no button.
+QWidget* makeAnalyticsEmptyState(const std::string& icon, const std::string& title, const std::string& detail,
+                                 const std::optional<AskAgentTarget>& ask, QWidget* parent = nullptr);
 bool analyticsEmptyStateIsCaution(const std::string& icon);
 
 }  // namespace tw

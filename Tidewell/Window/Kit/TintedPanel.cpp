@@ -15,6 +15,11 @@ TintedPanel::TintedPanel(std::optional<QColor> tint, int padding, QWidget* paren
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+void TintedPanel::setCornerRadius(int radius) {
+  cornerRadius_ = radius;
+  update();
+}
+
 QColor TintedPanel::fillColor() const {
   if (!tint_) return Theme::panelFill();
   QColor fill = *tint_;
@@ -26,7 +31,7 @@ void TintedPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), 8, 8);
+  shape.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
   painter.fillPath(shape, fillColor());
 }
 

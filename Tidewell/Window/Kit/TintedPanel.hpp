@@ -16,6 +16,8 @@ class TintedPanel : public QFrame {
 
   QColor fillColor() const;
   QVBoxLayout* content() const { return content_; }
+  // 8 unless a surface asks for rounder corners (the ask-your-agent card: 10).
+  void setCornerRadius(int radius);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -23,6 +25,7 @@ class TintedPanel : public QFrame {
  private:
   std::optional<QColor> tint_;
   QVBoxLayout* content_;
+  int cornerRadius_ = 8;
 };
 
 }  // namespace tw

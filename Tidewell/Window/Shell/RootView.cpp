@@ -20,6 +20,7 @@
 #include "TWDomain/Updates/AppUpdater.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/Appearance.hpp"
+#include "Tidewell/Window/Kit/ContentUnavailableView.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetGuard.hpp"
@@ -163,61 +164,35 @@ QWidget* RootView::buildMainLayout() {
   return page;
 }
 
-QWidget* RootView::buildFailureScreen() {
-  auto* page = new QWidget(this);
+ContentUnavailableView* RootView::buildFailureScreen() {
+  auto* page = new ContentUnavailableView("exclamationmark.octagon", localized("Startup failed"), std::nullopt, this);
   page->setObjectName(QStringLiteral("startup-failure"));
-  auto* layout = new QVBoxLayout(page);
-  layout->addStretch();
-  auto* icon = new PlainLabel(page);
-  icon->setPixmap(symbolIcon("exclamationmark.octagon").pixmap(40, 40));
-  icon->setAlignment(Qt::AlignCenter);
-  layout->addWidget(icon);
-  auto* title = new PlainLabel(rootText(localized("Startup failed")), page);
-  title->setObjectName(QStringLiteral("startup-failure-title"));
-  title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
-  layout->addWidget(title);
-  failureMessage_ = new PlainLabel(page);
-  failureMessage_->setObjectName(QStringLiteral("startup-failure-message"));
-  failureMessage_->setAlignment(Qt::AlignCenter);
-  failureMessage_->setWordWrap(true);
-  failureMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(failureMessage_);
-  auto* actions = new QHBoxLayout();
-  actions->setSpacing(10);
-  actions->addStretch();
-  auto* reveal = new QPushButton(rootText(localized("Reveal config.json")), page);
-  reveal->setObjectName(QStringLiteral("startup-reveal-config"));
+  page->titleLabel()->setObjectName(QStringLiteral("startup-failure-title"));
+  page->descriptionLabel()->setObjectName(QStringLiteral("startup-failure-message"));
+  page->setActionSpacing(10);
+  QPushButton* reveal = page->addAction(localized("Reveal config.json"), QStringLiteral("startup-reveal-config"),
+                                        [this] { revealConfig(); });
   reveal->setToolTip(plainToolTip(rootText(localized("Show the config file in Files so it can be fixed"))));
-  connect(reveal, &QPushButton::clicked, this, [this] { revealConfig(); });
-  actions->addWidget(reveal);
-  auto* retry = new QPushButton(rootText(localized("Retry")), page);
-  retry->setObjectName(QStringLiteral("startup-retry"));
+  QPushButton* retry = page->addAction(
+      localized("Retry"), QStringLiteral("startup-retry"),
+      [services = context_.services] {
+        services->main->post([services] {
+          if (services->phase().kind == AppServices::Phase::Kind::failed) services->retryBoot();
+        });
+      },
+      Theme::ButtonKind::primary);
   retry->setToolTip(plainToolTip(rootText(localized("Run startup again after fixing the problem"))));
   retry->setDefault(true);
   retry->setAutoDefault(true);
-  Theme::styleButton(retry, Theme::ButtonKind::primary);
-  connect(retry, &QPushButton::clicked, this, [this] {
-    auto services = context_.services;
-    services->main->post([services] {
-      if (services->phase().kind == AppServices::Phase::Kind::failed) services->retryBoot();
-    });
-  });
-  actions->addWidget(retry);
-  auto* quit = new QPushButton(rootText(localized("Quit")), page);
-  quit->setObjectName(QStringLiteral("startup-quit"));
+  QPushButton* quit = page->addAction(localized("Quit"), QStringLiteral("startup-quit"), {});
   connect(quit, &QPushButton::clicked, qApp, &QApplication::quit, Qt::QueuedConnection);
-  actions->addWidget(quit);
-  actions->addStretch();
-  layout->addLayout(actions);
-  layout->addStretch();
   return page;
 }
 
 void RootView::showPhase() {
   const auto phase = context_.services->phase();
   if (phase.kind == AppServices::Phase::Kind::failed) {
-    failureMessage_->setText(rootText(phase.reason));
+    failureScreen_->setDescription(phase.reason);
     setCurrentWidget(failureScreen_);
     if (auto* retry = failureScreen_->findChild<QPushButton*>(QStringLiteral("startup-retry"))) retry->setFocus();
   } else {

@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace tw {
 
 class CommandPaletteView;
+class ContentUnavailableView;
 class FirstRunImportSheet;
 class SidebarView;
 class StatusBarView;
@@ -40,7 +41,7 @@ class RootView final : public QStackedWidget {
 
  private:
   QWidget* buildMainLayout();
-  QWidget* buildFailureScreen();
+  ContentUnavailableView* buildFailureScreen();
   QWidget* buildRouteScreen();
   void showSingleInstanceAlert(bool shown);
   void togglePalette();
@@ -50,8 +51,7 @@ class RootView final : public QStackedWidget {
 
   WindowContext context_;
   QWidget* mainLayout_ = nullptr;
-  QWidget* failureScreen_ = nullptr;
-  QLabel* failureMessage_ = nullptr;
+  ContentUnavailableView* failureScreen_ = nullptr;
   QSplitter* split_ = nullptr;
   SidebarView* sidebar_ = nullptr;
   QStackedWidget* routeArea_ = nullptr;
