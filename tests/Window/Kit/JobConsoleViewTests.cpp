@@ -272,6 +272,15 @@ TEST_F(JobConsoleViewTest, FollowsTheEndUntilTheUserScrollsAwayAndJumpsBack) {
   console_.setLines(lines);
   EXPECT_TRUE(atEnd());  // following again
   EXPECT_TRUE(console_.atBottom());
+
+  bar()->setValue(bar()->maximum() / 2);
+  EXPECT_FALSE(console_.atBottom());
+  bar()->setValue(bar()->maximum());  // back at the end by hand: following without the button
+  EXPECT_TRUE(console_.atBottom());
+  ASSERT_TRUE(pumpUntil([&] { return console_.jumpButton()->isHidden(); }));
+
+  console_.setHighlightWindow(std::nullopt);  // the window alone changes: the tint goes
+  EXPECT_EQ(console_.buffer()->highlightedEntries(), 0);
 }
 
 TEST_F(JobConsoleViewTest, FindSelectsTheNextMatch) {

@@ -95,15 +95,29 @@ void ConsoleTextBuffer::append(const ConsoleLine* first, const ConsoleLine* last
   QTextCursor cursor(storage_);
   cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::End);
-  QTextCharFormat format;
+  // Neighbouring lines of one kind share their look: they go in as one run of text.
+  QString run;
+  ConsoleLine::Kind runKind = first->kind;
+  auto insertRun = [&] {
+    if (run.isEmpty()) return;
+    QTextCharFormat format;
+    format.setFont(runKind == ConsoleLine::Kind::jank ? boldFont_ : regularFont_);
+    format.setForeground(consoleColor(runKind));
+    cursor.insertText(run, format);
+    run.clear();
+  };
   for (const ConsoleLine* line = first; line != last; ++line) {
+    if (line->kind != runKind) {
+      insertRun();
+      runKind = line->kind;
+    }
     const int sepLen = entries_.empty() ? 0 : 1;
     const QString text = documentText(line->text);
-    format.setFont(line->kind == ConsoleLine::Kind::jank ? boldFont_ : regularFont_);
-    format.setForeground(consoleColor(line->kind));
-    cursor.insertText(sepLen == 0 ? text : QStringLiteral("\n") + text, format);
+    if (sepLen == 1) run += QLatin1Char('\n');
+    run += text;
     entries_.push_back(Entry{line->id, sepLen, static_cast<int>(text.size()), line->ts, line->isAppLog(), 0});
   }
+  insertRun();
   cursor.endEditBlock();
 }
 
