@@ -239,6 +239,18 @@ TEST_F(WindowShellTest, QueueFollowsARunningJobAndItsLiveLog) {
   EXPECT_TRUE(visible("queue-log-pane"));
   QTest::mouseClick(find<QPushButton>("queue-log-close"), Qt::LeftButton);
   EXPECT_TRUE(pumpUntil([&] { return visible("queue-empty"); }));
+
+  // A failure shows its message verbatim beside the badge.
+  const auto failing = services_->jobs->create("deploy", {{"appId", "weather_now"}});
+  ASSERT_TRUE(pumpUntil([&] { return find(("queue-row-" + failing.id).c_str()) != nullptr; }));
+  QTest::mouseClick(find<QPushButton>(("queue-row-" + failing.id).c_str()), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return visible("queue-log-pane"); }));
+  services_->jobs->append(failing.id, JobEvent::error("<b>signing</b> failed"));
+  ASSERT_TRUE(pumpUntil([&] { return find<QLabel>("queue-log-status")->text() == "Failed"; }));
+  EXPECT_TRUE(visible("queue-log-failure"));
+  EXPECT_EQ(find<QLabel>("queue-log-failure")->text(), "<b>signing</b> failed");
+  EXPECT_TRUE(find<QLabel>("queue-log-status")->toolTip().contains("signing"));
+  EXPECT_TRUE(find<QPlainTextEdit>("console-text")->toPlainText().endsWith("✗ error — <b>signing</b> failed"));
 }
 
 TEST_F(WindowShellTest, QuittingWithRunningWorkAsksFirst) {
