@@ -89,7 +89,7 @@ void BM_ConsoleBatcher100kLines(benchmark::State& state) {
   for (auto _ : state) {
     for (int flush = 0; flush < 25; ++flush) {
       for (int line = 0; line < 4000; ++line) {
-        batcher.pending.push_back({tw::JobEvent::Stream::stdOut, "I/flutter (12345): frame rendered in 4.2 ms"});
+        batcher.pending.push_back({line, tw::ConsoleLine::Kind::stdOut, "I/flutter (12345): frame rendered in 4.2 ms", std::nullopt});
       }
       batcher.flush(visible);
     }

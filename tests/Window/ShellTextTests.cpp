@@ -47,10 +47,10 @@ TEST(ConsoleLineBatcherTest, MovesPendingLinesAndTrimsPastTheSlack) {
   EXPECT_EQ(visible.size(), 5000u);  // nothing pending: not trimmed either
 
   visible.assign(4499, ConsoleLine{});
-  batcher.pending.push_back({JobEvent::Stream::stdOut, "last"});
+  batcher.pending.push_back({1, ConsoleLine::Kind::stdOut, "last", std::nullopt});
   EXPECT_TRUE(batcher.flush(visible));
   EXPECT_EQ(visible.size(), 4500u);
-  batcher.pending.push_back({JobEvent::Stream::stdOut, "newest"});
+  batcher.pending.push_back({2, ConsoleLine::Kind::stdOut, "newest", std::nullopt});
   EXPECT_TRUE(batcher.flush(visible));
   ASSERT_EQ(visible.size(), 4000u);
   EXPECT_EQ(visible.back().text, "newest");

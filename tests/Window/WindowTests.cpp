@@ -15,6 +15,7 @@
 #include "tests/support/TestLocale.hpp"
 #include "Tidewell/Window/Shell/CommandPaletteView.hpp"
 #include "Tidewell/Window/Shell/FirstRunImportSheet.hpp"
+#include "Tidewell/Window/Kit/JobLogModel.hpp"
 #include "Tidewell/Window/Shell/QueueScreen.hpp"
 #include "Tidewell/Window/Shell/RootView.hpp"
 #include "WindowFixture.hpp"
@@ -221,19 +222,35 @@ TEST_F(WindowShellTest, QueueFollowsARunningJobAndItsLiveLog) {
 
   QTest::mouseClick(find<QPushButton>(("queue-row-" + job.id).c_str()), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return visible("queue-log-pane"); }));
+  EXPECT_TRUE(visible("console-empty-hint"));
+  EXPECT_EQ(find<QLabel>("console-empty-hint")->text(), "waiting for job output…");
   services_->jobs->append(job.id, JobEvent::log(JobEvent::Stream::stdOut, "Uploading bundle"));
-  ASSERT_TRUE(pumpUntil([&] { return find<QPlainTextEdit>("queue-log-text")->toPlainText().contains("Uploading bundle"); }));
+  ASSERT_TRUE(pumpUntil([&] { return find<QPlainTextEdit>("console-text")->toPlainText().contains("Uploading bundle"); }));
+  EXPECT_FALSE(visible("console-empty-hint"));
   EXPECT_EQ(find<QLabel>("queue-log-status")->text(), "Running");
-  EXPECT_TRUE(find<QPlainTextEdit>("queue-log-text")->fontInfo().fixedPitch());
+  EXPECT_TRUE(find<QPlainTextEdit>("console-text")->fontInfo().fixedPitch());
   saveScreenshot(&window, "queue-running-job");
 
   services_->jobs->append(job.id, JobEvent::done(0));
   ASSERT_TRUE(pumpUntil([&] { return find<QLabel>("queue-log-status")->text() == "Succeeded"; }));
+  EXPECT_TRUE(find<QPlainTextEdit>("console-text")->toPlainText().endsWith("✓ done — exit 0"));
   // The finished job leaves the list at once; its log stays open.
   EXPECT_TRUE(pumpUntil([&] { return find(("queue-row-" + job.id).c_str()) == nullptr; }));
   EXPECT_TRUE(visible("queue-log-pane"));
   QTest::mouseClick(find<QPushButton>("queue-log-close"), Qt::LeftButton);
   EXPECT_TRUE(pumpUntil([&] { return visible("queue-empty"); }));
+
+  // A failure shows its message verbatim beside the badge.
+  const auto failing = services_->jobs->create("deploy", {{"appId", "weather_now"}});
+  ASSERT_TRUE(pumpUntil([&] { return find(("queue-row-" + failing.id).c_str()) != nullptr; }));
+  QTest::mouseClick(find<QPushButton>(("queue-row-" + failing.id).c_str()), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return visible("queue-log-pane"); }));
+  services_->jobs->append(failing.id, JobEvent::error("<b>signing</b> failed"));
+  ASSERT_TRUE(pumpUntil([&] { return find<QLabel>("queue-log-status")->text() == "Failed"; }));
+  EXPECT_TRUE(visible("queue-log-failure"));
+  EXPECT_EQ(find<QLabel>("queue-log-failure")->text(), "<b>signing</b> failed");
+  EXPECT_TRUE(find<QLabel>("queue-log-status")->toolTip().contains("signing"));
+  EXPECT_TRUE(find<QPlainTextEdit>("console-text")->toPlainText().endsWith("✗ error — <b>signing</b> failed"));
 }
 
 TEST_F(WindowShellTest, QuittingWithRunningWorkAsksFirst) {
@@ -316,6 +333,29 @@ TEST_F(AppearanceWindowTest, AccentAndDensityFromTheDefaultsShapeTheWindow) {
   EXPECT_EQ(apps->text(), "apps 0");
   EXPECT_GE(apps->width(), apps->sizeHint().width());  // not cut short
   saveScreenshot(&window, "appearance-accent-comfy");
+}
+
+TEST(QueueLogStatusTest, TheBadgeSaysHowTheJobEnded) {
+  offscreenApplication();
+  auto jobs = std::make_shared<JobManager>();
+  const std::vector<std::tuple<std::optional<JobEvent>, std::string, Theme::Tone>> cases = {
+      {std::nullopt, "running", Theme::Tone::info},
+      {JobEvent::done(0), "succeeded", Theme::Tone::positive},
+      {JobEvent::done(2), "stopped (exit 2)", Theme::Tone::critical},
+      {JobEvent::error("no key"), "failed", Theme::Tone::critical},
+  };
+  for (const auto& [terminal, text, tone] : cases) {
+    const auto job = jobs->create("deploy");
+    if (terminal) jobs->append(job.id, *terminal);
+    JobLogModel model(jobs, job.id, [](std::chrono::milliseconds, std::function<void()>) {});
+    if (terminal) ASSERT_TRUE(pumpUntil([&] { return model.done(); }));
+    EXPECT_EQ(QueueScreen::logStatusText(model), text);
+    EXPECT_EQ(QueueScreen::logStatusTone(model), tone);
+  }
+  JobLogModel gone(jobs, "000000000000", [](std::chrono::milliseconds, std::function<void()>) {});
+  ASSERT_TRUE(pumpUntil([&] { return gone.done(); }));
+  EXPECT_EQ(QueueScreen::logStatusText(gone), "finished");
+  EXPECT_EQ(QueueScreen::logStatusTone(gone), Theme::Tone::neutral);
 }
 
 }  // namespace

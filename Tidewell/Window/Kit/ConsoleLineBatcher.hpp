@@ -1,17 +1,10 @@
 #pragma once
 #include <cstddef>
-#include <string>
 #include <vector>
 
-#include "TWExecution/JobEvent.hpp"
+#include "Tidewell/Window/Kit/ConsoleLine.hpp"
 
 namespace tw {
-
-struct ConsoleLine {
-  JobEvent::Stream stream = JobEvent::Stream::meta;
-  std::string text;
-  bool operator==(const ConsoleLine&) const = default;
-};
 
 // Gathers the lines that arrive between two redraws and moves them into the visible list in one
 // step, keeping that list bounded. Main thread only.

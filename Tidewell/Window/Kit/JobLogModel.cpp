@@ -1,70 +1,127 @@
 #include "Tidewell/Window/Kit/JobLogModel.hpp"
 
-#include "TWCore/Localization.hpp"
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include "TWExecution/JobManager.hpp"
 
 namespace tw {
 
-JobLogModel::JobLogModel(std::string jobID, std::shared_ptr<JobManager> jobs, WindowScheduler scheduler)
-    : jobID_(std::move(jobID)), jobs_(std::move(jobs)), scheduler_(std::move(scheduler)) {}
+// What the reader thread and the delayed flushes reach the model through: cleared, on the GUI
+// thread, when the model goes, so a call queued before then finds nothing.
+struct JobLogModel::Inbox {
+  JobLogModel* model = nullptr;
+};
 
-void JobLogModel::poll() {
-  if (done_) return;
-  const auto snapshot = jobs_->snapshot(jobID_, lastSeq_);
-  if (!snapshot) {
-    // The engine no longer knows the job (evicted): the stream has ended.
-    flushNow();
-    done_ = true;
-    if (onChange) onChange();
-    return;
-  }
-  for (const auto& envelope : snapshot->events) {
-    take(envelope.event);
-    lastSeq_ = std::max(lastSeq_, envelope.seq);
-  }
-  lastSeq_ = std::max(lastSeq_, snapshot->lastSeq);
-  if (snapshot->done && !done_) {
-    flushNow();  // the last lines show together with the end
-    done_ = true;
-    outcome_ = snapshot->outcome;
-    if (onChange) onChange();
-  }
+namespace {
+
+// At most this many envelopes ride one queued call; each is still handled on its own.
+constexpr std::size_t envelopesPerHop = 256;
+
+void onGuiThread(std::function<void()> call) {
+  auto* application = QCoreApplication::instance();
+  if (!application) return;
+  QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
 }
 
-void JobLogModel::take(const JobEvent& event) {
-  if (const auto* log = event.as<JobEvent::Log>()) {
-    batcher_.pending.push_back({log->stream, log->line});
-  } else if (const auto* error = event.as<JobEvent::Error>()) {
-    batcher_.pending.push_back({JobEvent::Stream::stdErr, error->message});
-  } else {
+}  // namespace
+
+JobLogModel::JobLogModel(std::shared_ptr<JobManager> jobs, std::string jobID, WindowScheduler scheduler)
+    : jobID_(std::move(jobID)), scheduler_(std::move(scheduler)), inbox_(std::make_shared<Inbox>(Inbox{this})) {
+  reader_ = std::jthread([this, jobs = std::move(jobs)](std::stop_token stop) mutable { follow(stop, std::move(jobs)); });
+}
+
+JobLogModel::~JobLogModel() {
+  inbox_->model = nullptr;
+  reader_.request_stop();
+  if (reader_.joinable()) reader_.join();
+}
+
+// The reader thread: touches no state of the model but `jobID_` (constant) and the inbox pointer.
+void JobLogModel::follow(std::stop_token stop, std::shared_ptr<JobManager> jobs) {
+  auto subscription = jobs->subscribe(jobID_, 0);
+  jobs.reset();
+  if (!subscription) {
+    onGuiThread([inbox = inbox_] {
+      if (inbox->model) inbox->model->setDone(true);
+    });
     return;
   }
-  if (batcher_.scheduled) return;
-  batcher_.scheduled = true;
-  scheduler_(flushDelay, [weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->flushNow();
+  while (!stop.stop_requested()) {
+    auto first = subscription->receive(stop);
+    if (!first) break;
+    std::vector<JobEnvelope> envelopes;
+    envelopes.push_back(std::move(*first));
+    while (envelopes.size() < envelopesPerHop) {
+      auto next = subscription->tryReceive();
+      if (!next) break;
+      envelopes.push_back(std::move(*next));
+    }
+    onGuiThread([inbox = inbox_, envelopes = std::move(envelopes)]() mutable {
+      if (inbox->model) inbox->model->receive(std::move(envelopes));
+    });
+  }
+  if (stop.stop_requested()) return;  // released: nothing more is handled
+  onGuiThread([inbox = inbox_] {
+    if (inbox->model) inbox->model->streamEnded();
   });
 }
 
-void JobLogModel::flushNow() {
-  if (batcher_.flush(lines_) && onChange) onChange();
-}
-
-std::string JobLogModel::statusText() const {
-  if (!done_) return TW_L("running", "Job status");
-  if (!outcome_) return TW_L("finished", "Job status");
-  if (outcome_->errorMessage) return TW_L("failed", "Job status");
-  if (outcome_->exitCode && *outcome_->exitCode != 0) {
-    return localizedFormat("stopped (exit %lld)", {static_cast<long long>(*outcome_->exitCode)});
+void JobLogModel::receive(std::vector<JobEnvelope> envelopes) {
+  const auto inbox = inbox_;
+  for (const auto& envelope : envelopes) {
+    if (!inbox->model) return;
+    handle(envelope.event);
   }
-  return TW_L("succeeded", "Job status");
 }
 
-JobLogModel::StatusTone JobLogModel::statusTone() const {
-  if (!done_) return StatusTone::info;
-  if (!outcome_) return StatusTone::neutral;
-  if (outcome_->errorMessage || (outcome_->exitCode && *outcome_->exitCode != 0)) return StatusTone::critical;
-  return StatusTone::positive;
+void JobLogModel::handle(const JobEvent& event) {
+  const std::int64_t id = nextConsoleLineID++;
+  if (auto line = ConsoleLine::fromEvent(event, id)) {
+    batcher_.pending.push_back(std::move(*line));
+    if (!batcher_.scheduled) {
+      batcher_.scheduled = true;
+      scheduler_(flushDelay, [inbox = inbox_] {
+        if (inbox->model) inbox->model->flush();
+      });
+    }
+  }
+  if (const auto* error = event.as<JobEvent::Error>()) {
+    flush();
+    setOutcome(Failed{error->message});
+    setDone(true);
+  } else if (const auto* done = event.as<JobEvent::Done>()) {
+    flush();
+    setOutcome(done->exitCode == 0 ? Outcome{Succeeded{}} : Outcome{Stopped{done->exitCode}});
+    setDone(true);
+  }
+}
+
+// One observed change of `lines`, also when nothing was pending.
+void JobLogModel::flush() {
+  batcher_.flush(lines_, lineLimit);
+  notify(Property::lines);
+}
+
+void JobLogModel::streamEnded() {
+  flush();
+  setDone(true);
+}
+
+void JobLogModel::setDone(bool done) {
+  if (done == done_) return;
+  done_ = done;
+  notify(Property::done);
+}
+
+void JobLogModel::setOutcome(std::optional<Outcome> outcome) {
+  if (outcome == outcome_) return;
+  outcome_ = std::move(outcome);
+  notify(Property::outcome);
+}
+
+void JobLogModel::notify(Property property) {
+  if (onChange) onChange(property);
 }
 
 }  // namespace tw

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,11 +10,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <type_traits>
+#include <variant>
+
 #include "TWCore/Localization.hpp"
 #include "TWExecution/JobManager.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
-#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
+#include "Tidewell/Window/Kit/Console/JobConsoleView.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Shell/JobKinds.hpp"
 #include "Tidewell/Window/Kit/JobLogModel.hpp"
@@ -31,14 +33,11 @@ namespace {
 
 QString queueText(const std::string& text) { return QString::fromStdString(text); }
 
-Theme::Tone logTone(JobLogModel::StatusTone tone) {
-  switch (tone) {
-    case JobLogModel::StatusTone::info: return Theme::Tone::info;
-    case JobLogModel::StatusTone::critical: return Theme::Tone::critical;
-    case JobLogModel::StatusTone::positive: return Theme::Tone::positive;
-    case JobLogModel::StatusTone::neutral: return Theme::Tone::neutral;
-  }
-  return Theme::Tone::neutral;
+// The failure message of a failed job, when it has one.
+std::string failureMessage(const JobLogModel& model) {
+  if (!model.done() || !model.outcome()) return {};
+  const auto* failed = std::get_if<JobLogModel::Failed>(&*model.outcome());
+  return failed ? failed->message : std::string();
 }
 
 QString capitalisedFirst(const std::string& text) {
@@ -111,11 +110,6 @@ QueueScreen::QueueScreen(WindowContext context, QWidget* parent) : QWidget(paren
   pollTimer_->setInterval(pollIntervalMs);
   connect(pollTimer_, &QTimer::timeout, this, [this] { poll(); });
   pollTimer_->start();
-  logTimer_ = new QTimer(this);
-  logTimer_->setInterval(logPollIntervalMs);
-  connect(logTimer_, &QTimer::timeout, this, [this] {
-    if (logModel_) logModel_->poll();
-  });
   elapsedTimer_ = new QTimer(this);
   elapsedTimer_->setInterval(1000);
   connect(elapsedTimer_, &QTimer::timeout, this, [this] { tickElapsed(); });
@@ -221,18 +215,24 @@ void QueueScreen::toggleLog(const JobSummary& job) {
     return;
   }
   selectedJobID_ = job.id;
-  logModel_ = std::make_shared<JobLogModel>(job.id, context_.services->jobs, context_.bridge->scheduler());
-  logModel_->onChange = [this] { updateLogPane(); };
+  logModel_.reset();  // the previous job's follower stops first
+  logModel_ = std::make_unique<JobLogModel>(context_.services->jobs, job.id, context_.bridge->scheduler());
+  logModel_->onChange = [this](JobLogModel::Property property) {
+    if (property == JobLogModel::Property::lines) {
+      updateLogLines();
+      return;
+    }
+    updateLogStatus();
+    // The finished job leaves the list at once; its log stays open.
+    if (property == JobLogModel::Property::done) QTimer::singleShot(0, this, [this] { refreshNow(); });
+  };
   rebuildLogPane();
-  logModel_->poll();
-  logTimer_->start();
   rebuildRows();
 }
 
 void QueueScreen::closeLog() {
   selectedJobID_.reset();
   logModel_.reset();
-  logTimer_->stop();
   rebuildLogPane();
   rebuildRows();
 }
@@ -242,18 +242,21 @@ void QueueScreen::rebuildLogPane() {
   logPane_ = nullptr;
   logStatus_ = nullptr;
   logFailure_ = nullptr;
-  logText_ = nullptr;
-  shownLines_ = 0;
+  logConsole_ = nullptr;
   if (!logModel_) return;
   logPane_ = new QWidget(this);
   logPane_->setObjectName(QStringLiteral("queue-log-pane"));
   auto* layout = new QVBoxLayout(logPane_);
-  layout->setContentsMargins(24, 8, 24, 16);
+  layout->setContentsMargins(24, 12, 24, 12);
+  layout->setSpacing(8);
   auto* header = new QHBoxLayout();
+  header->setSpacing(12);
   auto* title = new PlainLabel(queueText(localized("Live log")), logPane_);
   title->setStyleSheet(QStringLiteral("font-weight: 600;"));
   header->addWidget(title);
-  header->addWidget(new PlainLabel(queueText(logModel_->jobID().substr(0, 8)), logPane_));
+  auto* shortID = new PlainLabel(queueText(logModel_->jobID().substr(0, 8)), logPane_);
+  shortID->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  header->addWidget(shortID);
   logStatus_ = Theme::makeStatusBadge({}, Theme::Tone::info, logPane_);
   logStatus_->setObjectName(QStringLiteral("queue-log-status"));
   header->addWidget(logStatus_);
@@ -269,41 +272,50 @@ void QueueScreen::rebuildLogPane() {
   logFailure_->setWordWrap(true);
   logFailure_->hide();
   layout->addWidget(logFailure_);
-  logText_ = new QPlainTextEdit(logPane_);
-  logText_->setObjectName(QStringLiteral("queue-log-text"));
-  logText_->setReadOnly(true);
-  logText_->setMaximumBlockCount(static_cast<int>(ConsoleLineBatcher::defaultLimit + ConsoleLineBatcher::trimSlack));
-  logText_->setFont(Theme::fixedPitchFont());
-  layout->addWidget(logText_, 1);
+  logConsole_ = new JobConsoleView(logPane_);
+  logConsole_->setObjectName(QStringLiteral("queue-log-console"));
+  logConsole_->setEmptyHint(queueText(localized("waiting for job output…")));
+  logConsole_->setLoading(false);
+  layout->addWidget(logConsole_, 1);
   static_cast<QVBoxLayout*>(this->layout())->addWidget(logPane_, 1);
-  updateLogPane();
+  updateLogLines();
+  updateLogStatus();
 }
 
-void QueueScreen::updateLogPane() {
-  if (!logModel_ || !logText_) return;
-  Theme::setStatusBadge(logStatus_, capitalisedFirst(logModel_->statusText()), logTone(logModel_->statusTone()));
-  const auto& lines = logModel_->lines();
-  // The visible list was trimmed from the front: show it afresh.
-  if (lines.size() < shownLines_) {
-    logText_->clear();
-    shownLines_ = 0;
-  }
-  QString appended;
-  for (std::size_t i = shownLines_; i < lines.size(); ++i) {
-    if (!appended.isEmpty()) appended += QLatin1Char('\n');
-    appended += queueText(lines[i].text);
-  }
-  if (!appended.isEmpty()) logText_->appendPlainText(appended);
-  shownLines_ = lines.size();
-  if (logModel_->done()) {
-    logTimer_->stop();
-    if (const auto& outcome = logModel_->outcome(); outcome && outcome->errorMessage) {
-      logFailure_->setText(queueText(*outcome->errorMessage));
-      logFailure_->show();
-    }
-    // The finished job leaves the list at once; its log stays open.
-    QTimer::singleShot(0, this, [this] { refreshNow(); });
-  }
+void QueueScreen::updateLogLines() {
+  if (logModel_ && logConsole_) logConsole_->setLines(logModel_->lines());
+}
+
+void QueueScreen::updateLogStatus() {
+  if (!logModel_ || !logStatus_) return;
+  Theme::setStatusBadge(logStatus_, capitalisedFirst(logStatusText(*logModel_)), logStatusTone(*logModel_));
+  const std::string failure = failureMessage(*logModel_);
+  logStatus_->setToolTip(failure.empty() ? QString() : plainToolTip(failure));
+  logFailure_->setText(queueText(failure));
+  logFailure_->setVisible(!failure.empty());
+}
+
+std::string QueueScreen::logStatusText(const JobLogModel& model) {
+  if (!model.done()) return TW_L("running", "Job status");
+  if (!model.outcome()) return TW_L("finished", "Job status");
+  return std::visit(
+      [](const auto& outcome) -> std::string {
+        using Case = std::decay_t<decltype(outcome)>;
+        if constexpr (std::is_same_v<Case, JobLogModel::Failed>) {
+          return TW_L("failed", "Job status");
+        } else if constexpr (std::is_same_v<Case, JobLogModel::Stopped>) {
+          return localizedFormat("stopped (exit %lld)", {static_cast<long long>(outcome.exitCode)});
+        } else {
+          return TW_L("succeeded", "Job status");
+        }
+      },
+      *model.outcome());
+}
+
+Theme::Tone QueueScreen::logStatusTone(const JobLogModel& model) {
+  if (!model.done()) return Theme::Tone::info;
+  if (!model.outcome()) return Theme::Tone::neutral;
+  return std::holds_alternative<JobLogModel::Succeeded>(*model.outcome()) ? Theme::Tone::positive : Theme::Tone::critical;
 }
 
 void QueueScreen::askToCancel(const JobSummary& job) {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "TWExecution/JobEvent.hpp"
+#include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 class QLabel;
-class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
@@ -18,14 +18,15 @@ class QVBoxLayout;
 
 namespace tw {
 
+class JobConsoleView;
 class JobLogModel;
 
 // The running jobs, polled every 1.5 s while the window shows, with the live log of the selected
-// job below them and a confirmed cancel per row.
+// job below them (followed by its own log model, made anew for every selection) and a confirmed
+// cancel per row.
 class QueueScreen final : public QWidget {
  public:
   static constexpr int pollIntervalMs = 1500;
-  static constexpr int logPollIntervalMs = 100;
 
   QueueScreen(WindowContext context, QWidget* parent = nullptr);
   ~QueueScreen() override;
@@ -37,20 +38,26 @@ class QueueScreen final : public QWidget {
   void cancelJob(const JobSummary& job);
   std::string appName(const JobSummary& job) const;
   const std::vector<JobSummary>& rows() const { return rows_; }
+  const JobLogModel* logModel() const { return logModel_.get(); }
+
+  // The log badge: "running", then how the job ended.
+  static std::string logStatusText(const JobLogModel& model);
+  static Theme::Tone logStatusTone(const JobLogModel& model);
 
  private:
   void poll();
   void setRows(std::vector<JobSummary> rows);
   void rebuildRows();
   void rebuildLogPane();
-  void updateLogPane();
+  void updateLogLines();
+  void updateLogStatus();
   void tickElapsed();
 
   WindowContext context_;
   std::vector<JobSummary> rows_;
   bool loaded_ = false;
   std::optional<std::string> selectedJobID_;
-  std::shared_ptr<JobLogModel> logModel_;
+  std::unique_ptr<JobLogModel> logModel_;
 
   QLabel* countBadge_ = nullptr;
   QWidget* headerPill_ = nullptr;
@@ -61,10 +68,8 @@ class QueueScreen final : public QWidget {
   QWidget* logPane_ = nullptr;
   QLabel* logStatus_ = nullptr;
   QLabel* logFailure_ = nullptr;
-  QPlainTextEdit* logText_ = nullptr;
-  std::size_t shownLines_ = 0;
+  JobConsoleView* logConsole_ = nullptr;
   QTimer* pollTimer_ = nullptr;
-  QTimer* logTimer_ = nullptr;
   QTimer* elapsedTimer_ = nullptr;
   std::vector<std::pair<QLabel*, Instant>> elapsedLabels_;
 };
