@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "Tidewell/Window/Kit/CodeText/CodeTextStyles.hpp"
 #include "Tidewell/Window/Kit/CodeText/GitCodeTextView.hpp"
 #include "Tidewell/Window/Kit/CodeText/PreparedCodeText.hpp"
+#include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 
 namespace tw::testing {
 namespace code_text_view_tests {
@@ -58,6 +60,14 @@ LoadedView load(const QString& source, Inputs inputs, QSize size = QSize(420, 22
   loaded.view->apply(inputs);
   loaded.inputs = inputs;
   return loaded;
+}
+
+// The shown text a range covers.
+QString textAt(GitCodeTextView& view, const TextRange& range) {
+  QTextCursor cursor(view.document());
+  cursor.setPosition(range.location);
+  cursor.setPosition(range.end(), QTextCursor::KeepAnchor);
+  return cursor.selectedText();
 }
 
 std::vector<TextRange> occurrences(const QString& text, const QString& word) {
@@ -212,10 +222,9 @@ TEST(CodeTextViewTest, ACrLfFilesFindHitsAndRevealLandOnTheExactWord) {
     inputs.revealVersion += 1;
     loaded.view->apply(inputs);
 
-    const auto selections = loaded.view->extraSelections();
-    ASSERT_GE(selections.size(), 2);
-    for (int index = 0; index < 2; ++index)
-      EXPECT_EQ(selections[index].cursor.selectedText(), QStringLiteral("target")) << index;
+    const auto& hits = loaded.view->findHighlights();
+    ASSERT_EQ(hits.size(), 2u);
+    for (const TextRange& hit : hits) EXPECT_EQ(textAt(*loaded.view, hit), QStringLiteral("target"));
     EXPECT_EQ(loaded.view->textCursor().selectedText(), QStringLiteral("target"));
     EXPECT_EQ(loaded.view->textCursor().blockNumber(), 3);
     EXPECT_EQ(loaded.view->ruler()->lineStarts().size(), 5u);
@@ -250,12 +259,12 @@ TEST(CodeTextViewTest, TextFindAndRevealEachApplyOnlyWhenTheirVersionChanges) {
   inputs.findMatches = {{0, 3}, {8, 3}, {9, 100000}};
   inputs.findVersion = 1;
   view.apply(inputs);
-  EXPECT_EQ(view.extraSelections().size(), 2) << "a match beyond the text is skipped";
+  EXPECT_EQ(view.findHighlights(), (std::vector<TextRange>{{0, 3}, {8, 3}})) << "a match beyond the text is skipped";
   EXPECT_TRUE(view.coordinator().hasFindHighlights);
   inputs.findMatches.clear();
   inputs.findVersion = 2;
   view.apply(inputs);
-  EXPECT_TRUE(view.extraSelections().isEmpty());
+  EXPECT_TRUE(view.findHighlights().empty());
   EXPECT_FALSE(view.coordinator().hasFindHighlights);
   inputs.findVersion = 3;
   view.apply(inputs);
@@ -331,14 +340,19 @@ TEST(CodeTextViewTest, ALargeFileIsShownWithoutStallingTheGuiThread) {
   QString source;
   const QString line = QStringLiteral("    final value = compute(index, \"some text\", weight * 3); // note\r\n");
   while (source.size() < 1'500'000) source += line;
+  // The caller counts its hits on the normalised text, off the GUI thread.
+  const std::vector<TextRange> matches = occurrences(normalizeLineBreaks(source), QStringLiteral("weight"));
 
   GitCodeTextView view(Inputs{.showLineNumbers = true});
   view.resize(600, 400);
   view.show();
   QTest::qWait(20);
 
-  // A heartbeat on the GUI thread; between two beats the thread may do at most 60 ms of work.
-  // Work is measured in the thread's CPU time, so a loaded machine does not stretch it.
+  // A heartbeat on the GUI thread records the most work the thread did between two beats. Work
+  // is counted in CPU time on both threads, so other tests running beside this one stretch
+  // neither; the sanitised build is several times slower than a shipped one, so the bound is
+  // relative: the GUI thread's longest stretch stays well below what building the text cost the
+  // worker (what the GUI thread would stall on if it built the text itself).
   std::chrono::nanoseconds lastBeat = threadCpuTime();
   std::chrono::nanoseconds longestStall{0};
   QTimer heartbeat;
@@ -350,25 +364,36 @@ TEST(CodeTextViewTest, ALargeFileIsShownWithoutStallingTheGuiThread) {
   });
   heartbeat.start();
 
+  std::atomic<std::int64_t> buildNanoseconds{0};
   bool shown = false;
-  std::vector<TextRange> matches;
-  loadCodeText(&view, "file", source, [&](PreparedCodeText prepared) {
-    matches = occurrences(prepared.text.left(20'000), QStringLiteral("weight"));
-    view.apply(Inputs{.attributed = prepared.attributed, .version = 1, .showLineNumbers = true,
-                      .lineStarts = prepared.lineStarts, .findMatches = matches, .findVersion = 1});
-    view.viewport()->repaint();
-    view.ruler()->repaint();
-    shown = true;
-  });
+  OffGuiRunner::shared().run<PreparedCodeText>(
+      &view, "file",
+      [&](std::stop_token stop) {
+        const auto start = threadCpuTime();
+        PreparedCodeText prepared = prepareCodeText(source, stop);
+        buildNanoseconds = (threadCpuTime() - start).count();
+        return prepared;
+      },
+      [&](PreparedCodeText prepared) {
+        view.apply(Inputs{.attributed = prepared.attributed, .version = 1, .showLineNumbers = true,
+                          .lineStarts = prepared.lineStarts, .findMatches = matches, .findVersion = 1});
+        shown = true;
+      });
   ASSERT_TRUE(pumpUntil([&] { return shown; }, 60'000));
+  // Painted by the event loop, as a user would see it.
+  ASSERT_TRUE(pumpUntil([&] { return !view.ruler()->drawnNumbers().empty(); }));
   QTest::qWait(30);
   heartbeat.stop();
 
   EXPECT_GT(view.document()->blockCount(), 20'000);
   EXPECT_EQ(view.ruler()->lineStarts().size(), static_cast<std::size_t>(view.document()->blockCount()));
-  EXPECT_EQ(view.extraSelections().first().cursor.selectedText(), QStringLiteral("weight"));
-  EXPECT_FALSE(view.ruler()->drawnNumbers().empty());
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestStall).count(), 60);
+  ASSERT_EQ(view.findHighlights().size(), matches.size());
+  EXPECT_EQ(textAt(view, view.findHighlights().back()), QStringLiteral("weight"));
+  const std::chrono::nanoseconds build{buildNanoseconds.load()};
+  RecordProperty("longest_gui_stall_us", static_cast<int>(longestStall.count() / 1000));
+  RecordProperty("worker_build_us", static_cast<int>(build.count() / 1000));
+  EXPECT_LT(longestStall, build / 2) << "longest GUI stretch " << longestStall.count() / 1000 << " us, worker build "
+                                     << build.count() / 1000 << " us";
 }
 
 }  // namespace code_text_view_tests

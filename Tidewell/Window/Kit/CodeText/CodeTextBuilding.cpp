@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QPlainTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QThread>
 
@@ -23,6 +25,10 @@ QTextDocument* newCodeDocument() {
   document->setDocumentLayout(new QPlainTextDocumentLayout(document));
   document->setDefaultFont(CodeTextStyles::codeFont());
   document->setDocumentMargin(documentMargin);
+  // The view's usual mode: set here, switching it does not touch every row on the GUI thread.
+  QTextOption option = document->defaultTextOption();
+  option.setWrapMode(QTextOption::NoWrap);
+  document->setDefaultTextOption(option);
   return document;
 }
 
@@ -36,7 +42,10 @@ void deleteDocument(QTextDocument* document) {
   }
 }
 
+// Each row's layout object is made here, on the worker: made on the GUI thread when the view
+// first sizes the text, they would stall it for a long file.
 BuiltAttributedText handOver(QTextDocument* document) {
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) block.layout();
   if (QCoreApplication* application = QCoreApplication::instance())
     if (document->thread() != application->thread()) document->moveToThread(application->thread());
   return BuiltAttributedText{std::shared_ptr<QTextDocument>(document, deleteDocument)};

@@ -1,11 +1,15 @@
 #include "Tidewell/Window/Kit/CodeText/GitCodeTextView.hpp"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "Tidewell/Window/Kit/CodeText/CodeLineNumberRuler.hpp"
@@ -137,10 +141,13 @@ void GitCodeTextView::applyWrapMode(bool wrapsLines) {
 }
 
 void GitCodeTextView::applyText(const Inputs& inputs) {
-  // Highlights hold cursors into the outgoing document.
-  findSelections_.clear();
+  // The flash holds a cursor into the outgoing document.
+  findHighlights_.clear();
   flash_.reset();
   setExtraSelections({});
+
+  // The ruler takes its width first: a narrower text area relays out only the outgoing text.
+  if (coordinator_.ruler && inputs.lineStarts) coordinator_.ruler->setLineStarts(*inputs.lineStarts);
 
   std::shared_ptr<QTextDocument> next = inputs.attributed.value;
   if (!next || next->thread() != thread()) next = buildPlainText(QString()).value;
@@ -151,18 +158,72 @@ void GitCodeTextView::applyText(const Inputs& inputs) {
   if (previous != next) letGo(std::move(previous));
 
   setTextCursor(QTextCursor(document()));
-  if (coordinator_.ruler)
-    coordinator_.ruler->setLineStarts(inputs.lineStarts ? *inputs.lineStarts : computeLineStarts(toPlainText()));
+  if (coordinator_.ruler && !inputs.lineStarts) coordinator_.ruler->setLineStarts(computeLineStarts(toPlainText()));
   scrollToStart();
 }
 
 void GitCodeTextView::applyFindHighlights(const std::vector<TextRange>& matches) {
-  findSelections_.clear();
+  // One pass over the hits: the common case (all inside, in order) is then a plain copy.
   const int length = textLength();
+  bool allFit = true;
+  bool ordered = true;
+  int longest = 0;
+  int previous = 0;
+  for (const TextRange& match : matches) {
+    const bool fits = match.fitsIn(length);
+    allFit = allFit && fits;
+    if (fits) longest = std::max(longest, match.length);
+    ordered = ordered && match.location >= previous;
+    previous = match.location;
+  }
+  if (allFit) {
+    findHighlights_ = matches;
+  } else {
+    findHighlights_.clear();
+    std::copy_if(matches.begin(), matches.end(), std::back_inserter(findHighlights_),
+                 [length](const TextRange& match) { return match.fitsIn(length); });
+  }
+  longestHighlight_ = longest;
+  if (!ordered)
+    std::stable_sort(findHighlights_.begin(), findHighlights_.end(),
+                     [](const TextRange& a, const TextRange& b) { return a.location < b.location; });
+  viewport()->update();
+}
+
+void GitCodeTextView::paintEvent(QPaintEvent* event) {
+  if (!findHighlights_.empty()) paintFindHighlights(event->rect());
+  QPlainTextEdit::paintEvent(event);
+}
+
+// Fills behind the text of every hit in the rows the area shows.
+void GitCodeTextView::paintFindHighlights(const QRect& area) {
+  QPainter painter(viewport());
   const QColor colour = CodeTextStyles::findHighlightColour();
-  for (const TextRange& match : matches)
-    if (match.fitsIn(length)) findSelections_.append(highlight(document(), match, colour));
-  refreshExtraSelections();
+  const QPointF offset = contentOffset();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    const QRectF box = blockBoundingGeometry(block).translated(offset);
+    if (box.top() > area.bottom()) break;
+    if (!block.isVisible() || box.bottom() < area.top()) continue;
+    const int blockStart = block.position();
+    const int blockEnd = blockStart + block.length() - 1;
+    auto match = std::lower_bound(findHighlights_.begin(), findHighlights_.end(), blockStart - longestHighlight_,
+                                  [](const TextRange& range, int location) { return range.location < location; });
+    const QTextLayout* layout = block.layout();
+    for (; match != findHighlights_.end() && match->location <= blockEnd; ++match) {
+      const int from = std::max(match->location, blockStart) - blockStart;
+      const int to = std::min(match->end(), blockEnd) - blockStart;
+      if (match->end() <= blockStart || from >= to) continue;
+      for (int index = 0; index < layout->lineCount(); ++index) {
+        const QTextLine line = layout->lineAt(index);
+        const int start = std::max(from, line.textStart());
+        const int end = std::min(to, line.textStart() + line.textLength());
+        if (start >= end) continue;
+        const qreal left = line.cursorToX(start);
+        const qreal right = line.cursorToX(end);
+        painter.fillRect(QRectF(box.left() + left, box.top() + line.y(), right - left, line.height()), colour);
+      }
+    }
+  }
 }
 
 void GitCodeTextView::reveal(const TextRange& range) {
@@ -185,7 +246,7 @@ void GitCodeTextView::reveal(const TextRange& range) {
 }
 
 void GitCodeTextView::refreshExtraSelections() {
-  QList<QTextEdit::ExtraSelection> selections = findSelections_;
+  QList<QTextEdit::ExtraSelection> selections;
   if (flash_) selections.append(*flash_);
   setExtraSelections(selections);
 }

@@ -51,6 +51,8 @@ class GitCodeTextView final : public QPlainTextEdit {
   void apply(const Inputs& inputs);
 
   const Coordinator& coordinator() const { return coordinator_; }
+  // The find hits drawn, in text order; those beyond the text are left out.
+  const std::vector<TextRange>& findHighlights() const { return findHighlights_; }
   CodeLineNumberRuler* ruler() const { return coordinator_.ruler; }
   int textLength() const;
 
@@ -67,11 +69,13 @@ class GitCodeTextView final : public QPlainTextEdit {
  protected:
   friend class CodeLineNumberRuler;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void applyWrapMode(bool wrapsLines);
   void applyText(const Inputs& inputs);
   void applyFindHighlights(const std::vector<TextRange>& matches);
+  void paintFindHighlights(const QRect& area);
   void reveal(const TextRange& range);
   void refreshExtraSelections();
   void scrollToStart();
@@ -80,7 +84,9 @@ class GitCodeTextView final : public QPlainTextEdit {
 
   Coordinator coordinator_;
   std::shared_ptr<QTextDocument> shown_;
-  QList<QTextEdit::ExtraSelection> findSelections_;
+  // Hits are painted for the rows in sight only, so thousands of them cost nothing up front.
+  std::vector<TextRange> findHighlights_;
+  int longestHighlight_ = 0;
   std::optional<QTextEdit::ExtraSelection> flash_;
   std::uint64_t flashGeneration_ = 0;
 };
