@@ -43,6 +43,8 @@ GitCodeTextView::GitCodeTextView(const Inputs& inputs, QWidget* parent) : QPlain
   setObjectName(QStringLiteral("code-text-view"));
   setReadOnly(true);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Read-only text shows its selection, never a caret.
+  setCursorWidth(0);
   setUndoRedoEnabled(false);
   setFrameShape(QFrame::NoFrame);
   setFont(CodeTextStyles::codeFont());
