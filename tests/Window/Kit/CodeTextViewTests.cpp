@@ -294,6 +294,29 @@ TEST(CodeTextViewTest, TextFindAndRevealEachApplyOnlyWhenTheirVersionChanges) {
   EXPECT_EQ(view.lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
+// As a screen does when it is opened again: the model still holds the text the old view showed.
+TEST(CodeTextViewTest, ATextKeptByItsCallerIsShownAgainByANewView) {
+  offscreenApplication();
+  const BuiltAttributedText kept = buildPlainText(QStringLiteral("kept\n").repeated(50));
+  {
+    GitCodeTextView first(Inputs{.showLineNumbers = true});
+    first.resize(300, 200);
+    first.show();
+    first.apply(Inputs{.attributed = kept, .version = 1});
+    QTest::qWait(10);
+    first.apply(Inputs{.attributed = buildPlainText(QStringLiteral("other")), .version = 2});
+    EXPECT_EQ(first.toPlainText(), QStringLiteral("other"));
+  }
+  GitCodeTextView second(Inputs{.showLineNumbers = true, .wrapsLines = true});
+  second.resize(200, 200);
+  second.show();
+  second.apply(Inputs{.attributed = kept, .version = 1, .wrapsLines = true});
+  ASSERT_TRUE(pumpUntil([&] { return !second.ruler()->drawnNumbers().empty(); }));
+  EXPECT_EQ(second.document(), kept.value.get());
+  EXPECT_EQ(second.ruler()->lineStarts().size(), 51u);
+  EXPECT_EQ(numbersDrawn(second).front(), 1);
+}
+
 TEST(CodeTextViewTest, OutsideTextIsShownLiterally) {
   offscreenApplication();
   const QString hostile = QStringLiteral("<b>x</b><img src=file:///etc/hostname>");
