@@ -21,7 +21,7 @@ struct PreparedCodeText {
   std::vector<int> lineStarts{0};
 };
 
-// The worker's part; a stopped request returns early with nothing built.
+// What the worker does; a stopped request returns early with nothing built.
 PreparedCodeText prepareCodeText(const QString& source, std::stop_token stop = {});
 
 // Prepares `source` on the window's pool and hands the result to `deliver` on the GUI thread,
