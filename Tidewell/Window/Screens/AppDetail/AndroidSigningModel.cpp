@@ -66,7 +66,12 @@ void AndroidSigningModel::setKeystoreFilename(std::string name) {
 
 void AndroidSigningModel::loadPrefs() {
   deps_.offGui([this, life = std::weak_ptr<int>(life_), store = deps_.services->prefsStore]() -> std::function<void()> {
-    const TWPrefs prefs = store->load();
+    TWPrefs prefs;
+    try {
+      prefs = store->load();
+    } catch (const std::exception&) {
+      // An unreadable file reads as the defaults: no folder, no identity.
+    }
     return [this, life, prefs] {
       if (life.expired()) return;
       keystoreDir_ = prefs.defaultKeystoreDir;

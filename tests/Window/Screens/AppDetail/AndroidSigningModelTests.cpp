@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "TWDomain/TWPrefsStore.hpp"
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "Tidewell/Window/Screens/AppDetail/AndroidSigningModal.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AndroidSigningModel.hpp"
 #include "tests/Window/WindowFixture.hpp"
 
@@ -156,6 +162,47 @@ TEST_F(AndroidSigningModelTest, RefusalsComeBackAsConflictOrMessage) {
   EXPECT_EQ(done, 0);
   EXPECT_EQ(keytoolRuns_, 0);
   EXPECT_EQ(model->cn, "Ada Lovelace");  // typed values stay
+}
+
+TEST_F(AndroidSigningModelTest, SheetBindsTheFieldsAndShowsTheConflict) {
+  services_->prefsStore->update([&](TWPrefs& prefs) { prefs.defaultKeystoreDir = (home_ / "Keystores").string(); });
+  writeFile(home_ / "Keystores" / "my_app-release.jks", "existing");
+  std::shared_ptr<AndroidSigningModel> model = make();
+  int closes = 0;
+  AndroidSigningModal sheet(WindowContext{services_, navigation_, toasts_, bridge_.get(), defaults_.get(), notices_.get()},
+                            model, [&] { ++closes; });
+  sheet.show();
+  auto* generate = sheet.findChild<QPushButton*>("android-keystore-generate");
+  EXPECT_FALSE(generate->isEnabled());
+  QTest::keyClicks(sheet.findChild<QLineEdit*>("android-keystore-cn"), "Ada");
+  QTest::keyClicks(sheet.findChild<QLineEdit*>("android-keystore-organization"), "Analytical <b>Engines</b>");
+  QTest::keyClicks(sheet.findChild<QLineEdit*>("android-keystore-country"), "kor");
+  EXPECT_EQ(sheet.findChild<QLineEdit*>("android-keystore-country")->text(), "KO");
+  EXPECT_EQ(model->c, "KO");
+  QTest::keyClicks(sheet.findChild<QLineEdit*>("android-keystore-store-password"), "12345");
+  EXPECT_TRUE(sheet.findChild<QLabel*>("android-keystore-password-problem")->isVisible());
+  QTest::keyClicks(sheet.findChild<QLineEdit*>("android-keystore-store-password"), "6");
+  EXPECT_FALSE(sheet.findChild<QLabel*>("android-keystore-password-problem")->isVisible());
+  EXPECT_FALSE(sheet.findChild<QLineEdit*>("android-keystore-key-password")->isEnabled());
+  ASSERT_TRUE(generate->isEnabled());
+  QTest::mouseClick(generate, Qt::LeftButton);
+  ASSERT_TRUE(sheet.findChild<QWidget*>("android-keystore-conflict")->isVisible());
+  EXPECT_FALSE(generate->isEnabled());
+  QTest::mouseClick(sheet.findChild<QCheckBox*>("android-keystore-allow-overwrite"), Qt::LeftButton);
+  EXPECT_TRUE(model->allowOverwrite);
+  EXPECT_TRUE(generate->isEnabled());
+  saveScreenshot(&sheet, "detail-android-signing-conflict");
+  QTest::mouseClick(sheet.findChild<QPushButton*>("sheet-cancel"), Qt::LeftButton);
+  EXPECT_EQ(closes, 1);
+
+  EXPECT_EQ(AndroidSigningModal::conflictTexts("/p/android/key.properties").first,
+            "android/key.properties already exists with a different keystore or password.");
+  EXPECT_EQ(AndroidSigningModal::conflictTexts("/keys/a.jks").first,
+            "A keystore named a.jks already exists in /keys. Change the filename to keep it, or tick “replace it”.");
+  SigningService::SigningSetupResponse response;
+  response.keystorePath = "/keys/a.jks";
+  response.keystoreBackupPath = "/keys/a.jks.bak-1";
+  EXPECT_EQ(AndroidSigningModal::successDetail(response), "keystore at /keys/a.jks · previous keystore kept at /keys/a.jks.bak-1");
 }
 
 }  // namespace
