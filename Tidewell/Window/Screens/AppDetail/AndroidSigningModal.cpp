@@ -28,10 +28,10 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString sheetText(const std::string& value) { return QString::fromStdString(value); }
 
 // Field labels are written in lower case and shown with a capital.
-std::string capital(std::string value) {
+std::string sheetCapital(std::string value) {
   if (!value.empty()) value[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
   return value;
 }
@@ -81,7 +81,7 @@ AndroidSigningModal::AndroidSigningModal(WindowContext context, std::shared_ptr<
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* badge = new StatusBadge(text(capital(localized("local only"))), Theme::Tone::info, std::string("lock.fill"));
+  auto* badge = new StatusBadge(sheetText(sheetCapital(localized("local only"))), Theme::Tone::info, std::string("lock.fill"));
   auto* titleBar = new SheetTitleBar(localized("Set up release signing for ") + model_->app().name,
                                      localized("Creates the upload keystore and wires it into the Android build."),
                                      "signature", QColor(52, 199, 89), badge, this);
@@ -107,18 +107,18 @@ AndroidSigningModal::AndroidSigningModal(WindowContext context, std::shared_ptr<
   folderProblem_->setObjectName(QStringLiteral("android-keystore-dir-problem"));
   folderProblem_->setWordWrap(true);
   folderRow->addWidget(folderProblem_, 1);
-  auto* choose = new QPushButton(text(localized("Choose folder…")), folderNotice_);
+  auto* choose = new QPushButton(sheetText(localized("Choose folder…")), folderNotice_);
   choose->setObjectName(QStringLiteral("android-keystore-choose-dir"));
   connect(choose, &QPushButton::clicked, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, text(localized("Choose a folder OUTSIDE your projects to keep release keystores in")));
+        this, sheetText(localized("Choose a folder OUTSIDE your projects to keep release keystores in")));
     if (!folder.isEmpty()) model_->useKeystoreDir(folder.toStdString());
   });
   folderRow->addWidget(choose);
   column->addWidget(folderNotice_);
 
-  column->addWidget(makeSheetSectionTitle(capital(localized("certificate identity")), form));
-  auto* help = new PlainLabel(text(localized("Who owns this key — stored inside the signing certificate, never shown to "
+  column->addWidget(makeSheetSectionTitle(sheetCapital(localized("certificate identity")), form));
+  auto* help = new PlainLabel(sheetText(localized("Who owns this key — stored inside the signing certificate, never shown to "
                                              "users. Your name (or company) and a 2-letter country code are enough.")),
                               form);
   help->setWordWrap(true);
@@ -140,7 +140,7 @@ AndroidSigningModal::AndroidSigningModal(WindowContext context, std::shared_ptr<
   field("state (ST)", "", "android-keystore-state", &AndroidSigningModel::st, identityTwo);
   column->addLayout(identityTwo);
 
-  column->addWidget(makeSheetSectionTitle(capital(localized("password")), form));
+  column->addWidget(makeSheetSectionTitle(sheetCapital(localized("password")), form));
   auto* passwords = new QHBoxLayout();
   QLineEdit* store = field("keystore password * (≥ 6 chars)", "", "android-keystore-store-password",
                            &AndroidSigningModel::storePassword, passwords);
@@ -154,7 +154,7 @@ AndroidSigningModal::AndroidSigningModal(WindowContext context, std::shared_ptr<
   passwordMessage_->setObjectName(QStringLiteral("android-keystore-password-problem"));
   passwordMessage_->setStyleSheet(QStringLiteral("color: #ff9500;"));
   column->addWidget(passwordMessage_);
-  auto* same = new QCheckBox(text(localized("use the same password for keystore and key")), form);
+  auto* same = new QCheckBox(sheetText(localized("use the same password for keystore and key")), form);
   same->setObjectName(QStringLiteral("android-keystore-same-password"));
   same->setChecked(model_->samePassword);
   connect(same, &QCheckBox::toggled, this, [this](bool on) {
@@ -163,10 +163,10 @@ AndroidSigningModal::AndroidSigningModal(WindowContext context, std::shared_ptr<
   });
   column->addWidget(same);
 
-  column->addWidget(makeSheetSectionTitle(capital(localized("keystore")), form));
+  column->addWidget(makeSheetSectionTitle(sheetCapital(localized("keystore")), form));
   auto* keystore = new QHBoxLayout();
   filename_ = field("filename (inside the keystore dir)", "", "android-keystore-filename", nullptr, keystore);
-  filename_->setText(text(model_->keystoreFilename()));
+  filename_->setText(sheetText(model_->keystoreFilename()));
   filenameLabel_ = filename_->parentWidget()->findChild<QLabel*>();
   connect(filename_, &QLineEdit::textEdited, this, [this](const QString& typed) { model_->setKeystoreFilename(typed.toStdString()); });
   field("alias", "", "android-keystore-alias", &AndroidSigningModel::alias, keystore);
@@ -219,16 +219,16 @@ AndroidSigningModal::AndroidSigningModal(WindowContext context, std::shared_ptr<
   footer->setContentsMargins(18, 12, 18, 12);
   footer->setSpacing(12);
   auto* warning = new PlainLabel(
-      text(localized("back up the .jks + passwords — losing them means you can never ship an update to this app")), this);
+      sheetText(localized("back up the .jks + passwords — losing them means you can never ship an update to this app")), this);
   warning->setWordWrap(true);
   warning->setMaximumWidth(300);
   footer->addWidget(warning);
   footer->addStretch(1);
-  cancel_ = new QPushButton(text(localized("Cancel")), this);
+  cancel_ = new QPushButton(sheetText(localized("Cancel")), this);
   cancel_->setObjectName(QStringLiteral("sheet-cancel"));
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   footer->addWidget(cancel_);
-  generate_ = new QPushButton(symbolIcon("key.fill"), text(localized("Create Keystore")), this);
+  generate_ = new QPushButton(symbolIcon("key.fill"), sheetText(localized("Create Keystore")), this);
   generate_->setObjectName(QStringLiteral("android-keystore-generate"));
   Theme::styleButton(generate_, Theme::ButtonKind::primary);
   connect(generate_, &QPushButton::clicked, this, [this] {
@@ -253,12 +253,12 @@ QLineEdit* AndroidSigningModal::field(const char* label, const char* placeholder
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  column->addWidget(makeSheetFieldLabel(capital(localized(label)), box));
+  column->addWidget(makeSheetFieldLabel(sheetCapital(localized(label)), box));
   auto* edit = new QLineEdit(box);
   edit->setObjectName(QString::fromLatin1(identifier));
   edit->setPlaceholderText(QString::fromUtf8(placeholder));
   if (member) {
-    edit->setText(text((*model_).*member));
+    edit->setText(sheetText((*model_).*member));
     connect(edit, &QLineEdit::textEdited, this, [this, member](const QString& typed) {
       (*model_).*member = typed.toStdString();
       model_->changed();
@@ -274,35 +274,35 @@ void AndroidSigningModal::render() {
   const AndroidSigningModel& model = *model_;
   const std::string target =
       model.keystoreDir() ? *model.keystoreDir() + "/" + model.keystoreFilename() : model.keystoreFilename();
-  intro_->setText(text(localized("Creates ") + target + localized(" and wires it into android/app/build.gradle. Passwords stay in the ") +
+  intro_->setText(sheetText(localized("Creates ") + target + localized(" and wires it into android/app/build.gradle. Passwords stay in the ") +
                        std::string(Brand::displayName) + localized(" process — they never leave your machine.")));
   const auto folderProblem = model.keystoreDirProblem();
   folderNotice_->setVisible(folderProblem.has_value());
-  folderProblem_->setText(text(folderProblem.value_or("")));
+  folderProblem_->setText(sheetText(folderProblem.value_or("")));
   // While one password serves both, the key field shows the store password and takes no input.
   keyPassword_->parentWidget()->setEnabled(!model.samePassword);
-  if (model.samePassword) keyPassword_->setText(text(model.storePassword));
+  if (model.samePassword) keyPassword_->setText(sheetText(model.storePassword));
   if (keyPasswordLabel_) {
-    keyPasswordLabel_->setText(text(capital(localized(model.samePassword ? "key password (= keystore)" : "key password * (≥ 6 chars)"))));
+    keyPasswordLabel_->setText(sheetText(sheetCapital(localized(model.samePassword ? "key password (= keystore)" : "key password * (≥ 6 chars)"))));
   }
   const auto passwordProblem = model.storePasswordProblem() ? model.storePasswordProblem() : model.keyPasswordProblem();
   passwordMessage_->setVisible(passwordProblem.has_value());
-  passwordMessage_->setText(text(passwordProblem.value_or("")));
+  passwordMessage_->setText(sheetText(passwordProblem.value_or("")));
   if (filenameLabel_) {
-    filenameLabel_->setText(text(model.keystoreDir() ? capital(localized("filename (inside ")) + *model.keystoreDir() + ")"
-                                                     : capital(localized("filename (inside the keystore dir)"))));
+    filenameLabel_->setText(sheetText(model.keystoreDir() ? sheetCapital(localized("filename (inside ")) + *model.keystoreDir() + ")"
+                                                     : sheetCapital(localized("filename (inside the keystore dir)"))));
   }
   conflictPanel_->setVisible(model.conflict().has_value());
   if (model.conflict()) {
     const auto [message, toggle] = conflictTexts(model.conflict()->keystorePath);
-    conflictMessage_->setText(text(message));
-    allowOverwrite_->setText(text(toggle));
+    conflictMessage_->setText(sheetText(message));
+    allowOverwrite_->setText(sheetText(toggle));
     allowOverwrite_->setChecked(model.allowOverwrite);
   }
   error_->setVisible(model.errorDetail().has_value());
-  error_->setText(text(model.errorDetail().value_or("")));
+  error_->setText(sheetText(model.errorDetail().value_or("")));
   cancel_->setEnabled(!model.submitting());
-  generate_->setText(text(localized(model.submitting() ? "Generating…" : "Create Keystore")));
+  generate_->setText(sheetText(localized(model.submitting() ? "Generating…" : "Create Keystore")));
   generate_->setEnabled(model.canSubmit() && (!model.conflict() || model.allowOverwrite));
 }
 

@@ -13,18 +13,18 @@ namespace tw {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
+std::string signingTrimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
 }
 
-std::optional<std::string> unlessEmpty(const std::string& text) {
+std::optional<std::string> signingUnlessEmpty(const std::string& text) {
   return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-std::string nextId() {
+std::string signingNextId() {
   static std::atomic<std::uint64_t> counter{0};
   return "android-signing-" + std::to_string(++counter);
 }
@@ -32,7 +32,7 @@ std::string nextId() {
 }  // namespace
 
 AndroidSigningModel::AndroidSigningModel(Deps deps, AppSummary app)
-    : deps_(std::move(deps)), app_(std::move(app)), id_(nextId()) {
+    : deps_(std::move(deps)), app_(std::move(app)), id_(signingNextId()) {
   alias = app_.name;
   std::transform(alias.begin(), alias.end(), alias.begin(), [](unsigned char ch) {
     return ch == '_' ? '-' : static_cast<char>(std::tolower(ch));
@@ -122,7 +122,7 @@ std::optional<std::string> AndroidSigningModel::keyPasswordProblem() const {
 }
 
 bool AndroidSigningModel::canSubmit() const {
-  return !trimmed(cn).empty() && !trimmed(o).empty() && trimmed(c).size() == 2 &&
+  return !signingTrimmed(cn).empty() && !signingTrimmed(o).empty() && signingTrimmed(c).size() == 2 &&
          !KeyPropertiesPassword::problem(storePassword, "store password") &&
          !KeyPropertiesPassword::problem(effectiveKeyPassword(), "key password") &&
          effectiveKeyPassword() == storePassword && !submitting_ && !keystoreDirProblem() &&
@@ -152,16 +152,16 @@ SigningService::SigningSetupRequest AndroidSigningModel::request() const {
   SigningService::SigningSetupRequest request;
   request.storePassword = storePassword;
   request.keyPassword = effectiveKeyPassword();
-  request.dname.cn = trimmed(cn);
-  request.dname.o = trimmed(o);
-  std::string country = trimmed(c);
+  request.dname.cn = signingTrimmed(cn);
+  request.dname.o = signingTrimmed(o);
+  std::string country = signingTrimmed(c);
   std::transform(country.begin(), country.end(), country.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
   request.dname.c = country;
-  request.dname.ou = unlessEmpty(ou);
-  request.dname.l = unlessEmpty(l);
-  request.dname.st = unlessEmpty(st);
-  request.alias = unlessEmpty(alias);
-  request.keystoreFilename = unlessEmpty(keystoreFilename_);
+  request.dname.ou = signingUnlessEmpty(ou);
+  request.dname.l = signingUnlessEmpty(l);
+  request.dname.st = signingUnlessEmpty(st);
+  request.alias = signingUnlessEmpty(alias);
+  request.keystoreFilename = signingUnlessEmpty(keystoreFilename_);
   request.validityDays = validityDays;
   request.allowOverwrite = allowOverwrite;
   return request;

@@ -24,9 +24,9 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString panelText(const std::string& value) { return QString::fromStdString(value); }
 
-std::string capitalizedFirst(std::string value) {
+std::string panelCapitalized(std::string value) {
   if (!value.empty()) value[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
   return value;
 }
@@ -41,7 +41,7 @@ std::string AppCheckTokenPanel::title(const AppCheckScanState& state) {
 
 std::optional<std::pair<std::string, Theme::Tone>> AppCheckTokenPanel::resultBadge(const AppCheckScanState& state) {
   if (!state.done || state.errorMessage) return std::nullopt;
-  if (state.tokens.empty()) return std::make_pair(capitalizedFirst(localized("not found")), Theme::Tone::caution);
+  if (state.tokens.empty()) return std::make_pair(panelCapitalized(localized("not found")), Theme::Tone::caution);
   return std::make_pair(localizedFormat("%lld found", {static_cast<long long>(state.tokens.size())}),
                         Theme::Tone::positive);
 }
@@ -92,22 +92,22 @@ void AppCheckTokenPanel::render() {
   heading->setObjectName(QStringLiteral("run-token-title"));
   headerRow->addWidget(heading);
   if (const auto badge = resultBadge(state)) {
-    auto* result = new StatusBadge(text(badge->first), badge->second, std::nullopt, header);
+    auto* result = new StatusBadge(panelText(badge->first), badge->second, std::nullopt, header);
     result->setObjectName(QStringLiteral("run-token-result"));
     headerRow->addWidget(result);
   }
   if (state.errorMessage) {
-    auto* error = new StatusBadge(text(capitalizedFirst(localized("error"))), Theme::Tone::critical, std::nullopt, header);
+    auto* error = new StatusBadge(panelText(panelCapitalized(localized("error"))), Theme::Tone::critical, std::nullopt, header);
     error->setObjectName(QStringLiteral("run-token-error"));
     headerRow->addWidget(error);
   }
   if (state.inFlight && !state.done) {
-    auto* scanning = new StatusBadge(text(capitalizedFirst(localized("scanning…"))), Theme::Tone::info, std::nullopt, header);
+    auto* scanning = new StatusBadge(panelText(panelCapitalized(localized("scanning…"))), Theme::Tone::info, std::nullopt, header);
     scanning->setObjectName(QStringLiteral("run-token-scanning"));
     headerRow->addWidget(scanning);
   }
   headerRow->addStretch(1);
-  auto* close = new QPushButton(text(localized("Close")), header);
+  auto* close = new QPushButton(panelText(localized("Close")), header);
   close->setObjectName(QStringLiteral("run-close-token"));
   connect(close, &QPushButton::clicked, this, [this] { source_.closeTokenPanel(); });
   headerRow->addWidget(close);
@@ -138,7 +138,7 @@ void AppCheckTokenPanel::render() {
     QString joined;
     for (const auto& line : state.logLines) {
       if (!joined.isEmpty()) joined += QLatin1Char('\n');
-      joined += text(line);
+      joined += panelText(line);
     }
     log->setPlainText(joined);
     QFont mono(QStringLiteral("monospace"));
@@ -151,36 +151,36 @@ void AppCheckTokenPanel::render() {
 QWidget* AppCheckTokenPanel::tokenRow(const std::string& token, const std::optional<std::string>& projectId) {
   auto* row = new QWidget(this);
   row->setObjectName(QStringLiteral("run-token-row"));
-  row->setProperty("token", text(token));
+  row->setProperty("token", panelText(token));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  auto* value = new PlainLabel(text(token), row);
+  auto* value = new PlainLabel(panelText(token), row);
   value->setObjectName(QStringLiteral("run-token-value"));
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
   value->setStyleSheet(QStringLiteral("font-family: monospace; font-weight: bold; color: #34c759; padding: 4px 12px; "
                                       "border-radius: 6px; background: rgba(127,127,127,0.08);"));
   layout->addWidget(value);
-  auto* copy = new QPushButton(symbolIcon("doc.on.doc"), text(localized("Copy")), row);
+  auto* copy = new QPushButton(symbolIcon("doc.on.doc"), panelText(localized("Copy")), row);
   copy->setObjectName(QStringLiteral("run-copy-token"));
   // Each press starts its own reset, so the label returns 1.5 s after the oldest running one.
   connect(copy, &QPushButton::clicked, row, [copy, token] {
     QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(text(token));
-    copy->setText(text(localized("Copied")));
+    QApplication::clipboard()->setText(panelText(token));
+    copy->setText(panelText(localized("Copied")));
     copy->setIcon(symbolIcon("checkmark"));
     QTimer::singleShot(copiedResetMs, copy, [copy] {
-      copy->setText(text(localized("Copy")));
+      copy->setText(panelText(localized("Copy")));
       copy->setIcon(symbolIcon("doc.on.doc"));
     });
   });
   layout->addWidget(copy);
   const std::string url = consoleURL(projectId);
   if (OpenIn::isWebAddress(url)) {
-    auto* link = new QPushButton(text(localized("Firebase Console → App Check → Manage debug tokens")), row);
+    auto* link = new QPushButton(panelText(localized("Firebase Console → App Check → Manage debug tokens")), row);
     link->setObjectName(QStringLiteral("run-token-console-link"));
     link->setFlat(true);
-    link->setProperty("url", text(url));
+    link->setProperty("url", panelText(url));
     connect(link, &QPushButton::clicked, row, [url] {
       OffGuiRunner::shared().post([url](std::stop_token) {
         try {

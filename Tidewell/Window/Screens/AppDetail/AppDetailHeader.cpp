@@ -29,10 +29,10 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-QString loc(const char* english) { return text(localized(english)); }
+QString headerText(const std::string& value) { return QString::fromStdString(value); }
+QString headerLoc(const char* english) { return headerText(localized(english)); }
 
-bool hasPlatform(const AppSummary& app, Platform platform) {
+bool headerHasPlatform(const AppSummary& app, Platform platform) {
   return std::find(app.platforms.begin(), app.platforms.end(), platform) != app.platforms.end();
 }
 
@@ -81,7 +81,7 @@ QWidget* AppDetailHeader::buildIdentity(const AppSummary& app, StoreTargets targ
   back->setFixedSize(32, 32);
   back->setAutoRaise(true);
   back->setToolTip(plainToolTip(localized("Back to Portfolio (Ctrl+[)")));
-  back->setAccessibleName(loc("Back to Portfolio"));
+  back->setAccessibleName(headerLoc("Back to Portfolio"));
   back->setShortcut(QKeySequence(QStringLiteral("Ctrl+[")));
   connect(back, &QToolButton::clicked, this,
           [navigation = context_.navigation] { navigation->navigate(NavigationModel::Route::of(NavigationModel::Route::Kind::portfolio)); });
@@ -97,14 +97,14 @@ QWidget* AppDetailHeader::buildIdentity(const AppSummary& app, StoreTargets targ
   titles->setSpacing(3);
   auto* titleLine = new QHBoxLayout();
   titleLine->setSpacing(8);
-  auto* name = new PlainLabel(text(app.name), block);
+  auto* name = new PlainLabel(headerText(app.name), block);
   name->setObjectName(QStringLiteral("detail-header-name"));
   name->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
   name->setMinimumWidth(40);
   titleLine->addWidget(name, 1);
   titleLine->addWidget(new PlatformBadgeRow(allowedPlatforms(app, targets), block));
   if (const auto version = versionText(app, targets)) {
-    auto* capsule = new PlainLabel(text(*version), block);
+    auto* capsule = new PlainLabel(headerText(*version), block);
     capsule->setObjectName(QStringLiteral("detail-header-version"));
     capsule->setToolTip(plainToolTip(localized("Version (build)")));
     capsule->setStyleSheet(QStringLiteral("padding: 2px 8px; border-radius: 9px; background: rgba(127,127,127,0.12);"));
@@ -115,7 +115,7 @@ QWidget* AppDetailHeader::buildIdentity(const AppSummary& app, StoreTargets targ
 
   auto* subtitle = new QHBoxLayout();
   subtitle->setSpacing(6);
-  auto* id = new PlainLabel(text(app.id), block);
+  auto* id = new PlainLabel(headerText(app.id), block);
   id->setObjectName(QStringLiteral("detail-header-id"));
   id->setTextInteractionFlags(Qt::TextSelectableByMouse);
   id->setStyleSheet(QStringLiteral("font-family: monospace;"));
@@ -126,7 +126,7 @@ QWidget* AppDetailHeader::buildIdentity(const AppSummary& app, StoreTargets targ
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   path->setToolTip(plainToolTip(app.path));
   path->setMinimumWidth(60);
-  path->setText(path->fontMetrics().elidedText(text(app.path), Qt::ElideMiddle, 420));
+  path->setText(path->fontMetrics().elidedText(headerText(app.path), Qt::ElideMiddle, 420));
   subtitle->addWidget(path, 1);
   titles->addLayout(subtitle);
   row->addLayout(titles, 1);
@@ -136,10 +136,10 @@ QWidget* AppDetailHeader::buildIdentity(const AppSummary& app, StoreTargets targ
 QToolButton* AppDetailHeader::command(const char* title, const char* symbol, const char* help, const char* identifier) {
   auto* button = new QToolButton(commands_);
   button->setObjectName(QString::fromLatin1(identifier));
-  button->setText(loc(title));
+  button->setText(headerLoc(title));
   button->setIcon(symbolIcon(symbol));
   button->setToolTip(plainToolTip(localized(help)));
-  button->setAccessibleName(loc(title));
+  button->setAccessibleName(headerLoc(title));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   commands_->layout()->addWidget(button);
   return button;
@@ -152,7 +152,7 @@ QWidget* AppDetailHeader::buildCommands(const AppSummary& app, StoreTargets targ
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   const bool androidConsole = storeTargetsInclude(targets, Platform::android);
-  const bool iosConsole = hasPlatform(app, Platform::ios) && storeTargetsInclude(targets, Platform::ios);
+  const bool iosConsole = headerHasPlatform(app, Platform::ios) && storeTargetsInclude(targets, Platform::ios);
 
   // The embedded agent panels are not in this window yet: the buttons say so instead of failing.
   struct AgentButton {
@@ -184,7 +184,7 @@ QWidget* AppDetailHeader::buildCommands(const AppSummary& app, StoreTargets targ
        {SupportItem{"Reply to a review…", "star", "support-reply-review", actions_.replyToReview},
         SupportItem{"Reply to a feature request…", "envelope", "support-reply-feature", actions_.replyToFeature},
         SupportItem{"Review inbox…", "tray", "support-review-inbox", actions_.openReviewInbox}}) {
-    QAction* item = supportMenu->addAction(symbolIcon(entry.symbol), loc(entry.title));
+    QAction* item = supportMenu->addAction(symbolIcon(entry.symbol), headerLoc(entry.title));
     item->setObjectName(QString::fromLatin1(entry.identifier));
     connect(item, &QAction::triggered, this, [action = entry.action] {
       if (action) action();
@@ -201,16 +201,16 @@ QWidget* AppDetailHeader::buildCommands(const AppSummary& app, StoreTargets targ
   });
   auto* openIn = new QMenu(files);
   openIn->setObjectName(QStringLiteral("header-open-in-menu"));
-  openIn->setTitle(loc("Open In"));
-  QAction* reveal = openIn->addAction(symbolIcon("folder"), loc("Show in Files"));
+  openIn->setTitle(headerLoc("Open In"));
+  QAction* reveal = openIn->addAction(symbolIcon("folder"), headerLoc("Show in Files"));
   reveal->setObjectName(QStringLiteral("open-in-finder"));
   connect(reveal, &QAction::triggered, files, &QToolButton::click);
-  QAction* terminal = openIn->addAction(symbolIcon("terminal"), loc("Open in Terminal"));
+  QAction* terminal = openIn->addAction(symbolIcon("terminal"), headerLoc("Open in Terminal"));
   terminal->setObjectName(QStringLiteral("open-in-terminal"));
   connect(terminal, &QAction::triggered, this, [context = context_, path] {
     openInBackground(context, [services = context.services, path] { services->openInTerminal(path); }, {});
   });
-  QAction* editor = openIn->addAction(symbolIcon("chevron.left.forwardslash.chevron.right"), loc("Open in Editor"));
+  QAction* editor = openIn->addAction(symbolIcon("chevron.left.forwardslash.chevron.right"), headerLoc("Open in Editor"));
   editor->setObjectName(QStringLiteral("open-in-editor"));
   connect(editor, &QAction::triggered, this, [services = context_.services, path] { services->openInEditor(path); });
   files->setMenu(openIn);
@@ -246,7 +246,7 @@ QWidget* AppDetailHeader::buildCommands(const AppSummary& app, StoreTargets targ
   more->setToolButtonStyle(Qt::ToolButtonIconOnly);
   auto* moreMenu = new QMenu(more);
   moreMenu->setObjectName(QStringLiteral("header-more-menu"));
-  QAction* remove = moreMenu->addAction(symbolIcon("trash"), loc("Delete App…"));
+  QAction* remove = moreMenu->addAction(symbolIcon("trash"), headerLoc("Delete App…"));
   remove->setObjectName(QStringLiteral("header-delete-app"));
   connect(remove, &QAction::triggered, this, [this] {
     if (actions_.deleteApp) actions_.deleteApp();
@@ -269,11 +269,11 @@ void AppDetailHeader::applyDensity(Density density) {
   // The arrow of a console button marks that it leaves the window.
   const QString arrow = consoleTitles ? QStringLiteral(" ↗") : QString();
   if (playConsole_) {
-    playConsole_->setText(loc(shortTitles ? "Google Play" : "Play Console") + arrow);
+    playConsole_->setText(headerLoc(shortTitles ? "Google Play" : "Play Console") + arrow);
     playConsole_->setToolButtonStyle(consoleTitles ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
   }
   if (appStoreConnect_) {
-    appStoreConnect_->setText(loc(shortTitles ? "App Store" : "App Store Connect") + arrow);
+    appStoreConnect_->setText(headerLoc(shortTitles ? "App Store" : "App Store Connect") + arrow);
     appStoreConnect_->setToolButtonStyle(consoleTitles ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
   }
   commands_->adjustSize();

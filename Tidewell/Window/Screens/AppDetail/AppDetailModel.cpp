@@ -10,7 +10,7 @@ namespace tw {
 
 namespace {
 
-bool contains(const std::vector<Platform>& platforms, Platform platform) {
+bool detailContains(const std::vector<Platform>& platforms, Platform platform) {
   return std::find(platforms.begin(), platforms.end(), platform) != platforms.end();
 }
 
@@ -26,8 +26,8 @@ std::vector<Platform> allowedPlatforms(const AppSummary& app, StoreTargets targe
 
 Platform defaultPlatform(const AppSummary& app, StoreTargets targets) {
   const auto listed = allowedPlatforms(app, targets);
-  if (contains(listed, Platform::android) && app.health.android.fastlane) return Platform::android;
-  if (contains(listed, Platform::ios) && app.health.ios.fastlane) return Platform::ios;
+  if (detailContains(listed, Platform::android) && app.health.android.fastlane) return Platform::android;
+  if (detailContains(listed, Platform::ios) && app.health.ios.fastlane) return Platform::ios;
   if (!listed.empty()) return listed.front();
   return targets == StoreTargets::iosOnly ? Platform::ios : Platform::android;
 }
@@ -156,7 +156,7 @@ void AppDetailModel::ensureTabModel(DetailTab tab) {
 }
 
 void AppDetailModel::openTab(DetailTab tab, std::optional<Platform> platform) {
-  if (platform && contains(allowedPlatforms(), *platform)) selectPlatform(*platform);
+  if (platform && detailContains(allowedPlatforms(), *platform)) selectPlatform(*platform);
   selectTab(tab);
 }
 
@@ -199,7 +199,7 @@ void AppDetailModel::restoreRememberedSelection(const AppSummary& app) {
   const auto memory = deps_.services->detailMemory(app.id);
   if (!memory) return;
   const auto platform = platformFromString(memory->platform);
-  if (platform && contains(tw::allowedPlatforms(app, targets()), *platform)) setPlatform(*platform);
+  if (platform && detailContains(tw::allowedPlatforms(app, targets()), *platform)) setPlatform(*platform);
   const auto tab = detailTabFromRaw(memory->tab);
   if (tab && !deps_.navigation->pendingDetail()) {
     ensureTabModel(*tab);
@@ -228,14 +228,14 @@ void AppDetailModel::consumePendingDetail() {
   setPendingTab(std::nullopt);
   if (request->platform || request->deployLane) setPendingPlatform(std::nullopt);
   const DetailTab target = detailTab(request->tab);
-  if (request->platform && *request->platform != platform_ && contains(current->platforms, *request->platform)) {
+  if (request->platform && *request->platform != platform_ && detailContains(current->platforms, *request->platform)) {
     setPlatform(*request->platform);
   }
   ensureTabModel(target);
   setTab(target);
   if (request->deployLane) {
     const Platform lanePlatform = request->deployLane->rfind("ios_", 0) == 0 ? Platform::ios : Platform::android;
-    if (lanePlatform != platform_ && contains(current->platforms, lanePlatform)) setPlatform(lanePlatform);
+    if (lanePlatform != platform_ && detailContains(current->platforms, lanePlatform)) setPlatform(lanePlatform);
     if (hasTabModel(DetailTab::deploy)) {
       pickedLane_ = request->deployLane;
       notify(Field::tabModels);

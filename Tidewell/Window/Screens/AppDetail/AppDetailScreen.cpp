@@ -33,8 +33,8 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-QString loc(const char* english) { return text(localized(english)); }
+QString screenText(const std::string& value) { return QString::fromStdString(value); }
+QString screenLoc(const char* english) { return screenText(localized(english)); }
 
 // What each tab will hold, said plainly until its own screen is in the window.
 std::string slotText(DetailTab tab) {
@@ -114,7 +114,18 @@ AppDetailScreen::~AppDetailScreen() {
 
 QString AppDetailScreen::title() const {
   const auto app = model_->app();
-  return text(app ? app->name : model_->appId());
+  return screenText(app ? app->name : model_->appId());
+}
+
+// The window carries the app's name while the screen shows, the product's name again after.
+void AppDetailScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  window()->setWindowTitle(title());
+}
+
+void AppDetailScreen::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (window() != this) window()->setWindowTitle(screenText(std::string(Brand::displayName)));
 }
 
 // ---- Pages ----
@@ -130,19 +141,19 @@ QWidget* AppDetailScreen::buildNotFound() {
   icon->setPixmap(symbolIcon("questionmark.folder").pixmap(44, 44));
   icon->setAlignment(Qt::AlignCenter);
   layout->addWidget(icon);
-  auto* title = new PlainLabel(loc("App not found"), page);
+  auto* title = new PlainLabel(screenLoc("App not found"), page);
   title->setObjectName(QStringLiteral("detail-not-found-title"));
   title->setAlignment(Qt::AlignCenter);
   title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
   layout->addWidget(title);
   auto* description = new PlainLabel(
-      text("'" + model_->appId() + localized("' is not in the current portfolio scan.")), page);
+      screenText("'" + model_->appId() + localized("' is not in the current portfolio scan.")), page);
   description->setObjectName(QStringLiteral("detail-not-found-description"));
   description->setAlignment(Qt::AlignCenter);
   description->setWordWrap(true);
   description->setForegroundRole(QPalette::PlaceholderText);
   layout->addWidget(description);
-  auto* back = new QPushButton(loc("Back to Portfolio"), page);
+  auto* back = new QPushButton(screenLoc("Back to Portfolio"), page);
   back->setObjectName(QStringLiteral("detail-back-to-portfolio"));
   connect(back, &QPushButton::clicked, this, [navigation = context_.navigation] {
     navigation->navigate(NavigationModel::Route::of(NavigationModel::Route::Kind::portfolio));
@@ -171,11 +182,11 @@ QWidget* AppDetailScreen::buildLoaded() {
   QColor pill = palette().color(QPalette::Highlight);
   pill.setAlphaF(0.14);
   for (DetailTab tab : allDetailTabs()) {
-    auto* button = new QPushButton(text(tw::title(tab)), bar);
-    button->setObjectName(text(identifier(tab)));
+    auto* button = new QPushButton(screenText(tw::title(tab)), bar);
+    button->setObjectName(screenText(identifier(tab)));
     button->setCheckable(true);
     button->setFlat(true);
-    button->setAccessibleName(text(tw::title(tab) + " " + localized("tab")));
+    button->setAccessibleName(screenText(tw::title(tab) + " " + localized("tab")));
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 11px; border: none; border-radius: 8px; "
                                          "background: transparent; color: palette(placeholder-text); }"
                                          "QPushButton:checked { background: %1; color: %2; }")
@@ -313,14 +324,14 @@ void AppDetailScreen::showTabBar() {
   const DetailTab shown = model_->displayedTab();
   for (const auto& [tab, button] : tabButtons_) {
     button->setChecked(tab == shown);
-    button->setAccessibleDescription(tab == shown ? loc("selected") : QString());
+    button->setAccessibleDescription(tab == shown ? screenLoc("selected") : QString());
   }
 }
 
 QWidget* AppDetailScreen::slotFor(DetailTab tab) {
   if (auto it = slots_.find(tab); it != slots_.end()) return it->second;
   auto* slot = new QWidget(content_);
-  slot->setObjectName(QStringLiteral("detail-slot-") + text(identifier(tab).substr(std::string("detail-tab-").size())));
+  slot->setObjectName(QStringLiteral("detail-slot-") + screenText(identifier(tab).substr(std::string("detail-tab-").size())));
   auto* layout = new QVBoxLayout(slot);
   layout->setContentsMargins(24, 24, 24, 24);
   auto* notice = new InlineNotice("info.circle", Theme::Tone::info,
@@ -367,7 +378,7 @@ void AppDetailScreen::showSheet() {
   const auto& sheet = model_->sheet();
   sheetSlot_->setVisible(sheet.has_value());
   if (!sheet) return;
-  auto* close = new QPushButton(loc("Close"));
+  auto* close = new QPushButton(screenLoc("Close"));
   close->setObjectName(QStringLiteral("sheet-cancel"));
   connect(close, &QPushButton::clicked, this, [this] { model_->closeSheet(); });
   auto* notice = new InlineNotice("info.circle", Theme::Tone::info,

@@ -30,6 +30,10 @@ class AppDetailScreen final : public QWidget {
   AppDetailModel& model() { return *model_; }
   QString title() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
   QWidget* buildNotFound();
   QWidget* buildSkeleton();

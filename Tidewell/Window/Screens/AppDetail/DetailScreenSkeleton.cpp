@@ -10,11 +10,11 @@ namespace tw {
 
 namespace {
 
-SkeletonShapes::Piece bar(double x, double y, double width, double height) {
+SkeletonShapes::Piece skeletonPieceBar(double x, double y, double width, double height) {
   return {QRectF(x, y, width, height), SkeletonShapes::barRadius(height), 1, std::nullopt, false};
 }
 
-SkeletonShapes::Piece pill(double x, double y, double width, double height) {
+SkeletonShapes::Piece skeletonPiecePill(double x, double y, double width, double height) {
   return {QRectF(x, y, width, height), height / 2, 1, std::nullopt, false};
 }
 
@@ -26,21 +26,21 @@ SkeletonShapes::Pieces DetailScreenSkeleton::headerPieces(double width) {
   double y = 10;
   // Row 1: the back arrow, the icon badge, name and path bars, and a trailing bar.
   const double rowHeight = 38;
-  pieces.push_back(bar(left, y + 12, 14, 14));
+  pieces.push_back(skeletonPieceBar(left, y + 12, 14, 14));
   pieces.push_back({QRectF(left + 26, y, 38, 38), 8, 1, std::nullopt, false});
-  pieces.push_back(bar(left + 76, y + 8.5, 170, 14));
-  pieces.push_back(bar(left + 76, y + 29.5, 260, 8));
-  pieces.push_back(bar(std::max(left + 350, width - 14 - 60), y + 14, 60, 10));
+  pieces.push_back(skeletonPieceBar(left + 76, y + 8.5, 170, 14));
+  pieces.push_back(skeletonPieceBar(left + 76, y + 29.5, 260, 8));
+  pieces.push_back(skeletonPieceBar(std::max(left + 350, width - 14 - 60), y + 14, 60, 10));
   y += rowHeight + 14;
   // Row 2: two pills.
-  pieces.push_back(pill(left, y, 88, 22));
-  pieces.push_back(pill(left + 94, y, 64, 22));
+  pieces.push_back(skeletonPiecePill(left, y, 88, 22));
+  pieces.push_back(skeletonPiecePill(left + 94, y, 64, 22));
   y += 22 + 14;
   // Row 3: one pill per tab.
   double x = left;
   for (int i = 0; i < 9; ++i) {
     const double pillWidth = (i % 3) * 12 + 52;
-    pieces.push_back(pill(x, y, pillWidth, 20));
+    pieces.push_back(skeletonPiecePill(x, y, pillWidth, 20));
     x += pillWidth + 8;
   }
   return pieces;

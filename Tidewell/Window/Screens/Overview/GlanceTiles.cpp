@@ -9,11 +9,11 @@ namespace tw::GlanceTiles {
 
 namespace {
 
-bool has(const AppSummary& app, Platform platform) {
+bool glanceHas(const AppSummary& app, Platform platform) {
   return std::find(app.platforms.begin(), app.platforms.end(), platform) != app.platforms.end();
 }
 
-std::string capitalized(std::string text) {
+std::string glanceCapitalized(std::string text) {
   if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   return text;
 }
@@ -23,12 +23,12 @@ std::string capitalized(std::string text) {
 GlanceTile googlePlay(const AppSummary& app) {
   GlanceTile tile{localized("Google Play"), "play.fill", {}, {}, std::nullopt,
                   localized("Open Store State for Google Play"), std::nullopt};
-  if (!has(app, Platform::android)) {
+  if (!glanceHas(app, Platform::android)) {
     tile.value = localized("No Android project");
     tile.detail = localized("This project has no android/ folder.");
     return tile;
   }
-  tile.value = app.trackDetail ? capitalized(*app.trackDetail) : capitalized(localized(std::string(toString(app.track)).c_str()));
+  tile.value = app.trackDetail ? glanceCapitalized(*app.trackDetail) : glanceCapitalized(localized(std::string(toString(app.track)).c_str()));
   const std::string version =
       app.versionName.empty() ? std::string("—") : app.versionName + " (" + std::to_string(app.buildNumber) + ")";
   tile.detail = app.versionPlay ? localized("Local ") + version + localized(" · Play code ") + std::to_string(*app.versionPlay)
@@ -43,7 +43,7 @@ GlanceTile googlePlay(const AppSummary& app) {
 GlanceTile appStore(const AppSummary& app) {
   GlanceTile tile{localized("App Store"), "apple.logo", {}, {}, std::nullopt,
                   localized("Open Store State for the App Store"), std::nullopt};
-  if (!has(app, Platform::ios)) {
+  if (!glanceHas(app, Platform::ios)) {
     tile.value = localized("Not started");
     tile.detail = localized("Ship to iOS adds the iOS app.");
     return tile;
@@ -51,7 +51,7 @@ GlanceTile appStore(const AppSummary& app) {
   switch (app.iosTrack) {
     case IosTrack::testflight:
     case IosTrack::review:
-    case IosTrack::live: tile.value = capitalized(localized(std::string(toString(app.iosTrack)).c_str())); break;
+    case IosTrack::live: tile.value = glanceCapitalized(localized(std::string(toString(app.iosTrack)).c_str())); break;
     case IosTrack::none:
     case IosTrack::unknown: tile.value = localized("Not shipped yet"); break;
   }

@@ -11,7 +11,7 @@ namespace tw {
 // What one glance tile of the Overview shows; `opens` is the store whose state a click opens.
 struct GlanceTile {
   std::string title;
-  std::string systemImage;
+  const char* systemImage = "";  // a literal: the icon badge keeps the pointer
   std::string value;
   std::string detail;
   std::optional<std::string> badge;

@@ -27,10 +27,10 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-QString loc(const char* english) { return text(localized(english)); }
+QString overviewText(const std::string& value) { return QString::fromStdString(value); }
+QString overviewLoc(const char* english) { return overviewText(localized(english)); }
 
-bool has(const AppSummary& app, Platform platform) {
+bool overviewHas(const AppSummary& app, Platform platform) {
   return std::find(app.platforms.begin(), app.platforms.end(), platform) != app.platforms.end();
 }
 
@@ -44,10 +44,10 @@ QFrame* makeCard(const char* identifier, QWidget* parent) {
   return card;
 }
 
-QVBoxLayout* column(QWidget* card) { return static_cast<QVBoxLayout*>(card->layout()); }
+QVBoxLayout* overviewColumn(QWidget* card) { return static_cast<QVBoxLayout*>(card->layout()); }
 
-PlainLabel* secondary(const std::string& value, QWidget* parent) {
-  auto* label = new PlainLabel(text(value), parent);
+PlainLabel* overviewSecondary(const std::string& value, QWidget* parent) {
+  auto* label = new PlainLabel(overviewText(value), parent);
   label->setWordWrap(true);
   label->setForegroundRole(QPalette::PlaceholderText);
   return label;
@@ -56,19 +56,19 @@ PlainLabel* secondary(const std::string& value, QWidget* parent) {
 // A fact line of a card: its name, then its value, plain.
 void addFact(QWidget* card, const char* name, const std::string& value) {
   auto* row = new QHBoxLayout();
-  auto* key = secondary(localized(name), card);
+  auto* key = overviewSecondary(localized(name), card);
   key->setWordWrap(false);
   row->addWidget(key);
-  auto* shown = new PlainLabel(text(value), card);
+  auto* shown = new PlainLabel(overviewText(value), card);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
   shown->setWordWrap(true);
   row->addWidget(shown, 1);
-  column(card)->addLayout(row);
+  overviewColumn(card)->addLayout(row);
 }
 
 QPushButton* addButton(QWidget* card, QHBoxLayout* row, const char* title, const char* identifier,
                        std::function<void()> action) {
-  auto* button = new QPushButton(loc(title), card);
+  auto* button = new QPushButton(overviewLoc(title), card);
   button->setObjectName(QString::fromLatin1(identifier));
   QObject::connect(button, &QPushButton::clicked, card, [action = std::move(action)] {
     if (action) action();
@@ -85,16 +85,16 @@ class TileCard final : public QFrame {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(6);
     Theme::applyCardLook(this, 12);
-    layout->addWidget(new CardTitle(tile.title, tile.systemImage.c_str(), std::nullopt, std::nullopt, this));
-    auto* value = new PlainLabel(text(tile.value), this);
+    layout->addWidget(new CardTitle(tile.title, tile.systemImage, std::nullopt, std::nullopt, this));
+    auto* value = new PlainLabel(overviewText(tile.value), this);
     value->setObjectName(QStringLiteral("glance-value"));
     value->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
     layout->addWidget(value);
-    auto* detail = secondary(tile.detail, this);
+    auto* detail = overviewSecondary(tile.detail, this);
     detail->setObjectName(QStringLiteral("glance-detail"));
     layout->addWidget(detail);
     if (tile.badge) {
-      auto* badge = new StatusBadge(text(*tile.badge), Theme::Tone::info, std::nullopt, this);
+      auto* badge = new StatusBadge(overviewText(*tile.badge), Theme::Tone::info, std::nullopt, this);
       badge->setObjectName(QStringLiteral("glance-badge"));
       layout->addWidget(badge, 0, Qt::AlignLeft);
     }
@@ -114,7 +114,7 @@ class TileCard final : public QFrame {
   std::function<void()> action_;
 };
 
-QWidget* columns(double minWidth, int maxColumns, int spacing, bool fillHeight, const std::vector<QWidget*>& cells,
+QWidget* overviewColumns(double minWidth, int maxColumns, int spacing, bool fillHeight, const std::vector<QWidget*>& cells,
                  QWidget* parent) {
   auto* holder = new QWidget(parent);
   auto* grid = new AdaptiveColumns(minWidth, maxColumns, spacing, holder);
@@ -252,33 +252,33 @@ QWidget* OverviewTab::glanceSection() {
   }, box);
   gitTile->setObjectName(QStringLiteral("overview-glance-git"));
   tiles.push_back(gitTile);
-  layout->addWidget(columns(220, 4, 12, true, tiles, box));
+  layout->addWidget(overviewColumns(220, 4, 12, true, tiles, box));
   layout->addWidget(nextStepsCard());
   return box;
 }
 
 QWidget* OverviewTab::nextStepsCard() {
   QFrame* card = makeCard("overview-next-steps", this);
-  column(card)->addWidget(new CardTitle(localized("Next steps"), "list.bullet", std::nullopt, std::nullopt, card));
+  overviewColumn(card)->addWidget(new CardTitle(localized("Next steps"), "list.bullet", std::nullopt, std::nullopt, card));
   const auto open = ReleaseStep::openSteps(steps_);
   if (open.empty()) {
-    column(card)->addWidget(secondary(localized("Every release step is done. Deploy from the Deploy tab."), card));
+    overviewColumn(card)->addWidget(overviewSecondary(localized("Every release step is done. Deploy from the Deploy tab."), card));
   }
   int index = 0;
   for (const ReleaseStep& step : open) {
     auto* row = new QHBoxLayout();
     auto* texts = new QVBoxLayout();
-    auto* title = new PlainLabel(text(step.title), card);
+    auto* title = new PlainLabel(overviewText(step.title), card);
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(title);
-    if (!step.detail.empty()) texts->addWidget(secondary(step.detail, card));
+    if (!step.detail.empty()) texts->addWidget(overviewSecondary(step.detail, card));
     row->addLayout(texts, 1);
-    if (step.blocking) row->addWidget(new StatusBadge(loc("Blocks upload"), Theme::Tone::critical, std::nullopt, card));
-    auto* button = new QPushButton(loc("Open"), card);
-    button->setObjectName(QStringLiteral("overview-step-") + text(std::string(ReleaseSteps::toString(step.kind))));
+    if (step.blocking) row->addWidget(new StatusBadge(overviewLoc("Blocks upload"), Theme::Tone::critical, std::nullopt, card));
+    auto* button = new QPushButton(overviewLoc("Open"), card);
+    button->setObjectName(QStringLiteral("overview-step-") + overviewText(std::string(ReleaseSteps::toString(step.kind))));
     connect(button, &QPushButton::clicked, this, [this, action = step.action] { perform(action); });
     row->addWidget(button);
-    column(card)->addLayout(row);
+    overviewColumn(card)->addLayout(row);
     ++index;
   }
   auto* footer = new QHBoxLayout();
@@ -286,7 +286,7 @@ QWidget* OverviewTab::nextStepsCard() {
   addButton(card, footer, "Open Deploy", "overview-open-deploy", [this] {
     if (actions_.openTab) actions_.openTab(DetailTab::deploy, std::nullopt);
   });
-  column(card)->addLayout(footer);
+  overviewColumn(card)->addLayout(footer);
   return card;
 }
 
@@ -328,18 +328,18 @@ QWidget* OverviewTab::analyticsSection(const std::vector<std::pair<const char*, 
   int stage = firstStage;
   for (const auto& [identifier, title] : cards) {
     QFrame* card = makeCard(identifier, this);
-    column(card)->addWidget(new CardTitle(localized(title), "chart.line.uptrend.xyaxis", std::nullopt, std::nullopt, card));
-    auto* note = secondary(localized("This card is not in the window yet. Its figures come from the store and "
+    overviewColumn(card)->addWidget(new CardTitle(localized(title), "chart.line.uptrend.xyaxis", std::nullopt, std::nullopt, card));
+    auto* note = overviewSecondary(localized("This card is not in the window yet. Its figures come from the store and "
                                      "analytics services once it is."),
                            card);
     note->setObjectName(QStringLiteral("overview-analytics-note"));
     note->setVisible(false);
-    column(card)->addWidget(note);
+    overviewColumn(card)->addWidget(note);
     card->setProperty("stage", stage++);
     staged_.push_back(note);
     cells.push_back(card);
   }
-  return columns(320, 2, 16, true, cells, this);
+  return overviewColumns(320, 2, 16, true, cells, this);
 }
 
 void OverviewTab::showEvent(QShowEvent* event) {
@@ -386,12 +386,12 @@ QWidget* OverviewTab::integrationsSection() {
   for (const Row& entry : rows) {
     auto* row = new QHBoxLayout();
     auto* texts = new QVBoxLayout();
-    texts->addWidget(new PlainLabel(loc(entry.title), card));
-    texts->addWidget(secondary(localized(entry.detail), card));
+    texts->addWidget(new PlainLabel(overviewLoc(entry.title), card));
+    texts->addWidget(overviewSecondary(localized(entry.detail), card));
     row->addLayout(texts, 1);
-    if (entry.wired) row->addWidget(new StatusBadge(loc("Wired"), Theme::Tone::positive, std::nullopt, card));
+    if (entry.wired) row->addWidget(new StatusBadge(overviewLoc("Wired"), Theme::Tone::positive, std::nullopt, card));
     addButton(card, row, entry.wired ? "Open…" : "Set up…", entry.identifier, entry.action);
-    column(card)->addLayout(row);
+    overviewColumn(card)->addLayout(row);
   }
   return card;
 }
@@ -403,7 +403,7 @@ QWidget* OverviewTab::releaseSetupSection() {
   const AppSummary& app = inputs_.app;
   if (storeTargetsInclude(inputs_.targets, Platform::android)) {
     QFrame* card = makeCard("overview-play-card", this);
-    column(card)->addWidget(new CardTitle(localized("Google Play"), "play.fill", std::nullopt, std::nullopt, card));
+    overviewColumn(card)->addWidget(new CardTitle(localized("Google Play"), "play.fill", std::nullopt, std::nullopt, card));
     addFact(card, "Package", app.androidApplicationId.value_or(localized("none")));
     addFact(card, "Signing", app.health.android.signing ? localized("Release signing wired") : localized("Not wired"));
     addFact(card, "fastlane", app.health.android.fastlane ? localized("Set up") : localized("Not set up"));
@@ -412,16 +412,16 @@ QWidget* OverviewTab::releaseSetupSection() {
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     addButton(card, row, "Wire Signing…", "overview-wire-android-signing", actions_.wireAndroidSigning);
-    column(card)->addLayout(row);
+    overviewColumn(card)->addLayout(row);
     cards.push_back(card);
   }
   if (storeTargetsInclude(inputs_.targets, Platform::ios)) {
     QFrame* card = makeCard("overview-app-store-card", this);
-    column(card)->addWidget(new CardTitle(localized("App Store"), "apple.logo", std::nullopt, std::nullopt, card));
+    overviewColumn(card)->addWidget(new CardTitle(localized("App Store"), "apple.logo", std::nullopt, std::nullopt, card));
     auto* row = new QHBoxLayout();
     row->addStretch(1);
-    if (!has(app, Platform::ios)) {
-      column(card)->addWidget(secondary(localized("This project has no iOS app yet."), card));
+    if (!overviewHas(app, Platform::ios)) {
+      overviewColumn(card)->addWidget(overviewSecondary(localized("This project has no iOS app yet."), card));
       addButton(card, row, "Ship to iOS…", "overview-ship-to-ios", actions_.shipToIos);
     } else {
       addFact(card, "Bundle ID", app.iosBundleId.value_or(localized("none")));
@@ -432,10 +432,10 @@ QWidget* OverviewTab::releaseSetupSection() {
       addButton(card, row, "Sync from App Store Connect", "overview-sync-asc", actions_.syncAsc);
       addButton(card, row, "Wire Signing…", "overview-wire-ios-signing", actions_.wireIosSigning);
     }
-    column(card)->addLayout(row);
+    overviewColumn(card)->addLayout(row);
     cards.push_back(card);
   }
-  return columns(460, 2, 16, false, cards, this);
+  return overviewColumns(460, 2, 16, false, cards, this);
 }
 
 // ---- Store listing & web ----
@@ -443,7 +443,7 @@ QWidget* OverviewTab::releaseSetupSection() {
 QWidget* OverviewTab::listingSection() {
   const AppSummary& app = inputs_.app;
   QFrame* listing = makeCard("overview-listing-card", this);
-  column(listing)->addWidget(new CardTitle(localized("Listing"), "text.alignleft", std::nullopt, std::nullopt, listing));
+  overviewColumn(listing)->addWidget(new CardTitle(localized("Listing"), "text.alignleft", std::nullopt, std::nullopt, listing));
   addFact(listing, "Privacy policy", app.privacyPolicyUrl.value_or(localized("none yet")));
   std::string locales;
   for (const auto& locale : app.locales) locales += (locales.empty() ? "" : ", ") + locale;
@@ -453,14 +453,14 @@ QWidget* OverviewTab::listingSection() {
   addButton(listing, row, "Open Metadata", "overview-open-metadata", [this] {
     if (actions_.openTab) actions_.openTab(DetailTab::metadata, std::nullopt);
   });
-  column(listing)->addLayout(row);
+  overviewColumn(listing)->addLayout(row);
 
   QFrame* landing = makeCard("overview-landing-card", this);
-  column(landing)->addWidget(new CardTitle(localized("Landing page"), "globe", std::nullopt, std::nullopt, landing));
-  column(landing)->addWidget(secondary(
+  overviewColumn(landing)->addWidget(new CardTitle(localized("Landing page"), "globe", std::nullopt, std::nullopt, landing));
+  overviewColumn(landing)->addWidget(overviewSecondary(
       localized("The state of the app's page on GitHub Pages shows here once the landing page card is in the window."),
       landing));
-  return columns(420, 2, 16, true, {listing, landing}, this);
+  return overviewColumns(420, 2, 16, true, {listing, landing}, this);
 }
 
 // ---- Project ----
@@ -468,27 +468,27 @@ QWidget* OverviewTab::listingSection() {
 QWidget* OverviewTab::projectSection() {
   const AppSummary& app = inputs_.app;
   QFrame* project = makeCard("overview-project-card", this);
-  column(project)->addWidget(new CardTitle(localized("Project"), "folder", std::nullopt, std::nullopt, project));
+  overviewColumn(project)->addWidget(new CardTitle(localized("Project"), "folder", std::nullopt, std::nullopt, project));
   addFact(project, "Folder", app.path);
   addFact(project, "Id", app.id);
   if (app.rootLabel) addFact(project, "Root", *app.rootLabel);
-  column(project)->addWidget(new StoreTargetsRow(context_, app.id, inputs_.targets, project));
+  overviewColumn(project)->addWidget(new StoreTargetsRow(context_, app.id, inputs_.targets, project));
   auto* row = new QHBoxLayout();
   row->addStretch(1);
   addButton(project, row, "Show in Files", "overview-reveal-project", [this] { revealProject(); });
-  column(project)->addLayout(row);
+  overviewColumn(project)->addLayout(row);
 
   QFrame* git = makeCard("overview-git-card", this);
-  column(git)->addWidget(new CardTitle(localized("Git"), "arrow.triangle.branch", std::nullopt, std::nullopt, git));
-  column(git)->addWidget(
-      secondary(localized("The branch and changes of the project show here once the Git tab is in the window."), git));
+  overviewColumn(git)->addWidget(new CardTitle(localized("Git"), "arrow.triangle.branch", std::nullopt, std::nullopt, git));
+  overviewColumn(git)->addWidget(
+      overviewSecondary(localized("The branch and changes of the project show here once the Git tab is in the window."), git));
   auto* gitRow = new QHBoxLayout();
   gitRow->addStretch(1);
   addButton(git, gitRow, "Open Git", "overview-open-git", [this] {
     if (actions_.openTab) actions_.openTab(DetailTab::git, std::nullopt);
   });
-  column(git)->addLayout(gitRow);
-  return columns(420, 2, 16, true, {project, git}, this);
+  overviewColumn(git)->addLayout(gitRow);
+  return overviewColumns(420, 2, 16, true, {project, git}, this);
 }
 
 }  // namespace tw

@@ -15,9 +15,9 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString barText(const std::string& value) { return QString::fromStdString(value); }
 
-std::string targetsLabel(StoreTargets targets) {
+std::string barTargetsLabel(StoreTargets targets) {
   switch (targets) {
     case StoreTargets::both: return localized("Android + iOS");
     case StoreTargets::androidOnly: return localized("Android only");
@@ -26,7 +26,7 @@ std::string targetsLabel(StoreTargets targets) {
   return {};
 }
 
-std::string lowered(std::string value) {
+std::string barLowered(std::string value) {
   std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return value;
 }
@@ -38,7 +38,7 @@ PlatformSelectorBar::PlatformSelectorBar(Select select, QWidget* parent) : QWidg
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 6, 20, 6);
   row->setSpacing(12);
-  auto* title = new PlainLabel(text(localized("Platform")), this);
+  auto* title = new PlainLabel(barText(localized("Platform")), this);
   title->setForegroundRole(QPalette::PlaceholderText);
   row->addWidget(title);
   auto* track = new QWidget(this);
@@ -74,7 +74,7 @@ PlatformSelectorBar::PlatformSelectorBar(Select select, QWidget* parent) : QWidg
 
 std::pair<std::string, std::string> PlatformSelectorBar::hint(const AppSummary& app, StoreTargets targets) {
   if (targets != StoreTargets::both) {
-    return {localized("ships to: ") + lowered(targetsLabel(targets)), localized("Change this in Overview → Project → ships to")};
+    return {localized("ships to: ") + barLowered(barTargetsLabel(targets)), localized("Change this in Overview → Project → ships to")};
   }
   const std::string help = localized("Platform folders in this project");
   if (app.platforms.empty()) return {localized("no native platforms"), help};
@@ -90,7 +90,7 @@ void PlatformSelectorBar::present(const AppSummary& app, StoreTargets targets, P
   showSegment(android_, Platform::android, app, targets, selected);
   showSegment(ios_, Platform::ios, app, targets, selected);
   const auto [hintText, help] = hint(app, targets);
-  hint_->setText(text(hintText));
+  hint_->setText(barText(hintText));
   hint_->setToolTip(plainToolTip(help));
 }
 
@@ -103,8 +103,8 @@ void PlatformSelectorBar::showSegment(QToolButton* segment, Platform platform, c
   segment->setEnabled(present);
   segment->setProperty("selected", isSelected);
   segment->setChecked(isSelected);
-  segment->setAccessibleName(text(std::string(toString(platform)) + localized(" platform")));
-  segment->setAccessibleDescription(present ? QString() : text(localized("not present")));
+  segment->setAccessibleName(barText(std::string(toString(platform)) + localized(" platform")));
+  segment->setAccessibleDescription(present ? QString() : barText(localized("not present")));
   if (present) {
     segment->setToolTip(plainToolTip(localized("Switch every tab to ") + std::string(toString(platform))));
   } else {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr StoreTargets choices[] = {StoreTargets::both, StoreTargets::androidOnly, StoreTargets::iosOnly};
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString rowText(const std::string& value) { return QString::fromStdString(value); }
 
 // What a save hands back: the whole map, or why it failed.
 struct Saved {
@@ -48,18 +48,18 @@ StoreTargetsRow::StoreTargetsRow(WindowContext context, std::string appId, Store
   row->setSpacing(12);
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
-  auto* title = new PlainLabel(text(localized("Ships to")), this);
+  auto* title = new PlainLabel(rowText(localized("Ships to")), this);
   title->setStyleSheet(QStringLiteral("font-weight: 500;"));
   titles->addWidget(title);
-  auto* subtitle = new PlainLabel(text(localized("Which stores this app is released on.")), this);
+  auto* subtitle = new PlainLabel(rowText(localized("Which stores this app is released on.")), this);
   subtitle->setForegroundRole(QPalette::PlaceholderText);
   titles->addWidget(subtitle);
   row->addLayout(titles);
   row->addStretch(1);
   picker_ = new QComboBox(this);
   picker_->setObjectName(QStringLiteral("overview-store-targets"));
-  picker_->setAccessibleName(text(localized("Ships to")));
-  for (StoreTargets choice : choices) picker_->addItem(text(label(choice)));
+  picker_->setAccessibleName(rowText(localized("Ships to")));
+  for (StoreTargets choice : choices) picker_->addItem(rowText(label(choice)));
   connect(picker_, &QComboBox::activated, this, [this](int index) {
     if (index >= 0 && index < 3) choose(choices[index]);
     render();
@@ -113,10 +113,10 @@ void StoreTargetsRow::render() {
   switch (current) {
     case StoreTargets::both: hint_->clear(); break;
     case StoreTargets::androidOnly:
-      hint_->setText(text(localized("iOS rows are hidden. Choose Android + iOS to see them again (and Ship to iOS).")));
+      hint_->setText(rowText(localized("iOS rows are hidden. Choose Android + iOS to see them again (and Ship to iOS).")));
       break;
     case StoreTargets::iosOnly:
-      hint_->setText(text(localized("Android rows are hidden. Choose Android + iOS to see them again.")));
+      hint_->setText(rowText(localized("Android rows are hidden. Choose Android + iOS to see them again.")));
       break;
   }
   hint_->setVisible(current != StoreTargets::both);

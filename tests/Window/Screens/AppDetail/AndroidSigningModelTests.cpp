@@ -24,7 +24,8 @@ class AndroidSigningModelTest : public WindowTest {
     WindowTest::SetUp();
     apps_ = home_ / "apps";
     writeFile(apps_ / "my_app" / "pubspec.yaml", "name: my_app\nversion: 1.0.0+1\n");
-    fs::create_directories(apps_ / "my_app" / "android" / "app");
+    writeFile(apps_ / "my_app" / "android" / "app" / "build.gradle.kts",
+              "android {\n    namespace = \"com.shop.my_app\"\n    buildTypes {\n        release {\n        }\n    }\n}\n");
     writeFile(root_ / "config.json", "{\"portfolioRoots\": [{\"path\": \"" + apps_.string() + "\"}]}");
     open();
     ASSERT_TRUE(pumpUntil([&] { return services_->config().has_value(); }));
@@ -144,7 +145,7 @@ TEST_F(AndroidSigningModelTest, RefusalsComeBackAsConflictOrMessage) {
   int done = 0;
   model->submit([&](const SigningService::SigningSetupResponse&) { ++done; });
   EXPECT_FALSE(model->submitting());
-  ASSERT_TRUE(model->conflict());
+  ASSERT_TRUE(model->conflict()) << model->errorDetail().value_or("");
   EXPECT_EQ(model->conflict()->keystorePath, (home_ / "Keystores" / "my_app-release.jks").string());
   EXPECT_FALSE(model->errorDetail());
   EXPECT_FALSE(model->canSubmit());

@@ -44,7 +44,8 @@ class AppDetailScreenTest : public WindowTest {
     return widget && widget->isVisible();
   }
   AppSummary app(const std::string& id) const {
-    for (const auto& candidate : services_->scan()->apps) {
+    const auto scan = services_->scan();
+    for (const auto& candidate : scan->apps) {
       if (candidate.id == id) return candidate;
     }
     return {};
