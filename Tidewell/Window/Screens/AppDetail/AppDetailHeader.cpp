@@ -101,7 +101,7 @@ QWidget* AppDetailHeader::buildIdentity(const AppSummary& app, StoreTargets targ
   name->setObjectName(QStringLiteral("detail-header-name"));
   name->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
   name->setMinimumWidth(40);
-  titleLine->addWidget(name, 1);
+  titleLine->addWidget(name);
   titleLine->addWidget(new PlatformBadgeRow(allowedPlatforms(app, targets), block));
   if (const auto version = versionText(app, targets)) {
     auto* capsule = new PlainLabel(headerText(*version), block);

@@ -14,6 +14,7 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AdaptiveColumns.hpp"
+#include "Tidewell/Window/Kit/FlowLayout.hpp"
 #include "Tidewell/Window/Kit/Headings.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
@@ -138,6 +139,7 @@ OverviewTab::OverviewTab(WindowContext context, Inputs inputs, OverviewActions a
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("overview-scroll"));
   scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the columns follow the width
   scroll->setFrameShape(QFrame::NoFrame);
   outer->addWidget(scroll);
   auto* canvas = new QWidget(scroll);
@@ -427,10 +429,23 @@ QWidget* OverviewTab::releaseSetupSection() {
       addFact(card, "Bundle ID", app.iosBundleId.value_or(localized("none")));
       addFact(card, "App Store Connect id", inputs_.ascAppId.value_or(localized("not known yet")));
       addFact(card, "Signing", app.health.ios.signing ? localized("Set up") : localized("Not set up"));
-      addButton(card, row, "Audit…", "overview-audit-ios", actions_.auditIos);
-      addButton(card, row, "Register Bundle…", "overview-register-asc", actions_.registerAsc);
-      addButton(card, row, "Sync from App Store Connect", "overview-sync-asc", actions_.syncAsc);
-      addButton(card, row, "Wire Signing…", "overview-wire-ios-signing", actions_.wireIosSigning);
+      // Four actions wrap onto a second line in a narrow column.
+      auto* actions = new QWidget(card);
+      auto* flow = new FlowLayout(8, 8, actions);
+      for (const auto& [title, identifier, action] :
+           std::vector<std::tuple<const char*, const char*, std::function<void()>>>{
+               {"Audit…", "overview-audit-ios", actions_.auditIos},
+               {"Register Bundle…", "overview-register-asc", actions_.registerAsc},
+               {"Sync from App Store Connect", "overview-sync-asc", actions_.syncAsc},
+               {"Wire Signing…", "overview-wire-ios-signing", actions_.wireIosSigning}}) {
+        auto* button = new QPushButton(overviewLoc(title), actions);
+        button->setObjectName(QString::fromLatin1(identifier));
+        connect(button, &QPushButton::clicked, this, [call = action] {
+          if (call) call();
+        });
+        flow->addWidget(button);
+      }
+      overviewColumn(card)->addWidget(actions);
     }
     overviewColumn(card)->addLayout(row);
     cards.push_back(card);
