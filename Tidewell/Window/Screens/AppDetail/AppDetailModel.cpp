@@ -288,6 +288,14 @@ void AppDetailModel::manualStepDone() {
   bumpStoreAccessGeneration();  // a finished step may have changed what the stores can reach
 }
 
+void AppDetailModel::registrationContinuesInBrowser() {
+  closeSheet();
+  if (!app()) return;
+  deps_.scheduler(followUpDelay, [this, life = std::weak_ptr<int>(life_)] {
+    if (!life.expired()) openSheet(Sheet::manualStep, "ascCreateApp");
+  });
+}
+
 void AppDetailModel::openReviewInbox() {
   openSheet(Sheet::reviewInbox, platform_ == Platform::ios ? "ios" : "android");
 }

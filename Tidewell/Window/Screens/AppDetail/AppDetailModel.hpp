@@ -110,6 +110,10 @@ class AppDetailModel {
   void manualStepDone();
   // A pipeline or sync sheet reports whether it runs; a running one is not replaced by a request.
   void setSheetRunning(bool running) { sheetRunning_ = running; }
+  // The bundle registration goes on in App Store Connect: its sheet closes at once and the
+  // manual step of creating the app record opens once it has gone.
+  void registrationContinuesInBrowser();
+  static constexpr std::chrono::milliseconds followUpDelay{400};
   // The header's inbox action: a request for the committed platform.
   void openReviewInbox();
 

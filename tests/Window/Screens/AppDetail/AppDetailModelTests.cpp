@@ -177,6 +177,17 @@ TEST_F(AppDetailModelTest, ShipAndSyncRequestsOpenTheirSheetUnlessOneRuns) {
   ASSERT_TRUE(model->sheet());
   EXPECT_EQ(model->sheet()->kind, AppDetailModel::Sheet::ascReconcile);
 
+  // The registration goes on in the browser: its sheet closes now, the manual step 0.4 s later.
+  model->openSheet(AppDetailModel::Sheet::registerAsc);
+  model->registrationContinuesInBrowser();
+  EXPECT_FALSE(model->sheet());
+  clock_.advance(399ms);
+  EXPECT_FALSE(model->sheet());
+  clock_.advance(1ms);
+  ASSERT_TRUE(model->sheet());
+  EXPECT_EQ(model->sheet()->kind, AppDetailModel::Sheet::manualStep);
+  EXPECT_EQ(model->sheet()->detail, "ascCreateApp");
+
   model->openReviewInbox();
   EXPECT_EQ(model->sheet()->detail, "android");
   const auto inbox = model->sheet()->id;
