@@ -43,6 +43,8 @@ SkeletonShapes::Pieces DetailScreenSkeleton::headerPieces(double width) {
     pieces.push_back(skeletonPiecePill(x, y, pillWidth, 20));
     x += pillWidth + 8;
   }
+  // The block's bottom inset: an invisible piece, so the canvas keeps 10 below the pills.
+  pieces.push_back({QRectF(left, y + 20, 1, 10), 0, 0, std::nullopt, false});
   return pieces;
 }
 

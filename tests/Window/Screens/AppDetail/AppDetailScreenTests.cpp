@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
+#include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppDetailHeader.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppDetailScreen.hpp"
 #include "Tidewell/Window/Screens/AppDetail/ConsoleLinks.hpp"
@@ -194,6 +195,7 @@ TEST_F(AppDetailScreenTest, SkeletonStandsInUntilTheFirstScan) {
   ASSERT_TRUE(pumpUntil([&] { return visible("detail-skeleton"); }));
   EXPECT_EQ(find("detail-skeleton-header")->accessibleName(), "Scanning portfolio");
   EXPECT_LT(find("detail-skeleton-header")->y(), 20);  // pinned to the top
+  EXPECT_TRUE(pumpUntil([&] { return find<SkeletonCanvas>("detail-skeleton-page")->isShown(); }));
   saveScreenshot(window_.get(), "detail-skeleton");
   queue_->post([services = services_] { services->boot(); });
   EXPECT_TRUE(pumpUntil([&] { return visible("detail-loaded"); }));
