@@ -15,6 +15,7 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Bindings/OpenIn.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Window/Kit/AsyncThumbnail.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
@@ -87,10 +88,16 @@ QWidget* AppDetailHeader::buildIdentity(const AppSummary& app, StoreTargets targ
           [navigation = context_.navigation] { navigation->navigate(NavigationModel::Route::of(NavigationModel::Route::Kind::portfolio)); });
   row->addWidget(back);
 
-  auto* icon = new PlainLabel(block);
+  // The launcher icon decodes off the GUI thread; a placeholder symbol stands in meanwhile.
+  auto* icon = new AsyncThumbnail(44, block);
   icon->setObjectName(QStringLiteral("detail-header-icon"));
-  icon->setPixmap(symbolIcon("app").pixmap(44, 44));
   icon->setFixedSize(44, 44);
+  icon->setAlignment(Qt::AlignCenter);
+  if (app.iconPath) {
+    icon->setPath(app.iconPath);
+  } else {
+    icon->setPixmap(symbolIcon("app").pixmap(44, 44));
+  }
   row->addWidget(icon);
 
   auto* titles = new QVBoxLayout();
