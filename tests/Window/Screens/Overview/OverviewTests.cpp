@@ -16,6 +16,8 @@
 namespace tw::testing {
 namespace {
 
+namespace fs = std::filesystem;
+
 AppSummary sampleApp() {
   AppSummary app;
   app.id = "shop_app";
@@ -176,9 +178,19 @@ TEST_F(OverviewTabTest, ShipsToChoiceIsSavedAndPublished) {
   EXPECT_EQ(services_->storeTargets().at("shop_app"), StoreTargets::androidOnly);
   EXPECT_EQ(services_->storeTargetsStore.loadAll().at("shop_app"), StoreTargets::androidOnly);
   row.setTargets(StoreTargets::androidOnly);
+
+  // A save that cannot be written: one error toast, and the stored choice shows again.
+  const fs::path file = services_->storeTargetsStore.url();
+  fs::remove(file);
+  fs::create_directories(file / "blocked");
   row.choose(StoreTargets::iosOnly);
   EXPECT_EQ(hint->text(), "Android rows are hidden. Choose Android + iOS to see them again.");
   ASSERT_TRUE(pumpUntil([&] { return !row.saving(); }));
+  EXPECT_EQ(row.shown(), StoreTargets::androidOnly);
+  EXPECT_TRUE(picker->isEnabled());
+  EXPECT_EQ(services_->storeTargets().at("shop_app"), StoreTargets::androidOnly);
+  ASSERT_TRUE(pumpUntil([&] { return !toasts_->toasts().empty(); }));
+  EXPECT_EQ(toasts_->toasts().back().title, "Couldn't save \"ships to\"");
 }
 
 }  // namespace
