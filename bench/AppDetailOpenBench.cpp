@@ -55,21 +55,29 @@ void BM_AppDetailTabSwitchLongestStep(benchmark::State& state) {
   const DetailTab tabs[] = {DetailTab::git, DetailTab::overview};
   int index = 0;
   double longest = 0;
+  double longestClick = 0;
+  double longestToOverview = 0;
+  double longestToGit = 0;
   for (auto _ : state) {
     const DetailTab next = tabs[index++ % 2];
     QElapsedTimer click;
     click.start();
     screen.model().selectTab(next);
     QApplication::processEvents();
-    longest = std::max(longest, click.nsecsElapsed() / 1e6);
+    longestClick = std::max(longestClick, click.nsecsElapsed() / 1e6);
     while (screen.model().tab() != next) {
       QElapsedTimer step;
       step.start();
       QApplication::processEvents(QEventLoop::AllEvents, 5);
-      longest = std::max(longest, step.nsecsElapsed() / 1e6);
+      double& commit = next == DetailTab::overview ? longestToOverview : longestToGit;
+      commit = std::max(commit, step.nsecsElapsed() / 1e6);
     }
   }
+  longest = std::max({longestClick, longestToOverview, longestToGit});
   state.counters["longestStepMs"] = longest;
+  state.counters["clickMs"] = longestClick;
+  state.counters["commitOverviewMs"] = longestToOverview;
+  state.counters["commitGitMs"] = longestToGit;
 }
 BENCHMARK(BM_AppDetailTabSwitchLongestStep)->Unit(benchmark::kMillisecond)->Iterations(20);
 

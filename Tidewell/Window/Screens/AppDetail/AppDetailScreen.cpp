@@ -1,7 +1,7 @@
 #include "Tidewell/Window/Screens/AppDetail/AppDetailScreen.hpp"
 
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -75,6 +75,19 @@ std::string sheetTitle(AppDetailModel::Sheet sheet) {
 }
 
 }  // namespace
+
+// Covers the content while a switch is pending: it takes the clicks and lets 55 % show through.
+class SwitchVeil final : public QWidget {
+ public:
+  explicit SwitchVeil(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("detail-switch-veil")); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QColor veil = Theme::windowBackground();
+    veil.setAlphaF(0.45);
+    QPainter(this).fillRect(rect(), veil);
+  }
+};
 
 AppDetailScreen::AppDetailScreen(WindowContext context, std::string appId, QWidget* parent)
     : QWidget(parent), context_(std::move(context)) {
@@ -215,6 +228,8 @@ QWidget* AppDetailScreen::buildLoaded() {
   content_ = new QStackedWidget(page);
   content_->setObjectName(QStringLiteral("detail-content"));
   loadedLayout_->addWidget(content_, 1);
+  dimmer_ = new SwitchVeil(page);
+  dimmer_->hide();
   return page;
 }
 
@@ -356,13 +371,11 @@ void AppDetailScreen::showContent() {
     content_->setCurrentWidget(slotFor(tab));
   }
   const bool switching = model_->switching();
-  if (switching) {
-    auto* dim = new QGraphicsOpacityEffect(content_);
-    dim->setOpacity(0.55);
-    content_->setGraphicsEffect(dim);
-  } else {
-    content_->setGraphicsEffect(nullptr);
-  }
+  // A veil of the window's colour over the content draws it at 55 % without re-rendering it
+  // through an effect, which would cost a frame on a long page.
+  dimmer_->setGeometry(content_->geometry());
+  dimmer_->setVisible(switching);
+  if (switching) dimmer_->raise();
   content_->setAttribute(Qt::WA_TransparentForMouseEvents, switching);
   content_->setProperty("switching", switching);
 }

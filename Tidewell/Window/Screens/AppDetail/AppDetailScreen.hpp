@@ -19,6 +19,7 @@ namespace tw {
 class AppDetailHeader;
 class OverviewTab;
 class PlatformSelectorBar;
+class SwitchVeil;
 
 // One app's screen: its skeleton before the first scan, "App not found" for an id the scan lacks,
 // else the header, the platform bar, the tab bar and the committed tab.
@@ -61,6 +62,7 @@ class AppDetailScreen final : public QWidget {
   PlatformSelectorBar* platformBar_ = nullptr;
   std::map<DetailTab, QPushButton*> tabButtons_;
   QStackedWidget* content_ = nullptr;
+  SwitchVeil* dimmer_ = nullptr;
   QWidget* sheetSlot_ = nullptr;
   OverviewTab* overview_ = nullptr;
   std::map<DetailTab, QWidget*> slots_;
