@@ -24,6 +24,7 @@
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetGuard.hpp"
+#include "Tidewell/Window/Screens/AppDetail/AppDetailScreen.hpp"
 #include "Tidewell/Window/Shell/AppDelegate.hpp"
 #include "Tidewell/Window/Shell/CommandPaletteView.hpp"
 #include "Tidewell/Window/Shell/FirstRunImportSheet.hpp"
@@ -290,11 +291,7 @@ QWidget* RootView::buildRouteScreen() {
     case Kind::doctor:
       return makePlaceholderScreen("doctor", localized("Doctor"),
                                    localized("The setup checks are not in the window yet."), routeArea_);
-    case Kind::app:
-      return makePlaceholderScreen("app", localized("App detail"),
-                                   localized("The detail screen of ") + route.appId +
-                                       localized(" is not in the window yet."),
-                                   routeArea_);
+    case Kind::app: return new AppDetailScreen(context_, route.appId, routeArea_);
   }
   return nullptr;
 }
