@@ -1,0 +1,92 @@
+#include "Tidewell/Window/Screens/Portfolio/PortfolioAppsModel.hpp"
+
+#include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Screens/Portfolio/AppCardText.hpp"
+#include "Tidewell/Window/Screens/Portfolio/PortfolioFilters.hpp"
+
+namespace tw {
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+}  // namespace
+
+PortfolioAppsModel::PortfolioAppsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void PortfolioAppsModel::setApps(std::vector<AppSummary> apps, std::map<std::string, StoreTargets> targets) {
+  bool sameRows = apps.size() == apps_.size();
+  for (std::size_t row = 0; sameRows && row < apps.size(); ++row) sameRows = apps[row].id == apps_[row].id;
+  if (!sameRows) {
+    beginResetModel();
+    apps_ = std::move(apps);
+    targets_ = std::move(targets);
+    rows_.clear();
+    for (std::size_t row = 0; row < apps_.size(); ++row) rows_[apps_[row].id] = static_cast<int>(row);
+    endResetModel();
+    return;
+  }
+  std::vector<int> changed;
+  for (std::size_t row = 0; row < apps.size(); ++row) {
+    const std::string& id = apps[row].id;
+    if (apps[row] != apps_[row] || storeTargetsOf(targets, id) != storeTargetsOf(targets_, id)) {
+      changed.push_back(static_cast<int>(row));
+    }
+  }
+  apps_ = std::move(apps);
+  targets_ = std::move(targets);
+  for (int row : changed) Q_EMIT dataChanged(index(row, 0), index(row, columnCount_ - 1));
+}
+
+StoreTargets PortfolioAppsModel::targets(int row) const { return storeTargetsOf(targets_, app(row).id); }
+
+int PortfolioAppsModel::rowOf(const std::string& appId) const {
+  const auto found = rows_.find(appId);
+  return found == rows_.end() ? -1 : found->second;
+}
+
+void PortfolioAppsModel::repaintApp(const std::string& appId) {
+  const int row = rowOf(appId);
+  if (row >= 0) Q_EMIT dataChanged(index(row, 0), index(row, columnCount_ - 1));
+}
+
+void PortfolioAppsModel::repaintAll() {
+  if (!apps_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+}
+
+int PortfolioAppsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(apps_.size());
+}
+
+int PortfolioAppsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
+
+QVariant PortfolioAppsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const AppSummary& summary = app(index.row());
+  switch (role) {
+    case appIdRole: return text(summary.id);
+    case identifierRole: return text("app-card-" + AXID::slug(summary.id));
+    case Qt::AccessibleTextRole: return text(AppCardText::accessibilityLabel(summary, targets(index.row())));
+    case Qt::DisplayRole:
+      if (index.column() == appColumn) return text(summary.name);
+      if (index.column() == localesColumn) {
+        return summary.locales.empty() ? QStringLiteral("—") : QString::number(summary.locales.size());
+      }
+      return {};
+    case sortRole:
+      if (index.column() == appColumn) return text(summary.name);
+      if (index.column() == localesColumn) return static_cast<qulonglong>(summary.locales.size());
+      return {};
+    default: return {};
+  }
+}
+
+QVariant PortfolioAppsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  static const char* const titles[] = {"App", "Privacy", "Android", "iOS", "Locales", "Git"};
+  if (section < 0 || section >= columnCount_) return {};
+  return text(localized(titles[section]));
+}
+
+}  // namespace tw
