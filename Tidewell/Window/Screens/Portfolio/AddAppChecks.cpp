@@ -9,13 +9,13 @@ namespace tw {
 
 namespace {
 
-std::string trimmed(const std::string& text, const char* blanks) {
+std::string checksTrimmed(const std::string& text, const char* blanks) {
   const auto first = text.find_first_not_of(blanks);
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool checksStartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -27,8 +27,8 @@ AddAppChecks::AddAppChecks(std::optional<TWConfig> config, std::vector<AppSummar
   }
 }
 
-std::string AddAppChecks::trimmedName(const std::string& name) { return trimmed(name, " \t\r\n\v\f"); }
-std::string AddAppChecks::spaceTrimmed(const std::string& text) { return trimmed(text, " \t"); }
+std::string AddAppChecks::trimmedName(const std::string& name) { return checksTrimmed(name, " \t\r\n\v\f"); }
+std::string AddAppChecks::spaceTrimmed(const std::string& text) { return checksTrimmed(text, " \t"); }
 
 AddAppChecks::NameCheck AddAppChecks::nameCheck(const std::string& name) const {
   const std::string candidate = trimmedName(name);
@@ -37,7 +37,7 @@ AddAppChecks::NameCheck AddAppChecks::nameCheck(const std::string& name) const {
   if (!std::regex_match(candidate, pattern)) {
     return {false, localized("lowercase letters, digits, and underscores only; must start with a letter")};
   }
-  if (startsWith(candidate, "flutter_") || candidate == "test" || startsWith(candidate, "test_")) {
+  if (checksStartsWith(candidate, "flutter_") || candidate == "test" || checksStartsWith(candidate, "test_")) {
     return {false, localized("names starting with 'flutter_' or 'test' are reserved")};
   }
   try {

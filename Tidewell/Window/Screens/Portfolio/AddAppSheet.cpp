@@ -25,21 +25,21 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString addText(const std::string& value) { return QString::fromStdString(value); }
 
-struct Outcome {
+struct CreateOutcome {
   std::optional<PortfolioCreate::Created> created;
   std::optional<std::string> error;
 };
 
-QWidget* divider(QWidget* parent) {
+QWidget* addDivider(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);
   line->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::cssColor(Theme::hairline())));
   return line;
 }
 
-QString colourStyle(const QColor& colour) { return QStringLiteral("color: %1;").arg(Theme::cssColor(colour)); }
+QString addColourStyle(const QColor& colour) { return QStringLiteral("color: %1;").arg(Theme::cssColor(colour)); }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
     : QDialog(parent), context_(std::move(context)), checks_(std::move(checks)) {
   setObjectName(QStringLiteral("add-app-sheet"));
   setWindowModality(Qt::WindowModal);
-  setWindowTitle(text(localized("Add Flutter app")));
+  setWindowTitle(addText(localized("Add Flutter app")));
   setFixedWidth(480);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -60,7 +60,7 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
                                      "plus.app.fill", std::nullopt, close, this);
   titleBar->setContentsMargins(18, 14, 18, 14);
   column->addWidget(titleBar);
-  column->addWidget(divider(this));
+  column->addWidget(addDivider(this));
 
   auto* formWidget = new QWidget(this);
   form_ = new QVBoxLayout(formWidget);
@@ -68,10 +68,10 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
   form_->setSpacing(12);
   auto* nameGroup = new QVBoxLayout();
   nameGroup->setSpacing(4);
-  nameGroup->addWidget(new PlainLabel(text(localized("App name")), formWidget));
+  nameGroup->addWidget(new PlainLabel(addText(localized("App name")), formWidget));
   name_ = new QLineEdit(formWidget);
   name_->setObjectName(QStringLiteral("add-app-name"));
-  name_->setAccessibleName(text(localized("App name")));
+  name_->setAccessibleName(addText(localized("App name")));
   name_->setPlaceholderText(QStringLiteral("my_app"));
   name_->setFont(Theme::codeValueFont());
   connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
@@ -81,17 +81,17 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
   nameMessage_->setObjectName(QStringLiteral("add-app-name-message"));
   nameMessage_->setFont(Theme::calloutFont());
   nameMessage_->setWordWrap(true);
-  nameMessage_->setStyleSheet(colourStyle(Theme::toneColor(Theme::Tone::caution)));
+  nameMessage_->setStyleSheet(addColourStyle(Theme::toneColor(Theme::Tone::caution)));
   nameGroup->addWidget(nameMessage_);
   form_->addLayout(nameGroup);
 
   if (checks_.orgNeeded()) {
     auto* orgGroup = new QVBoxLayout();
     orgGroup->setSpacing(4);
-    orgGroup->addWidget(new PlainLabel(text(localized("App ID prefix")), formWidget));
+    orgGroup->addWidget(new PlainLabel(addText(localized("App ID prefix")), formWidget));
     org_ = new QLineEdit(formWidget);
     org_->setObjectName(QStringLiteral("add-app-org"));
-    org_->setAccessibleName(text(localized("App ID prefix")));
+    org_->setAccessibleName(addText(localized("App ID prefix")));
     org_->setPlaceholderText(QStringLiteral("com.yourname"));
     org_->setFont(Theme::codeValueFont());
     connect(org_, &QLineEdit::textChanged, this, [this] { refresh(); });
@@ -107,10 +107,10 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
 
   if (checks_.roots().size() >= 2) {
     auto* rootRow = new QHBoxLayout();
-    rootRow->addWidget(new PlainLabel(text(localized("Portfolio root")), formWidget));
+    rootRow->addWidget(new PlainLabel(addText(localized("Portfolio root")), formWidget));
     root_ = new QComboBox(formWidget);
     root_->setObjectName(QStringLiteral("add-app-root"));
-    for (const auto& root : checks_.roots()) root_->addItem(text(root.label + " — " + root.path), text(root.id));
+    for (const auto& root : checks_.roots()) root_->addItem(addText(root.label + " — " + root.path), addText(root.id));
     connect(root_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     rootRow->addWidget(root_, 1);
     form_->addLayout(rootRow);
@@ -124,15 +124,15 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
   auto* facts = new QGridLayout(preview);
   facts->setContentsMargins(12, 12, 12, 12);
   facts->setHorizontalSpacing(12);
-  facts->addWidget(new PlainLabel(text(localized("Path")), preview), 0, 0);
-  facts->addWidget(new PlainLabel(text(localized("Package")), preview), 1, 0);
+  facts->addWidget(new PlainLabel(addText(localized("Path")), preview), 0, 0);
+  facts->addWidget(new PlainLabel(addText(localized("Package")), preview), 1, 0);
   pathPreview_ = new PlainLabel(preview);
   pathPreview_->setObjectName(QStringLiteral("add-app-path-preview"));
   packagePreview_ = new PlainLabel(preview);
   packagePreview_->setObjectName(QStringLiteral("add-app-package-preview"));
   for (QLabel* value : {pathPreview_, packagePreview_}) {
     value->setFont(Theme::codeValueFont());
-    value->setStyleSheet(colourStyle(Theme::secondaryText()));
+    value->setStyleSheet(addColourStyle(Theme::secondaryText()));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
   facts->addWidget(pathPreview_, 0, 1);
@@ -149,7 +149,7 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
   keyNotice->setObjectName(QStringLiteral("add-app-shared-key-slot"));
   form_->addWidget(keyNotice);
   column->addWidget(formWidget);
-  column->addWidget(divider(this));
+  column->addWidget(addDivider(this));
 
   auto* footer = new QHBoxLayout();
   footer->setContentsMargins(18, 12, 18, 12);
@@ -157,21 +157,21 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
   footerText_->setObjectName(QStringLiteral("add-app-footer"));
   footerText_->setFont(Theme::captionFont());
   footerText_->setWordWrap(true);
-  footerText_->setStyleSheet(colourStyle(Theme::secondaryText()));
+  footerText_->setStyleSheet(addColourStyle(Theme::secondaryText()));
   footer->addWidget(footerText_, 1);
-  cancel_ = new QPushButton(text(localized("Cancel")), this);
+  cancel_ = new QPushButton(addText(localized("Cancel")), this);
   cancel_->setObjectName(QStringLiteral("sheet-cancel"));
   cancel_->setAutoDefault(false);
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   footer->addWidget(cancel_);
-  create_ = new QPushButton(text(localized("Create")), this);
+  create_ = new QPushButton(addText(localized("Create")), this);
   create_->setObjectName(QStringLiteral("add-app-create"));
-  create_->setAccessibleName(text(localized("Create app")));
+  create_->setAccessibleName(addText(localized("Create app")));
   create_->setAutoDefault(false);
   Theme::styleButton(create_, Theme::ButtonKind::primary);
   const QFontMetrics metrics(create_->font());
-  create_->setMinimumWidth(std::max(metrics.horizontalAdvance(text(localized("Creating…"))),
-                                    metrics.horizontalAdvance(text(localized("Create")))) + 40);
+  create_->setMinimumWidth(std::max(metrics.horizontalAdvance(addText(localized("Creating…"))),
+                                    metrics.horizontalAdvance(addText(localized("Create")))) + 40);
   connect(create_, &QPushButton::clicked, this, [this] { create(); });
   footer->addWidget(create_);
   column->addLayout(footer);
@@ -189,21 +189,21 @@ void AddAppSheet::refresh() {
   const std::string name = name_->text().toStdString();
   const std::string org = org_ ? org_->text().toStdString() : std::string();
   const auto check = checks_.nameCheck(name);
-  nameMessage_->setText(check.message ? text(*check.message) : QStringLiteral(" "));
+  nameMessage_->setText(check.message ? addText(*check.message) : QStringLiteral(" "));
   if (orgHelp_) {
     const auto error = checks_.orgError(org);
-    orgHelp_->setText(text(checks_.orgHelp(org)));
-    orgHelp_->setStyleSheet(colourStyle(error && !error->empty() ? Theme::toneColor(Theme::Tone::caution)
+    orgHelp_->setText(addText(checks_.orgHelp(org)));
+    orgHelp_->setStyleSheet(addColourStyle(error && !error->empty() ? Theme::toneColor(Theme::Tone::caution)
                                                                  : Theme::secondaryText()));
   }
-  pathPreview_->setText(text(checks_.pathPreview(name, rootId())));
-  packagePreview_->setText(text(checks_.appIdPreview(name, org)));
+  pathPreview_->setText(addText(checks_.pathPreview(name, rootId())));
+  packagePreview_->setText(addText(checks_.appIdPreview(name, org)));
   create_->setEnabled(!pending_ && checks_.canCreate(name, org));
-  create_->setText(text(pending_ ? localized("Creating…") : localized("Create")));
+  create_->setText(addText(pending_ ? localized("Creating…") : localized("Create")));
   cancel_->setEnabled(!pending_);
   name_->setEnabled(!pending_);
   if (org_) org_->setEnabled(!pending_);
-  footerText_->setText(text(pending_ ? localized("Creating Flutter project… ~20s")
+  footerText_->setText(addText(pending_ ? localized("Creating Flutter project… ~20s")
                                      : localized("Creates a new Flutter project (flutter create).")));
 }
 
@@ -229,11 +229,11 @@ void AddAppSheet::create() {
   refresh();
   std::optional<std::string> prefixToSave;
   if (checks_.orgNeeded()) prefixToSave = AddAppChecks::spaceTrimmed(org);
-  OffGuiRunner::shared().run<Outcome>(
+  OffGuiRunner::shared().run<CreateOutcome>(
       this, "create",
       [services = context_.services, trimmed = AddAppChecks::trimmedName(name), root = rootId(),
        prefixToSave](std::stop_token) {
-        Outcome outcome;
+        CreateOutcome outcome;
         if (!services) {
           outcome.error = localized("The services are not running.");
           return outcome;
@@ -256,7 +256,7 @@ void AddAppSheet::create() {
         }
         return outcome;
       },
-      [this](Outcome outcome) {
+      [this](CreateOutcome outcome) {
         pending_ = false;
         if (outcome.error) {
           showError(outcome.error);

@@ -32,8 +32,10 @@ class AddAppSheet final : public QDialog {
   // Shows a failure as the create step would.
   void showError(const std::optional<std::string>& error);
 
- protected:
+ // Refused while the work runs (Escape, Cancel, the close button).
   void reject() override;
+
+ protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:

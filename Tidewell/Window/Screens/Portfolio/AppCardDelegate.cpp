@@ -23,16 +23,16 @@ namespace tw {
 
 namespace {
 
-constexpr int padding = 14;
-constexpr int iconSide = 42;
+constexpr int cardPadding = 14;
+constexpr int cardIconSide = 42;
 
-QFont titleFont() {
+QFont cardTitleFontOf() {
   QFont font = Theme::sectionTitleFont();
   font.setWeight(QFont::DemiBold);
   return font;
 }
 
-bool has(const AppSummary& app, Platform platform) {
+bool cardHasPlatform(const AppSummary& app, Platform platform) {
   return std::find(app.platforms.begin(), app.platforms.end(), platform) != app.platforms.end();
 }
 
@@ -46,13 +46,13 @@ struct CardRects {
   QRect git;
 };
 
-CardRects layoutCard(const QRect& cell, const AppSummary& app, const std::optional<std::string>& version) {
+CardRects layoutCardRects(const QRect& cell, const AppSummary& app, const std::optional<std::string>& version) {
   CardRects rects;
   rects.card = cell;
-  const QRect inner = cell.adjusted(padding, padding, -padding, -padding);
-  rects.icon = QRect(inner.topLeft(), QSize(iconSide, iconSide));
+  const QRect inner = cell.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
+  rects.icon = QRect(inner.topLeft(), QSize(cardIconSide, cardIconSide));
   const int textLeft = rects.icon.right() + 13;
-  const QFontMetrics titleMetrics(titleFont());
+  const QFontMetrics titleMetrics(cardTitleFontOf());
   const QFontMetrics versionMetrics(Theme::calloutFont());
   const int versionWidth = version ? versionMetrics.horizontalAdvance(QString::fromStdString(*version)) + 1 : 0;
   const int available = inner.right() - textLeft;
@@ -69,7 +69,7 @@ CardRects layoutCard(const QRect& cell, const AppSummary& app, const std::option
   return rects;
 }
 
-void paintHealthBox(QPainter& painter, const QRect& box, const std::string& label, bool present,
+void paintCardHealthBox(QPainter& painter, const QRect& box, const std::string& label, bool present,
                     const PlatformHealth& health, const std::string& track, AppCardText::Tone tone) {
   painter.save();
   painter.setOpacity(present ? 1.0 : 0.7);
@@ -133,7 +133,7 @@ void AppCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const StoreTargets targets = model_->targets(index.row());
   const auto version = AppCardText::versionText(app, targets);
   const QRect cell(option.rect.topLeft(), QSize(std::min(option.rect.width(), cardWidth_), cardHeight));
-  const CardRects rects = layoutCard(cell, app, version);
+  const CardRects rects = layoutCardRects(cell, app, version);
   const QColor primary = Theme::isDarkAppearance() ? QColor(235, 235, 235) : QColor(28, 28, 30);
 
   painter->save();
@@ -143,11 +143,11 @@ void AppCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   painter->setPen(QPen(hovered ? Theme::controlBorder() : Theme::hairline(), 1));
   painter->drawRoundedRect(QRectF(rects.card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 
-  PortfolioPaint::icon(*painter, rects.icon, 10, app, glances_->icon(app, iconSide * 2));
+  PortfolioPaint::icon(*painter, rects.icon, 10, app, glances_->icon(app, cardIconSide * 2));
 
-  painter->setFont(titleFont());
+  painter->setFont(cardTitleFontOf());
   painter->setPen(primary);
-  const QFontMetrics titleMetrics(titleFont());
+  const QFontMetrics titleMetrics(cardTitleFontOf());
   painter->drawText(rects.name, Qt::AlignLeft | Qt::AlignVCenter,
                     titleMetrics.elidedText(QString::fromStdString(app.name), Qt::ElideRight, rects.name.width()));
   if (version) {
@@ -168,12 +168,12 @@ void AppCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const int boxWidth = boxes == 2 ? (rects.health.width() - 8) / 2 : rects.health.width();
   QRect box(rects.health.topLeft(), QSize(boxWidth, rects.health.height()));
   if (android) {
-    paintHealthBox(*painter, box, "Android", has(app, Platform::android), app.health.android,
+    paintCardHealthBox(*painter, box, "Android", cardHasPlatform(app, Platform::android), app.health.android,
                    std::string(toString(app.track)), AppCardText::playTrackTone(std::string(toString(app.track))));
     box.translate(boxWidth + 8, 0);
   }
   if (ios) {
-    paintHealthBox(*painter, box, "iOS", has(app, Platform::ios), app.health.ios, std::string(toString(app.iosTrack)),
+    paintCardHealthBox(*painter, box, "iOS", cardHasPlatform(app, Platform::ios), app.health.ios, std::string(toString(app.iosTrack)),
                    AppCardText::appStoreTrackTone(std::string(toString(app.iosTrack))));
   }
 
@@ -190,7 +190,7 @@ bool AppCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
   if (!index.isValid()) return false;
   const AppSummary& app = model_->app(index.row());
   const auto version = AppCardText::versionText(app, model_->targets(index.row()));
-  const CardRects rects = layoutCard(QRect(option.rect.topLeft(), QSize(cardWidth_, cardHeight)), app, version);
+  const CardRects rects = layoutCardRects(QRect(option.rect.topLeft(), QSize(cardWidth_, cardHeight)), app, version);
   QString tip;
   if (rects.name.contains(event->pos())) tip = plainToolTip(AppCardText::nameToolTip(app));
   if (version && rects.version.contains(event->pos())) tip = plainToolTip(localized("version (build)"));

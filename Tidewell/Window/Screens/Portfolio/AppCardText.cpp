@@ -8,17 +8,17 @@ namespace tw::AppCardText {
 
 namespace {
 
-bool has(const AppSummary& app, Platform platform) {
+bool textHasPlatform(const AppSummary& app, Platform platform) {
   return std::find(app.platforms.begin(), app.platforms.end(), platform) != app.platforms.end();
 }
 
-std::string withPlatform(std::string format, const std::string& platform) {
+std::string textWithPlatform(std::string format, const std::string& platform) {
   const auto at = format.find("%@");
   if (at != std::string::npos) format.replace(at, 2, platform);
   return format;
 }
 
-std::string questionnaireCounts(const PlatformHealth& health) {
+std::string textQuestionnaireCounts(const PlatformHealth& health) {
   return std::to_string(health.questionnairesCount) + "/" + std::to_string(health.questionnairesTotal);
 }
 
@@ -33,11 +33,11 @@ std::optional<std::string> versionLabel(const std::string& name, std::optional<s
 std::optional<std::string> versionText(const AppSummary& app, StoreTargets targets) {
   std::optional<std::string> android;
   std::optional<std::string> ios;
-  if (has(app, Platform::android) && storeTargetsInclude(targets, Platform::android)) {
+  if (textHasPlatform(app, Platform::android) && storeTargetsInclude(targets, Platform::android)) {
     const bool hasBuild = app.versionLocal.find('+') != std::string::npos;
     android = versionLabel(app.versionName, hasBuild ? std::optional(app.buildNumber) : std::nullopt);
   }
-  if (has(app, Platform::ios) && storeTargetsInclude(targets, Platform::ios)) {
+  if (textHasPlatform(app, Platform::ios) && storeTargetsInclude(targets, Platform::ios)) {
     ios = versionLabel(app.iosVersionName.value_or(""), app.iosBuildNumber);
   }
   if (android && ios) return *android == *ios ? *android : "A " + *android + " · iOS " + *ios;
@@ -68,11 +68,11 @@ std::string accessibilityLabel(const AppSummary& app, StoreTargets targets) {
     }
   }
   if (storeTargetsInclude(targets, Platform::android)) {
-    label += ", " + withPlatform(TW_L("Play %@", "VoiceOver: the app's Play track"),
+    label += ", " + textWithPlatform(TW_L("Play %@", "VoiceOver: the app's Play track"),
                                  trackDisplayName(std::string(toString(app.track))));
   }
   if (storeTargetsInclude(targets, Platform::ios)) {
-    label += ", " + withPlatform(TW_L("App Store %@", "VoiceOver: the app's App Store state"),
+    label += ", " + textWithPlatform(TW_L("App Store %@", "VoiceOver: the app's App Store state"),
                                  trackDisplayName(std::string(toString(app.iosTrack))));
   }
   return label;
@@ -107,23 +107,23 @@ bool questionnairesDone(const PlatformHealth& health) {
 
 std::vector<Check> healthBoxChecks(const PlatformHealth& health, const std::string& platform) {
   return {
-      {"Firebase", health.firebase, withPlatform(localized("Firebase (%@-specific native config)"), platform)},
-      {"AdMob", health.admob, withPlatform(localized("AdMob (%@-specific App ID)"), platform)},
+      {"Firebase", health.firebase, textWithPlatform(localized("Firebase (%@-specific native config)"), platform)},
+      {"AdMob", health.admob, textWithPlatform(localized("AdMob (%@-specific App ID)"), platform)},
       {"fastlane", health.fastlane, "Fastlane"},
       {TW_L("Signing", "Health check: code signing is wired"), health.signing, localized("Signing")},
-      {withPlatform(TW_L("Forms %@", "Health check: store questionnaires done/total"), questionnaireCounts(health)),
+      {textWithPlatform(TW_L("Forms %@", "Health check: store questionnaires done/total"), textQuestionnaireCounts(health)),
        questionnairesDone(health), localized("Store questionnaires")},
   };
 }
 
 std::vector<Check> tableStripChecks(const PlatformHealth& health, const std::string& platform) {
   return {
-      {"fb", health.firebase, withPlatform(localized("Firebase — %@ native config"), platform)},
-      {"ad", health.admob, withPlatform(localized("AdMob — %@ App ID"), platform)},
-      {"fl", health.fastlane, withPlatform(localized("Fastlane — %@ Fastfile"), platform)},
-      {"sg", health.signing, withPlatform(localized("Signing — %@"), platform)},
-      {"q" + questionnaireCounts(health), questionnairesDone(health),
-       withPlatform(localized("Store questionnaires (%@)"), platform)},
+      {"fb", health.firebase, textWithPlatform(localized("Firebase — %@ native config"), platform)},
+      {"ad", health.admob, textWithPlatform(localized("AdMob — %@ App ID"), platform)},
+      {"fl", health.fastlane, textWithPlatform(localized("Fastlane — %@ Fastfile"), platform)},
+      {"sg", health.signing, textWithPlatform(localized("Signing — %@"), platform)},
+      {"q" + textQuestionnaireCounts(health), questionnairesDone(health),
+       textWithPlatform(localized("Store questionnaires (%@)"), platform)},
   };
 }
 

@@ -25,33 +25,33 @@ namespace {
 
 using Column = PortfolioAppsModel::Column;
 
-bool has(const AppSummary& app, Platform platform) {
+bool rowHasPlatform(const AppSummary& app, Platform platform) {
   return std::find(app.platforms.begin(), app.platforms.end(), platform) != app.platforms.end();
 }
 
-enum class CellKind { notShipped, strip, notSetUp };
+enum class RowCellKind { notShipped, strip, notSetUp };
 
-CellKind platformCell(const AppSummary& app, StoreTargets targets, Platform platform) {
-  if (!storeTargetsInclude(targets, platform)) return CellKind::notShipped;
-  return has(app, platform) ? CellKind::strip : CellKind::notSetUp;
+RowCellKind rowPlatformCell(const AppSummary& app, StoreTargets targets, Platform platform) {
+  if (!storeTargetsInclude(targets, platform)) return RowCellKind::notShipped;
+  return rowHasPlatform(app, platform) ? RowCellKind::strip : RowCellKind::notSetUp;
 }
 
-QModelIndex sourceIndex(const QModelIndex& index) {
+QModelIndex rowSourceIndex(const QModelIndex& index) {
   if (const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(index.model())) return proxy->mapToSource(index);
   return index;
 }
 
-QFont versionFont() {
+QFont rowVersionFont() {
   QFont font = Theme::captionFont();
   font.setFamily(QStringLiteral("monospace"));
   font.setStyleHint(QFont::Monospace);
   return font;
 }
 
-QColor primary() { return Theme::isDarkAppearance() ? QColor(235, 235, 235) : QColor(28, 28, 30); }
+QColor rowPrimary() { return Theme::isDarkAppearance() ? QColor(235, 235, 235) : QColor(28, 28, 30); }
 
 // The check labels of a strip with their left edges, after the pill.
-std::vector<std::pair<int, AppCardText::Check>> stripLayout(const PlatformHealth& health, const std::string& platform,
+std::vector<std::pair<int, AppCardText::Check>> rowStripLayout(const PlatformHealth& health, const std::string& platform,
                                                             const std::string& track) {
   std::vector<std::pair<int, AppCardText::Check>> placed;
   int x = 6 + PortfolioPaint::trackPillWidth(track) + 8;
@@ -63,7 +63,7 @@ std::vector<std::pair<int, AppCardText::Check>> stripLayout(const PlatformHealth
   return placed;
 }
 
-std::string trackOf(const AppSummary& app, Platform platform) {
+std::string rowTrackOf(const AppSummary& app, Platform platform) {
   return std::string(platform == Platform::android ? toString(app.track) : toString(app.iosTrack));
 }
 
@@ -82,7 +82,7 @@ void AppTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   base.text.clear();
   QStyledItemDelegate::paint(painter, base, proxied);  // selection and hover background
 
-  const QModelIndex index = sourceIndex(proxied);
+  const QModelIndex index = rowSourceIndex(proxied);
   const AppSummary& app = model_->app(index.row());
   const StoreTargets targets = model_->targets(index.row());
   const QRect cell = option.rect;
@@ -95,16 +95,16 @@ void AppTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
       int x = iconRect.right() + 9;
       const QFontMetrics metrics(option.font);
       const int versionWidth =
-          app.versionLocal.empty() ? 0 : QFontMetrics(versionFont()).horizontalAdvance(QString::fromStdString(app.versionLocal)) + 1;
+          app.versionLocal.empty() ? 0 : QFontMetrics(rowVersionFont()).horizontalAdvance(QString::fromStdString(app.versionLocal)) + 1;
       const int nameWidth = std::max(20, std::min(metrics.horizontalAdvance(QString::fromStdString(app.name)) + 1,
                                                   cell.right() - x - (versionWidth ? versionWidth + 8 : 0)));
       painter->setFont(option.font);
-      painter->setPen(primary());
+      painter->setPen(rowPrimary());
       painter->drawText(QRect(x, cell.top(), nameWidth, cell.height()), Qt::AlignVCenter | Qt::AlignLeft,
                         metrics.elidedText(QString::fromStdString(app.name), Qt::ElideRight, nameWidth));
       if (versionWidth) {
         x += nameWidth + 8;
-        painter->setFont(versionFont());
+        painter->setFont(rowVersionFont());
         painter->setPen(Theme::secondaryText());
         painter->drawText(QRect(x, cell.top(), cell.right() - x, cell.height()), Qt::AlignVCenter | Qt::AlignLeft,
                           QString::fromStdString(app.versionLocal));
@@ -118,24 +118,24 @@ void AppTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     case Column::androidColumn:
     case Column::iosColumn: {
       const Platform platform = index.column() == Column::androidColumn ? Platform::android : Platform::ios;
-      const CellKind kind = platformCell(app, targets, platform);
-      if (kind == CellKind::strip) {
-        const std::string track = trackOf(app, platform);
+      const RowCellKind kind = rowPlatformCell(app, targets, platform);
+      if (kind == RowCellKind::strip) {
+        const std::string track = rowTrackOf(app, platform);
         const auto tone = platform == Platform::android ? AppCardText::playTrackTone(track) : AppCardText::appStoreTrackTone(track);
         const int pillHeight = QFontMetrics(Theme::captionFont()).height() + 4;
         PortfolioPaint::trackPill(*painter, QPoint(cell.left() + 6, cell.center().y() - pillHeight / 2), track, tone);
         const PlatformHealth& health = platform == Platform::android ? app.health.android : app.health.ios;
-        for (const auto& [x, item] : stripLayout(health, platform == Platform::android ? "Android" : "iOS", track)) {
+        for (const auto& [x, item] : rowStripLayout(health, platform == Platform::android ? "Android" : "iOS", track)) {
           PortfolioPaint::check(*painter, QPoint(cell.left() + x, cell.top()), cell.height(),
                                 QString::fromStdString(item.label), item.ok, Theme::captionFont());
         }
       } else {
         QFont font = Theme::captionFont();
-        font.setItalic(kind == CellKind::notSetUp);
+        font.setItalic(kind == RowCellKind::notSetUp);
         painter->setFont(font);
         painter->setPen(Theme::tertiaryText());
         painter->drawText(cell.adjusted(6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                          kind == CellKind::notSetUp ? QString::fromStdString(localized("not set up")) : QStringLiteral("—"));
+                          kind == RowCellKind::notSetUp ? QString::fromStdString(localized("not set up")) : QStringLiteral("—"));
       }
       break;
     }
@@ -156,7 +156,7 @@ void AppTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 std::string AppTableDelegate::toolTipAt(const QModelIndex& proxied, int x) const {
-  const QModelIndex index = sourceIndex(proxied);
+  const QModelIndex index = rowSourceIndex(proxied);
   const AppSummary& app = model_->app(index.row());
   switch (index.column()) {
     case Column::appColumn: {
@@ -169,14 +169,14 @@ std::string AppTableDelegate::toolTipAt(const QModelIndex& proxied, int x) const
     case Column::iosColumn: {
       const Platform platform = index.column() == Column::androidColumn ? Platform::android : Platform::ios;
       const std::string store = platform == Platform::android ? "Android" : "iOS";
-      const CellKind kind = platformCell(app, model_->targets(index.row()), platform);
-      if (kind == CellKind::notShipped) {
+      const RowCellKind kind = rowPlatformCell(app, model_->targets(index.row()), platform);
+      if (kind == RowCellKind::notShipped) {
         return localized("Doesn't ship to ") + store + localized(" — change it in Overview → Project → ships to");
       }
-      if (kind == CellKind::notSetUp) return {};
+      if (kind == RowCellKind::notSetUp) return {};
       const PlatformHealth& health = platform == Platform::android ? app.health.android : app.health.ios;
       std::string tip;
-      for (const auto& [left, item] : stripLayout(health, store, trackOf(app, platform))) {
+      for (const auto& [left, item] : rowStripLayout(health, store, rowTrackOf(app, platform))) {
         if (x >= left) tip = item.help;
       }
       return tip;

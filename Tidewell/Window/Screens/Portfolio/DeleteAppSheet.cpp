@@ -22,14 +22,14 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString deleteText(const std::string& value) { return QString::fromStdString(value); }
 
-struct Outcome {
+struct DeleteOutcome {
   std::optional<std::string> trashedPath;
   std::optional<std::string> error;  // set when the delete failed
 };
 
-QWidget* divider(QWidget* parent) {
+QWidget* deleteDivider(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);
   line->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::cssColor(Theme::hairline())));
@@ -46,7 +46,7 @@ DeleteAppSheet::DeleteAppSheet(WindowContext context, AppSummary app, QWidget* p
     : QDialog(parent), context_(std::move(context)), app_(std::move(app)) {
   setObjectName(QStringLiteral("delete-app-sheet"));
   setWindowModality(Qt::WindowModal);
-  setWindowTitle(text(localized("Delete app")));
+  setWindowTitle(deleteText(localized("Delete app")));
   setFixedWidth(480);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -61,13 +61,13 @@ DeleteAppSheet::DeleteAppSheet(WindowContext context, AppSummary app, QWidget* p
                                      "trash.fill", Theme::toneColor(Theme::Tone::critical), close, this);
   titleBar->setContentsMargins(18, 14, 18, 14);
   column->addWidget(titleBar);
-  column->addWidget(divider(this));
+  column->addWidget(deleteDivider(this));
 
   auto* body = new QWidget(this);
   body_ = new QVBoxLayout(body);
   body_->setContentsMargins(18, 18, 18, 18);
   body_->setSpacing(16);
-  auto* path = new PlainLabel(text(app_.path), body);
+  auto* path = new PlainLabel(deleteText(app_.path), body);
   path->setObjectName(QStringLiteral("delete-app-path"));
   path->setFont(Theme::codeValueFont());
   path->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
@@ -79,7 +79,7 @@ DeleteAppSheet::DeleteAppSheet(WindowContext context, AppSummary app, QWidget* p
   warning->setObjectName(QStringLiteral("delete-app-warning"));
   body_->addWidget(warning);
   auto* restore = new PlainLabel(
-      text(localized("The folder goes to the Trash — restore it from there, or empty the Trash to remove it for good.")), body);
+      deleteText(localized("The folder goes to the Trash — restore it from there, or empty the Trash to remove it for good.")), body);
   restore->setWordWrap(true);
   restore->setFont(Theme::calloutFont());
   restore->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
@@ -91,17 +91,17 @@ DeleteAppSheet::DeleteAppSheet(WindowContext context, AppSummary app, QWidget* p
   auto* promptRow = new QHBoxLayout(prompt);
   promptRow->setContentsMargins(0, 0, 0, 0);
   promptRow->setSpacing(4);
-  promptRow->addWidget(new PlainLabel(text(localized("Type")), prompt));
-  auto* id = new PlainLabel(text(app_.id), prompt);
+  promptRow->addWidget(new PlainLabel(deleteText(localized("Type")), prompt));
+  auto* id = new PlainLabel(deleteText(app_.id), prompt);
   id->setObjectName(QStringLiteral("delete-app-id"));
   id->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(Theme::cssColor(Theme::toneColor(Theme::Tone::critical))));
   promptRow->addWidget(id);
-  promptRow->addWidget(new PlainLabel(text(localized("to confirm:")), prompt));
+  promptRow->addWidget(new PlainLabel(deleteText(localized("to confirm:")), prompt));
   promptRow->addStretch();
   confirmBox->addWidget(prompt);
   field_ = new QLineEdit(body);
   field_->setObjectName(QStringLiteral("delete-app-type-to-confirm"));
-  field_->setPlaceholderText(text(app_.id));
+  field_->setPlaceholderText(deleteText(app_.id));
   QFont mono = Theme::codeValueFont();
   field_->setFont(mono);
   connect(field_, &QLineEdit::textChanged, this, [this] { refresh(); });
@@ -109,24 +109,24 @@ DeleteAppSheet::DeleteAppSheet(WindowContext context, AppSummary app, QWidget* p
   confirmBox->addWidget(field_);
   body_->addLayout(confirmBox);
   column->addWidget(body);
-  column->addWidget(divider(this));
+  column->addWidget(deleteDivider(this));
 
   auto* footer = new QHBoxLayout();
   footer->setContentsMargins(18, 12, 18, 12);
   footer->addStretch();
-  cancel_ = new QPushButton(text(localized("Cancel")), this);
+  cancel_ = new QPushButton(deleteText(localized("Cancel")), this);
   cancel_->setObjectName(QStringLiteral("sheet-cancel"));
   cancel_->setAutoDefault(false);
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   footer->addWidget(cancel_);
-  confirm_ = new QPushButton(text(localized("Delete App")), this);
+  confirm_ = new QPushButton(deleteText(localized("Delete App")), this);
   confirm_->setObjectName(QStringLiteral("delete-app-confirm"));
-  confirm_->setAccessibleName(text(localized("Delete App")));
+  confirm_->setAccessibleName(deleteText(localized("Delete App")));
   Theme::styleButton(confirm_, Theme::ButtonKind::destructive);
   // Keeps the width of the wider title while the label changes.
   const QFontMetrics metrics(confirm_->font());
-  confirm_->setMinimumWidth(std::max(metrics.horizontalAdvance(text(localized("Moving to Trash…"))),
-                                     metrics.horizontalAdvance(text(localized("Delete App")))) + 40);
+  confirm_->setMinimumWidth(std::max(metrics.horizontalAdvance(deleteText(localized("Moving to Trash…"))),
+                                     metrics.horizontalAdvance(deleteText(localized("Delete App")))) + 40);
   confirm_->setAutoDefault(false);
   connect(confirm_, &QPushButton::clicked, this, [this] { performDelete(); });
   footer->addWidget(confirm_);
@@ -138,7 +138,7 @@ DeleteAppSheet::DeleteAppSheet(WindowContext context, AppSummary app, QWidget* p
 void DeleteAppSheet::refresh() {
   const bool matches = field_->text().toStdString() == app_.id;
   confirm_->setEnabled(canConfirm(field_->text().toStdString(), app_.id, pending_));
-  confirm_->setText(text(pending_ ? localized("Moving to Trash…") : localized("Delete App")));
+  confirm_->setText(deleteText(pending_ ? localized("Moving to Trash…") : localized("Delete App")));
   field_->setEnabled(!pending_);
   cancel_->setEnabled(!pending_);
   field_->setStyleSheet(matches ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; }")
@@ -165,10 +165,10 @@ void DeleteAppSheet::performDelete() {
   pending_ = true;
   showError(std::nullopt);
   refresh();
-  OffGuiRunner::shared().run<Outcome>(
+  OffGuiRunner::shared().run<DeleteOutcome>(
       this, "delete",
       [services = context_.services, id = app_.id, path = app_.path, typed](std::stop_token) {
-        Outcome outcome;
+        DeleteOutcome outcome;
         try {
           outcome.trashedPath = services->deleteApp(id, path, typed).trashedPath;
         } catch (const PortfolioDelete::DeleteError& error) {
@@ -178,7 +178,7 @@ void DeleteAppSheet::performDelete() {
         }
         return outcome;
       },
-      [this](Outcome outcome) {
+      [this](DeleteOutcome outcome) {
         pending_ = false;
         if (outcome.error) {
           showError(outcome.error);

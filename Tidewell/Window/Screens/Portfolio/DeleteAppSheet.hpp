@@ -27,8 +27,10 @@ class DeleteAppSheet final : public QDialog {
   bool pending() const { return pending_; }
   void performDelete();
 
- protected:
+ // Refused while the work runs (Escape, Cancel, the close button).
   void reject() override;
+
+ protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -9,7 +9,7 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString modelText(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
@@ -65,17 +65,17 @@ QVariant PortfolioAppsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const AppSummary& summary = app(index.row());
   switch (role) {
-    case appIdRole: return text(summary.id);
-    case identifierRole: return text("app-card-" + AXID::slug(summary.id));
-    case Qt::AccessibleTextRole: return text(AppCardText::accessibilityLabel(summary, targets(index.row())));
+    case appIdRole: return modelText(summary.id);
+    case identifierRole: return modelText("app-card-" + AXID::slug(summary.id));
+    case Qt::AccessibleTextRole: return modelText(AppCardText::accessibilityLabel(summary, targets(index.row())));
     case Qt::DisplayRole:
-      if (index.column() == appColumn) return text(summary.name);
+      if (index.column() == appColumn) return modelText(summary.name);
       if (index.column() == localesColumn) {
         return summary.locales.empty() ? QStringLiteral("—") : QString::number(summary.locales.size());
       }
       return {};
     case sortRole:
-      if (index.column() == appColumn) return text(summary.name);
+      if (index.column() == appColumn) return modelText(summary.name);
       if (index.column() == localesColumn) return static_cast<qulonglong>(summary.locales.size());
       return {};
     default: return {};
@@ -86,7 +86,7 @@ QVariant PortfolioAppsModel::headerData(int section, Qt::Orientation orientation
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   static const char* const titles[] = {"App", "Privacy", "Android", "iOS", "Locales", "Git"};
   if (section < 0 || section >= columnCount_) return {};
-  return text(localized(titles[section]));
+  return modelText(localized(titles[section]));
 }
 
 }  // namespace tw

@@ -8,11 +8,11 @@ namespace tw {
 
 namespace {
 
-bool hasPlatform(const AppSummary& app, Platform platform) {
+bool filterHasPlatform(const AppSummary& app, Platform platform) {
   return std::find(app.platforms.begin(), app.platforms.end(), platform) != app.platforms.end();
 }
 
-std::string lowered(std::string_view text) {
+std::string filterLowered(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
@@ -20,7 +20,7 @@ std::string lowered(std::string_view text) {
 }
 
 // Fields hold no line break, so a query never matches across two of them.
-constexpr char separator = '\n';
+constexpr char searchSeparator = '\n';
 
 }  // namespace
 
@@ -63,8 +63,8 @@ StoreTargets storeTargetsOf(const std::map<std::string, StoreTargets>& targets, 
 }
 
 bool platformFilterAdmits(PlatformFilter filter, const AppSummary& app, StoreTargets targets) {
-  const bool android = hasPlatform(app, Platform::android);
-  const bool ios = hasPlatform(app, Platform::ios);
+  const bool android = filterHasPlatform(app, Platform::android);
+  const bool ios = filterHasPlatform(app, Platform::ios);
   const bool iosMissing = ios && !(app.health.ios.fastlane && app.health.ios.signing);
   switch (filter) {
     case PlatformFilter::all: return true;
@@ -83,21 +83,21 @@ std::string normalizedQuery(std::string_view filter) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!filter.empty() && blank(filter.front())) filter.remove_prefix(1);
   while (!filter.empty() && blank(filter.back())) filter.remove_suffix(1);
-  return lowered(filter);
+  return filterLowered(filter);
 }
 
 std::string searchText(const AppSummary& app) {
-  std::string text = lowered(app.name);
+  std::string text = filterLowered(app.name);
   for (const auto* part : {&app.androidApplicationId, &app.iosBundleId}) {
-    if (*part) text += separator + lowered(**part);
+    if (*part) text += searchSeparator + filterLowered(**part);
   }
-  text += separator + lowered(app.id);
+  text += searchSeparator + filterLowered(app.id);
   return text;
 }
 
 bool matchesQuery(const std::string& text, const std::string& query) {
   if (query.empty()) return true;
-  return query.find(separator) == std::string::npos && text.find(query) != std::string::npos;
+  return query.find(searchSeparator) == std::string::npos && text.find(query) != std::string::npos;
 }
 
 }  // namespace tw

@@ -21,10 +21,10 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString headerText(const std::string& value) { return QString::fromStdString(value); }
 
-QPushButton* commandButton(const char* title, const char* symbol, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(symbolIcon(symbol), text(localized(title)), parent);
+QPushButton* headerCommandButton(const char* title, const char* symbol, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(symbolIcon(symbol), headerText(localized(title)), parent);
   button->setObjectName(QString::fromLatin1(name));
   return button;
 }
@@ -39,12 +39,12 @@ PortfolioHeader::PortfolioHeader(WindowContext context, QWidget* parent) : QWidg
 
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
-  auto* title = new PlainLabel(text(localized("Portfolio")), this);
+  auto* title = new PlainLabel(headerText(localized("Portfolio")), this);
   title->setObjectName(QStringLiteral("portfolio-title"));
   title->setFont(Theme::screenTitleFont());
   title->setAccessibleName(title->text());
   titles->addWidget(title);
-  auto* subtitle = new PlainLabel(text(localized("Your apps, their store state and today's numbers.")), this);
+  auto* subtitle = new PlainLabel(headerText(localized("Your apps, their store state and today's numbers.")), this);
   subtitle->setFont(Theme::calloutFont());
   subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
   titles->addWidget(subtitle);
@@ -52,7 +52,7 @@ PortfolioHeader::PortfolioHeader(WindowContext context, QWidget* parent) : QWidg
 
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("portfolio-search"));
-  search_->setPlaceholderText(text(localized("Filter by name, package, or id")));
+  search_->setPlaceholderText(headerText(localized("Filter by name, package, or id")));
   search_->setClearButtonEnabled(true);
   search_->setMinimumWidth(180);
   search_->setMaximumWidth(280);
@@ -64,19 +64,19 @@ PortfolioHeader::PortfolioHeader(WindowContext context, QWidget* parent) : QWidg
 
   auto* commands = new QHBoxLayout();
   commands->setSpacing(8);
-  auto* ask = commandButton("Ask Your Agent", "bubble.left.and.text.bubble.right", "header-ask-agent", this);
+  auto* ask = headerCommandButton("Ask Your Agent", "bubble.left.and.text.bubble.right", "header-ask-agent", this);
   ask->setToolTip(plainToolTip(localized("Connect your AI agent and see what to say to it")));
   connect(ask, &QPushButton::clicked, this, [this] { context_.navigation->setConnectAgentRequested(true); });
   commands->addWidget(ask);
-  agent_ = commandButton("Claude", "sparkles", "header-portfolio-agent", this);
+  agent_ = headerCommandButton("Claude", "sparkles", "header-portfolio-agent", this);
   connect(agent_, &QPushButton::clicked, this, [this] { openPortfolioAgent(); });
   commands->addWidget(agent_);
   auto* separator = new QWidget(this);
   separator->setFixedSize(1, 18);
   separator->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::cssColor(Theme::hairline())));
   commands->addWidget(separator);
-  rescan_ = commandButton("Rescan", "arrow.clockwise", "portfolio-rescan", this);
-  rescan_->setAccessibleName(text(localized("Rescan portfolio")));
+  rescan_ = headerCommandButton("Rescan", "arrow.clockwise", "portfolio-rescan", this);
+  rescan_->setAccessibleName(headerText(localized("Rescan portfolio")));
   connect(rescan_, &QPushButton::clicked, this, [this] {
     if (!context_.services || context_.services->isScanning()) return;
     OffGuiRunner::shared().post([services = context_.services](std::stop_token) { services->rescan(true); });
@@ -88,12 +88,12 @@ PortfolioHeader::PortfolioHeader(WindowContext context, QWidget* parent) : QWidg
   connect(rescanShortcut_, &QShortcut::activated, rescan_, [this] {
     if (rescan_->isEnabled()) rescan_->click();
   });
-  refreshAll_ = commandButton("Refresh All", "arrow.triangle.2.circlepath", "header-refresh-all", this);
+  refreshAll_ = headerCommandButton("Refresh All", "arrow.triangle.2.circlepath", "header-refresh-all", this);
   connect(refreshAll_, &QPushButton::clicked, this, [this] {
     if (context_.services && context_.services->portfolioRefresh) context_.services->portfolioRefresh->start();
   });
   commands->addWidget(refreshAll_);
-  addApp_ = commandButton("Add App", "plus", "header-add-app", this);
+  addApp_ = headerCommandButton("Add App", "plus", "header-add-app", this);
   addApp_->setToolTip(plainToolTip(localized("Scaffold a new Flutter app with flutter create")));
   Theme::styleButton(addApp_, Theme::ButtonKind::primary);
   connect(addApp_, &QPushButton::clicked, this, [this] {
@@ -107,7 +107,7 @@ PortfolioHeader::PortfolioHeader(WindowContext context, QWidget* parent) : QWidg
 void PortfolioHeader::update(bool noRoots, bool storeKeysConfigured) {
   const auto config = context_.services ? context_.services->config() : std::nullopt;
   codex_ = config && config->effectiveCodingAgent() == "codex";
-  agent_->setText(text(codex_ ? "Codex" : "Claude"));
+  agent_->setText(headerText(codex_ ? "Codex" : "Claude"));
   agent_->setIcon(symbolIcon(codex_ ? "terminal" : "sparkles"));
   agent_->setToolTip(plainToolTip(localized("Open a ") + (codex_ ? "Codex" : "Claude Code") +
                                   localized(" session at the portfolio root")));

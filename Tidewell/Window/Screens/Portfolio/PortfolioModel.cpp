@@ -10,15 +10,15 @@ namespace tw {
 
 namespace {
 
-const std::vector<AppSummary> noApps;
+const std::vector<AppSummary> modelNoApps;
 
-std::string replacingPlaceholder(std::string format, const std::string& value) {
+std::string modelWithValue(std::string format, const std::string& value) {
   const auto at = format.find("%@");
   if (at != std::string::npos) format.replace(at, 2, value);
   return format;
 }
 
-std::string trimmedBlanks(const std::string& text) {
+std::string modelTrimmedBlanks(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
@@ -96,7 +96,7 @@ void PortfolioModel::clearFilters() {
 }
 
 const std::vector<AppSummary>& PortfolioModel::scannedApps() const {
-  return inputs_.scan ? inputs_.scan->apps : noApps;
+  return inputs_.scan ? inputs_.scan->apps : modelNoApps;
 }
 
 StoreTargets PortfolioModel::targetsOf(const std::string& appId) const {
@@ -136,8 +136,8 @@ bool PortfolioModel::noRoots() const { return !inputs_.config || inputs_.config-
 bool PortfolioModel::storeKeysConfigured() const {
   if (!inputs_.config) return false;
   const auto& config = *inputs_.config;
-  if (config.serviceAccountJsonGlob && !trimmedBlanks(*config.serviceAccountJsonGlob).empty()) return true;
-  return !trimmedBlanks(config.apple.ascApiKeyJsonGlob).empty();
+  if (config.serviceAccountJsonGlob && !modelTrimmedBlanks(*config.serviceAccountJsonGlob).empty()) return true;
+  return !modelTrimmedBlanks(config.apple.ascApiKeyJsonGlob).empty();
 }
 
 bool PortfolioModel::showsFilterBar() const { return inputs_.scan && !inputs_.scan->apps.empty(); }
@@ -176,7 +176,7 @@ std::string PortfolioModel::warningsText() const {
                                              : "%lld warning: %@")
                                   : (missing ? "%lld warnings: %@ — reconnect the drive (or fix the folder) and press Rescan."
                                              : "%lld warnings: %@");
-  return replacingPlaceholder(localizedFormat(format, {count}), joined);
+  return modelWithValue(localizedFormat(format, {count}), joined);
 }
 
 std::string PortfolioModel::rootsFolderLabel() const {
@@ -187,11 +187,11 @@ std::string PortfolioModel::rootsFolderLabel() const {
 
 std::string PortfolioModel::sweepText(const SweepProgress& progress, bool stopping) {
   const std::string counts = std::to_string(progress.completed) + "/" + std::to_string(progress.total);
-  if (stopping) return replacingPlaceholder(localized("stopping after the current app… %@"), counts);
+  if (stopping) return modelWithValue(localized("stopping after the current app… %@"), counts);
   if (progress.currentAppId) {
     return *progress.currentAppId + " (" + progress.currentPlatform.value_or("…") + ") " + counts;
   }
-  return replacingPlaceholder(localized("starting… %@"), counts);
+  return modelWithValue(localized("starting… %@"), counts);
 }
 
 double PortfolioModel::sweepFraction(const SweepProgress& progress) {

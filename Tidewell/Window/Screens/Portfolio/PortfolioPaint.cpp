@@ -16,15 +16,15 @@ namespace tw::PortfolioPaint {
 
 namespace {
 
-QFont pillFont() {
+QFont paintPillFont() {
   QFont font = Theme::captionFont();
   font.setWeight(QFont::DemiBold);
   return font;
 }
 
-QColor primary() { return Theme::isDarkAppearance() ? QColor(235, 235, 235) : QColor(28, 28, 30); }
+QColor paintPrimary() { return Theme::isDarkAppearance() ? QColor(235, 235, 235) : QColor(28, 28, 30); }
 
-QColor withAlpha(QColor colour, double alpha) {
+QColor paintWithAlpha(QColor colour, double alpha) {
   colour.setAlphaF(static_cast<float>(alpha));
   return colour;
 }
@@ -70,21 +70,21 @@ void icon(QPainter& painter, const QRect& rect, int radius, const AppSummary& ap
 }
 
 int trackPillWidth(const std::string& track) {
-  return QFontMetrics(pillFont()).horizontalAdvance(QString::fromStdString(AppCardText::trackDisplayName(track))) + 14;
+  return QFontMetrics(paintPillFont()).horizontalAdvance(QString::fromStdString(AppCardText::trackDisplayName(track))) + 14;
 }
 
 int trackPill(QPainter& painter, QPoint topLeft, const std::string& track, AppCardText::Tone tone) {
   const QString name = QString::fromStdString(AppCardText::trackDisplayName(track));
-  const QFontMetrics metrics(pillFont());
+  const QFontMetrics metrics(paintPillFont());
   const QRect rect(topLeft, QSize(metrics.horizontalAdvance(name) + 14, metrics.height() + 4));
   const bool neutral = tone == AppCardText::Tone::secondary;
   const QColor colour = toneColor(tone);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(withAlpha(neutral ? primary() : colour, neutral ? 0.07 : 0.14));
+  painter.setBrush(paintWithAlpha(neutral ? paintPrimary() : colour, neutral ? 0.07 : 0.14));
   painter.drawRoundedRect(rect, rect.height() / 2.0, rect.height() / 2.0);
-  painter.setFont(pillFont());
+  painter.setFont(paintPillFont());
   painter.setPen(colour);
   painter.drawText(rect, Qt::AlignCenter, name);
   painter.restore();
@@ -107,12 +107,12 @@ int check(QPainter& painter, QPoint topLeft, int height, const QString& label, b
                                     QPointF(mark.left() + side * 0.44, mark.bottom() - side * 0.28),
                                     QPointF(mark.right() - side * 0.24, mark.top() + side * 0.3)}));
   } else {
-    painter.setPen(QPen(withAlpha(Theme::secondaryText(), 0.6), 1.2));
+    painter.setPen(QPen(paintWithAlpha(Theme::secondaryText(), 0.6), 1.2));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(mark);
   }
   painter.setFont(font);
-  painter.setPen(ok ? primary() : Theme::secondaryText());
+  painter.setPen(ok ? paintPrimary() : Theme::secondaryText());
   const QFontMetrics metrics(font);
   const QRect textRect(topLeft.x() + side + 4, topLeft.y(), metrics.horizontalAdvance(label) + 1, height);
   painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, label);
@@ -136,7 +136,7 @@ void platformBadges(QPainter& painter, int right, int top, const std::vector<Pla
     x -= width;
     const QRect rect(x, top, width, metrics.height() + 4);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(primary(), 0.07));
+    painter.setBrush(paintWithAlpha(paintPrimary(), 0.07));
     painter.drawRoundedRect(rect, rect.height() / 2.0, rect.height() / 2.0);
     painter.setPen(Theme::secondaryText());
     painter.drawText(rect, Qt::AlignCenter, *it);

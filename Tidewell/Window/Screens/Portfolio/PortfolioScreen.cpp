@@ -44,9 +44,9 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString screenText(const std::string& value) { return QString::fromStdString(value); }
 
-std::string withValue(std::string format, const std::string& value) {
+std::string screenWithValue(std::string format, const std::string& value) {
   const auto at = format.find("%@");
   if (at != std::string::npos) format.replace(at, 2, value);
   return format;
@@ -57,7 +57,7 @@ const char* const agentPrompt =
     "Store. Start with Tidewell's setup_status and its kel-app-to-stores guide, go one step at a time, and tell me "
     "exactly what to do whenever you need me.";
 
-QString secondaryStyle() { return QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())); }
+QString screenSecondaryStyle() { return QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())); }
 
 // The tiles row, the apps heading and either six cards or eight table rows, as placeholders.
 SkeletonShapes::Pieces scanSkeleton(double width, bool table) {
@@ -122,8 +122,8 @@ SkeletonShapes::Pieces scanSkeleton(double width, bool table) {
   return pieces;
 }
 
-QPushButton* segment(const char* title, const char* name, QButtonGroup* group, int id, QWidget* parent) {
-  auto* button = new QPushButton(text(title), parent);
+QPushButton* screenSegment(const char* title, const char* name, QButtonGroup* group, int id, QWidget* parent) {
+  auto* button = new QPushButton(screenText(title), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setCheckable(true);
   group->addButton(button, id);
@@ -214,11 +214,11 @@ QWidget* PortfolioScreen::buildWarningsBanner() {
   warningsText_->setFont(Theme::calloutFont());
   warningsText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   row->addWidget(warningsText_, 1);
-  warningsRescan_ = new QPushButton(text(localized("Rescan")), warnings_);
+  warningsRescan_ = new QPushButton(screenText(localized("Rescan")), warnings_);
   warningsRescan_->setObjectName(QStringLiteral("portfolio-warnings-rescan"));
   connect(warningsRescan_, &QPushButton::clicked, this, [this] { rescan(); });
   row->addWidget(warningsRescan_);
-  auto* settings = new QPushButton(text(localized("Settings…")), warnings_);
+  auto* settings = new QPushButton(screenText(localized("Settings…")), warnings_);
   settings->setObjectName(QStringLiteral("portfolio-warnings-settings"));
   connect(settings, &QPushButton::clicked, this, [this] {
     context_.navigation->setPendingSettingsSection(std::string("roots"));
@@ -248,12 +248,12 @@ QWidget* PortfolioScreen::buildSweepStrip() {
   sweepText_ = new PlainLabel(sweep_);
   sweepText_->setObjectName(QStringLiteral("portfolio-sweep-text"));
   sweepText_->setFont(Theme::calloutFont());
-  sweepText_->setStyleSheet(secondaryStyle());
+  sweepText_->setStyleSheet(screenSecondaryStyle());
   row->addWidget(sweepText_);
   row->addStretch();
-  sweepStop_ = new QPushButton(text(localized("Stop")), sweep_);
+  sweepStop_ = new QPushButton(screenText(localized("Stop")), sweep_);
   sweepStop_->setObjectName(QStringLiteral("portfolio-sweep-stop"));
-  sweepStop_->setAccessibleName(text(localized("Stop refresh-all sweep")));
+  sweepStop_->setAccessibleName(screenText(localized("Stop refresh-all sweep")));
   sweepStop_->setToolTip(plainToolTip(
       localized("Finish the app being refreshed, then stop — remaining apps keep their cached state")));
   connect(sweepStop_, &QPushButton::clicked, this, [this] {
@@ -270,13 +270,13 @@ QWidget* PortfolioScreen::buildFilterBar() {
   auto* row = new QHBoxLayout(filterBar_);
   row->setContentsMargins(24, 8, 24, 8);
   row->setSpacing(8);
-  auto* label = new PlainLabel(text(localized("Platform")), filterBar_);
+  auto* label = new PlainLabel(screenText(localized("Platform")), filterBar_);
   label->setFont(Theme::calloutFont());
-  label->setStyleSheet(secondaryStyle());
+  label->setStyleSheet(screenSecondaryStyle());
   row->addWidget(label);
   auto* platforms = new QWidget(filterBar_);
   platforms->setObjectName(QStringLiteral("portfolio-platform-filter"));
-  platforms->setAccessibleName(text(localized("Platform filter")));
+  platforms->setAccessibleName(screenText(localized("Platform filter")));
   auto* platformRow = new QHBoxLayout(platforms);
   platformRow->setContentsMargins(0, 0, 0, 0);
   platformRow->setSpacing(0);
@@ -284,7 +284,7 @@ QWidget* PortfolioScreen::buildFilterBar() {
   platformButtons_->setExclusive(true);
   for (PlatformFilter filter : allPlatformFilters) {
     const std::string name = "portfolio-platform-filter-" + std::string(rawValue(filter));
-    platformRow->addWidget(segment(platformFilterTitle(filter).c_str(), name.c_str(), platformButtons_,
+    platformRow->addWidget(screenSegment(platformFilterTitle(filter).c_str(), name.c_str(), platformButtons_,
                                    static_cast<int>(filter), platforms));
   }
   connect(platformButtons_, &QButtonGroup::idClicked, this,
@@ -293,7 +293,7 @@ QWidget* PortfolioScreen::buildFilterBar() {
   filterCount_ = new PlainLabel(filterBar_);
   filterCount_->setObjectName(QStringLiteral("portfolio-filter-count"));
   filterCount_->setFont(Theme::calloutFont());
-  filterCount_->setStyleSheet(secondaryStyle());
+  filterCount_->setStyleSheet(screenSecondaryStyle());
   row->addWidget(filterCount_);
   row->addStretch();
   auto* layouts = new QWidget(filterBar_);
@@ -303,10 +303,10 @@ QWidget* PortfolioScreen::buildFilterBar() {
   layoutRow->setContentsMargins(0, 0, 0, 0);
   layoutRow->setSpacing(0);
   layoutButtons_ = new QButtonGroup(this);
-  auto* gridButton = segment(localized("Grid").c_str(), "header-portfolio-layout-grid", layoutButtons_,
+  auto* gridButton = screenSegment(localized("Grid").c_str(), "header-portfolio-layout-grid", layoutButtons_,
                              static_cast<int>(PortfolioLayout::grid), layouts);
   gridButton->setIcon(symbolIcon("square.grid.2x2"));
-  auto* tableButton = segment(localized("Table").c_str(), "header-portfolio-layout-table", layoutButtons_,
+  auto* tableButton = screenSegment(localized("Table").c_str(), "header-portfolio-layout-table", layoutButtons_,
                               static_cast<int>(PortfolioLayout::table), layouts);
   tableButton->setIcon(symbolIcon("list.bullet"));
   layoutRow->addWidget(gridButton);
@@ -331,21 +331,21 @@ QWidget* PortfolioScreen::buildFilterBar() {
 QWidget* PortfolioScreen::buildAppsArea() {
   area_ = new QStackedWidget(this);
   area_->setObjectName(QStringLiteral("portfolio-apps-area"));
-  skeleton_ = new SkeletonCanvas(text(localized("Scanning portfolio")),
+  skeleton_ = new SkeletonCanvas(screenText(localized("Scanning portfolio")),
                                  [this](double width) { return scanSkeleton(width, model_->layout() == PortfolioLayout::table); },
                                  true, area_);
   skeleton_->setObjectName(QStringLiteral("portfolio-skeleton"));
   area_->addWidget(skeleton_);
 
   // The tiles row and the insights belong to screens still to come; their place is kept here.
-  auto tilesSlot = [this](QWidget* parent) {
-    auto* slot = new PlainLabel(text(localized("AdMob, attention, logins and the insight tiles appear here once they "
+  auto tilesSlot = [](QWidget* parent) {
+    auto* slot = new PlainLabel(screenText(localized("AdMob, attention, logins and the insight tiles appear here once they "
                                                "are part of the window.")),
                                 parent);
     slot->setObjectName(QStringLiteral("portfolio-tiles-slot"));
     slot->setWordWrap(true);
     slot->setFont(Theme::captionFont());
-    slot->setStyleSheet(secondaryStyle());
+    slot->setStyleSheet(screenSecondaryStyle());
     return slot;
   };
 
@@ -358,19 +358,19 @@ QWidget* PortfolioScreen::buildAppsArea() {
   heading->setContentsMargins(24, 0, 24, 0);
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
-  auto* appsTitle = new PlainLabel(text(localized("Apps")), gridPage_);
+  auto* appsTitle = new PlainLabel(screenText(localized("Apps")), gridPage_);
   appsTitle->setFont(Theme::sectionTitleFont());
   titles->addWidget(appsTitle);
   auto* appsSubtitle =
-      new PlainLabel(text(localized("Open an app to manage its store listing, builds and releases.")), gridPage_);
+      new PlainLabel(screenText(localized("Open an app to manage its store listing, builds and releases.")), gridPage_);
   appsSubtitle->setFont(Theme::calloutFont());
-  appsSubtitle->setStyleSheet(secondaryStyle());
+  appsSubtitle->setStyleSheet(screenSecondaryStyle());
   titles->addWidget(appsSubtitle);
   heading->addLayout(titles, 1);
   appCount_ = new PlainLabel(gridPage_);
   appCount_->setObjectName(QStringLiteral("portfolio-app-count"));
   appCount_->setFont(Theme::calloutFont());
-  appCount_->setStyleSheet(secondaryStyle());
+  appCount_->setStyleSheet(screenSecondaryStyle());
   heading->addWidget(appCount_, 0, Qt::AlignBottom);
   auto* gridSlot = tilesSlot(gridPage_);
   gridSlot->setContentsMargins(24, 0, 24, 0);
@@ -445,11 +445,11 @@ void PortfolioScreen::pullInputs() {
 void PortfolioScreen::render() {
   const PortfolioModel& model = *model_;
   header_->update(model.noRoots(), model.storeKeysConfigured());
-  header_->setFilterText(text(model.filter()));
+  header_->setFilterText(screenText(model.filter()));
 
   const bool hasWarnings = model.inputs().scan && !model.inputs().scan->warnings.empty();
   warnings_->setVisible(hasWarnings);
-  if (hasWarnings) warningsText_->setText(text(model.warningsText()));
+  if (hasWarnings) warningsText_->setText(screenText(model.warningsText()));
   warningsRescan_->setEnabled(!model.inputs().isScanning);
   renderSweep();
 
@@ -457,7 +457,7 @@ void PortfolioScreen::render() {
   if (auto* button = platformButtons_->button(static_cast<int>(model.platformFilter()))) button->setChecked(true);
   if (auto* button = layoutButtons_->button(static_cast<int>(model.layout()))) button->setChecked(true);
   const std::string count = model.filterCountText();
-  filterCount_->setText(text(count));
+  filterCount_->setText(screenText(count));
   filterCount_->setVisible(!count.empty());
 
   switch (model.area()) {
@@ -468,7 +468,7 @@ void PortfolioScreen::render() {
     case PortfolioModel::Area::grid:
     case PortfolioModel::Area::table: {
       apps_->setApps(model.filteredApps(), model.inputs().storeTargets);
-      appCount_->setText(text(model.appCountText()));
+      appCount_->setText(screenText(model.appCountText()));
       area_->setCurrentWidget(model.area() == PortfolioModel::Area::grid ? gridPage_ : tablePage_);
       break;
     }
@@ -486,7 +486,7 @@ void PortfolioScreen::renderSweep() {
   sweep_->setVisible(progress.has_value());
   if (!progress) return;
   sweepBar_->setValue(static_cast<int>(PortfolioModel::sweepFraction(*progress) * 1000));
-  sweepText_->setText(text(PortfolioModel::sweepText(*progress, monitor->stopping())));
+  sweepText_->setText(screenText(PortfolioModel::sweepText(*progress, monitor->stopping())));
   sweepStop_->setVisible(monitor->holdsCancelHook() && !monitor->stopping());
 }
 
@@ -504,15 +504,15 @@ void PortfolioScreen::renderEmptyState() {
   switch (state) {
     case PortfolioModel::EmptyState::noRoots: {
       empty_->show("sparkles", localized("No apps yet"),
-                   withValue(localized("Ask your AI agent: “%@”"), localized(agentPrompt)));
+                   screenWithValue(localized("Ask your AI agent: “%@”"), localized(agentPrompt)));
       connect(empty_->addAction(localized("Connect Your AI Agent…"), "portfolio-empty-connect-agent", true),
               &QPushButton::clicked, this, [this] { context_.navigation->setConnectAgentRequested(true); });
       connect(empty_->addAction(localized("Copy Message"), "portfolio-empty-copy-message", false), &QPushButton::clicked,
-              this, [] { QApplication::clipboard()->setText(text(localized(agentPrompt))); });
+              this, [] { QApplication::clipboard()->setText(screenText(localized(agentPrompt))); });
       connect(empty_->addAction(localized("Choose apps folder…"), "portfolio-empty-choose-folder", false),
               &QPushButton::clicked, this, [this] {
                 const QString folder = QFileDialog::getExistingDirectory(
-                    this, text(localized("Choose the folder that holds your Flutter apps, or create a new one for them")));
+                    this, screenText(localized("Choose the folder that holds your Flutter apps, or create a new one for them")));
                 if (folder.isEmpty()) return;
                 OffGuiRunner::shared().post([services = context_.services, path = folder.toStdString()](std::stop_token) {
                   services->addPortfolioRoot(path);
@@ -521,9 +521,9 @@ void PortfolioScreen::renderEmptyState() {
       break;
     }
     case PortfolioModel::EmptyState::noMatch: {
-      empty_->show("magnifyingglass", withValue(localized("No apps match “%@”"), model.filter()),
+      empty_->show("magnifyingglass", screenWithValue(localized("No apps match “%@”"), model.filter()),
                    model.platformFilter() != PlatformFilter::all
-                       ? withValue(localized("The “%@” platform filter is on too — it may be hiding the app."), filterTitle)
+                       ? screenWithValue(localized("The “%@” platform filter is on too — it may be hiding the app."), filterTitle)
                        : localized("Check the name/package filter, or rescan the portfolio roots."));
       if (model.platformFilter() != PlatformFilter::all) {
         connect(empty_->addAction(localized("Clear filters"), "portfolio-clear-filters", true), &QPushButton::clicked,
@@ -533,7 +533,7 @@ void PortfolioScreen::renderEmptyState() {
       break;
     }
     case PortfolioModel::EmptyState::filteredOut: {
-      empty_->show("line.3.horizontal.decrease.circle", withValue(localized("No apps match “%@”"), filterTitle),
+      empty_->show("line.3.horizontal.decrease.circle", screenWithValue(localized("No apps match “%@”"), filterTitle),
                    localizedFormat("All %lld apps are hidden by the platform filter.",
                                    {static_cast<long long>(model.scannedApps().size())}));
       connect(empty_->addAction(localized("Show all apps"), "portfolio-show-all", false), &QPushButton::clicked, this,
@@ -542,7 +542,7 @@ void PortfolioScreen::renderEmptyState() {
     }
     case PortfolioModel::EmptyState::noApps: {
       empty_->show("folder", localized("No apps yet"),
-                   withValue(localized("Ask your AI agent to make your first app, or create one here. Tidewell shows "
+                   screenWithValue(localized("Ask your AI agent to make your first app, or create one here. Tidewell shows "
                                        "each Flutter app directly inside %@."),
                              model.rootsFolderLabel()));
       connect(empty_->addAction(localized("Create an app…"), "portfolio-empty-create-app", true), &QPushButton::clicked,
@@ -550,7 +550,7 @@ void PortfolioScreen::renderEmptyState() {
       connect(empty_->addAction(localized("Choose a different folder…"), "portfolio-empty-change-folder", false),
               &QPushButton::clicked, this, [this] {
                 const QString folder = QFileDialog::getExistingDirectory(
-                    this, text(localized("Choose the folder that holds your Flutter apps, or create a new one for them")));
+                    this, screenText(localized("Choose the folder that holds your Flutter apps, or create a new one for them")));
                 if (folder.isEmpty()) return;
                 const auto config = context_.services->config();
                 const auto roots = config ? config->portfolioRoots : std::vector<TWConfig::PortfolioRoot>{};
@@ -605,7 +605,7 @@ void PortfolioScreen::showAppMenu(const QModelIndex& index, const QPoint& global
   menu.setObjectName(QStringLiteral("portfolio-app-menu"));
   PortfolioOpenInMenu::addItems(menu, context_, app.path);
   menu.addSeparator();
-  auto* remove = menu.addAction(symbolIcon("trash"), text(localized("Delete App…")));
+  auto* remove = menu.addAction(symbolIcon("trash"), screenText(localized("Delete App…")));
   remove->setObjectName(QString::fromLatin1(deleteName));
   connect(remove, &QAction::triggered, this, [this, app] {
     table_->clearSelection();

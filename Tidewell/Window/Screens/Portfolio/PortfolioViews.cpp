@@ -11,7 +11,7 @@
 namespace tw {
 
 namespace {
-constexpr int gridInsets = 24;
+constexpr int portfolioGridInsets = 24;
 }
 
 PortfolioGridView::PortfolioGridView(AppCardDelegate* delegate, QWidget* parent) : QListView(parent), delegate_(delegate) {
@@ -26,7 +26,7 @@ PortfolioGridView::PortfolioGridView(AppCardDelegate* delegate, QWidget* parent)
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setMouseTracking(true);
   setFrameShape(QFrame::NoFrame);
-  setViewportMargins(gridInsets - AppCardDelegate::spacing / 2, 8, gridInsets - AppCardDelegate::spacing / 2, 24);
+  setViewportMargins(portfolioGridInsets - AppCardDelegate::spacing / 2, 8, portfolioGridInsets - AppCardDelegate::spacing / 2, 24);
   setContextMenuPolicy(Qt::CustomContextMenu);
   setItemDelegate(delegate_);
   viewport()->setAutoFillBackground(false);
