@@ -120,8 +120,9 @@ AppCardDelegate::AppCardDelegate(const PortfolioAppsModel* model, PortfolioGlanc
 
 int AppCardDelegate::cardWidthFor(int viewportWidth, int insets) {
   const int available = std::max(minimumWidth, viewportWidth - insets);
-  const int columns = std::max(1, (available + spacing) / (minimumWidth + spacing));
-  return (available - spacing * (columns - 1)) / columns;
+  const int columns = std::max(1, available / (minimumWidth + spacing));
+  // Each grid cell holds a card and the spacing after it; the list keeps one spacing spare.
+  return (available - spacing * (columns + 1)) / columns;
 }
 
 QSize AppCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {

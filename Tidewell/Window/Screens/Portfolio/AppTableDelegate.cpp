@@ -1,6 +1,7 @@
 #include "Tidewell/Window/Screens/Portfolio/AppTableDelegate.hpp"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
@@ -79,8 +80,8 @@ QSize AppTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 void AppTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& proxied) const {
   QStyleOptionViewItem base = option;
   initStyleOption(&base, proxied);
-  base.text.clear();
-  QStyledItemDelegate::paint(painter, base, proxied);  // selection and hover background
+  QStyle* style = base.widget ? base.widget->style() : QApplication::style();
+  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &base, painter, base.widget);  // selection and hover
 
   const QModelIndex index = rowSourceIndex(proxied);
   const AppSummary& app = model_->app(index.row());

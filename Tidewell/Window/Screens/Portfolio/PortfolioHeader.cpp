@@ -1,10 +1,15 @@
 #include "Tidewell/Window/Screens/Portfolio/PortfolioHeader.hpp"
 
+#include <QGridLayout>
+#include <QResizeEvent>
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
@@ -33,37 +38,39 @@ QPushButton* headerCommandButton(const char* title, const char* symbol, const ch
 
 PortfolioHeader::PortfolioHeader(WindowContext context, QWidget* parent) : QWidget(parent), context_(std::move(context)) {
   setObjectName(QStringLiteral("portfolio-header"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(24, 16, 24, 12);
-  row->setSpacing(24);
+  grid_ = new QGridLayout(this);
+  grid_->setContentsMargins(24, 16, 24, 12);
+  grid_->setHorizontalSpacing(24);
+  grid_->setVerticalSpacing(12);
 
-  auto* titles = new QVBoxLayout();
+  titleBlock_ = new QWidget(this);
+  auto* titles = new QVBoxLayout(titleBlock_);
+  titles->setContentsMargins(0, 0, 0, 0);
   titles->setSpacing(2);
-  auto* title = new PlainLabel(headerText(localized("Portfolio")), this);
+  auto* title = new PlainLabel(headerText(localized("Portfolio")), titleBlock_);
   title->setObjectName(QStringLiteral("portfolio-title"));
   title->setFont(Theme::screenTitleFont());
   title->setAccessibleName(title->text());
   titles->addWidget(title);
-  auto* subtitle = new PlainLabel(headerText(localized("Your apps, their store state and today's numbers.")), this);
+  auto* subtitle = new PlainLabel(headerText(localized("Your apps, their store state and today's numbers.")), titleBlock_);
   subtitle->setFont(Theme::calloutFont());
   subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
   titles->addWidget(subtitle);
-  row->addLayout(titles);
 
-  search_ = new QLineEdit(this);
+  commands_ = new QWidget(this);
+  commands_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  auto* commands = new QHBoxLayout(commands_);
+  commands->setContentsMargins(0, 0, 0, 0);
+  commands->setSpacing(8);
+  search_ = new QLineEdit(commands_);
   search_->setObjectName(QStringLiteral("portfolio-search"));
   search_->setPlaceholderText(headerText(localized("Filter by name, package, or id")));
   search_->setClearButtonEnabled(true);
-  search_->setMinimumWidth(180);
-  search_->setMaximumWidth(280);
+  search_->setFixedWidth(220);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& value) {
     if (onFilterEdited_) onFilterEdited_(value);
   });
-  row->addWidget(search_, 1);
-  row->addStretch();
-
-  auto* commands = new QHBoxLayout();
-  commands->setSpacing(8);
+  commands->addWidget(search_);
   auto* ask = headerCommandButton("Ask Your Agent", "bubble.left.and.text.bubble.right", "header-ask-agent", this);
   ask->setToolTip(plainToolTip(localized("Connect your AI agent and see what to say to it")));
   connect(ask, &QPushButton::clicked, this, [this] { context_.navigation->setConnectAgentRequested(true); });
@@ -100,7 +107,9 @@ PortfolioHeader::PortfolioHeader(WindowContext context, QWidget* parent) : QWidg
     if (onAddApp_) onAddApp_();
   });
   commands->addWidget(addApp_);
-  row->addLayout(commands);
+  grid_->addWidget(titleBlock_, 0, 0);
+  grid_->addWidget(commands_, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+  grid_->setColumnStretch(0, 1);
   update(true, false);
 }
 
@@ -127,9 +136,28 @@ void PortfolioHeader::update(bool noRoots, bool storeKeysConfigured) {
                            : localized("Force-pull live Play + ASC state for every app (5–15 min)")));
 }
 
+void PortfolioHeader::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  arrange();
+}
+
+void PortfolioHeader::arrange(bool force) {
+  const int needed = 48 + std::min(560, titleBlock_->sizeHint().width()) + 24 + commands_->sizeHint().width();
+  const bool stacked = width() < needed;
+  if (stacked == stacked_ && !force) return;
+  stacked_ = stacked;
+  grid_->removeWidget(commands_);
+  if (stacked) {
+    grid_->addWidget(commands_, 1, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+  } else {
+    grid_->addWidget(commands_, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+  }
+}
+
 void PortfolioHeader::setActive(bool active) {
   search_->setVisible(active);
   rescanShortcut_->setEnabled(active);
+  arrange(true);  // the commands' width changed
 }
 
 void PortfolioHeader::setFilterText(const QString& value) {

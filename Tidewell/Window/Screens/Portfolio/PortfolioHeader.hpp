@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShortcut;
+class QGridLayout;
 
 namespace tw {
 
@@ -28,10 +29,19 @@ class PortfolioHeader final : public QWidget {
   void setFilterText(const QString& text);
   QLineEdit* search() const { return search_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void openPortfolioAgent();
+  // One row when title and commands fit side by side, else the commands below the title.
+  void arrange(bool force = false);
 
   WindowContext context_;
+  QWidget* titleBlock_;
+  QWidget* commands_;
+  QGridLayout* grid_;
+  bool stacked_ = false;
   QLineEdit* search_;
   QPushButton* agent_;
   QPushButton* rescan_;

@@ -22,7 +22,7 @@ TEST(AddAppChecksTest, NameRules) {
   existing.rootId = TWConfig::PortfolioRoot("/work/apps-two").rootId();
   AppSummary elsewhere;
   elsewhere.id = "orphan";
-  AddAppChecks checks(twoRoots("com.example"), {existing, elsewhere});
+  AddAppChecks checks(twoRoots("com.quorlin"), {existing, elsewhere});
   struct Case {
     std::string name;
     bool ok;
@@ -56,10 +56,10 @@ TEST(AddAppChecksTest, NameRules) {
 }
 
 TEST(AddAppChecksTest, PrefixRootsAndPreviews) {
-  AddAppChecks saved(twoRoots("com.example"), {});
+  AddAppChecks saved(twoRoots("com.quorlin"), {});
   EXPECT_FALSE(saved.orgNeeded());
   EXPECT_EQ(saved.orgError(""), std::nullopt);
-  EXPECT_EQ(saved.appIdPreview(" my_app ", "ignored"), "com.example.my_app");
+  EXPECT_EQ(saved.appIdPreview(" my_app ", "ignored"), "com.quorlin.my_app");
   EXPECT_EQ(saved.selectedRoot(std::nullopt)->label, "Main");
   const std::string second = TWConfig::PortfolioRoot("/work/apps-two").rootId();
   EXPECT_EQ(saved.pathPreview("", second), TWConfig::canonicalPath("/work/apps-two") + "/<name>");

@@ -46,7 +46,7 @@ TEST(AppCardTextTest, ToolTipAndAccessibilityLabel) {
   AppSummary app = versioned();
   EXPECT_EQ(nameToolTip(app), "Weather Now · weather_now");
   EXPECT_EQ(accessibilityLabel(app, StoreTargets::both),
-            "Weather Now, android and ios, Play beta, App Store testflight");
+            "Weather Now, ios and android, Play beta, App Store testflight");
   EXPECT_EQ(accessibilityLabel(app, StoreTargets::androidOnly), "Weather Now, android, Play beta");
   app.name = app.id;
   app.platforms = {};

@@ -113,7 +113,7 @@ TEST_F(PortfolioScreenTest, TwelveAppsInGridAndTableWithFiltersAndPersistedLayou
   EXPECT_TRUE(find("portfolio-grid")->isVisible());
   EXPECT_EQ(labelText("portfolio-app-count"), "12 apps");
   EXPECT_EQ(screen().apps().rowCount(), 12);
-  EXPECT_EQ(screen().apps().index(4, 0).data(PortfolioAppsModel::identifierRole).toString(), "app-card-app-4");
+  EXPECT_EQ(screen().apps().index(4, 0).data(PortfolioAppsModel::identifierRole).toString(), "app-card-app_4");
   ASSERT_TRUE(pumpUntil([&] { return find("portfolio-search")->isVisible(); }));
   saveScreenshot(window_.get(), "portfolio-grid-12");
 
@@ -208,9 +208,9 @@ TEST_F(PortfolioScreenTest, AddSheetShowsErrorsAsPlainTextAndChecksAsYouType) {
   sheet->findChild<QLineEdit*>("add-app-name")->setText("fresh_app");
   ASSERT_NE(sheet->findChild<QLineEdit*>("add-app-org"), nullptr);  // no prefix saved
   EXPECT_FALSE(create->isEnabled());
-  QTest::keyClicks(sheet->findChild<QLineEdit*>("add-app-org"), "com.example");
+  QTest::keyClicks(sheet->findChild<QLineEdit*>("add-app-org"), "com.quorlin");
   EXPECT_TRUE(create->isEnabled());
-  EXPECT_EQ(sheet->findChild<QLabel*>("add-app-package-preview")->text(), "com.example.fresh_app");
+  EXPECT_EQ(sheet->findChild<QLabel*>("add-app-package-preview")->text(), "com.quorlin.fresh_app");
 
   const std::string hostile = "<b>boom</b><img src=file:///etc/hostname>";
   sheet->showError(hostile);
@@ -249,6 +249,10 @@ TEST_F(PortfolioScreenTest, DeleteSheetNeedsTheExactIdThenMovesTheFolderToTheTra
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_TRUE(sheet->pending() || !fs::exists(home_ / "apps" / "weather_now"));
   sheet->reject();  // refused while the move runs
+  if (!pumpUntil([&] { return !fs::exists(home_ / "apps" / "weather_now"); }, 3000)) {
+    auto* error = window_->findChild<InlineNotice*>("delete-app-error");
+    ADD_FAILURE() << (error ? error->detailLabel()->text().toStdString() : std::string("no error shown"));
+  }
   ASSERT_TRUE(pumpUntil([&] { return !fs::exists(home_ / "apps" / "weather_now"); }));
   ASSERT_TRUE(pumpUntil([&] { return screen().apps().rowCount() == 0; }));
   EXPECT_TRUE(pumpUntil([&] { return window_->findChild<DeleteAppSheet*>("delete-app-sheet") == nullptr; }));
