@@ -29,7 +29,7 @@ PortfolioEmptyState::PortfolioEmptyState(QWidget* parent) : QWidget(parent) {
   description_->setObjectName(QStringLiteral("portfolio-empty-description"));
   description_->setAlignment(Qt::AlignCenter);
   description_->setWordWrap(true);
-  description_->setMaximumWidth(520);
+  description_->setFixedWidth(520);  // aligned centre, a wrapped label would take only its hint
   description_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   description_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
   layout->addWidget(description_, 0, Qt::AlignHCenter);
