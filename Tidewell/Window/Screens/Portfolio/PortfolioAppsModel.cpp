@@ -15,26 +15,32 @@ QString modelText(const std::string& value) { return QString::fromStdString(valu
 
 PortfolioAppsModel::PortfolioAppsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void PortfolioAppsModel::setApps(std::vector<AppSummary> apps, std::map<std::string, StoreTargets> targets) {
-  bool sameRows = apps.size() == apps_.size();
-  for (std::size_t row = 0; sameRows && row < apps.size(); ++row) sameRows = apps[row].id == apps_[row].id;
+void PortfolioAppsModel::setApps(std::shared_ptr<const std::vector<AppSummary>> apps, std::vector<std::size_t> rows,
+                                 std::map<std::string, StoreTargets> targets) {
+  const auto& fresh = *apps;
+  bool sameRows = rows.size() == rows_.size();
+  for (std::size_t row = 0; sameRows && row < rows.size(); ++row) sameRows = fresh[rows[row]].id == app(static_cast<int>(row)).id;
   if (!sameRows) {
     beginResetModel();
     apps_ = std::move(apps);
+    rows_ = std::move(rows);
     targets_ = std::move(targets);
-    rows_.clear();
-    for (std::size_t row = 0; row < apps_.size(); ++row) rows_[apps_[row].id] = static_cast<int>(row);
+    rowOfId_.clear();
+    for (std::size_t row = 0; row < rows_.size(); ++row) rowOfId_[app(static_cast<int>(row)).id] = static_cast<int>(row);
     endResetModel();
     return;
   }
   std::vector<int> changed;
-  for (std::size_t row = 0; row < apps.size(); ++row) {
-    const std::string& id = apps[row].id;
-    if (apps[row] != apps_[row] || storeTargetsOf(targets, id) != storeTargetsOf(targets_, id)) {
-      changed.push_back(static_cast<int>(row));
+  if (apps != apps_ || targets != targets_) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      const AppSummary& now = fresh[rows[row]];
+      if (now != app(static_cast<int>(row)) || storeTargetsOf(targets, now.id) != storeTargetsOf(targets_, now.id)) {
+        changed.push_back(static_cast<int>(row));
+      }
     }
   }
   apps_ = std::move(apps);
+  rows_ = std::move(rows);
   targets_ = std::move(targets);
   for (int row : changed) Q_EMIT dataChanged(index(row, 0), index(row, columnCount_ - 1));
 }
@@ -42,8 +48,8 @@ void PortfolioAppsModel::setApps(std::vector<AppSummary> apps, std::map<std::str
 StoreTargets PortfolioAppsModel::targets(int row) const { return storeTargetsOf(targets_, app(row).id); }
 
 int PortfolioAppsModel::rowOf(const std::string& appId) const {
-  const auto found = rows_.find(appId);
-  return found == rows_.end() ? -1 : found->second;
+  const auto found = rowOfId_.find(appId);
+  return found == rowOfId_.end() ? -1 : found->second;
 }
 
 void PortfolioAppsModel::repaintApp(const std::string& appId) {
@@ -52,11 +58,11 @@ void PortfolioAppsModel::repaintApp(const std::string& appId) {
 }
 
 void PortfolioAppsModel::repaintAll() {
-  if (!apps_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+  if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
 }
 
 int PortfolioAppsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(apps_.size());
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int PortfolioAppsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }

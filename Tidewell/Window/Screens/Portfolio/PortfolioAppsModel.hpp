@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ class PortfolioAppsModel final : public QAbstractTableModel {
 
   explicit PortfolioAppsModel(QObject* parent = nullptr);
 
-  void setApps(std::vector<AppSummary> apps, std::map<std::string, StoreTargets> targets);
-  const AppSummary& app(int row) const { return apps_[static_cast<std::size_t>(row)]; }
+  // `rows` index into `apps`; both are kept, so a key press in the search copies no app.
+  void setApps(std::shared_ptr<const std::vector<AppSummary>> apps, std::vector<std::size_t> rows,
+               std::map<std::string, StoreTargets> targets);
+  const AppSummary& app(int row) const { return (*apps_)[rows_[static_cast<std::size_t>(row)]]; }
   StoreTargets targets(int row) const;
   int rowOf(const std::string& appId) const;
   void repaintApp(const std::string& appId);
@@ -32,9 +35,10 @@ class PortfolioAppsModel final : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  std::vector<AppSummary> apps_;
+  std::shared_ptr<const std::vector<AppSummary>> apps_ = std::make_shared<const std::vector<AppSummary>>();
+  std::vector<std::size_t> rows_;
   std::map<std::string, StoreTargets> targets_;
-  std::map<std::string, int> rows_;
+  std::map<std::string, int> rowOfId_;
 };
 
 }  // namespace tw

@@ -1,13 +1,14 @@
 #include "Tidewell/Window/Screens/Portfolio/PortfolioGlances.hpp"
 
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/GitStatusCache.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/ThumbnailStore.hpp"
 
 namespace tw {
 
-PortfolioGlances::PortfolioGlances(std::shared_ptr<AppServices> services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {}
+PortfolioGlances::PortfolioGlances(const std::shared_ptr<AppServices>& services, QObject* parent)
+    : QObject(parent), gitCache_(services ? services->gitStatusCache : nullptr) {}
 
 std::optional<QImage> PortfolioGlances::icon(const AppSummary& app, int pixels) {
   if (!app.iconPath) return std::nullopt;
@@ -30,24 +31,18 @@ std::optional<QImage> PortfolioGlances::icon(const AppSummary& app, int pixels) 
 }
 
 std::optional<GitStatus> PortfolioGlances::git(const AppSummary& app) {
-  if (!services_) return std::nullopt;
+  if (!gitCache_) return std::nullopt;
   if (const auto found = git_.find(app.path); found != git_.end()) return found->second;
   if (!gitLoading_.insert(app.path).second) return std::nullopt;
   ++gitRequests_;
   const QString appId = QString::fromStdString(app.id);
-  std::weak_ptr<AppServices> weak = services_;
   const std::string path = app.path;
-  OffGuiRunner::shared().run<std::optional<GitStatus>>(
-      this, "git:" + path,
-      [weak, path](std::stop_token) -> std::optional<GitStatus> {
-        const auto services = weak.lock();
-        if (!services) return std::nullopt;
-        return services->gitStatus(path, false);
-      },
-      [this, path, appId](std::optional<GitStatus> status) {
+  // Only the cache rides along: the container is never released on a pool thread.
+  OffGuiRunner::shared().run<GitStatus>(
+      this, "git:" + path, [cache = gitCache_, path](std::stop_token) { return cache->status(path, false); },
+      [this, path, appId](GitStatus status) {
         gitLoading_.erase(path);
-        if (!status) return;
-        git_[path] = std::move(*status);
+        git_[path] = std::move(status);
         Q_EMIT glanceReady(appId);
       });
   return std::nullopt;

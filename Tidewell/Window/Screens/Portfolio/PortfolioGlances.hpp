@@ -17,6 +17,7 @@
 namespace tw {
 
 class AppServices;
+class GitStatusCache;
 
 // App icons and git glances, read off the GUI thread only for the apps a view asks about while
 // painting them: a portfolio of thousands never queues thousands of reads. Each answer is kept,
@@ -27,7 +28,7 @@ class PortfolioGlances final : public QObject {
  public:
   static constexpr std::size_t iconCapacity = 512;
 
-  explicit PortfolioGlances(std::shared_ptr<AppServices> services, QObject* parent = nullptr);
+  explicit PortfolioGlances(const std::shared_ptr<AppServices>& services, QObject* parent = nullptr);
 
   // The decoded icon at `pixels`, or none while it loads or when there is none (the view then
   // draws the glyph placeholder).
@@ -46,7 +47,7 @@ class PortfolioGlances final : public QObject {
  private:
   using IconKey = std::tuple<std::string, double, int>;
 
-  std::shared_ptr<AppServices> services_;
+  std::shared_ptr<GitStatusCache> gitCache_;
   std::map<IconKey, std::optional<QImage>> icons_;
   std::set<IconKey> iconsLoading_;
   std::map<std::string, GitStatus> git_;  // by project path

@@ -52,6 +52,7 @@ void PortfolioModel::setInputs(Inputs inputs) {
   const bool appsChanged = !inputs_.scan || !inputs.scan || inputs_.scan->apps != inputs.scan->apps;
   inputs_ = std::move(inputs);
   if (appsChanged) {
+    sharedApps_ = std::make_shared<const std::vector<AppSummary>>(scannedApps());
     searchTexts_.clear();
     for (const AppSummary& app : scannedApps()) searchTexts_.push_back(searchText(app));
   }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ class PortfolioModel {
   void clearFilters();
 
   const std::vector<AppSummary>& scannedApps() const;
+  // The same apps, shared with the views so that a key press copies none of them.
+  const std::shared_ptr<const std::vector<AppSummary>>& sharedApps() const { return sharedApps_; }
   // Indices into the scan's apps, in scan order.
   const std::vector<std::size_t>& visible() const { return visible_; }
   std::vector<AppSummary> filteredApps() const;
@@ -88,6 +91,7 @@ class PortfolioModel {
   PortfolioLayout layout_ = PortfolioLayout::grid;
   PlatformFilter platformFilter_ = PlatformFilter::all;
   std::string filter_;
+  std::shared_ptr<const std::vector<AppSummary>> sharedApps_ = std::make_shared<const std::vector<AppSummary>>();
   std::vector<std::string> searchTexts_;  // one per scanned app, made once per scan
   std::vector<std::size_t> visible_;
   std::function<void()> onChanged_;

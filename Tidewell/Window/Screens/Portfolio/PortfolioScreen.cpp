@@ -467,13 +467,13 @@ void PortfolioScreen::render() {
       break;
     case PortfolioModel::Area::grid:
     case PortfolioModel::Area::table: {
-      apps_->setApps(model.filteredApps(), model.inputs().storeTargets);
+      apps_->setApps(model.sharedApps(), model.visible(), model.inputs().storeTargets);
       appCount_->setText(screenText(model.appCountText()));
       area_->setCurrentWidget(model.area() == PortfolioModel::Area::grid ? gridPage_ : tablePage_);
       break;
     }
     case PortfolioModel::Area::empty:
-      apps_->setApps({}, {});
+      apps_->setApps(model.sharedApps(), {}, {});
       renderEmptyState();
       area_->setCurrentWidget(empty_);
       break;
