@@ -55,6 +55,7 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
   auto* close = new QPushButton(QStringLiteral("✕"), this);
   close->setObjectName(QStringLiteral("sheet-close"));
   close->setFlat(true);
+  close->setAutoDefault(false);  // Return in a field must never close the sheet
   connect(close, &QPushButton::clicked, this, [this] { reject(); });
   auto* titleBar = new SheetTitleBar(localized("Add Flutter app"), localized("Creates a new Flutter project in your apps folder."),
                                      "plus.app.fill", std::nullopt, close, this);

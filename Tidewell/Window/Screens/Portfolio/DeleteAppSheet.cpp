@@ -55,6 +55,7 @@ DeleteAppSheet::DeleteAppSheet(WindowContext context, AppSummary app, QWidget* p
   auto* close = new QPushButton(QStringLiteral("✕"), this);
   close->setObjectName(QStringLiteral("sheet-close"));
   close->setFlat(true);
+  close->setAutoDefault(false);  // Return in a field must never close the sheet
   connect(close, &QPushButton::clicked, this, [this] { reject(); });
   auto* titleBar = new SheetTitleBar(localized("Delete app"),
                                      localized("Moves the project folder to the Trash and takes it off the dashboard."),
