@@ -95,6 +95,17 @@ void BM_PortfolioSearchKeyPress(benchmark::State& state) {
 }
 BENCHMARK(BM_PortfolioSearchKeyPress)->Unit(benchmark::kMillisecond);
 
+// The same key presses without the repaint: filtering and the views' bookkeeping alone.
+void BM_PortfolioSearchFilterOnly(benchmark::State& state) {
+  auto screen = makeScreen();
+  screen->model().setInputs(portfolioOf(2000));
+  QApplication::processEvents();
+  const std::string queries[] = {"app_1", "app_12", "app_1", "bench"};
+  std::size_t next = 0;
+  for (auto _ : state) screen->model().setFilter(queries[next++ % 4]);
+}
+BENCHMARK(BM_PortfolioSearchFilterOnly)->Unit(benchmark::kMillisecond);
+
 void BM_PortfolioWidgetsAndReads(benchmark::State& state) {
   auto screen = makeScreen();
   screen->model().setInputs(portfolioOf(2000));
