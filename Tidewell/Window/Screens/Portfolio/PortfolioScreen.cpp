@@ -126,6 +126,10 @@ QPushButton* screenSegment(const char* title, const char* name, QButtonGroup* gr
   auto* button = new QPushButton(screenText(title), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setCheckable(true);
+  // The chosen segment carries the accent, as a segmented control shows its selection.
+  const QColor accent = parent->palette().color(QPalette::Highlight);
+  button->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: white; border-color: %1; }")
+                            .arg(Theme::cssColor(accent)));
   group->addButton(button, id);
   return button;
 }
