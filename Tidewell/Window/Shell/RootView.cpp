@@ -25,6 +25,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetGuard.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppDetailScreen.hpp"
+#include "Tidewell/Window/Screens/Portfolio/PortfolioScreen.hpp"
 #include "Tidewell/Window/Shell/AppDelegate.hpp"
 #include "Tidewell/Window/Shell/CommandPaletteView.hpp"
 #include "Tidewell/Window/Shell/FirstRunImportSheet.hpp"
@@ -148,10 +149,7 @@ QWidget* RootView::buildMainLayout() {
   canvas.setColor(QPalette::Window, Theme::windowBackground());
   routeArea_->setPalette(canvas);
   // The portfolio layer stays for the window's life so that its own state survives other routes.
-  portfolioLayer_ = makePlaceholderScreen("portfolio", localized("Portfolio"),
-                                          localized("The portfolio screen with app cards and tables comes in a later "
-                                                    "version of the window. The sidebar lists the scanned apps."),
-                                          routeArea_);
+  portfolioLayer_ = new PortfolioScreen(context_, routeArea_);
   routeArea_->addWidget(portfolioLayer_);
   split_->addWidget(sidebar_);
   split_->addWidget(routeArea_);

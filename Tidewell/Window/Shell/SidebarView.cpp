@@ -21,6 +21,7 @@
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
+#include "Tidewell/Window/Screens/Portfolio/DeleteAppSheet.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
 
 namespace tw {
@@ -239,6 +240,12 @@ void SidebarView::showAppMenu(QPushButton* row, const std::string& appId, const 
           }
         });
       })->setObjectName(QStringLiteral("sidebar-menu-terminal"));
+  menu.addSeparator();
+  menu.addAction(symbolIcon("trash"), QString::fromStdString(localized("Delete App…")), [this, target = *app] {
+        auto* sheet = new DeleteAppSheet(context_, target, window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+      })->setObjectName(QStringLiteral("sidebar-menu-delete"));
   menu.exec(row->mapToGlobal(at));
 }
 
