@@ -91,6 +91,18 @@ void ContentUnavailableView::addActionWidget(QWidget* control) {
   actions_->show();
 }
 
+void ContentUnavailableView::clearActions() {
+  while (QLayoutItem* item = actionLayout_->takeAt(0)) {
+    if (QWidget* control = item->widget()) {
+      control->hide();
+      control->setObjectName(QString());
+      control->deleteLater();
+    }
+    delete item;
+  }
+  actions_->hide();
+}
+
 void ContentUnavailableView::setActionSpacing(int spacing) { actionLayout_->setSpacing(spacing); }
 
 void ContentUnavailableView::setSymbol(const char* systemImage) {

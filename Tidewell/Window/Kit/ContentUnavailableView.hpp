@@ -25,6 +25,9 @@ class ContentUnavailableView final : public QWidget {
                          Theme::ButtonKind kind = Theme::ButtonKind::secondary);
   // Appends a ready-made control (an ask-your-agent button) to the action row.
   void addActionWidget(QWidget* control);
+  // Removes every action, for a view whose state changes; the pressed button may be among them,
+  // so each goes once control returns to the event loop.
+  void clearActions();
   // 8 between actions unless the screen asks for another gap.
   void setActionSpacing(int spacing);
 

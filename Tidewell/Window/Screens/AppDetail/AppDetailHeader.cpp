@@ -23,6 +23,7 @@
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppDetailModel.hpp"
 #include "Tidewell/Window/Screens/AppDetail/ConsoleLinks.hpp"
+#include "Tidewell/Window/Kit/AppVersionText.hpp"
 #include "Tidewell/Window/Screens/AppDetail/PlatformBadgeRow.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 
@@ -110,7 +111,7 @@ QWidget* AppDetailHeader::buildIdentity(const AppSummary& app, StoreTargets targ
   name->setMinimumWidth(40);
   titleLine->addWidget(name);
   titleLine->addWidget(new PlatformBadgeRow(allowedPlatforms(app, targets), block));
-  if (const auto version = versionText(app, targets)) {
+  if (const auto version = AppVersionText::versionText(app, targets)) {
     auto* capsule = new PlainLabel(headerText(*version), block);
     capsule->setObjectName(QStringLiteral("detail-header-version"));
     capsule->setToolTip(plainToolTip(localized("Version (build)")));

@@ -22,23 +22,4 @@ PlatformBadgeRow::PlatformBadgeRow(const std::vector<Platform>& platforms, QWidg
   }
 }
 
-std::optional<std::string> versionText(const AppSummary& app, StoreTargets targets) {
-  const auto has = [&](Platform platform) {
-    return std::find(app.platforms.begin(), app.platforms.end(), platform) != app.platforms.end() &&
-           storeTargetsInclude(targets, platform);
-  };
-  std::optional<std::string> android;
-  if (has(Platform::android) && !app.versionName.empty()) {
-    android = app.versionName;
-    if (app.versionLocal.find('+') != std::string::npos) *android += " (" + std::to_string(app.buildNumber) + ")";
-  }
-  std::optional<std::string> ios;
-  if (has(Platform::ios) && app.iosVersionName && !app.iosVersionName->empty()) {
-    ios = *app.iosVersionName;
-    if (app.iosBuildNumber) *ios += " (" + std::to_string(*app.iosBuildNumber) + ")";
-  }
-  if (android && ios) return *android == *ios ? *android : "A " + *android + " · iOS " + *ios;
-  return android ? android : ios;
-}
-
 }  // namespace tw

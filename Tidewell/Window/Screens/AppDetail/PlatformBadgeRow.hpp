@@ -16,8 +16,4 @@ class PlatformBadgeRow final : public QWidget {
   explicit PlatformBadgeRow(const std::vector<Platform>& platforms, QWidget* parent = nullptr);
 };
 
-// The app's version for the stores it ships to: one part, or "A <android> · iOS <ios>" when they
-// differ; none when neither store has a version.
-std::optional<std::string> versionText(const AppSummary& app, StoreTargets targets);
-
 }  // namespace tw

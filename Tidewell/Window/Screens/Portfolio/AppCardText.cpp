@@ -8,10 +8,6 @@ namespace tw::AppCardText {
 
 namespace {
 
-bool textHasPlatform(const AppSummary& app, Platform platform) {
-  return std::find(app.platforms.begin(), app.platforms.end(), platform) != app.platforms.end();
-}
-
 std::string textWithPlatform(std::string format, const std::string& platform) {
   const auto at = format.find("%@");
   if (at != std::string::npos) format.replace(at, 2, platform);
@@ -23,26 +19,6 @@ std::string textQuestionnaireCounts(const PlatformHealth& health) {
 }
 
 }  // namespace
-
-std::optional<std::string> versionLabel(const std::string& name, std::optional<std::int64_t> build) {
-  if (name.empty()) return std::nullopt;
-  if (!build) return name;
-  return name + " (" + std::to_string(*build) + ")";
-}
-
-std::optional<std::string> versionText(const AppSummary& app, StoreTargets targets) {
-  std::optional<std::string> android;
-  std::optional<std::string> ios;
-  if (textHasPlatform(app, Platform::android) && storeTargetsInclude(targets, Platform::android)) {
-    const bool hasBuild = app.versionLocal.find('+') != std::string::npos;
-    android = versionLabel(app.versionName, hasBuild ? std::optional(app.buildNumber) : std::nullopt);
-  }
-  if (textHasPlatform(app, Platform::ios) && storeTargetsInclude(targets, Platform::ios)) {
-    ios = versionLabel(app.iosVersionName.value_or(""), app.iosBuildNumber);
-  }
-  if (android && ios) return *android == *ios ? *android : "A " + *android + " · iOS " + *ios;
-  return android ? android : ios;
-}
 
 std::string nameToolTip(const AppSummary& app) { return app.name == app.id ? app.name : app.name + " · " + app.id; }
 

@@ -6,6 +6,7 @@
 
 #include "TWDomain/AppSummary.hpp"
 #include "TWDomain/StoreTargets.hpp"
+#include "Tidewell/Window/Kit/AppVersionText.hpp"
 
 namespace tw {
 
@@ -14,10 +15,8 @@ namespace AppCardText {
 
 enum class Tone { green, blue, orange, secondary };
 
-// "1.4.0 (12)", "1.4.0", or none for an empty name.
-std::optional<std::string> versionLabel(const std::string& name, std::optional<std::int64_t> build);
-// The Android and iOS parts the targets allow; once when equal, "A x · iOS y" when not.
-std::optional<std::string> versionText(const AppSummary& app, StoreTargets targets);
+using AppVersionText::versionLabel;
+using AppVersionText::versionText;
 // The name, or "name · id" when they differ.
 std::string nameToolTip(const AppSummary& app);
 std::vector<Platform> allowedPlatforms(const AppSummary& app, StoreTargets targets);

@@ -30,7 +30,7 @@
 #include "Tidewell/Window/Screens/Portfolio/AppTableDelegate.hpp"
 #include "Tidewell/Window/Screens/Portfolio/DeleteAppSheet.hpp"
 #include "Tidewell/Window/Screens/Portfolio/PortfolioAppsModel.hpp"
-#include "Tidewell/Window/Screens/Portfolio/PortfolioEmptyState.hpp"
+#include "Tidewell/Window/Kit/ContentUnavailableView.hpp"
 #include "Tidewell/Window/Screens/Portfolio/PortfolioGlances.hpp"
 #include "Tidewell/Window/Screens/Portfolio/PortfolioHeader.hpp"
 #include "Tidewell/Window/Screens/Portfolio/PortfolioModel.hpp"
@@ -43,6 +43,15 @@
 namespace tw {
 
 namespace {
+
+// The empty area's state changes with the reason it is empty: its texts and actions are replaced.
+void showEmptyState(ContentUnavailableView* view, const char* symbol, const std::string& title,
+                    const std::string& description) {
+  view->clearActions();
+  view->setSymbol(symbol);
+  view->setTitle(title);
+  view->setDescription(description);
+}
 
 QString screenText(const std::string& value) { return QString::fromStdString(value); }
 
@@ -431,7 +440,10 @@ QWidget* PortfolioScreen::buildAppsArea() {
   tableColumn->addWidget(table_, 1);
   area_->addWidget(tablePage_);
 
-  empty_ = new PortfolioEmptyState(area_);
+  empty_ = new ContentUnavailableView("folder", std::string(), std::nullopt, area_);
+  empty_->setObjectName(QStringLiteral("portfolio-empty"));
+  empty_->titleLabel()->setObjectName(QStringLiteral("portfolio-empty-title"));
+  empty_->descriptionLabel()->setObjectName(QStringLiteral("portfolio-empty-description"));
   area_->addWidget(empty_);
   return area_;
 }
@@ -499,7 +511,7 @@ void PortfolioScreen::renderEmptyState() {
   const auto state = model.emptyState();
   const bool scanning = model.inputs().isScanning;
   auto addRescan = [&](const char* help) {
-    auto* button = empty_->addAction(localized("Rescan"), "portfolio-rescan-empty", false);
+    auto* button = empty_->addAction(localized("Rescan"), QStringLiteral("portfolio-rescan-empty"), {}, Theme::ButtonKind::secondary);
     button->setEnabled(!scanning);
     button->setToolTip(plainToolTip(scanning ? localized("Rescanning…") : localized(help)));
     connect(button, &QPushButton::clicked, this, [this] { rescan(); });
@@ -507,13 +519,13 @@ void PortfolioScreen::renderEmptyState() {
   const std::string filterTitle = platformFilterTitle(model.platformFilter());
   switch (state) {
     case PortfolioModel::EmptyState::noRoots: {
-      empty_->show("sparkles", localized("No apps yet"),
+      showEmptyState(empty_, "sparkles", localized("No apps yet"),
                    screenWithValue(localized("Ask your AI agent: “%@”"), localized(agentPrompt)));
-      connect(empty_->addAction(localized("Connect Your AI Agent…"), "portfolio-empty-connect-agent", true),
+      connect(empty_->addAction(localized("Connect Your AI Agent…"), QStringLiteral("portfolio-empty-connect-agent"), {}, Theme::ButtonKind::primary),
               &QPushButton::clicked, this, [this] { context_.navigation->setConnectAgentRequested(true); });
-      connect(empty_->addAction(localized("Copy Message"), "portfolio-empty-copy-message", false), &QPushButton::clicked,
+      connect(empty_->addAction(localized("Copy Message"), QStringLiteral("portfolio-empty-copy-message"), {}, Theme::ButtonKind::secondary), &QPushButton::clicked,
               this, [] { QApplication::clipboard()->setText(screenText(localized(agentPrompt))); });
-      connect(empty_->addAction(localized("Choose apps folder…"), "portfolio-empty-choose-folder", false),
+      connect(empty_->addAction(localized("Choose apps folder…"), QStringLiteral("portfolio-empty-choose-folder"), {}, Theme::ButtonKind::secondary),
               &QPushButton::clicked, this, [this] {
                 const QString folder = QFileDialog::getExistingDirectory(
                     this, screenText(localized("Choose the folder that holds your Flutter apps, or create a new one for them")));
@@ -525,33 +537,33 @@ void PortfolioScreen::renderEmptyState() {
       break;
     }
     case PortfolioModel::EmptyState::noMatch: {
-      empty_->show("magnifyingglass", screenWithValue(localized("No apps match “%@”"), model.filter()),
+      showEmptyState(empty_, "magnifyingglass", screenWithValue(localized("No apps match “%@”"), model.filter()),
                    model.platformFilter() != PlatformFilter::all
                        ? screenWithValue(localized("The “%@” platform filter is on too — it may be hiding the app."), filterTitle)
                        : localized("Check the name/package filter, or rescan the portfolio roots."));
       if (model.platformFilter() != PlatformFilter::all) {
-        connect(empty_->addAction(localized("Clear filters"), "portfolio-clear-filters", true), &QPushButton::clicked,
+        connect(empty_->addAction(localized("Clear filters"), QStringLiteral("portfolio-clear-filters"), {}, Theme::ButtonKind::primary), &QPushButton::clicked,
                 this, [this] { model_->clearFilters(); });
       }
       addRescan("Re-walk the portfolio folders");
       break;
     }
     case PortfolioModel::EmptyState::filteredOut: {
-      empty_->show("line.3.horizontal.decrease.circle", screenWithValue(localized("No apps match “%@”"), filterTitle),
+      showEmptyState(empty_, "line.3.horizontal.decrease.circle", screenWithValue(localized("No apps match “%@”"), filterTitle),
                    localizedFormat("All %lld apps are hidden by the platform filter.",
                                    {static_cast<long long>(model.scannedApps().size())}));
-      connect(empty_->addAction(localized("Show all apps"), "portfolio-show-all", false), &QPushButton::clicked, this,
+      connect(empty_->addAction(localized("Show all apps"), QStringLiteral("portfolio-show-all"), {}, Theme::ButtonKind::secondary), &QPushButton::clicked, this,
               [this] { model_->setPlatformFilter(PlatformFilter::all); });
       break;
     }
     case PortfolioModel::EmptyState::noApps: {
-      empty_->show("folder", localized("No apps yet"),
+      showEmptyState(empty_, "folder", localized("No apps yet"),
                    screenWithValue(localized("Ask your AI agent to make your first app, or create one here. Tidewell shows "
                                        "each Flutter app directly inside %@."),
                              model.rootsFolderLabel()));
-      connect(empty_->addAction(localized("Create an app…"), "portfolio-empty-create-app", true), &QPushButton::clicked,
+      connect(empty_->addAction(localized("Create an app…"), QStringLiteral("portfolio-empty-create-app"), {}, Theme::ButtonKind::primary), &QPushButton::clicked,
               this, [this] { presentAddApp(); });
-      connect(empty_->addAction(localized("Choose a different folder…"), "portfolio-empty-change-folder", false),
+      connect(empty_->addAction(localized("Choose a different folder…"), QStringLiteral("portfolio-empty-change-folder"), {}, Theme::ButtonKind::secondary),
               &QPushButton::clicked, this, [this] {
                 const QString folder = QFileDialog::getExistingDirectory(
                     this, screenText(localized("Choose the folder that holds your Flutter apps, or create a new one for them")));

@@ -20,7 +20,7 @@ namespace tw {
 class AppCardDelegate;
 class AppTableDelegate;
 class PortfolioAppsModel;
-class PortfolioEmptyState;
+class ContentUnavailableView;
 class PortfolioGlances;
 class PortfolioGridView;
 class PortfolioHeader;
@@ -82,7 +82,7 @@ class PortfolioScreen final : public QWidget {
   PortfolioGridView* grid_;
   QWidget* tablePage_;
   PortfolioTableView* table_;
-  PortfolioEmptyState* empty_;
+  ContentUnavailableView* empty_;
   int emptyShown_ = -1;
   bool active_ = false;
   std::uint64_t navigationObserver_ = 0;
