@@ -45,6 +45,8 @@ class GitStatusCache {
   void invalidate(const std::string& repoRoot);
 
   std::optional<GitStatus> cached(const std::string& path) const;
+  // The status when it was read less than `lifetime` ago; never reads, never waits for a read.
+  std::optional<GitStatus> fresh(const std::string& path) const;
   int readsRunning() const;
   std::size_t readsWaiting() const;
 
