@@ -246,8 +246,14 @@ void BM_ThirtyTwoConnectionsBesideEcho(benchmark::State& state) {
     auto toGateway = AgentConnection::connect(gateway.path());
     auto toEcho = AgentConnection::connect(echo.path());
     for (std::int64_t id = 1; id <= 2000; ++id) {
-      gatewaySingle.push_back(roundTrip(toGateway, id));
-      echoSingle.push_back(roundTrip(toEcho, id));
+      const double viaGateway = roundTrip(toGateway, id);
+      const double viaEcho = roundTrip(toEcho, id);
+      if (viaGateway < 0 || viaEcho < 0) {
+        state.SkipWithError("round trip failed");
+        return;
+      }
+      gatewaySingle.push_back(viaGateway);
+      echoSingle.push_back(viaEcho);
     }
   }
   const double gatewayP99 = percentile(gatewayLatencies, 0.99);
