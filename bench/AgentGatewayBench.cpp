@@ -184,30 +184,91 @@ void BM_PlainEchoServer(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainEchoServer)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
-// Each of 32 connections calls in turn at the same time; the latencies of every call.
+// Each of 32 connections calls in turn at the same time; the latencies of every call of one round.
 template <typename Server>
-void thirtyTwoConnections(benchmark::State& state, Server& server) {
+std::vector<double> thirtyTwoConnectionsRound(Server& server) {
   constexpr int connections = 32;
   constexpr int callsEach = 200;
+  std::vector<std::vector<double>> perThread(connections);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < connections; ++t) {
+    threads.emplace_back([&, t] {
+      auto connection = AgentConnection::connect(server.path());
+      for (int i = 1; i <= callsEach; ++i) {
+        double micros = roundTrip(connection, i);
+        if (micros >= 0) perThread[static_cast<std::size_t>(t)].push_back(micros);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::vector<double> latencies;
+  for (auto& list : perThread) latencies.insert(latencies.end(), list.begin(), list.end());
+  return latencies;
+}
+
+template <typename Server>
+void thirtyTwoConnections(benchmark::State& state, Server& server) {
   std::vector<double> latencies;
   for (auto _ : state) {
-    std::vector<std::vector<double>> perThread(connections);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < connections; ++t) {
-      threads.emplace_back([&, t] {
-        auto connection = AgentConnection::connect(server.path());
-        for (int i = 1; i <= callsEach; ++i) {
-          double micros = roundTrip(connection, i);
-          if (micros >= 0) perThread[static_cast<std::size_t>(t)].push_back(micros);
-        }
-      });
-    }
-    for (auto& thread : threads) thread.join();
-    for (auto& list : perThread) latencies.insert(latencies.end(), list.begin(), list.end());
+    std::vector<double> round = thirtyTwoConnectionsRound(server);
+    latencies.insert(latencies.end(), round.begin(), round.end());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(latencies.size()));
   reportPercentiles(state, latencies);
 }
+
+double percentile(std::vector<double> latencies, double share) {
+  if (latencies.empty()) return 0;
+  std::sort(latencies.begin(), latencies.end());
+  return latencies[static_cast<std::size_t>(share * static_cast<double>(latencies.size() - 1))];
+}
+
+// The gateway and the plain echo server side by side: rounds of 32 connections taking turns, so
+// that both see the same load on a shared machine, after one round each that is not counted (the
+// first connections start the threads that later ones reuse). Targets: the gateway's p99 at most
+// 3x the echo server's, and a single caller's p50 at most 3x.
+void BM_ThirtyTwoConnectionsBesideEcho(benchmark::State& state) {
+  BenchGateway gateway;
+  PlainEchoServer echo;
+  thirtyTwoConnectionsRound(gateway);
+  thirtyTwoConnectionsRound(echo);
+  std::vector<double> gatewayLatencies;
+  std::vector<double> echoLatencies;
+  for (auto _ : state) {
+    std::vector<double> round = thirtyTwoConnectionsRound(gateway);
+    gatewayLatencies.insert(gatewayLatencies.end(), round.begin(), round.end());
+    round = thirtyTwoConnectionsRound(echo);
+    echoLatencies.insert(echoLatencies.end(), round.begin(), round.end());
+  }
+  std::vector<double> gatewaySingle;
+  std::vector<double> echoSingle;
+  {
+    auto toGateway = AgentConnection::connect(gateway.path());
+    auto toEcho = AgentConnection::connect(echo.path());
+    for (std::int64_t id = 1; id <= 2000; ++id) {
+      const double viaGateway = roundTrip(toGateway, id);
+      const double viaEcho = roundTrip(toEcho, id);
+      if (viaGateway < 0 || viaEcho < 0) {
+        state.SkipWithError("round trip failed");
+        return;
+      }
+      gatewaySingle.push_back(viaGateway);
+      echoSingle.push_back(viaEcho);
+    }
+  }
+  const double gatewayP99 = percentile(gatewayLatencies, 0.99);
+  const double echoP99 = percentile(echoLatencies, 0.99);
+  const double gatewayP50 = percentile(gatewaySingle, 0.50);
+  const double echoP50 = percentile(echoSingle, 0.50);
+  state.counters["p99_us"] = gatewayP99;
+  state.counters["echoP99_us"] = echoP99;
+  state.counters["p99Ratio"] = gatewayP99 / echoP99;
+  state.counters["singleP50_us"] = gatewayP50;
+  state.counters["echoSingleP50_us"] = echoP50;
+  state.counters["singleP50Ratio"] = gatewayP50 / echoP50;
+  state.counters["targetRatio"] = 3;
+}
+BENCHMARK(BM_ThirtyTwoConnectionsBesideEcho)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ThirtyTwoConnections(benchmark::State& state) {
   BenchGateway gateway;

@@ -24,18 +24,21 @@ JSONValue gitStatusJSON(const GitStatus& status) {
     case GitStatus::State::notARepo: state = "notARepo"; break;
     case GitStatus::State::unavailable: state = JSONValue::object({{"unavailable", status.unavailableReason}}); break;
   }
-  return JSONValue::object({{"state", std::move(state)},
-                            {"repoRoot", optionalText(status.repoRoot)},
-                            {"branch", optionalText(status.branch)},
-                            {"detached", status.detached},
-                            {"staged", status.staged},
-                            {"unstaged", status.unstaged},
-                            {"untracked", status.untracked},
-                            {"dirtyCount", status.dirtyCount},
-                            {"hasUpstream", status.hasUpstream},
-                            {"ahead", status.ahead},
-                            {"behind", status.behind},
-                            {"lastCommit", status.lastCommit ? gitCommitJSON(*status.lastCommit) : JSONValue()}});
+  // Member by member: a listing builds one of these for every app of every page.
+  JSONValue::Object record;
+  record.emplace("state", std::move(state));
+  record.emplace("repoRoot", optionalText(status.repoRoot));
+  record.emplace("branch", optionalText(status.branch));
+  record.emplace("detached", status.detached);
+  record.emplace("staged", status.staged);
+  record.emplace("unstaged", status.unstaged);
+  record.emplace("untracked", status.untracked);
+  record.emplace("dirtyCount", status.dirtyCount);
+  record.emplace("hasUpstream", status.hasUpstream);
+  record.emplace("ahead", status.ahead);
+  record.emplace("behind", status.behind);
+  record.emplace("lastCommit", status.lastCommit ? gitCommitJSON(*status.lastCommit) : JSONValue());
+  return JSONValue(std::move(record));
 }
 
 }  // namespace tw

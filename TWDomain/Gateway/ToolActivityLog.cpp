@@ -211,20 +211,11 @@ std::uint64_t ToolActivityLog::callStarted(std::int64_t connectionID, const std:
                                            const std::optional<std::string>& via, const ToolDescriptor* descriptor,
                                            const std::vector<std::string>& argumentKeys,
                                            const std::optional<std::string>& appID, Instant at) {
-  std::lock_guard lock(mutex_);
-  const std::uint64_t seq = ++seq_;
-  ++lifetimeCalls_;
-
-  std::optional<std::int32_t> peerPID;
-  if (auto found = open_.find(connectionID); found != open_.end()) peerPID = found->second.caller.peerPID;
-
+  // Built before the lock: every connection's calls pass through it.
   CallRecord record;
-  record.id = launch_ + "-" + std::to_string(seq);
-  record.seq = seq;
   record.launch = launch_;
   record.connectionID = connectionID;
   record.requestID = requestID;
-  record.caller = Caller::make(context, peerPID);
   record.tool = tool;
   record.via = via;
   record.appID = appID;
@@ -236,6 +227,16 @@ std::uint64_t ToolActivityLog::callStarted(std::int64_t connectionID, const std:
     record.destructive = descriptor->traits.destructive;
     record.longPoll = descriptor->traits.longPoll;
   }
+
+  std::lock_guard lock(mutex_);
+  const std::uint64_t seq = ++seq_;
+  ++lifetimeCalls_;
+
+  std::optional<std::int32_t> peerPID;
+  if (auto found = open_.find(connectionID); found != open_.end()) peerPID = found->second.caller.peerPID;
+  record.id = launch_ + "-" + std::to_string(seq);
+  record.seq = seq;
+  record.caller = Caller::make(context, peerPID);
   record.startedAt = at;
   active_.emplace(seq, std::move(record));
 

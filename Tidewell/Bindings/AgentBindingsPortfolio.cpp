@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <memory>
+#include <mutex>
 
 #include "TWCore/BoundedFanOut.hpp"
 #include "TWCore/ConfigStore.hpp"
@@ -66,15 +68,15 @@ bool matchesQuery(const AppSummary& app, const std::string& query) {
 }  // namespace
 
 JSONValue setupFlagsJSON(const PlatformHealth& health) {
-  return JSONValue::object({
-      {"fastlane", health.fastlane},
-      {"signing", health.signing},
-      {"firebase", health.firebase},
-      {"admob", health.admob},
-      {"questionnaires", std::string(toString(health.questionnaires))},
-      {"questionnairesCount", health.questionnairesCount},
-      {"questionnairesTotal", health.questionnairesTotal},
-  });
+  JSONValue::Object flags;
+  flags.emplace("fastlane", health.fastlane);
+  flags.emplace("signing", health.signing);
+  flags.emplace("firebase", health.firebase);
+  flags.emplace("admob", health.admob);
+  flags.emplace("questionnaires", std::string(toString(health.questionnaires)));
+  flags.emplace("questionnairesCount", health.questionnairesCount);
+  flags.emplace("questionnairesTotal", health.questionnairesTotal);
+  return JSONValue(std::move(flags));
 }
 
 JSONValue playReleaseJSON(const PlayReleaseSummary& summary) {
@@ -93,53 +95,79 @@ JSONValue playReleaseJSON(const PlayReleaseSummary& summary) {
   });
 }
 
-JSONValue appSummaryJSON(const AppSummary& app, const JSONValue& arguments, StoreTargets targets) {
-  const ToolArguments args{arguments};
-  JSONValue::Array platforms;
-  for (Platform platform : app.platforms) platforms.emplace_back(std::string(toString(platform)));
-  JSONValue::Array locales;
-  for (const auto& locale : app.locales) locales.emplace_back(locale);
+namespace {
 
-  JSONValue record = JSONValue::object({
-      {"id", app.id},
-      {"name", app.name},
-      {"path", app.path},
-      {"androidApplicationId", optionalText(app.androidApplicationId)},
-      {"iosBundleId", optionalText(app.iosBundleId)},
-      {"platforms", JSONValue(std::move(platforms))},
-      {"storeTargets", std::string(toString(targets))},
-      {"rootId", optionalText(app.rootId)},
-      {"rootLabel", optionalText(app.rootLabel)},
-      {"privacyPolicyUrl", optionalText(app.privacyPolicyUrl)},
-      {"locales", JSONValue(std::move(locales))},
-  });
-  if (args.includes("versions")) {
-    record.set("versionLocal", app.versionLocal);
-    record.set("versionName", app.versionName);
-    record.set("buildNumber", app.buildNumber);
-    record.set("iosVersionName", optionalText(app.iosVersionName));
-    record.set("iosBuildNumber", integerOrNull(app.iosBuildNumber));
-    record.set("versionPlay", integerOrNull(app.versionPlay));
+// The optional sections of an app record, read from the arguments once per call rather than once
+// per app.
+struct SummarySections {
+  bool versions = false;
+  bool tracks = false;
+  bool health = false;
+
+  static SummarySections of(const ToolArguments& args) {
+    return {args.includes("versions"), args.includes("tracks"), args.includes("health")};
   }
-  if (args.includes("tracks")) {
-    record.set("track", std::string(toString(app.track)));
-    record.set("trackSource", std::string(toString(app.trackSource)));
-    record.set("trackDetail", optionalText(app.trackDetail));
-    record.set("playRelease", app.playRelease ? playReleaseJSON(*app.playRelease) : JSONValue());
-    record.set("iosTrack", std::string(toString(app.iosTrack)));
-    record.set("iosTrackSource", app.iosTrack == IosTrack::unknown ? "none" : "asc");
-    record.set("iosTrackDetail", optionalText(app.iosTrackDetail));
-    record.set("lastDeploy", optionalText(app.lastDeploy));
+};
+
+JSONValue textArray(const std::vector<std::string>& texts) {
+  JSONValue::Array list;
+  list.reserve(texts.size());
+  for (const auto& text : texts) list.emplace_back(text);
+  return JSONValue(std::move(list));
+}
+
+// Built member by member: a listing makes thousands of these, and an initializer list would copy
+// every value once more.
+JSONValue appSummaryRecord(const AppSummary& app, SummarySections sections, StoreTargets targets) {
+  JSONValue::Array platforms;
+  platforms.reserve(app.platforms.size());
+  for (Platform platform : app.platforms) platforms.emplace_back(std::string(toString(platform)));
+
+  JSONValue::Object record;
+  record.emplace("id", app.id);
+  record.emplace("name", app.name);
+  record.emplace("path", app.path);
+  record.emplace("androidApplicationId", optionalText(app.androidApplicationId));
+  record.emplace("iosBundleId", optionalText(app.iosBundleId));
+  record.emplace("platforms", JSONValue(std::move(platforms)));
+  record.emplace("storeTargets", std::string(toString(targets)));
+  record.emplace("rootId", optionalText(app.rootId));
+  record.emplace("rootLabel", optionalText(app.rootLabel));
+  record.emplace("privacyPolicyUrl", optionalText(app.privacyPolicyUrl));
+  record.emplace("locales", textArray(app.locales));
+  if (sections.versions) {
+    record.emplace("versionLocal", app.versionLocal);
+    record.emplace("versionName", app.versionName);
+    record.emplace("buildNumber", app.buildNumber);
+    record.emplace("iosVersionName", optionalText(app.iosVersionName));
+    record.emplace("iosBuildNumber", integerOrNull(app.iosBuildNumber));
+    record.emplace("versionPlay", integerOrNull(app.versionPlay));
   }
-  if (args.includes("health")) {
-    record.set("health", JSONValue::object({
-                             {"privacy", app.health.privacy},
-                             {"android", setupFlagsJSON(app.health.android)},
-                             {"ios", setupFlagsJSON(app.health.ios)},
-                         }));
-    record.set("iosSetupLabel", app.iosSetupLabel);
+  if (sections.tracks) {
+    record.emplace("track", std::string(toString(app.track)));
+    record.emplace("trackSource", std::string(toString(app.trackSource)));
+    record.emplace("trackDetail", optionalText(app.trackDetail));
+    record.emplace("playRelease", app.playRelease ? playReleaseJSON(*app.playRelease) : JSONValue());
+    record.emplace("iosTrack", std::string(toString(app.iosTrack)));
+    record.emplace("iosTrackSource", app.iosTrack == IosTrack::unknown ? "none" : "asc");
+    record.emplace("iosTrackDetail", optionalText(app.iosTrackDetail));
+    record.emplace("lastDeploy", optionalText(app.lastDeploy));
   }
-  return record;
+  if (sections.health) {
+    JSONValue::Object health;
+    health.emplace("privacy", app.health.privacy);
+    health.emplace("android", setupFlagsJSON(app.health.android));
+    health.emplace("ios", setupFlagsJSON(app.health.ios));
+    record.emplace("health", JSONValue(std::move(health)));
+    record.emplace("iosSetupLabel", app.iosSetupLabel);
+  }
+  return JSONValue(std::move(record));
+}
+
+}  // namespace
+
+JSONValue appSummaryJSON(const AppSummary& app, const JSONValue& arguments, StoreTargets targets) {
+  return appSummaryRecord(app, SummarySections::of(ToolArguments{arguments}), targets);
 }
 
 JSONValue releaseCountsJSON(const std::vector<AppSummary>& apps) {
@@ -213,20 +241,75 @@ bool matchesPlatformFilter(const AppSummary& app, const std::map<std::string, St
   return true;
 }
 
+namespace {
+
+// The apps one listing pages through, with their release counts: built once for a scan, a
+// filter and a set of store targets, so that walking every page of a large portfolio does not
+// filter and count all of it again for each page.
+struct FilteredListing {
+  std::shared_ptr<const ScanResult> scan;
+  std::string platform;
+  std::string query;
+  std::map<std::string, StoreTargets> targets;
+  std::vector<const AppSummary*> apps;  // into `scan`, which this keeps alive
+  std::optional<JSONValue> releaseCounts;
+
+  bool answers(const ScanResult* scanned, const std::string& platformFilter, const std::string& queryText,
+               const std::map<std::string, StoreTargets>& storeTargets, bool needsCounts) const {
+    return scan.get() == scanned && platform == platformFilter && query == queryText && targets == storeTargets &&
+           (!needsCounts || releaseCounts);
+  }
+};
+
+// The latest listing; calls of other listings (another filter, a newer scan) replace it.
+class ListingMemo {
+ public:
+  std::shared_ptr<const FilteredListing> of(std::shared_ptr<const ScanResult> scan, std::string platform,
+                                            std::string query, std::map<std::string, StoreTargets> targets,
+                                            bool needsCounts) {
+    {
+      std::lock_guard guard(mutex_);
+      if (last_ && last_->answers(scan.get(), platform, query, targets, needsCounts)) return last_;
+    }
+    auto listing = std::make_shared<FilteredListing>();
+    listing->apps.reserve(scan->apps.size());
+    for (const AppSummary& app : scan->apps) {
+      if (!matchesPlatformFilter(app, targets, platform)) continue;
+      if (!query.empty() && !matchesQuery(app, query)) continue;
+      listing->apps.push_back(&app);
+    }
+    if (needsCounts) listing->releaseCounts = releaseCountsOfListed(listing->apps);
+    listing->scan = std::move(scan);
+    listing->platform = std::move(platform);
+    listing->query = std::move(query);
+    listing->targets = std::move(targets);
+    std::lock_guard guard(mutex_);
+    last_ = listing;
+    return listing;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<const FilteredListing> last_;
+};
+
+}  // namespace
+
 namespace detail {
 
 Handler portfolioListHandler(AppServices& services) {
-  return [store = services.configStore, scanner = services.scanner,
+  return [store = services.configStore, scanner = services.scanner, listings = std::make_shared<ListingMemo>(),
           container = ContainerRef(services.weak_from_this())](const ToolCall& call) -> JSONValue {
     const TWConfig config = store->ensureLoaded();
-    const std::shared_ptr<const ScanResult> scan =
-        scanner->scanShared(PortfolioScanner::rootsOf(config), config.excludeDirs);
-    const std::map<std::string, StoreTargets> targets = lock(container)->storeTargets();
+    std::shared_ptr<const ScanResult> scan = scanner->scanShared(PortfolioScanner::rootsOf(config), config.excludeDirs);
+    std::map<std::string, StoreTargets> targets = lock(container)->storeTargets();
 
-    // A page costs its own records, plus one pass over the kept apps for the filter and the
-    // release counts; git status is read only for the page, through the container's cache.
+    // A page costs its own records; the filter and the release counts cost one pass over the
+    // kept apps per scan, not per page. Git status is read only for the page, through the
+    // container's cache.
     const ToolArguments& args = call.args;
-    const std::string platform = args.string("platform").value_or("all");
+    const SummarySections sections = SummarySections::of(args);
+    std::string platform = args.string("platform").value_or("all");
     std::string query;
     if (auto text = args.string("query")) query = unicodeLowercased(*text);
     const std::int64_t limit = std::clamp<std::int64_t>(args.intValue("limit", 100), 1, 500);
@@ -237,48 +320,53 @@ Handler portfolioListHandler(AppServices& services) {
       offset = *parsed;
     }
 
-    std::vector<const AppSummary*> filtered;
-    filtered.reserve(scan->apps.size());
-    for (const AppSummary& app : scan->apps) {
-      if (!matchesPlatformFilter(app, targets, platform)) continue;
-      if (!query.empty() && !matchesQuery(app, query)) continue;
-      filtered.push_back(&app);
-    }
-    const MCP::Page<const AppSummary*> page = MCP::page(filtered, NumberText::integer(offset), limit);
+    const std::shared_ptr<const FilteredListing> listing =
+        listings->of(std::move(scan), std::move(platform), std::move(query), std::move(targets), sections.tracks);
+    const MCP::Page<const AppSummary*> page = MCP::page(listing->apps, NumberText::integer(offset), limit);
 
     const bool wantsGit = args.includes("git");
     std::vector<JSONValue> gitRecords(wantsGit ? page.items.size() : 0);
     if (wantsGit) {
       const std::shared_ptr<AppServices> services = lock(container);
-      // As many at once as the cache lets git run.
-      forEachIndexBounded(gitRecords.size(), GitStatusCache::maxConcurrentReads, [&](std::size_t index) {
-        gitRecords[index] = gitStatusJSON(services->gitStatus(page.items[index]->path, false));
+      const std::shared_ptr<GitStatusCache> gitCache = services->gitStatusCache;
+      // What the cache holds fresh answers here; the rest is read as many at once as the cache
+      // lets git run.
+      std::vector<std::size_t> unknown;
+      for (std::size_t index = 0; index < gitRecords.size(); ++index) {
+        if (auto known = gitCache->fresh(page.items[index]->path)) {
+          gitRecords[index] = gitStatusJSON(*known);
+        } else {
+          unknown.push_back(index);
+        }
+      }
+      forEachIndexBounded(unknown.size(), GitStatusCache::maxConcurrentReads, [&](std::size_t position) {
+        const std::size_t index = unknown[position];
+        gitRecords[index] = gitStatusJSON(gitCache->status(page.items[index]->path, false));
       });
     }
     JSONValue::Array apps;
     apps.reserve(page.items.size());
     for (std::size_t index = 0; index < page.items.size(); ++index) {
       const AppSummary* app = page.items[index];
-      JSONValue record = appSummaryJSON(*app, args.raw, targetsOf(targets, app->id));
+      JSONValue record = appSummaryRecord(*app, sections, targetsOf(listing->targets, app->id));
       if (wantsGit) record.set("git", std::move(gitRecords[index]));
       apps.push_back(std::move(record));
     }
 
-    JSONValue result = JSONValue::object({
-        {"apps", JSONValue(std::move(apps))},
-        {"total", static_cast<std::int64_t>(filtered.size())},
-    });
+    JSONValue::Object result;
+    result.emplace("apps", JSONValue(std::move(apps)));
+    result.emplace("total", static_cast<std::int64_t>(listing->apps.size()));
     if (page.nextCursor) {
-      result.set("nextCursor", *page.nextCursor);
-      result.set("truncated", true);
+      result.emplace("nextCursor", *page.nextCursor);
+      result.emplace("truncated", true);
     }
-    if (args.includes("tracks")) result.set("releaseCounts", releaseCountsOfListed(filtered));
+    if (sections.tracks) result.emplace("releaseCounts", *listing->releaseCounts);
     if (args.includes("warnings")) {
       JSONValue::Array warnings;
-      for (const auto& warning : scan->warnings) warnings.emplace_back(warning);
-      result.set("warnings", JSONValue(std::move(warnings)));
+      for (const auto& warning : listing->scan->warnings) warnings.emplace_back(warning);
+      result.emplace("warnings", JSONValue(std::move(warnings)));
     }
-    return result;
+    return JSONValue(std::move(result));
   };
 }
 

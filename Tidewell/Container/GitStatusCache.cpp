@@ -104,6 +104,13 @@ std::optional<GitStatus> GitStatusCache::cached(const std::string& path) const {
   return entry->second.status;
 }
 
+std::optional<GitStatus> GitStatusCache::fresh(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto entry = cache_.find(path);
+  if (entry == cache_.end() || deps_.now() - entry->second.readAt >= lifetime) return std::nullopt;
+  return entry->second.status;
+}
+
 int GitStatusCache::readsRunning() const {
   std::lock_guard lock(mutex_);
   return readsRunning_;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "TWDomain/Developer/GitStatus.hpp"
 
@@ -45,6 +46,8 @@ class GitStatusCache {
   void invalidate(const std::string& repoRoot);
 
   std::optional<GitStatus> cached(const std::string& path) const;
+  // The status when it was read less than `lifetime` ago; never reads, never waits for a read.
+  std::optional<GitStatus> fresh(const std::string& path) const;
   int readsRunning() const;
   std::size_t readsWaiting() const;
 
@@ -68,8 +71,9 @@ class GitStatusCache {
   Deps deps_;
   mutable std::mutex mutex_;
   std::condition_variable slotHandedOver_;
-  std::map<std::string, Entry> cache_;
-  std::map<std::string, InFlight> inFlight_;
+  // Hashed: a listing of thousands of folders looks up long paths that share their beginnings.
+  std::unordered_map<std::string, Entry> cache_;
+  std::unordered_map<std::string, InFlight> inFlight_;
   std::uint64_t nextReadId_ = 1;
   int readsRunning_ = 0;
   std::deque<std::shared_ptr<Waiter>> waiters_;

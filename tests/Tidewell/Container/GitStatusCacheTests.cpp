@@ -122,8 +122,11 @@ TEST_F(GitStatusCacheTest, CallersOfOnePathShareOneReadAndAFreshEntryAnswersUnti
 
   reads.openAll();
   now += 19900ms;
+  EXPECT_EQ(cache.fresh("/repo")->branch, "/repo#1");
   EXPECT_EQ(cache.status("/repo", false).branch, "/repo#1");
   now += 100ms;
+  EXPECT_EQ(cache.fresh("/repo"), std::nullopt);
+  EXPECT_EQ(cache.fresh("/elsewhere"), std::nullopt);
   EXPECT_EQ(cache.status("/repo", false).branch, "/repo#2");
   EXPECT_EQ(reads.reads("/repo"), 2);
 }
