@@ -5,6 +5,7 @@
 #include <deque>
 #include <future>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -17,7 +18,9 @@
 namespace tw {
 
 // Runs the writes of one session strictly in the order they were queued, on a helper thread.
-class WriteChain {
+// Always held by a shared_ptr: a drain running on a helper thread keeps its chain alive while the
+// session that owned it is torn down.
+class WriteChain : public std::enable_shared_from_this<WriteChain> {
  public:
   using Launch = std::function<void(std::function<void()>)>;
   explicit WriteChain(Launch launch) : launch_(std::move(launch)) {}

@@ -113,7 +113,7 @@ void WriteChain::enqueue(std::function<void()> job) {
   jobs_.push_back(std::move(job));
   if (running_) return;
   running_ = true;
-  launch_([this] { drain(); });
+  launch_([self = shared_from_this()] { self->drain(); });
 }
 
 void WriteChain::drain() {
