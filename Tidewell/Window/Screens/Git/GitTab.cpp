@@ -28,6 +28,8 @@
 #include "Tidewell/Window/Kit/CodeText/GitCodeTextView.hpp"
 #include "Tidewell/Window/Kit/ConfirmDialog.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
+#include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
+#include "Tidewell/Window/Kit/SkeletonShapes.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Screens/Git/GitChangesListModel.hpp"
 #include "Tidewell/Window/Screens/Git/GitTabModel.hpp"
@@ -67,9 +69,9 @@ GitTab::GitTab(const WindowContext& context, std::string appId, std::optional<st
   model_ = std::make_unique<GitTabModel>(context.services, std::move(appId), std::move(path));
 
   pages_ = new QStackedWidget(this);
-  loadingPage_ = new PlainLabel(QStringLiteral("Loading repository…"));
+  loadingPage_ = new SkeletonCanvas(QStringLiteral("Loading git status"),
+                                    [](double width) { return SkeletonShapes::page(8, width); });
   loadingPage_->setObjectName(QStringLiteral("git-loading"));
-  static_cast<QLabel*>(loadingPage_)->setAlignment(Qt::AlignCenter);
   PlainLabel* unused = nullptr;
   notRepoPage_ = buildNotice("Not a git repository", &unused, "Initialize Repository", "git-init-repo");
   unused->setText(QStringLiteral("Initialize one to track and ship changes from here."));
@@ -301,7 +303,7 @@ QWidget* GitTab::buildChanges() {
   });
   commit_ = button("Commit", "git-commit", left);
   commit_->setToolTip(QStringLiteral("⌘↩ — commit the checked files").replace(QStringLiteral("⌘↩"), QStringLiteral("Ctrl+Return")));
-  commitPush_ = button("Commit & Push", "git-commit-push", left);
+  commitPush_ = button("Commit && Push", "git-commit-push", left);
   commitPush_->setToolTip(QStringLiteral("Commit the checked files, then push"));
   connect(commit_, &QPushButton::clicked, this, [this] { commit(false); });
   connect(commitPush_, &QPushButton::clicked, this, [this] { commit(true); });
@@ -344,8 +346,13 @@ QWidget* GitTab::buildChanges() {
   inputs.showLineNumbers = true;
   diffView_ = new GitCodeTextView(inputs);
   diffView_->setObjectName(QStringLiteral("git-diff"));
+  diffSkeleton_ = new SkeletonCanvas(QStringLiteral("Loading diff"), [](double width) {
+    return SkeletonShapes::codeLines({}, width);
+  });
+  diffSkeleton_->setObjectName(QStringLiteral("git-diff-loading"));
   diffStack_->addWidget(diffState_);
   diffStack_->addWidget(diffView_);
+  diffStack_->addWidget(diffSkeleton_);
   diffColumn->addWidget(diffStack_, 1);
 
   split->addWidget(left);
@@ -557,7 +564,11 @@ void GitTab::renderDiff() {
   inputs.wrapsLines = model_->diffWraps();
   diffView_->apply(inputs);
   diffState_->setText(message);
-  diffStack_->setCurrentWidget(message.isEmpty() ? static_cast<QWidget*>(diffView_) : diffState_);
+  if (model_->selectedPath() && model_->diffLoading() && !diff) {
+    diffStack_->setCurrentWidget(diffSkeleton_);
+  } else {
+    diffStack_->setCurrentWidget(message.isEmpty() ? static_cast<QWidget*>(diffView_) : diffState_);
+  }
 }
 
 void GitTab::renderHistory() {

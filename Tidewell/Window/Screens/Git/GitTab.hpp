@@ -92,6 +92,7 @@ class GitTab final : public QWidget {
   QStackedWidget* diffStack_ = nullptr;
   PlainLabel* diffState_ = nullptr;
   GitCodeTextView* diffView_ = nullptr;
+  QWidget* diffSkeleton_ = nullptr;
   QCheckBox* diffWrap_ = nullptr;
   QPlainTextEdit* message_ = nullptr;
   QCheckBox* amend_ = nullptr;
