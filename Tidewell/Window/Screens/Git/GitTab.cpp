@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "Platform/UserDefaults.hpp"
+#include "TWCore/TWFormatters.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/CodeText/CodeLineNumberRuler.hpp"
@@ -58,7 +59,7 @@ QPushButton* button(const char* text, const char* id, QWidget* parent) {
   return made;
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -285,6 +286,29 @@ QWidget* GitTab::buildChanges() {
     model_->setSelectedPath(at.data(GitChangesListModel::pathRole).toString().toStdString());
     selectionChanged();
   });
+  changesList_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(changesList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex row = changesList_->indexAt(at);
+    if (!row.isValid()) return;
+    const std::string path = row.data(GitChangesListModel::pathRole).toString().toStdString();
+    auto* menu = new QMenu(changesList_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(QStringLiteral("Copy Path"));
+    copy->setObjectName(QStringLiteral("git-row-copy-path"));
+    connect(copy, &QAction::triggered, this, [path] { QApplication::clipboard()->setText(qtext(path)); });
+    const auto& change = changesModel_->changes()[static_cast<std::size_t>(row.row())];
+    if (change.kind == GitFileChange::Kind::conflicted) {
+      QAction* resolved = menu->addAction(QStringLiteral("Mark Resolved"));
+      resolved->setObjectName(QStringLiteral("git-row-mark-resolved"));
+      resolved->setEnabled(!model_->opLabel());
+      connect(resolved, &QAction::triggered, this, [this, change] { model_->markResolved({change}); });
+    }
+    QAction* discard = menu->addAction(QStringLiteral("Discard Changes…"));
+    discard->setObjectName(QStringLiteral("git-row-discard"));
+    discard->setEnabled(!model_->opLabel());
+    connect(discard, &QAction::triggered, this, &GitTab::askDiscard);
+    menu->popup(changesList_->viewport()->mapToGlobal(at));
+  });
   column->addWidget(changesList_, 1);
 
   message_ = new QPlainTextEdit;
@@ -387,7 +411,7 @@ QWidget* GitTab::buildHistory() {
   detailColumn->setContentsMargins(0, 0, 0, 0);
   copySha_ = button("Copy SHA", "git-copy-sha", right);
   connect(copySha_, &QPushButton::clicked, this, [this] {
-    if (model_->selectedCommitSha()) QApplication::clipboard()->setText(q(*model_->selectedCommitSha()));
+    if (model_->selectedCommitSha()) QApplication::clipboard()->setText(qtext(*model_->selectedCommitSha()));
   });
   detailView_ = new GitCodeTextView(GitCodeTextView::Inputs{});
   detailView_->setObjectName(QStringLiteral("git-commit-detail"));
@@ -411,12 +435,12 @@ void GitTab::render() {
     notRepoPage_->findChild<QPushButton*>(QStringLiteral("git-init-repo"))->setEnabled(!model_->opLabel());
   } else if (state->status.state == GitStatus::State::unavailable) {
     pages_->setCurrentWidget(unavailablePage_);
-    unavailableReason_->setText(q(state->status.unavailableReason));
+    unavailableReason_->setText(qtext(state->status.unavailableReason));
   } else {
     pages_->setCurrentWidget(mainPage_);
   }
   errorBanner_->setVisible(model_->lastError().has_value());
-  errorText_->setText(q(model_->lastError().value_or("")));
+  errorText_->setText(qtext(model_->lastError().value_or("")));
   if (state && state->status.state == GitStatus::State::ok) {
     renderHeader();
     renderChanges();
@@ -429,14 +453,14 @@ void GitTab::render() {
 void GitTab::renderHeader() {
   const GitWorkingState& state = *model_->state();
   const bool idle = !model_->opLabel();
-  branchMenu_->setText(q(model_->headLabel()));
+  branchMenu_->setText(qtext(model_->headLabel()));
   branchMenu_->setEnabled(idle);
   QMenu* menu = branchMenu_->menu();
   menu->clear();
   for (const auto& branch : model_->branches()) {
     if (branch.isRemote) continue;
-    QAction* item = menu->addAction(q(branch.name));
-    item->setObjectName(q("git-checkout-" + AXID::slug(branch.name)));
+    QAction* item = menu->addAction(qtext(branch.name));
+    item->setObjectName(qtext("git-checkout-" + AXID::slug(branch.name)));
     item->setCheckable(true);
     item->setChecked(branch.isCurrent);
     connect(item, &QAction::triggered, this, [this, branch] {
@@ -447,8 +471,8 @@ void GitTab::renderHeader() {
   remotes->menuAction()->setObjectName(QStringLiteral("git-remote-branches"));
   for (const auto& branch : model_->branches()) {
     if (!branch.isRemote) continue;
-    QAction* item = remotes->addAction(q(branch.name));
-    item->setObjectName(q("git-checkout-remote-" + AXID::slug(branch.name)));
+    QAction* item = remotes->addAction(qtext(branch.name));
+    item->setObjectName(qtext("git-checkout-remote-" + AXID::slug(branch.name)));
     connect(item, &QAction::triggered, this, [this, branch] { model_->switchBranch(branch); });
   }
   menu->addSeparator();
@@ -459,14 +483,14 @@ void GitTab::renderHeader() {
   remove->menuAction()->setObjectName(QStringLiteral("git-delete-branch-menu"));
   for (const auto& branch : model_->branches()) {
     if (branch.isRemote || branch.isCurrent) continue;
-    QAction* item = remove->addAction(q(branch.name));
-    item->setObjectName(q("git-delete-branch-" + AXID::slug(branch.name)));
+    QAction* item = remove->addAction(qtext(branch.name));
+    item->setObjectName(qtext("git-delete-branch-" + AXID::slug(branch.name)));
     connect(item, &QAction::triggered, this, [this, name = branch.name] { askDeleteBranch(name); });
   }
 
   std::string repoLine = state.status.repoRoot.value_or(model_->path());
   if (state.status.lastCommit) repoLine += " · " + state.status.lastCommit->subject;
-  repoLine_->setText(q(repoLine));
+  repoLine_->setText(qtext(repoLine));
   segment_->setCurrentIndex(model_->segment() == GitTabModel::Segment::changes ? 0 : 1);
   segments_->setCurrentIndex(segment_->currentIndex());
 
@@ -482,14 +506,19 @@ void GitTab::renderHeader() {
     remote = "↑" + std::to_string(state.status.ahead) + " ↓" + std::to_string(state.status.behind) + " vs " +
              *state.upstream;
   }
-  remoteText_->setText(q(remote));
+  if (!state.remotes.empty()) {
+    const auto now = std::chrono::system_clock::now();
+    remote += state.lastFetchedAt ? " · last fetched " + TWFormatters::compactAgo(*state.lastFetchedAt, now)
+                                  : " · never fetched — counts reflect the last clone";
+  }
+  remoteText_->setText(qtext(remote));
   const bool attached = !state.status.detached;
   fetch_->setEnabled(idle && !state.remotes.empty());
   update_->setEnabled(idle && attached && state.upstream.has_value());
   push_->setEnabled(idle && attached && !state.remotes.empty() && !state.unborn);
-  push_->setText(state.status.ahead > 0 ? q("Push ↑" + std::to_string(state.status.ahead)) : QStringLiteral("Push"));
+  push_->setText(state.status.ahead > 0 ? qtext("Push ↑" + std::to_string(state.status.ahead)) : QStringLiteral("Push"));
   push_->setToolTip(state.upstream ? QStringLiteral("git push")
-                                   : q("git push --set-upstream " + state.pushRemote().value_or("origin") + " HEAD"));
+                                   : qtext("git push --set-upstream " + state.pushRemote().value_or("origin") + " HEAD"));
   refresh_->setEnabled(idle);
 
   conflictBanner_->setVisible(state.operation.has_value());
@@ -498,9 +527,9 @@ void GitTab::renderHeader() {
     for (const auto& change : state.changes) conflicted += change.kind == GitFileChange::Kind::conflicted ? 1 : 0;
     std::string text = displayName(*state.operation) + " in progress";
     if (conflicted > 0) text += " — " + std::to_string(conflicted) + " conflicted file(s) must be marked resolved first";
-    conflictText_->setText(q(text));
+    conflictText_->setText(qtext(text));
     markResolved_->setVisible(conflicted > 0);
-    markResolved_->setText(q("Mark " + std::to_string(conflicted) + " Resolved"));
+    markResolved_->setText(qtext("Mark " + std::to_string(conflicted) + " Resolved"));
     markResolved_->setEnabled(idle);
     continue_->setVisible(*state.operation != GitRepoOperation::merge);
     continue_->setEnabled(idle && conflicted == 0);
@@ -512,10 +541,10 @@ void GitTab::renderChanges() {
   changesModel_->sync();
   const auto& selected = model_->selectedPath();
   const QModelIndex current = changesList_->currentIndex();
-  if (selected && (!current.isValid() || current.data(GitChangesListModel::pathRole).toString() != q(*selected))) {
+  if (selected && (!current.isValid() || current.data(GitChangesListModel::pathRole).toString() != qtext(*selected))) {
     for (int row = 0; row < changesModel_->rowCount(); ++row) {
       const QModelIndex at = changesModel_->index(row);
-      if (at.data(GitChangesListModel::pathRole).toString() == q(*selected)) {
+      if (at.data(GitChangesListModel::pathRole).toString() == qtext(*selected)) {
         changesList_->setCurrentIndex(at);
         break;
       }
@@ -523,10 +552,10 @@ void GitTab::renderChanges() {
   }
   const bool idle = !model_->opLabel();
   discardSelected_->setEnabled(idle && !changesModel_->changes().empty());
-  if (message_->toPlainText() != q(model_->commitMessage())) message_->setPlainText(q(model_->commitMessage()));
+  if (message_->toPlainText() != qtext(model_->commitMessage())) message_->setPlainText(qtext(model_->commitMessage()));
   amend_->setChecked(model_->amend());
   const std::size_t count = model_->includedChanges().size();
-  commit_->setText(model_->amend() ? QStringLiteral("Amend") : count > 0 ? q("Commit " + std::to_string(count))
+  commit_->setText(model_->amend() ? QStringLiteral("Amend") : count > 0 ? qtext("Commit " + std::to_string(count))
                                                                          : QStringLiteral("Commit"));
   commit_->setEnabled(model_->canCommit());
   commitPush_->setEnabled(model_->canCommit() && !model_->amend() && !model_->state()->remotes.empty());
@@ -538,7 +567,7 @@ void GitTab::renderChanges() {
     warning = "The amended commit would need a force-push — commit, then push from a terminal";
   }
   commitWarning_->setVisible(!warning.empty());
-  commitWarning_->setText(q(warning));
+  commitWarning_->setText(qtext(warning));
 }
 
 void GitTab::renderDiff() {
@@ -574,14 +603,14 @@ void GitTab::renderDiff() {
 void GitTab::renderHistory() {
   const auto& history = model_->history();
   if (historyModel_->rowCount() != static_cast<int>(history.size()) ||
-      (!history.empty() && historyModel_->item(0)->data(Qt::UserRole).toString() != q(history.front().sha))) {
+      (!history.empty() && historyModel_->item(0)->data(Qt::UserRole).toString() != qtext(history.front().sha))) {
     historyModel_->clear();
     for (const auto& entry : history) {
       std::string line = entry.shortSha + "  " + entry.subject;
       for (const auto& ref : entry.refs) line += "  [" + ref + "]";
       line += "  — " + entry.author;
-      auto* item = new QStandardItem(q(line));
-      item->setData(q(entry.sha), Qt::UserRole);
+      auto* item = new QStandardItem(qtext(line));
+      item->setData(qtext(entry.sha), Qt::UserRole);
       item->setToolTip(plainToolTip(entry.subject));
       historyModel_->appendRow(item);
     }
@@ -592,7 +621,7 @@ void GitTab::renderHistory() {
   if (model_->commitDetail() != shownDetail_) {
     shownDetail_ = model_->commitDetail();
     GitCodeTextView::Inputs inputs;
-    if (shownDetail_) inputs.attributed = buildPlainText(q(*shownDetail_));
+    if (shownDetail_) inputs.attributed = buildPlainText(qtext(*shownDetail_));
     inputs.version = ++detailVersion_;
     detailView_->apply(inputs);
   }
@@ -607,7 +636,7 @@ void GitTab::askDiscard() {
   const auto selected = changesList_->selectionModel()->selectedIndexes();
   for (const auto& change : changesModel_->changes()) {
     for (const auto& at : selected) {
-      if (at.data(GitChangesListModel::pathRole).toString() == q(change.path)) rows.push_back(change);
+      if (at.data(GitChangesListModel::pathRole).toString() == qtext(change.path)) rows.push_back(change);
     }
   }
   if (rows.empty()) {

@@ -2,6 +2,7 @@
 // box, confirmations, the conflict banner and history paging. Screenshots for review.
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -131,6 +132,64 @@ TEST_F(GitTabTest, ChangesShowTheirDiffAndCommitTheCheckedFiles) {
   EXPECT_EQ(child<QPlainTextEdit>("git-commit-message")->toPlainText(), "");
   EXPECT_NE(diff->toPlainText().indexOf("+draft"), -1);
   saveScreenshot(tab_.get(), "git-diff");
+}
+
+TEST_F(GitTabTest, UnchangedRefreshLeavesTheListAloneAndCheckBoxesFollowIncludeNone) {
+  makeRepository();
+  writeFile(repo_ / "a.txt", "a\n");
+  writeFile(repo_ / "b.txt", "b\n");
+  showTab();
+  auto* list = child<QListView>("git-changes");
+  int resets = 0;
+  QObject::connect(list->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  list->setCurrentIndex(list->model()->index(1, 0));
+  clickAndSettle("git-refresh");
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(list->currentIndex().row(), 1);
+  clickAndSettle("git-include-none");
+  EXPECT_EQ(list->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  child<QPlainTextEdit>("git-commit-message")->setPlainText("nothing checked");
+  EXPECT_FALSE(child<QPushButton>("git-commit")->isEnabled());
+  clickAndSettle("git-include-all");
+  EXPECT_EQ(child<QPushButton>("git-commit")->text(), "Commit 2");
+}
+
+TEST_F(GitTabTest, ControlReturnCommitsAndAmendSeedsTheLastMessage) {
+  makeRepository();
+  writeFile(repo_ / "a.txt", "a\n");
+  showTab();
+  auto* message = child<QPlainTextEdit>("git-commit-message");
+  message->setPlainText("Add a");
+  message->setFocus();
+  QTest::keyClick(message, Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(pumpUntil([&] { return idle() && tab_->model().state()->changes.empty(); }));
+  EXPECT_EQ(git(repo_, "log -1 --format=%s"), "Add a\n");
+
+  auto* amend = child<QCheckBox>("git-amend");
+  amend->click();
+  ASSERT_TRUE(pumpUntil([&] { return message->toPlainText() == "Add a\n" || message->toPlainText() == "Add a"; }));
+  EXPECT_EQ(child<QPushButton>("git-commit")->text(), "Amend");
+  // Switching amend off again drops the untouched seed.
+  amend->click();
+  EXPECT_EQ(message->toPlainText(), "");
+}
+
+TEST_F(GitTabTest, NewBranchSheetCreatesAndSwitches) {
+  makeRepository();
+  showTab();
+  QMenu* menu = child<QToolButton>("git-branch-menu")->menu();
+  QAction* create = menu->findChild<QAction*>("git-new-branch");
+  ASSERT_NE(create, nullptr);
+  create->trigger();
+  auto* name = tab_->findChild<QLineEdit*>("git-new-branch-name");
+  ASSERT_NE(name, nullptr);
+  auto* confirm = tab_->findChild<QPushButton*>("git-new-branch-create");
+  EXPECT_FALSE(confirm->isEnabled());
+  name->setText("feature/sheet");
+  confirm->click();
+  ASSERT_TRUE(pumpUntil([&] { return idle() && tab_->model().headLabel() == "feature/sheet"; }));
+  EXPECT_EQ(child<QToolButton>("git-branch-menu")->text(), "feature/sheet");
+  EXPECT_NE(menu->findChild<QAction*>("git-delete-branch-main"), nullptr);
 }
 
 TEST_F(GitTabTest, DiscardGoesThroughItsConfirmation) {
