@@ -89,6 +89,9 @@ GitTab::GitTab(const WindowContext& context, std::string appId, std::optional<st
   connect(unavailablePage_->findChild<QPushButton*>(QStringLiteral("git-retry")), &QPushButton::clicked, this,
           [this] { model_->refresh(); });
   connect(model_.get(), &GitTabModel::changed, this, &GitTab::render);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive && isVisible()) refreshIfIdle();
+  });
   if (context_.notices) {
     // Another tab's operation on the same repository: read it again while idle.
     connect(context_.notices, &ServiceNotices::gitStatusChanged, this, [this](const QString& root) {

@@ -192,6 +192,18 @@ TEST_F(GitTabTest, NewBranchSheetCreatesAndSwitches) {
   EXPECT_NE(menu->findChild<QAction*>("git-delete-branch-main"), nullptr);
 }
 
+TEST_F(GitTabTest, DiffPaneShowsBinaryAndWrapStates) {
+  makeRepository();
+  writeFile(repo_ / "blob.bin", std::string("\x00\x01\x02binary\x00", 10));
+  showTab();
+  auto* state = child<PlainLabel>("git-diff-state");
+  EXPECT_TRUE(state->isVisible());
+  EXPECT_TRUE(state->text().startsWith("Binary file"));
+  child<QCheckBox>("git-diff-wrap")->click();
+  EXPECT_TRUE(tab_->model().diffWraps());
+  EXPECT_EQ(child<GitCodeTextView>("git-diff")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
 TEST_F(GitTabTest, DiscardGoesThroughItsConfirmation) {
   makeRepository();
   writeFile(repo_ / "README.md", "changed\n");
