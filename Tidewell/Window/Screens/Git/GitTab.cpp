@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cctype>
+
 #include "Platform/UserDefaults.hpp"
 #include "TWCore/TWFormatters.hpp"
 #include "Tidewell/Container/AppServices.hpp"
@@ -529,6 +531,7 @@ void GitTab::renderHeader() {
     int conflicted = 0;
     for (const auto& change : state.changes) conflicted += change.kind == GitFileChange::Kind::conflicted ? 1 : 0;
     std::string text = displayName(*state.operation) + " in progress";
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     if (conflicted > 0) text += " — " + std::to_string(conflicted) + " conflicted file(s) must be marked resolved first";
     conflictText_->setText(qtext(text));
     markResolved_->setVisible(conflicted > 0);

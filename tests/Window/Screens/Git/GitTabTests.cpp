@@ -97,6 +97,19 @@ TEST_F(GitTabTest, NotARepositoryOffersInitializeWhichOpensTheCleanRepository) {
   EXPECT_EQ(child<QToolButton>("git-branch-menu")->text(), "main");
 }
 
+TEST_F(GitTabTest, GitFailingShowsItsReasonAndRetryReadsAgain) {
+  makeRepository();
+  writeFile(repo_ / ".git" / "index", "garbage");
+  showTab();
+  auto* retry = child<QPushButton>("git-retry");
+  ASSERT_TRUE(retry->isVisible());
+  saveScreenshot(tab_.get(), "git-unavailable");
+  std::filesystem::remove(repo_ / ".git" / "index");
+  clickAndSettle("git-retry");
+  EXPECT_FALSE(retry->isVisible());
+  EXPECT_TRUE(child("git-branch-menu")->isVisible());
+}
+
 TEST_F(GitTabTest, CleanRepositoryShowsBranchAndDisablesCommit) {
   makeRepository();
   showTab();
