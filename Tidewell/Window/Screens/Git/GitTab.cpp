@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cctype>
 
 #include "Platform/UserDefaults.hpp"
@@ -650,8 +651,12 @@ void GitTab::askDiscard() {
   }
   if (rows.empty()) return;
   const std::string count = std::to_string(rows.size());
+  const bool trashes = std::any_of(rows.begin(), rows.end(), [](const GitFileChange& change) {
+    return change.kind == GitFileChange::Kind::untracked || (change.notInHead && !change.staged);
+  });
   ConfirmDialog::Texts texts{rows.size() == 1 ? "Discard 1 change?" : "Discard " + count + " changes?",
-                             "Tracked files return to the last commit; files that exist only here go to the Trash.",
+                             trashes ? "Tracked files return to the last commit; files that exist only here go to the Trash."
+                                     : "The files return to the last commit.",
                              rows.size() == 1 ? "Discard 1 Change" : "Discard " + count + " Changes", true};
   auto* dialog = new ConfirmDialog(texts, QStringLiteral("git-discard-confirm"), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);

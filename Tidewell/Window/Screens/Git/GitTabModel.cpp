@@ -6,6 +6,7 @@
 #include <future>
 #include <utility>
 
+#include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/AppVisibility.hpp"
 #include "Tidewell/Window/Kit/CodeText/CodeTextBuilding.hpp"
@@ -33,6 +34,15 @@ struct OperationOutcome {
   std::string errorDetail;
 };
 
+// A localized text with its one "%@" filled in.
+std::string localizedWith(const char* english, const std::string& value) {
+  std::string text = localized(english);
+  if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+long long count(std::size_t size) { return static_cast<long long>(size); }
+
 std::set<std::string> pathsOf(const std::vector<GitFileChange>& changes) {
   std::set<std::string> paths;
   for (const auto& change : changes) paths.insert(change.path);
@@ -52,7 +62,10 @@ GitTabModel::GitTabModel(std::shared_ptr<AppServices> services, std::string appI
 
 std::string GitTabModel::headLabel() const {
   if (!state_ || state_->status.state != GitStatus::State::ok) return "—";
-  if (state_->status.detached) return "detached @ " + state_->detachedShortSha.value_or("?");
+  if (state_->status.detached) {
+    // Key "detached @ %@" (Git: detached HEAD at a commit).
+    return localizedWith("detached @ %@", state_->detachedShortSha.value_or("?"));
+  }
   return state_->status.branch.value_or("—");
 }
 
@@ -423,17 +436,17 @@ bool GitTabModel::commit(Done done) {
   const bool amending = amend_;
   const std::optional<GitRepoOperation> operation = state_->operation;
   const std::set<std::string> seen = pathsOf(state_->changes);
-  const std::string success = amending ? "Amended the last commit"
-                              : included.size() == 1
-                                  ? "Committed 1 file"
-                                  : "Committed " + std::to_string(included.size()) + " files";
+  const std::string success = amending ? TW_L("Amended the last commit", "Git toast")
+                              : included.size() == 1 ? TW_L("Committed 1 file", "Git toast")
+                                                     : localizedFormat("Committed %lld files", {count(included.size())});
   return runOperation(
       amending ? "commit --amend" : "commit", success,
       [repo = repoKey(), path = path_, included, message, operation, everything, amending, seen] {
         // Concluding an operation commits everything git has: a path that appeared since the
         // user last looked would go in unseen, so the set is checked again first.
         if (operation && everything && pathsOf(GitWorkbench::workingState(path).changes) != seen) {
-          throw std::runtime_error("The changes differ from the list shown — review them and commit again");
+          throw std::runtime_error(
+              TW_L("The changes differ from the list shown — review them and commit again", "Git refusal"));
         }
         GitWorkbench::commit(repo, included, message, operation, everything, amending);
         return std::string();
@@ -460,8 +473,8 @@ bool GitTabModel::discard(std::vector<GitFileChange> changes, Done done) {
     }
   }
   if (rows.empty()) {
-    services_->toasts->show(ToastTone::warn, "Submodule changes can't be discarded here",
-                            "Use `git submodule update` in a terminal.");
+    services_->toasts->show(ToastTone::warn, TW_L("Submodule changes can't be discarded here", "Git toast"),
+                            TW_L("Use `git submodule update` in a terminal.", "Git toast detail"));
     return false;
   }
   // Only files that exist nowhere but in the working tree go to the Trash; say so only then.
@@ -469,13 +482,14 @@ bool GitTabModel::discard(std::vector<GitFileChange> changes, Done done) {
     return change.kind == GitFileChange::Kind::untracked || (change.notInHead && !change.staged);
   });
   std::vector<std::string> notes;
-  if (trashes) notes.push_back("worktree-only files went to the Trash");
-  if (submodules == 1) notes.push_back("1 submodule row skipped");
-  if (submodules > 1) notes.push_back(std::to_string(submodules) + " submodule rows skipped");
+  if (trashes) notes.push_back(TW_L("worktree-only files went to the Trash", "Git toast detail"));
+  if (submodules == 1) notes.push_back(TW_L("1 submodule row skipped", "Git toast detail"));
+  if (submodules > 1) notes.push_back(localizedFormat("%lld submodule rows skipped", {count(submodules)}));
   std::string note;
   for (const auto& part : notes) note += (note.empty() ? "" : " · ") + part;
   const std::string success =
-      rows.size() == 1 ? "Discarded 1 change" : "Discarded " + std::to_string(rows.size()) + " changes";
+      rows.size() == 1 ? TW_L("Discarded 1 change", "Git toast")
+                       : localizedFormat("Discarded %lld changes", {count(rows.size())});
   return runOperation(
       "discard", success,
       [repo = repoKey(), rows, note] {
@@ -486,7 +500,7 @@ bool GitTabModel::discard(std::vector<GitFileChange> changes, Done done) {
 }
 
 bool GitTabModel::createBranch(const std::string& name, Done done) {
-  return runOperation("branch", "Created branch " + name, [repo = repoKey(), name] {
+  return runOperation("branch", localizedWith("Created branch %@", name), [repo = repoKey(), name] {
     GitWorkbench::createBranch(repo, name);
     return std::string();
   }, std::move(done));
@@ -494,14 +508,14 @@ bool GitTabModel::createBranch(const std::string& name, Done done) {
 
 bool GitTabModel::switchBranch(const GitBranch& branch, Done done) {
   const std::string target = branch.isRemote ? branch.localName() : branch.name;
-  return runOperation("switch", "Switched to " + target, [repo = repoKey(), target] {
+  return runOperation("switch", localizedWith("Switched to %@", target), [repo = repoKey(), target] {
     GitWorkbench::switchBranch(repo, target);
     return std::string();
   }, std::move(done));
 }
 
 bool GitTabModel::deleteBranch(const std::string& name, Done done) {
-  return runOperation("branch -d", "Deleted branch " + name, [repo = repoKey(), name] {
+  return runOperation("branch -d", localizedWith("Deleted branch %@", name), [repo = repoKey(), name] {
     GitWorkbench::deleteBranch(repo, name);
     return std::string();
   }, std::move(done));
@@ -509,27 +523,27 @@ bool GitTabModel::deleteBranch(const std::string& name, Done done) {
 
 bool GitTabModel::fetch(Done done) {
   if (!state_) return false;
-  return runOperation("fetch", "Fetched", [repo = repoKey(), state = *state_] { return GitWorkbench::fetch(repo, state); },
+  return runOperation("fetch", TW_L("Fetched", "Git toast"), [repo = repoKey(), state = *state_] { return GitWorkbench::fetch(repo, state); },
                       std::move(done));
 }
 
 bool GitTabModel::update(GitUpdateStrategy strategy, Done done) {
   if (!state_) return false;
-  return runOperation("update (" + toString(strategy) + ")", "Updated",
+  return runOperation("update (" + toString(strategy) + ")", TW_L("Updated", "Git toast"),
                       [repo = repoKey(), state = *state_, strategy] { return GitWorkbench::update(repo, state, strategy); },
                       std::move(done));
 }
 
 bool GitTabModel::push(Done done) {
   if (!state_) return false;
-  return runOperation("push", "Pushed", [repo = repoKey(), state = *state_] { return GitWorkbench::push(repo, state); },
+  return runOperation("push", TW_L("Pushed", "Git toast"), [repo = repoKey(), state = *state_] { return GitWorkbench::push(repo, state); },
                       std::move(done));
 }
 
 bool GitTabModel::markResolved(std::vector<GitFileChange> changes, Done done) {
   std::erase_if(changes, [](const GitFileChange& change) { return change.kind != GitFileChange::Kind::conflicted; });
   if (changes.empty()) return false;
-  return runOperation("add", "Marked " + std::to_string(changes.size()) + " resolved", [repo = repoKey(), changes] {
+  return runOperation("add", localizedFormat("Marked %lld resolved", {count(changes.size())}), [repo = repoKey(), changes] {
     GitWorkbench::markResolved(repo, changes);
     std::string paths;
     for (const auto& change : changes) paths += (paths.empty() ? "" : ", ") + change.path;
@@ -540,7 +554,7 @@ bool GitTabModel::markResolved(std::vector<GitFileChange> changes, Done done) {
 bool GitTabModel::continueOperation(Done done) {
   if (!state_ || !state_->operation) return false;
   const GitRepoOperation operation = *state_->operation;
-  return runOperation(commandWord(operation) + " --continue", "Continued the " + displayName(operation),
+  return runOperation(commandWord(operation) + " --continue", localizedWith("Continued the %@", displayName(operation)),
                       [repo = repoKey(), operation] {
                         GitWorkbench::continueOperation(repo, operation);
                         return std::string();
@@ -551,7 +565,7 @@ bool GitTabModel::continueOperation(Done done) {
 bool GitTabModel::abortOperation(Done done) {
   if (!state_ || !state_->operation) return false;
   const GitRepoOperation operation = *state_->operation;
-  return runOperation(commandWord(operation) + " --abort", "Aborted the " + displayName(operation),
+  return runOperation(commandWord(operation) + " --abort", localizedWith("Aborted the %@", displayName(operation)),
                       [repo = repoKey(), operation] {
                         GitWorkbench::abortOperation(repo, operation);
                         return std::string();
@@ -560,9 +574,9 @@ bool GitTabModel::abortOperation(Done done) {
 }
 
 bool GitTabModel::initRepository(Done done) {
-  return runOperation("init", "Repository initialized", [path = path_] {
+  return runOperation("init", TW_L("Repository initialized", "Git toast"), [path = path_] {
     GitWorkbench::initRepository(path);
-    return std::string("on branch main");
+    return TW_L("on branch main", "Git toast detail");
   }, std::move(done));
 }
 
