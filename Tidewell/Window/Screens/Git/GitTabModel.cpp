@@ -55,7 +55,7 @@ GitTabModel::GitTabModel(std::shared_ptr<AppServices> services, std::string appI
     : QObject(parent), services_(std::move(services)), appId_(std::move(appId)), path_(std::move(path)) {
   poll_ = new QTimer(this);
   poll_->setInterval(pollSeconds * 1000);
-  connect(poll_, &QTimer::timeout, this, &GitTabModel::pollTick);
+  connect(poll_, &QTimer::timeout, this, &GitTabModel::pollOnce);
 }
 
 // ---- Derived values ----
@@ -381,7 +381,7 @@ void GitTabModel::startPolling() { poll_->start(); }
 
 void GitTabModel::stopPolling() { poll_->stop(); }
 
-void GitTabModel::pollTick() {
+void GitTabModel::pollOnce() {
   if (!AppVisibility::shared().isVisible()) return;
   if (!opLabel_ && !refreshing_) refresh();
 }

@@ -89,6 +89,8 @@ class GitTabModel final : public QObject {
   // The 15 s re-read while the window is visible and the tab idle.
   void startPolling();
   void stopPolling();
+  // One beat of the poll: a refresh when the window is visible and nothing else runs.
+  void pollOnce();
 
   // Operations: false at once while another runs; `done` hears whether it succeeded.
   using Done = std::function<void(bool)>;
@@ -123,7 +125,6 @@ class GitTabModel final : public QObject {
   void finishDiff();
   void clearDiff();
   void notify() { Q_EMIT changed(); }
-  void pollTick();
   std::string repoFolder() const;
 
   std::shared_ptr<AppServices> services_;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/AppVisibility.hpp"
 #include "Tidewell/Window/Screens/Git/GitTabModel.hpp"
 #include "tests/Window/WindowFixture.hpp"
 #include "tests/support/TestGitRepo.hpp"
@@ -212,6 +213,23 @@ TEST_F(GitTabModelTest, ConcludingAMergeRefusesWhenAPathAppearedSinceItWasShown)
   EXPECT_FALSE(operate(*tab, [&](auto done) { return tab->commit(done); }));
   EXPECT_EQ(git(repo_, "ls-files .env"), "");
   ASSERT_TRUE(tab->lastError());
+}
+
+TEST_F(GitTabModelTest, PollRefreshesOnlyWhileVisibleAndIdle) {
+  auto tab = model(repo_);
+  refreshed(*tab);
+  AppVisibility::shared().setVisible(false);
+  tab->pollOnce();
+  EXPECT_FALSE(tab->refreshing());
+  AppVisibility::shared().setVisible(true);
+  std::optional<bool> created;
+  ASSERT_TRUE(tab->createBranch("busy", [&](bool ok) { created = ok; }));
+  tab->pollOnce();  // an operation runs: the poll keeps out of its way
+  EXPECT_FALSE(tab->refreshing());
+  ASSERT_TRUE(pumpUntil([&] { return created.has_value(); }));
+  tab->pollOnce();
+  EXPECT_TRUE(tab->refreshing());
+  ASSERT_TRUE(pumpUntil([&] { return !tab->refreshing(); }));
 }
 
 TEST(GitTabModelParse, ClassifiesDiffLines) {
