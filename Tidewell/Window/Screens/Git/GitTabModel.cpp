@@ -201,8 +201,19 @@ void GitTabModel::dismissError() {
 
 // ---- Refresh ----
 
+void GitTabModel::answer(Waiters& waiters, std::uint64_t upTo) {
+  Waiters due;
+  std::erase_if(waiters, [&](auto& waiter) {
+    if (waiter.first > upTo) return false;
+    due.push_back(std::move(waiter));
+    return true;
+  });
+  for (auto& waiter : due) waiter.second();
+}
+
 void GitTabModel::refresh(std::function<void()> done) {
-  if (done) refreshWaiters_.push_back(std::move(done));
+  const std::uint64_t ticket = ++refreshTicket_;
+  if (done) refreshWaiters_.emplace_back(ticket, std::move(done));
   if (!state_) loading_ = true;
   refreshing_ = true;
   notify();
@@ -220,11 +231,11 @@ void GitTabModel::refresh(std::function<void()> done) {
         result.branches = branches.get();
         return result;
       },
-      [this, generation, limit](RefreshResult result) {
+      [this, generation, limit, ticket](RefreshResult result) {
         // An operation finished meanwhile: its own refresh follows and wins.
-        if (generation != stateGeneration_) return finishRefresh();
+        if (generation != stateGeneration_) return finishRefresh(ticket);
         apply(std::move(result.state));
-        if (!result.log) return finishRefresh();
+        if (!result.log) return finishRefresh(ticket);
         if (historyLimit_ == limit) {
           historyExhausted_ = static_cast<int>(result.log->size()) < limit;
           history_ = std::move(*result.log);
@@ -239,16 +250,17 @@ void GitTabModel::refresh(std::function<void()> done) {
           commitDetailFailed_ = false;
         }
         notify();
-        loadDiff([this] { finishRefresh(); });
+        loadDiff([this, ticket] { finishRefresh(ticket); });
       });
 }
 
-void GitTabModel::finishRefresh() {
-  loading_ = false;
-  refreshing_ = false;
-  notify();
-  auto waiters = std::exchange(refreshWaiters_, {});
-  for (auto& waiter : waiters) waiter();
+void GitTabModel::finishRefresh(std::uint64_t ticket) {
+  if (ticket == refreshTicket_) {
+    loading_ = false;
+    refreshing_ = false;
+    notify();
+  }
+  answer(refreshWaiters_, ticket);
 }
 
 void GitTabModel::apply(GitWorkingState fresh) {
@@ -272,14 +284,14 @@ void GitTabModel::clearDiff() {
 }
 
 void GitTabModel::loadDiff(std::function<void()> done) {
-  if (done) diffWaiters_.push_back(std::move(done));
   const std::uint64_t generation = ++diffGeneration_;
+  if (done) diffWaiters_.emplace_back(generation, std::move(done));
   const std::optional<GitFileChange> change = selectedChange();
   if (!change) {
     clearDiff();
     diffLoading_ = false;
     diffShownPath_.reset();
-    return finishDiff();
+    return finishDiff(generation);
   }
   diffLoading_ = true;
   if (diffShownPath_ != change->path) {
@@ -302,25 +314,24 @@ void GitTabModel::loadDiff(std::function<void()> done) {
         return result;
       },
       [this, generation](DiffResult result) {
-        if (generation != diffGeneration_) return finishDiff();
+        if (generation != diffGeneration_) return finishDiff(generation);
         diffLoading_ = false;
         if (!result.diff) {
           clearDiff();
-          return finishDiff();
+          return finishDiff(generation);
         }
         if (!diff_ || diff_->text != result.diff->text) {
           ++diffVersion_;
           diffAttributed_ = result.built.value ? result.built : buildDiffText(parseDiffLines(result.diff->text));
         }
         diff_ = std::move(result.diff);
-        finishDiff();
+        finishDiff(generation);
       });
 }
 
-void GitTabModel::finishDiff() {
+void GitTabModel::finishDiff(std::uint64_t generation) {
   notify();
-  auto waiters = std::exchange(diffWaiters_, {});
-  for (auto& waiter : waiters) waiter();
+  answer(diffWaiters_, generation);
 }
 
 std::vector<DiffLine> GitTabModel::parseDiffLines(const std::string& text) {

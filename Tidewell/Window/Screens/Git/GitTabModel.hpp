@@ -121,8 +121,8 @@ class GitTabModel final : public QObject {
     std::vector<GitBranch> branches;
   };
   void apply(GitWorkingState fresh);
-  void finishRefresh();
-  void finishDiff();
+  void finishRefresh(std::uint64_t ticket);
+  void finishDiff(std::uint64_t generation);
   void clearDiff();
   void notify() { Q_EMIT changed(); }
   std::string repoFolder() const;
@@ -135,8 +135,13 @@ class GitTabModel final : public QObject {
   bool loading_ = false;
   bool refreshing_ = false;
   std::uint64_t stateGeneration_ = 0;
-  std::vector<std::function<void()>> refreshWaiters_;
-  std::vector<std::function<void()>> diffWaiters_;
+  // Callers waiting for a read, by the number of the read they started; a read that ends
+  // answers its own callers and those of older reads it overtook, never those of newer ones.
+  using Waiters = std::vector<std::pair<std::uint64_t, std::function<void()>>>;
+  static void answer(Waiters& waiters, std::uint64_t upTo);
+  Waiters refreshWaiters_;
+  std::uint64_t refreshTicket_ = 0;
+  Waiters diffWaiters_;
   std::optional<std::string> amendSeed_;
   std::set<std::string> excludedPaths_;
   std::optional<std::string> selectedPath_;
