@@ -27,6 +27,7 @@
 #include "Tidewell/Window/Screens/Overview/OverviewTab.hpp"
 #include "Tidewell/Window/Screens/Overview/PlatformSelectorBar.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
+#include "Tidewell/Window/Screens/Git/GitTab.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 
 namespace tw {
@@ -348,11 +349,16 @@ QWidget* AppDetailScreen::slotFor(DetailTab tab) {
   auto* slot = new QWidget(content_);
   slot->setObjectName(QStringLiteral("detail-slot-") + screenText(identifier(tab).substr(std::string("detail-tab-").size())));
   auto* layout = new QVBoxLayout(slot);
-  layout->setContentsMargins(24, 24, 24, 24);
-  auto* notice = new InlineNotice("info.circle", Theme::Tone::info,
-                                  tw::title(tab) + localized(" is not in the window yet"), slotText(tab), nullptr, slot);
-  layout->addWidget(notice);
-  layout->addStretch(1);
+  if (tab == DetailTab::git && shownApp_) {
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new GitTab(context_, shownApp_->id, shownApp_->path, slot));
+  } else {
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto* notice = new InlineNotice("info.circle", Theme::Tone::info,
+                                    tw::title(tab) + localized(" is not in the window yet"), slotText(tab), nullptr, slot);
+    layout->addWidget(notice);
+    layout->addStretch(1);
+  }
   content_->addWidget(slot);
   slots_[tab] = slot;
   return slot;

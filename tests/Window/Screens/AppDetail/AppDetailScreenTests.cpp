@@ -97,7 +97,7 @@ TEST_F(AppDetailScreenTest, AppOnBothStoresOffersEveryTabAndBothConsoles) {
   ASSERT_TRUE(pumpUntil([&] { return visible("detail-slot-git"); }));
   EXPECT_FALSE(find("detail-content")->property("switching").toBool());
   EXPECT_EQ(services_->detailMemory("both_stores"), (AppServices::DetailMemory{"Git", "android"}));
-  saveScreenshot(window_.get(), "detail-git-slot");
+  saveScreenshot(window_.get(), "detail-git-tab");
 
   // An overview action asks for a sheet; its slot says so and closes like a sheet.
   QTest::mouseClick(find<QPushButton>("detail-tab-overview"), Qt::LeftButton);
