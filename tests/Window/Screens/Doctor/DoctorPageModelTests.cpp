@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Tidewell/Window/Screens/Doctor/DoctorPageModel.hpp"
+#include "Tidewell/Window/Screens/Doctor/DoctorStatusText.hpp"
 
 namespace tw {
 namespace {
@@ -170,6 +171,84 @@ TEST(DoctorPageModel, LastRunTextAndStatusRow) {
 TEST(DoctorPageModel, AgentBannerNeedsAFailNotAWarnOrSkip) {
   EXPECT_FALSE(DoctorPageModel::hasFailure(reportAt("t", {"warn", "ok", "skipped"})));
   EXPECT_TRUE(DoctorPageModel::hasFailure(reportAt("t", {"ok", "fail"})));
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+DoctorProbe probe(std::string id, std::string status, std::string detail = "") {
+  return {std::move(id), "Probe", std::move(status), std::move(detail), {}, {}, {}};
+}
+
+DoctorSection sectionOf(std::vector<std::string> statuses) {
+  std::vector<DoctorProbe> probes;
+  for (const auto& status : statuses) probes.push_back(probe("p", status));
+  return makeDoctorSection("s", "Section", probes);
+}
+
+TEST(DoctorStatusText, SectionSummaryCountsFailsBeforeWarns) {
+  using DoctorStatusText::sectionSummary;
+  EXPECT_EQ(sectionSummary(sectionOf({})), "0 checks");
+  EXPECT_EQ(sectionSummary(sectionOf({"ok"})), "1 check");
+  EXPECT_EQ(sectionSummary(sectionOf({"fail", "fail", "warn", "warn", "warn"})), "5 checks · 2 need a fix");
+  EXPECT_EQ(sectionSummary(sectionOf({"fail", "ok"})), "2 checks · 1 needs a fix");
+  EXPECT_EQ(sectionSummary(sectionOf({"warn", "ok"})), "2 checks · 1 worth a look");
+}
+
+TEST(DoctorStatusText, SummaryBadgesInOrderAndOnlyWhenCounted) {
+  auto texts = [](const std::vector<DoctorSection>& sections) {
+    std::vector<std::string> out;
+    for (const auto& badge : DoctorStatusText::summaryBadges(sections)) out.push_back(badge.text);
+    return out;
+  };
+  EXPECT_EQ(texts({}), std::vector<std::string>{"0 passing"});
+  EXPECT_EQ(texts({sectionOf({"fail", "ok", "ok", "skipped"}), sectionOf({"ok", "ok", "ok", "skipped", "later"})}),
+            (std::vector<std::string>{"1 needs a fix", "5 passing", "2 skipped"}));
+}
+
+TEST(DoctorStatusText, StatusWordsAndTones) {
+  using DoctorStatusText::Tone;
+  EXPECT_EQ(DoctorStatusText::label("warn"), "Worth a look");
+  EXPECT_EQ(DoctorStatusText::label("skipped"), "Skipped");
+  EXPECT_EQ(DoctorStatusText::label("Later"), "Later");
+  EXPECT_EQ(DoctorStatusText::tone("skipped"), Tone::neutral);
+  EXPECT_EQ(DoctorStatusText::tone("OK"), Tone::neutral) << "compared exactly";
+  EXPECT_STREQ(DoctorStatusText::symbol(Tone::neutral), "circle.dashed");
+}
+
+TEST(DoctorStatusText, SettingsLinkOnlyForFailOrWarnByIdRule) {
+  struct Case {
+    const char* id;
+    const char* status;
+    std::optional<std::string> anchor;
+  };
+  const Case cases[] = {
+      {"agent.socket", "warn", "agent"},       {"sa.play_configured", "ok", std::nullopt},
+      {"sa.play_configured", "fail", "credentials"}, {"asc.configured", "warn", "credentials"},
+      {"adc.token", "fail", "credentials"},    {"adc.tokenx", "fail", std::nullopt},
+      {"portfolio.roots", "fail", "roots"},    {"portfolio.roots.extra", "fail", std::nullopt},
+      {"flutter.path", "fail", std::nullopt},  {"agent.socket", "skipped", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto link = DoctorStatusText::settingsLink(probe(c.id, c.status));
+    EXPECT_EQ(link ? std::optional<std::string>(link->anchor) : std::nullopt, c.anchor) << c.id << " " << c.status;
+  }
+}
+
+TEST(DoctorStatusText, DetailsAndFixLinks) {
+  EXPECT_FALSE(DoctorStatusText::hasDetails(probe("x", "fail")));
+  auto withUrl = probe("x", "ok");
+  withUrl.fixUrl = "https://cloud.google.com/sdk";
+  EXPECT_TRUE(DoctorStatusText::hasDetails(withUrl));
+  EXPECT_EQ(DoctorStatusText::fixLink(withUrl), "https://cloud.google.com/sdk");
+  for (const char* bad : {"not a url", "file:///etc/passwd", "javascript:alert(1)", "http://plain.example", "https://"}) {
+    withUrl.fixUrl = bad;
+    EXPECT_FALSE(DoctorStatusText::fixLink(withUrl)) << bad;
+    EXPECT_TRUE(DoctorStatusText::hasDetails(withUrl)) << "a bad link still counts as a detail";
+  }
 }
 
 }  // namespace
