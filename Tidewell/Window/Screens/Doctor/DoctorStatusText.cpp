@@ -1,6 +1,7 @@
 #include "Tidewell/Window/Screens/Doctor/DoctorStatusText.hpp"
 
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Bindings/OpenIn.hpp"
 
 namespace tw::DoctorStatusText {
 
@@ -89,12 +90,8 @@ std::optional<SettingsLink> settingsLink(const DoctorProbe& probe) {
 }
 
 std::optional<std::string> fixLink(const DoctorProbe& probe) {
-  if (!probe.fixUrl) return std::nullopt;
-  const std::string& url = *probe.fixUrl;
-  if (!startsWith(url, "https://") || url.size() <= 8) return std::nullopt;
-  for (const char c : url)
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return std::nullopt;
-  return url;
+  if (!probe.fixUrl || !OpenIn::isWebAddress(*probe.fixUrl)) return std::nullopt;
+  return probe.fixUrl;
 }
 
 }  // namespace tw::DoctorStatusText
