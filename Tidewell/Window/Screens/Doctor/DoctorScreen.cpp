@@ -173,7 +173,7 @@ void DoctorScreen::render() {
                                         OffGuiRunner::shared().post([url, toasts](std::stop_token) {
                                           try {
                                             OpenIn::webPage(url);
-                                          } catch (const std::exception& failure) {
+                                          } catch (const std::exception&) {
                                             if (toasts) toasts->show(ToastTone::err, localized("Bad link"), url);
                                           }
                                         });
