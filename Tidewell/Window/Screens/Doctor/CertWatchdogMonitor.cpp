@@ -58,8 +58,17 @@ void CertWatchdogMonitor::setState(std::optional<CertWatchdog::CertState> state)
   changed();
 }
 
+std::uint64_t CertWatchdogMonitor::addObserver(std::function<void()> observer) {
+  observers_.emplace(nextToken_, std::move(observer));
+  return nextToken_++;
+}
+
+void CertWatchdogMonitor::removeObserver(std::uint64_t token) { observers_.erase(token); }
+
 void CertWatchdogMonitor::changed() {
-  if (onChange_) onChange_();
+  // An observer may remove itself while it hears of the change.
+  const auto observers = observers_;
+  for (const auto& [token, observer] : observers) observer();
 }
 
 }  // namespace tw

@@ -3,7 +3,9 @@
 // be seen) that reads the stored result, and the forced recheck the certificate modal asks for.
 // Lives on the GUI thread; the container's refresh runs through `offload`.
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -40,7 +42,9 @@ class CertWatchdogMonitor {
   bool rechecking() const { return rechecking_; }
   const std::optional<std::string>& recheckError() const { return recheckError_; }
 
-  void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+  // Every pill and the details sheet follow the one monitor; each hears of every change.
+  std::uint64_t addObserver(std::function<void()> observer);
+  void removeObserver(std::uint64_t token);
 
  private:
   void pollStep();
@@ -52,7 +56,8 @@ class CertWatchdogMonitor {
   std::optional<std::string> recheckError_;
   bool started_ = false;
   bool waitingForVisible_ = false;
-  std::function<void()> onChange_;
+  std::map<std::uint64_t, std::function<void()>> observers_;
+  std::uint64_t nextToken_ = 1;
 };
 
 }  // namespace tw

@@ -40,7 +40,7 @@ struct CertHarness {
         pending.push_back([work, deliver] { deliver(work()); });
       }}};
 
-  CertHarness() { monitor.setOnChange([this] { ++changes; }); }
+  CertHarness() { monitor.addObserver([this] { ++changes; }); }
   void drain() {
     while (!pending.empty()) {
       auto next = pending.front();
@@ -106,6 +106,75 @@ TEST(CertWatchdogMonitor, RecheckRunsOnceAtATimeAndKeepsTheLastStateWhenItFails)
   h.drain();
   EXPECT_FALSE(h.monitor.recheckError());
   EXPECT_EQ(h.monitor.state()->checkedAt, "2026-05-01T11:00:00Z");
+}
+
+}  // namespace
+}  // namespace tw
+
+#include "../../WindowFixture.hpp"
+#include "Tidewell/Window/Screens/Doctor/CertWatchdogPill.hpp"
+
+namespace tw {
+namespace {
+
+CertWatchdog::CertItem certItem(std::string severity, std::optional<std::int64_t> days) {
+  return {"provisioning_profile", "Runner profile", std::nullopt, std::nullopt, days, std::move(severity)};
+}
+
+TEST(CertWatchdogPillText, LabelsFollowTheSoonestAttentionItem) {
+  struct Case {
+    std::vector<CertWatchdog::CertItem> items;
+    const char* label;
+    const char* spoken;
+    const char* worst;
+  };
+  const Case cases[] = {
+      {{certItem("critical", 3), certItem("warning", 20), certItem("ok", 200)}, "cert 3d",
+       "iOS signing asset expires in 3 day(s)", "critical"},
+      {{certItem("warning", 17), certItem("warning", 25)}, "cert 17d", "iOS signing asset expires in 17 day(s)", "warning"},
+      {{certItem("critical", -4)}, "cert expired 4d ago", "iOS signing asset EXPIRED 4 day(s) ago", "critical"},
+      {{certItem("critical", 0)}, "cert expires today", "iOS signing asset expires TODAY", "critical"},
+      {{certItem("warning", std::nullopt)}, "cert 1 item", "iOS signing assets need attention", "warning"},
+      {{certItem("odd", std::nullopt), certItem("warning", std::nullopt)}, "cert 2 items",
+       "iOS signing assets need attention", "warning"},
+  };
+  for (const auto& c : cases) {
+    const CertWatchdog::CertState state{1, "t", c.items};
+    const auto attention = CertWatchdogPillText::attentionItems(state);
+    EXPECT_EQ(CertWatchdogPillText::shortLabel(attention), c.label);
+    EXPECT_EQ(CertWatchdogPillText::spokenSummary(attention), c.spoken);
+    EXPECT_EQ(CertWatchdogPillText::helpText(attention), std::string(c.spoken) + " — click for details");
+    EXPECT_EQ(CertWatchdogPillText::worstSeverity(state), c.worst) << c.label;
+  }
+  EXPECT_EQ(CertWatchdogPillText::worstSeverity(std::nullopt), "ok");
+}
+
+TEST(CertWatchdogPill, ShowsOnlyWhileSomethingNeedsAttentionAndStartsThePollOnce) {
+  testing::offscreenApplication();
+  CertHarness h;
+  int opened = 0;
+  CertWatchdogPill first(h.monitor, [&] { ++opened; });
+  CertWatchdogPill second(h.monitor, nullptr);
+  h.drain();
+  EXPECT_EQ(h.refreshes.size(), 1u) << "two pills, one poll";
+  EXPECT_TRUE(first.isHidden()) << "no state yet";
+  h.monitor.setState(CertWatchdog::CertState{1, "t", {certItem("ok", 300)}});
+  EXPECT_TRUE(first.isHidden());
+  h.monitor.setState(CertWatchdog::CertState{1, "t2", {certItem("critical", 3), certItem("warning", 20)}});
+  EXPECT_FALSE(first.isHidden());
+  EXPECT_TRUE(first.critical());
+  EXPECT_EQ(first.text(), QStringLiteral("cert 3d"));
+  EXPECT_EQ(first.accessibleName(), QStringLiteral("iOS signing asset expires in 3 day(s)"));
+  first.click();
+  EXPECT_TRUE(first.modalOpen());
+  EXPECT_FALSE(second.modalOpen()) << "each pill opens its own sheet";
+  EXPECT_EQ(opened, 1);
+  first.adjustSize();
+  testing::saveScreenshot(&first, "logins-cert-pill-critical");
+  h.monitor.setState(CertWatchdog::CertState{1, "t3", {certItem("warning", 17)}});
+  EXPECT_FALSE(second.critical());
+  second.adjustSize();
+  testing::saveScreenshot(&second, "logins-cert-pill-warning");
 }
 
 }  // namespace
