@@ -179,3 +179,82 @@ TEST(CertWatchdogPill, ShowsOnlyWhileSomethingNeedsAttentionAndStartsThePollOnce
 
 }  // namespace
 }  // namespace tw
+
+#include <QLabel>
+
+#include "Tidewell/Window/Kit/InlineNotice.hpp"
+#include "Tidewell/Window/Screens/Doctor/CertWatchdogSheet.hpp"
+
+namespace tw {
+namespace {
+
+TEST(CertWatchdogSheetText, KindTagsAndDayCounts) {
+  EXPECT_EQ(CertWatchdogSheetText::kindTag("asc_api_key"), "ASC key");
+  EXPECT_EQ(CertWatchdogSheetText::kindTag("provisioning_profile"), "profile");
+  EXPECT_EQ(CertWatchdogSheetText::kindTag("apns"), "push cert");
+  EXPECT_EQ(CertWatchdogSheetText::daysLabel(-3), "expired 3d ago");
+  EXPECT_EQ(CertWatchdogSheetText::daysLabel(0), "expires today");
+  EXPECT_EQ(CertWatchdogSheetText::daysLabel(1), "1d");
+  EXPECT_EQ(CertWatchdogSheetText::daysLabel(30), "30d");
+  EXPECT_EQ(CertWatchdogSheetText::daysLabel(std::nullopt), "no expiry");
+}
+
+TEST(CertWatchdogSheet, GroupsByUrgencyRechecksAndShowsAFailure) {
+  testing::offscreenApplication();
+  CertHarness h;
+  auto profile = certItem("critical", 3);
+  profile.path = "/home/dev/profiles/runner.mobileprovision";
+  auto key = certItem("ok", std::nullopt);
+  key.kind = "asc_api_key";
+  key.label = "<b>Key</b> ABC123";
+  h.monitor.setState(CertWatchdog::CertState{
+      1, "2026-05-01T10:00:00Z", {profile, certItem("warning", 20), certItem("warning", 25), key, certItem("odd", 1)}});
+  int dismissed = 0;
+  CertWatchdogSheet sheet(h.monitor, [&] { ++dismissed; });
+  auto sectionOrder = [&] {
+    std::vector<std::string> names;
+    for (auto* child : sheet.findChildren<QWidget*>())
+      if (child->objectName().startsWith("cert-watchdog-") && !child->isHidden() &&
+          (child->objectName().endsWith("critical") || child->objectName().endsWith("warning") ||
+           child->objectName().endsWith("tracked") || child->objectName().endsWith("all-clear")))
+        names.push_back(child->objectName().toStdString());
+    return names;
+  };
+  EXPECT_EQ(sectionOrder(), (std::vector<std::string>{"cert-watchdog-critical", "cert-watchdog-warning",
+                                                      "cert-watchdog-tracked"}));
+  EXPECT_EQ(sheet.findChild<QWidget*>("cert-watchdog-warning")->findChildren<QFrame*>("cert-row-divider").size(), 1u)
+      << "one divider between two rows, none above the first";
+  std::vector<QString> tips;
+  for (auto* label : sheet.findChildren<QLabel*>("cert-row-label")) tips.push_back(label->toolTip());
+  EXPECT_EQ(tips.size(), 4u) << "the item of an unknown severity is not listed";
+  EXPECT_TRUE(sheet.findChild<QLabel*>("cert-watchdog-age")->text().startsWith("checked "));
+  sheet.resize(620, 600);
+  sheet.show();
+  QTest::qWait(1);
+  testing::saveScreenshot(&sheet, "logins-cert-sheet");
+
+  sheet.findChild<QPushButton*>("cert-watchdog-recheck")->click();
+  EXPECT_FALSE(sheet.findChild<QPushButton*>("cert-watchdog-recheck")->isEnabled());
+  EXPECT_EQ(sheet.findChild<QPushButton*>("cert-watchdog-recheck")->text(), QStringLiteral("rechecking…"));
+  h.drain();  // no fresh scan: the last result stays with the error line
+  EXPECT_EQ(sheet.findChild<QLabel*>("cert-watchdog-error")->text(),
+            QStringLiteral("recheck failed — showing the last known result"));
+  EXPECT_FALSE(sheet.findChild<QLabel*>("cert-watchdog-error")->isHidden());
+
+  h.scanned = CertWatchdog::CertState{1, "2026-05-01T11:00:00Z", {key}};
+  sheet.findChild<QPushButton*>("cert-watchdog-recheck")->click();
+  h.drain();
+  QTest::qWait(1);
+  EXPECT_EQ(sectionOrder(), (std::vector<std::string>{"cert-watchdog-all-clear", "cert-watchdog-tracked"}));
+  EXPECT_TRUE(sheet.findChild<QLabel*>("cert-watchdog-error")->isHidden());
+  bool literal = false;
+  for (auto* label : sheet.findChildren<QLabel*>("cert-row-label"))
+    literal |= label->text() == QStringLiteral("<b>Key</b> ABC123") && label->textFormat() == Qt::PlainText;
+  EXPECT_TRUE(literal);
+  testing::saveScreenshot(&sheet, "logins-cert-sheet-all-clear");
+  sheet.findChild<QPushButton*>("sheet-done")->click();
+  EXPECT_EQ(dismissed, 1);
+}
+
+}  // namespace
+}  // namespace tw
