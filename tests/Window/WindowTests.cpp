@@ -138,8 +138,8 @@ TEST_F(WindowShellTest, SidebarAndGoMenuNavigateUnlessASheetIsOpen) {
 
   press(QKeySequence(QStringLiteral("Ctrl+6")));
   ASSERT_TRUE(pumpUntil([&] { return navigation_->route() == NavigationModel::Route::of(Kind::doctor); }));
-  EXPECT_TRUE(pumpUntil([&] { return visible("doctor-placeholder"); }));
-  saveScreenshot(&window, "doctor-placeholder");
+  EXPECT_TRUE(pumpUntil([&] { return visible("doctor"); }));
+  saveScreenshot(&window, "doctor-in-window");
 
   // Arrow keys step through the fixed items and then the apps.
   find("sidebar")->setFocus();

@@ -32,6 +32,7 @@
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Shell/PlaceholderScreen.hpp"
+#include "Tidewell/Window/Screens/Doctor/DoctorScreen.hpp"
 #include "Tidewell/Window/Shell/QueueScreen.hpp"
 #include "Tidewell/Window/Shell/SidebarView.hpp"
 #include "Tidewell/Window/Shell/StatusBarView.hpp"
@@ -287,8 +288,12 @@ QWidget* RootView::buildRouteScreen() {
                                              "data folder; Tidewell takes the changes in."),
                                    routeArea_);
     case Kind::doctor:
-      return makePlaceholderScreen("doctor", localized("Doctor"),
-                                   localized("The setup checks are not in the window yet."), routeArea_);
+      return new DoctorScreen({context_.services->doctorService,
+                               [tools = context_.services->toolLocator] {
+                                 if (tools) tools->invalidate();
+                               },
+                               context_.navigation, context_.toasts},
+                              routeArea_);
     case Kind::app: return new AppDetailScreen(context_, route.appId, routeArea_);
   }
   return nullptr;

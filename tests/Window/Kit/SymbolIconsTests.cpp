@@ -36,13 +36,14 @@ TEST(SymbolIconsTest, EveryKnownSymbolDrawsAnIconOfTheInstalledSet) {
   EXPECT_TRUE(symbolIcon("no.such.symbol").isNull());
 }
 
-// Symbol-shaped literals in the window's code ("arrow.clockwise", not "config.json" or the settings
-// key "appearance.accent") must all be in the table, so that a new screen cannot ship a blank icon.
+// Symbol-shaped literals in the window's code ("arrow.clockwise", not "config.json", the settings
+// key "appearance.accent" or the check id "adc.token") must all be in the table, so that a new
+// screen cannot ship a blank icon.
 TEST(SymbolIconsTest, EverySymbolLiteralOfTheWindowIsInTheTable) {
   const fs::path window = fs::path(testsupport::fixturesDir()).parent_path().parent_path() / "Tidewell/Window";
   ASSERT_TRUE(fs::is_directory(window)) << window;
   const std::regex literal(R"re("([a-z][a-z0-9]*(\.[a-z0-9]+)+)")re");
-  const std::regex notASymbol(R"(.*\.(txt|json|jsonl|md|yaml|yml|lock|sock|png|svg|plist|gradle|kts|dart|sh|properties|jks)$|^(com|org|io|dev|appearance)\..*)");
+  const std::regex notASymbol(R"(.*\.(txt|json|jsonl|md|yaml|yml|lock|sock|png|svg|plist|gradle|kts|dart|sh|properties|jks)$|^(com|org|io|dev|appearance|adc|portfolio)\..*)");
   const std::vector<std::string_view> known = knownSymbolNames();
   const std::set<std::string_view> table(known.begin(), known.end());
   std::set<std::string> missing;
