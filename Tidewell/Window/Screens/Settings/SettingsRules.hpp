@@ -1,0 +1,15 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tw::SettingsRules {
+
+// The checks of the settings rows that the agent patch does not share; each accepts "".
+std::optional<std::string> looseEmailProblem(std::string_view text);   // an at sign somewhere
+std::optional<std::string> pagesBaseUrlProblem(std::string_view text);  // begins http:// or https://
+std::optional<std::string> customEditorProblem(std::string_view text);  // required
+// The organisation prefix: no message for a blank draft, else the app-creation rule.
+std::optional<std::string> flutterOrgProblem(std::string_view draft);
+
+}  // namespace tw::SettingsRules
