@@ -277,6 +277,7 @@ QWidget* makeAppleSection(const WindowContext& context, QWidget* parent) {
   disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   disclosure->setArrowType(Qt::RightArrow);
   disclosure->setAutoRaise(true);
+  disclosure->setMinimumHeight(24);
   contactColumn->addWidget(disclosure);
   auto* contactRows = new QWidget(contact);
   auto* rows = new QVBoxLayout(contactRows);

@@ -1,0 +1,155 @@
+// The settings page's models without a display: text-row drafts, save badges, the staged reveal
+// and the rows' rules with the texts the user sees.
+#include <gtest/gtest.h>
+
+#include "TWCore/SettingsValidation.hpp"
+#include "Tidewell/Window/Screens/Settings/SaveBarStatus.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsPageModel.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsRules.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsTextRowModel.hpp"
+
+namespace tw {
+namespace {
+
+SettingsTextRowModel emailRow(std::string saved) {
+  return SettingsTextRowModel(std::move(saved),
+                              [](const std::string& value) { return SettingsRules::looseEmailProblem(value); });
+}
+
+TEST(SettingsTextRowModel, SurroundingWhiteSpaceIsNoEditAndStoredValuesAreNeverReported) {
+  auto row = emailRow("not-an-address");
+  EXPECT_FALSE(row.problem()) << "a stored value is not judged until edited";
+  row.setDraft("  not-an-address\n");
+  EXPECT_FALSE(row.dirty());
+  EXPECT_FALSE(row.canSave());
+  EXPECT_EQ(row.saveHelp(), "No changes");
+
+  row.setDraft("still-not");
+  EXPECT_TRUE(row.dirty());
+  EXPECT_EQ(row.problem(), "expected an email address");
+  EXPECT_EQ(row.saveHelp(), "expected an email address");
+  EXPECT_FALSE(row.canSave());
+
+  row.setDraft(" me@ ");
+  EXPECT_TRUE(row.canSave()) << "an at sign without a domain is accepted";
+  EXPECT_EQ(row.trimmedDraft(), "me@");
+  EXPECT_EQ(row.saveHelp(), "Save to config.json");
+  row.status.saving = true;
+  EXPECT_FALSE(row.canSave());
+}
+
+TEST(SettingsTextRowModel, FollowsTheFileUntilEditedAndFallsBackAfterAFailedSave) {
+  auto untouched = emailRow("a@b.c");
+  untouched.storedValueChanged("reloaded@b.c");
+  EXPECT_EQ(untouched.draft(), "reloaded@b.c");
+
+  auto edited = emailRow("a@b.c");
+  edited.setDraft("typing@");
+  edited.storedValueChanged("reloaded@b.c");
+  EXPECT_EQ(edited.draft(), "typing@") << "a reload never overwrites an edit in progress";
+  EXPECT_TRUE(edited.dirty());
+
+  // A failed save: the store takes the patched value, then the old one back.
+  auto failed = emailRow("a@b.c");
+  failed.setDraft("new@b.c");
+  failed.storedValueChanged("new@b.c");
+  failed.storedValueChanged("a@b.c");
+  EXPECT_EQ(failed.draft(), "a@b.c");
+  EXPECT_FALSE(failed.dirty());
+
+  auto spaced = emailRow("a@b.c");
+  spaced.setDraft(" new@b.c ");
+  spaced.storedValueChanged("new@b.c");
+  spaced.storedValueChanged("a@b.c");
+  EXPECT_EQ(spaced.draft(), " new@b.c ");
+  EXPECT_TRUE(spaced.dirty());
+
+  auto reverted = emailRow("a@b.c");
+  reverted.setDraft("x");
+  reverted.revert();
+  EXPECT_EQ(reverted.draft(), "a@b.c");
+}
+
+TEST(SaveBarStatus, BadgeOrderAndTexts) {
+  SaveBarStatus fresh;
+  EXPECT_EQ(fresh.badge(false), SaveBarStatus::Badge::none);
+  EXPECT_EQ(SaveBarStatus::badgeText(SaveBarStatus::Badge::none), "");
+
+  SaveBarStatus saving{true, std::nullopt};
+  EXPECT_EQ(saving.badge(true), SaveBarStatus::Badge::saving);
+
+  SaveBarStatus saved{false, std::chrono::system_clock::now()};
+  EXPECT_EQ(saved.badge(true), SaveBarStatus::Badge::unsaved);
+  EXPECT_EQ(saved.badge(false), SaveBarStatus::Badge::saved);
+
+  EXPECT_EQ(SaveBarStatus::badgeText(SaveBarStatus::Badge::saving), "Saving\u2026");
+  EXPECT_EQ(SaveBarStatus::badgeText(SaveBarStatus::Badge::unsaved), "Unsaved changes");
+  EXPECT_EQ(SaveBarStatus::badgeText(SaveBarStatus::Badge::saved), "Saved \u00b7 applied live");
+}
+
+TEST(SettingsPageModel, PendingSectionsWaitForTheirStage) {
+  SettingsPageModel page;
+  EXPECT_TRUE(page.canServe("roots"));
+  EXPECT_TRUE(page.canServe("coding-agent"));
+  EXPECT_TRUE(page.canServe("updates")) << "an anchor outside the table counts as stage 0";
+  EXPECT_TRUE(page.canServe("no-such-section"));
+  EXPECT_FALSE(page.canServe("flutter"));
+  EXPECT_FALSE(page.canServe("agent"));
+
+  int ticks = 0;
+  while (page.advance()) {
+    ++ticks;
+    EXPECT_EQ(page.canServe("legacy"), page.stage() >= 12);
+    EXPECT_FALSE(page.canServe("agent"));
+  }
+  EXPECT_EQ(ticks + 1, SettingsPageModel::lastStage);
+  EXPECT_EQ(page.stage(), 13);
+  EXPECT_TRUE(page.canServe("agent"));
+  EXPECT_FALSE(page.advance());
+  EXPECT_EQ(page.stage(), 13);
+
+  const auto& known = SettingsPageModel::knownSections();
+  EXPECT_EQ(known.size(), 9u);
+  EXPECT_FALSE(known.count("legacy"));
+  EXPECT_FALSE(known.count("updates"));
+  for (const auto& anchor : known) EXPECT_TRUE(SettingsPageModel::sectionStages().count(anchor)) << anchor;
+}
+
+TEST(SettingsRules, MessagesOfTheRows) {
+  using SettingsValidation::emailProblem;
+  using SettingsValidation::teamIdProblem;
+  using SettingsValidation::urlProblem;
+  const std::string teamId = "a Team ID is 10 uppercase letters/digits";
+  EXPECT_FALSE(teamIdProblem("ABCDE12345"));
+  EXPECT_EQ(teamIdProblem("abcde12345"), teamId);
+  EXPECT_EQ(teamIdProblem("ABCDE1234"), teamId);
+  EXPECT_EQ(teamIdProblem("ABCDE123456"), teamId);
+
+  EXPECT_EQ(emailProblem("jane@example"), "expected an email address") << "the Apple ID wants a full stop";
+  EXPECT_FALSE(SettingsRules::looseEmailProblem("jane@example")) << "the review contact only wants an at sign";
+  EXPECT_EQ(SettingsRules::looseEmailProblem("jane"), "expected an email address");
+
+  EXPECT_EQ(urlProblem("example.com"), "expected an http(s) URL");
+  EXPECT_FALSE(urlProblem("HTTPS://example.com/support"));
+  EXPECT_FALSE(SettingsRules::pagesBaseUrlProblem("https://"));
+  EXPECT_EQ(SettingsRules::pagesBaseUrlProblem("HTTPS://you.github.io"), "expected an http(s) URL");
+  EXPECT_FALSE(SettingsRules::pagesBaseUrlProblem(""));
+
+  EXPECT_EQ(SettingsRules::customEditorProblem(""), "the app name is required for the custom preset");
+  EXPECT_FALSE(SettingsRules::customEditorProblem("Nova"));
+
+  const std::string parts =
+      "Use two or more dot-separated parts made of letters and digits, each starting with a letter — e.g. "
+      "com.yourname.";
+  const std::string example =
+      "Google Play and Apple refuse app IDs under com.example — use one of your own, e.g. com.yourname.";
+  EXPECT_FALSE(SettingsRules::flutterOrgProblem(" \t"));
+  EXPECT_FALSE(SettingsRules::flutterOrgProblem("com.examples"));
+  for (const char* bad : {"com", "com.1app", "com.äpp"}) EXPECT_EQ(SettingsRules::flutterOrgProblem(bad), parts) << bad;
+  for (const char* refused : {"com.example", "COM.EXAMPLE", "com.example.app"})
+    EXPECT_EQ(SettingsRules::flutterOrgProblem(refused), example) << refused;
+  EXPECT_EQ(SettingsRules::flutterOrgProblem("\n\n"), "Enter a prefix such as com.yourname.");
+}
+
+}  // namespace
+}  // namespace tw

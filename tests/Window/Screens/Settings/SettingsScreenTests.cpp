@@ -1,0 +1,174 @@
+// The settings page over a real container in a temporary home: rows save into config.json, the
+// file's changes reach untouched rows, and section requests scroll once their section is drawn.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <fstream>
+#include <sstream>
+
+#include "../../WindowFixture.hpp"
+#include "Tidewell/Window/Kit/ToastCenter.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsScreen.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
+
+namespace tw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = NavigationModel::Route::Kind;
+
+class SettingsScreenTest : public WindowTest {
+ protected:
+  SettingsScreen* openSettings(const std::string& config) {
+    writeFile(root_ / "config.json", config);
+    open();
+    navigation_->setRoute(NavigationModel::Route::of(Kind::settings));
+    SettingsScreen* screen = nullptr;
+    EXPECT_TRUE(pumpUntil([&] { return (screen = window_->findChild<SettingsScreen*>("settings-screen")) != nullptr; }));
+    return screen;
+  }
+  bool fullyRevealed(SettingsScreen* screen) { return screen->page().stage() == SettingsPageModel::lastStage; }
+  std::string configText() {
+    std::ifstream in(root_ / "config.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void type(const char* field, const QString& text) {
+    auto* edit = find<QLineEdit>(field);
+    ASSERT_NE(edit, nullptr) << field;
+    edit->clear();
+    QTest::keyClicks(edit, text);
+  }
+  QPushButton* button(const char* name) { return find<QPushButton>(name); }
+};
+
+TEST_F(SettingsScreenTest, RowsCheckSaveIntoConfigJsonAndFollowReloads) {
+  auto* screen = openSettings(R"({"google": {"preferredAccount": "old@example.com"},
+                                  "apple": {"defaultTeamId": "lower12345"}})");
+  ASSERT_TRUE(pumpUntil([&] { return fullyRevealed(screen); }));
+  EXPECT_EQ(find<QLineEdit>("settings-field-google-preferred-account")->text(), "old@example.com");
+  EXPECT_FALSE(find("settings-problem-apple-team-id")->isVisibleTo(screen)) << "a stored value is not judged";
+
+  type("settings-field-google-preferred-account", "nobody");
+  EXPECT_EQ(find<QLabel>("settings-problem-google-preferred-account")->text(), "expected an email address");
+  EXPECT_FALSE(button("settings-save-google-preferred-account")->isEnabled());
+  EXPECT_TRUE(button("settings-revert-google-preferred-account")->isVisibleTo(screen));
+
+  type("settings-field-google-preferred-account", "me@example.com");
+  QTest::keyClick(find<QLineEdit>("settings-field-google-preferred-account"), Qt::Key_Return);
+  ASSERT_TRUE(pumpUntil([&] { return configText().find("me@example.com") != std::string::npos; }));
+  ASSERT_TRUE(pumpUntil([&] { return !button("settings-revert-google-preferred-account")->isVisibleTo(screen); }));
+  EXPECT_EQ(button("settings-save-google-preferred-account")->toolTip(), "No changes");
+  saveScreenshot(find("settings-section-google"), "settings-google");
+
+  // A hand edit of the file reaches the untouched row and leaves the edited one alone.
+  type("settings-field-apple-copyright-holder", "Typing Inc");
+  writeFile(root_ / "config.json", R"({"google": {"preferredAccount": "hand@example.com"},
+                                       "apple": {"copyrightHolder": "Hand Inc"}})");
+  button("settings-reload-config")->click();
+  ASSERT_TRUE(pumpUntil(
+      [&] { return find<QLineEdit>("settings-field-google-preferred-account")->text() == "hand@example.com"; }));
+  EXPECT_EQ(find<QLineEdit>("settings-field-apple-copyright-holder")->text(), "Typing Inc");
+
+  find<QAbstractButton>("settings-review-contact")->click();
+  saveScreenshot(find("settings-section-apple"), "settings-apple");
+  saveScreenshot(find("settings-section-flutter"), "settings-flutter");
+  saveScreenshot(find("settings-section-github-pages"), "settings-github-pages");
+}
+
+TEST_F(SettingsScreenTest, ToggleAndPresetSaveAtOnceAndTheCustomRowFollowsThePreset) {
+  auto* screen = openSettings("{}");
+  ASSERT_TRUE(pumpUntil([&] { return fullyRevealed(screen); }));
+  auto* dsyms = find<QCheckBox>("settings-auto-upload-dsyms");
+  EXPECT_TRUE(dsyms->isChecked()) << "absent means on";
+  dsyms->click();
+  ASSERT_TRUE(pumpUntil([&] { return configText().find("autoUploadDsyms") != std::string::npos; }, 3000))
+      << configText();
+  EXPECT_EQ(services_->config()->apple.autoUploadDsyms, std::optional<bool>(false));
+
+  auto* preset = find<QComboBox>("settings-editor-preset");
+  EXPECT_EQ(preset->currentData().toString(), "cursor");
+  EXPECT_EQ(find("settings-field-editor-custom-app-name"), nullptr);
+  preset->setCurrentIndex(preset->findData("custom"));
+  Q_EMIT preset->activated(preset->currentIndex());
+  ASSERT_TRUE(pumpUntil([&] { return find("settings-field-editor-custom-app-name") != nullptr; }));
+  EXPECT_FALSE(button("settings-save-editor-custom-app-name")->isEnabled());
+  EXPECT_EQ(button("settings-save-editor-custom-app-name")->toolTip(), "No changes");
+  type("settings-field-editor-custom-app-name", "Nova");
+  button("settings-save-editor-custom-app-name")->click();
+  ASSERT_TRUE(pumpUntil([&] { return configText().find("Nova") != std::string::npos; }));
+  saveScreenshot(find("settings-section-editor"), "settings-editor");
+
+  preset->setCurrentIndex(preset->findData("zed"));
+  Q_EMIT preset->activated(preset->currentIndex());
+  ASSERT_TRUE(pumpUntil([&] { return find("settings-field-editor-custom-app-name") == nullptr; }));
+  EXPECT_NE(configText().find("Nova"), std::string::npos) << "the custom name stays for a later switch back";
+}
+
+TEST_F(SettingsScreenTest, FailedSaveShowsTheStoredValueAgain) {
+  auto* screen = openSettings(R"({"flutter": {"org": "com.stored"}})");
+  ASSERT_TRUE(pumpUntil([&] { return fullyRevealed(screen); }));
+  // A folder in the file's place makes the write fail.
+  fs::remove(root_ / "config.json");
+  fs::create_directories(root_ / "config.json" / "blocker");
+  type("settings-field-flutter-org", "com.newer");
+  button("settings-save-flutter-org")->click();
+  const bool settled = pumpUntil([&] { return button("settings-save-flutter-org")->toolTip() == "No changes"; });
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(find<QLineEdit>("settings-field-flutter-org")->text(), "com.stored");
+  EXPECT_FALSE(button("settings-revert-flutter-org")->isVisibleTo(screen));
+}
+
+TEST_F(SettingsScreenTest, PendingSectionsScrollOnceTheirSectionIsDrawn) {
+  writeFile(root_ / "config.json", "{}");
+  open();
+  window_->resize(1100, 500);
+  navigation_->setPendingSettingsSection("github-pages");
+  navigation_->setRoute(NavigationModel::Route::of(Kind::settings));
+  SettingsScreen* screen = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (screen = window_->findChild<SettingsScreen*>("settings-screen")) != nullptr; }));
+  EXPECT_EQ(navigation_->pendingSettingsSection(), "github-pages") << "held until its stage";
+  ASSERT_TRUE(pumpUntil([&] { return !navigation_->pendingSettingsSection(); }));
+  EXPECT_GE(screen->page().stage(), 9);
+  auto* bar = screen->verticalScrollBar();
+  QWidget* pages = screen->sectionSlot("github-pages");
+  ASSERT_TRUE(pumpUntil([&] {
+    return bar->value() > 0 && bar->value() == std::min(bar->maximum(), pages->mapTo(screen->widget(), QPoint()).y());
+  }));
+
+  // Unknown anchors and hidden sections are cleared and scroll nothing.
+  ASSERT_TRUE(pumpUntil([&] { return fullyRevealed(screen); }));
+  bar->setValue(0);
+  for (const char* anchor : {"no-such-section", "legacy"}) {
+    navigation_->setPendingSettingsSection(anchor);
+    EXPECT_FALSE(navigation_->pendingSettingsSection()) << anchor;
+    QTest::qWait(20);
+    EXPECT_EQ(bar->value(), 0) << anchor;
+  }
+  navigation_->setPendingSettingsSection("roots");
+  EXPECT_FALSE(navigation_->pendingSettingsSection());
+  saveScreenshot(screen, "settings-page");
+}
+
+TEST_F(SettingsScreenTest, StandInsKeepTitlesAndDividersFollowVisibleRows) {
+  offscreenApplication();
+  SettingsSectionCard card(QStringLiteral("Rows"), QStringLiteral("caption"));
+  QWidget first, second, third;
+  card.addRow(&first);
+  card.addRow(&second);
+  card.addRow(&third);
+  EXPECT_EQ(card.visibleDividerCount(), 2);
+  card.setRowVisible(&first, false);
+  EXPECT_EQ(card.visibleDividerCount(), 1) << "the next row becomes the first, without a divider";
+  card.setRowVisible(&second, false);
+  card.setRowVisible(&third, false);
+  EXPECT_EQ(card.visibleDividerCount(), 0);
+}
+
+}  // namespace
+}  // namespace tw::testing
