@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsText.hpp"
 #include "TWCore/SettingsValidation.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
@@ -29,7 +30,6 @@ namespace tw {
 
 namespace {
 
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 SettingsTextRowModel::Rule rule(std::optional<std::string> (*check)(std::string_view)) {
   return [check](const std::string& value) { return check(value); };
@@ -56,15 +56,15 @@ void saveSoon(const WindowContext& context, QObject* owner, GeneralPatch patch, 
 
 QWidget* makeFlutterSection(const WindowContext& context, QWidget* parent) {
   auto* card = new SettingsSectionCard(
-      text("Flutter"),
-      text("Starts every new app's ID: com.yourname → com.yourname.my_app (the Android applicationId and the iOS "
+      settingsText("Flutter"),
+      settingsText("Starts every new app's ID: com.yourname → com.yourname.my_app (the Android applicationId and the iOS "
            "bundle ID). Use a domain you own written backwards, or com.<yourname>. An app's ID can't change once "
            "it's published."),
       parent);
   card->setObjectName("settings-section-flutter");
   card->addRow(new SettingsTextRow(
       context,
-      {text("App ID prefix"), "flutter-org", QStringLiteral("com.yourname"),
+      {settingsText("App ID prefix"), "flutter-org", QStringLiteral("com.yourname"),
        [](const TWConfig& config) { return config.flutter.org; },
        [](const std::string& value) { return SettingsRules::flutterOrgProblem(value); },
        [](const std::string& value) {
@@ -79,8 +79,8 @@ QWidget* makeFlutterSection(const WindowContext& context, QWidget* parent) {
 
 QWidget* makeEditorSection(const WindowContext& context, QWidget* parent) {
   auto* card = new SettingsSectionCard(
-      text("Editor"),
-      text("The app launched for Open in Editor and the Files tab. Unset opens the first installed editor."), parent);
+      settingsText("Editor"),
+      settingsText("The app launched for Open in Editor and the Files tab. Unset opens the first installed editor."), parent);
   card->setObjectName("settings-section-editor");
 
   static const std::vector<std::pair<std::string, const char*>> presets{
@@ -90,12 +90,12 @@ QWidget* makeEditorSection(const WindowContext& context, QWidget* parent) {
   auto* pickerRow = new QWidget;
   auto* pickerLine = new QHBoxLayout(pickerRow);
   pickerLine->setContentsMargins(0, 0, 0, 0);
-  pickerLine->addWidget(new PlainLabel(text("Open in Editor"), pickerRow));
+  pickerLine->addWidget(new PlainLabel(settingsText("Open in Editor"), pickerRow));
   pickerLine->addStretch(1);
   auto* picker = new QComboBox(pickerRow);
   picker->setObjectName("settings-editor-preset");
-  picker->setAccessibleName(text("Open in Editor"));
-  for (const auto& [id, label] : presets) picker->addItem(text(label), QString::fromStdString(id));
+  picker->setAccessibleName(settingsText("Open in Editor"));
+  for (const auto& [id, label] : presets) picker->addItem(settingsText(label), QString::fromStdString(id));
   pickerLine->addWidget(picker);
   card->addRow(pickerRow);
 
@@ -110,17 +110,17 @@ QWidget* makeEditorSection(const WindowContext& context, QWidget* parent) {
     return config->editor->preset;
   };
   auto makeCustomRow = [context, customSlot] {
-    SettingsTextRow::Browse browse{text("Choose App…"), text("Pick the program or .desktop file of your editor"),
+    SettingsTextRow::Browse browse{settingsText("Choose App…"), settingsText("Pick the program or .desktop file of your editor"),
                                    QStringLiteral("settings-editor-choose-app"), [customSlot]() -> std::optional<std::string> {
                                      const QString file = QFileDialog::getOpenFileName(
-                                         customSlot, text("Choose the app Open in Editor should use"), QString(),
+                                         customSlot, settingsText("Choose the app Open in Editor should use"), QString(),
                                          QStringLiteral("Applications (*.desktop);;All files (*)"));
                                      if (file.isEmpty()) return std::nullopt;
                                      return QFileInfo(file).completeBaseName().toStdString();
                                    }};
     return new SettingsTextRow(
         context,
-        {text("Custom app name"), "editor-custom-app-name", text("e.g. Nova"),
+        {settingsText("Custom app name"), "editor-custom-app-name", settingsText("e.g. Nova"),
          [](const TWConfig& config) {
            return config.editor && config.editor->customAppName ? *config.editor->customAppName : std::string();
          },
@@ -157,14 +157,14 @@ QWidget* makeEditorSection(const WindowContext& context, QWidget* parent) {
 
 QWidget* makeGoogleSection(const WindowContext& context, QWidget* parent) {
   auto* card = new SettingsSectionCard(
-      text("Google"),
-      text("Appended as authuser= to Play/AdMob/Firebase console links and used by the Fill-via-Chrome handoffs. "
+      settingsText("Google"),
+      settingsText("Appended as authuser= to Play/AdMob/Firebase console links and used by the Fill-via-Chrome handoffs. "
            "Empty clears it."),
       parent);
   card->setObjectName("settings-section-google");
   card->addRow(new SettingsTextRow(
       context,
-      {text("Preferred Google account"), "google-preferred-account", QStringLiteral("you@example.com"),
+      {settingsText("Preferred Google account"), "google-preferred-account", QStringLiteral("you@example.com"),
        [](const TWConfig& config) { return config.google.preferredAccount.value_or(""); },
        rule(SettingsRules::looseEmailProblem),
        [](const std::string& value) {
@@ -186,7 +186,7 @@ SettingsTextRow* appleRow(const WindowContext& context, const char* label, const
   SettingsTextRowModel::Rule checkRule;
   if (check) checkRule = rule(check);
   return new SettingsTextRow(context,
-                             {text(label), key, std::move(prompt),
+                             {settingsText(label), key, std::move(prompt),
                               [field](const TWConfig& config) { return (config.apple.*field).value_or(""); }, checkRule,
                               [patchField](const std::string& value) {
                                 GeneralPatch patch;
@@ -205,7 +205,7 @@ SettingsTextRow* contactRow(const WindowContext& context, const char* label, con
   SettingsTextRowModel::Rule checkRule;
   if (email) checkRule = rule(SettingsRules::looseEmailProblem);
   return new SettingsTextRow(context,
-                             {text(label), key, std::move(prompt),
+                             {settingsText(label), key, std::move(prompt),
                               [field](const TWConfig& config) {
                                 return config.apple.reviewContact ? (*config.apple.reviewContact).*field : std::string();
                               },
@@ -228,8 +228,8 @@ QWidget* makeAppleSection(const WindowContext& context, QWidget* parent) {
   using Apple = TWConfig::Apple;
   using PatchApple = GeneralPatch::Apple;
   auto* card = new SettingsSectionCard(
-      text("Apple / App Store"),
-      text("Defaults written into ios/fastlane/metadata (support/marketing URL, copyright, review contact) when a "
+      settingsText("Apple / App Store"),
+      settingsText("Defaults written into ios/fastlane/metadata (support/marketing URL, copyright, review contact) when a "
            "locale lacks them, and the Team ID / Apple ID prefilled by the iOS signing modals."),
       parent);
   card->setObjectName("settings-section-apple");
@@ -246,7 +246,7 @@ QWidget* makeAppleSection(const WindowContext& context, QWidget* parent) {
                         &Apple::defaultMarketingUrl, &PatchApple::defaultMarketingUrl, SettingsValidation::urlProblem,
                         card));
 
-  auto* dsyms = new QCheckBox(text("Upload dSYMs after TestFlight / App Store deploys"));
+  auto* dsyms = new QCheckBox(settingsText("Upload dSYMs after TestFlight / App Store deploys"));
   dsyms->setObjectName("settings-auto-upload-dsyms");
   dsyms->setLayoutDirection(Qt::RightToLeft);
   auto storedDsyms = [services = context.services] {
@@ -272,7 +272,7 @@ QWidget* makeAppleSection(const WindowContext& context, QWidget* parent) {
   contactColumn->setContentsMargins(0, 0, 0, 0);
   auto* disclosure = new QToolButton(contact);
   disclosure->setObjectName("settings-review-contact");
-  disclosure->setText(text("App Review contact"));
+  disclosure->setText(settingsText("App Review contact"));
   disclosure->setCheckable(true);
   disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   disclosure->setArrowType(Qt::RightArrow);
@@ -304,8 +304,8 @@ QWidget* makeAppleSection(const WindowContext& context, QWidget* parent) {
 
 QWidget* makeGitHubPagesSection(const WindowContext& context, QWidget* parent) {
   auto* card = new SettingsSectionCard(
-      text("GitHub Pages"),
-      text("Privacy policies are committed under apps/<app>/privacy-policy/ in this repo and published at <base "
+      settingsText("GitHub Pages"),
+      settingsText("Privacy policies are committed under apps/<app>/privacy-policy/ in this repo and published at <base "
            "URL>/apps/<app>/privacy-policy/. A trailing slash on the base URL is stripped."),
       parent);
   card->setObjectName("settings-section-github-pages");
@@ -313,15 +313,15 @@ QWidget* makeGitHubPagesSection(const WindowContext& context, QWidget* parent) {
   auto* repoRow = new QWidget;
   auto* repoLine = new QHBoxLayout(repoRow);
   repoLine->setContentsMargins(0, 0, 0, 0);
-  repoLine->addWidget(new PlainLabel(text("Repository folder"), repoRow));
+  repoLine->addWidget(new PlainLabel(settingsText("Repository folder"), repoRow));
   repoLine->addStretch(1);
   auto* repoValue = new PlainLabel(repoRow);
   repoValue->setObjectName("settings-pages-repo");
   repoValue->setFont(Theme::codeValueFont());
   repoLine->addWidget(repoValue);
-  auto* choose = new QPushButton(text("Choose…"), repoRow);
+  auto* choose = new QPushButton(settingsText("Choose…"), repoRow);
   choose->setObjectName("settings-pages-choose-repo");
-  choose->setToolTip(plainToolTip(text("A local clone of the GitHub Pages repository the privacy policies publish into")));
+  choose->setToolTip(plainToolTip(settingsText("A local clone of the GitHub Pages repository the privacy policies publish into")));
   repoLine->addWidget(choose);
   card->addRow(repoRow);
 
@@ -329,7 +329,7 @@ QWidget* makeGitHubPagesSection(const WindowContext& context, QWidget* parent) {
     const auto config = services->config();
     const std::string repo = config && config->githubPages ? config->githubPages->repo : std::string();
     if (repo.empty()) {
-      repoValue->setText(text("Not set"));
+      repoValue->setText(settingsText("Not set"));
       repoValue->setToolTip({});
     } else {
       const QString path = QString::fromStdString(repo);
@@ -341,10 +341,10 @@ QWidget* makeGitHubPagesSection(const WindowContext& context, QWidget* parent) {
   syncRepo();
 
   QObject::connect(choose, &QPushButton::clicked, choose, [context, choose] {
-    QFileDialog dialog(choose, text("Choose the local clone of your GitHub Pages repository"));
+    QFileDialog dialog(choose, settingsText("Choose the local clone of your GitHub Pages repository"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, text("Use repository"));
+    dialog.setLabelText(QFileDialog::Accept, settingsText("Use repository"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const std::string folder = dialog.selectedFiles().front().toStdString();
     // The git-checkout test reads the disk: off the GUI thread, then the save on it.
@@ -365,7 +365,7 @@ QWidget* makeGitHubPagesSection(const WindowContext& context, QWidget* parent) {
 
   card->addRow(new SettingsTextRow(
       context,
-      {text("Base URL"), "github-pages-base-url", QStringLiteral("https://you.github.io/pages"),
+      {settingsText("Base URL"), "github-pages-base-url", QStringLiteral("https://you.github.io/pages"),
        [](const TWConfig& config) { return config.githubPages ? config.githubPages->baseUrl : std::string(); },
        rule(SettingsRules::pagesBaseUrlProblem),
        [](const std::string& value) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsText.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
@@ -18,6 +19,7 @@
 #include "Tidewell/Window/Screens/Settings/GeneralSections.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionSkeleton.hpp"
+#include "Tidewell/Window/Screens/Settings/SigningPrefsSection.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 
@@ -25,7 +27,6 @@ namespace tw {
 
 namespace {
 
-QString text(const char* english) { return QString::fromStdString(localized(english)); }
 
 constexpr int revealTickMs = 20;
 
@@ -33,7 +34,7 @@ constexpr int revealTickMs = 20;
 QWidget* makeUnbuiltSection(const QString& title, QWidget* parent) {
   auto* card = new SettingsSectionCard(title, {}, parent);
   card->setObjectName("settings-section-unbuilt");
-  auto* note = new PlainLabel(text("Edit this part of config.json by hand for now."));
+  auto* note = new PlainLabel(settingsText("Edit this part of config.json by hand for now."));
   note->setForegroundRole(QPalette::PlaceholderText);
   card->addRow(note);
   return card;
@@ -91,11 +92,11 @@ QWidget* SettingsScreen::buildHeader() {
   auto* column = new QVBoxLayout(header);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  auto* title = new PlainLabel(text("Settings"), header);
+  auto* title = new PlainLabel(settingsText("Settings"), header);
   title->setFont(Theme::screenTitleFont());
   title->setObjectName("settings-title");
   column->addWidget(title);
-  auto* subtitle = new PlainLabel(text("Changes save to Tidewell's settings file and apply right away."), header);
+  auto* subtitle = new PlainLabel(settingsText("Changes save to Tidewell's settings file and apply right away."), header);
   subtitle->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(subtitle);
 
@@ -113,16 +114,16 @@ QWidget* SettingsScreen::buildHeader() {
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
   buttons->setContentsMargins(0, 4, 0, 0);
-  auto* reveal = headerButton(text("Reveal config.json"), "folder", text("Show config.json in the file manager"),
+  auto* reveal = headerButton(settingsText("Reveal config.json"), "folder", settingsText("Show config.json in the file manager"),
                               "settings-reveal-config", header);
-  auto* reload = headerButton(text("Reload from disk"), "arrow.clockwise",
-                              text("Re-read a hand-edited config.json now (edits are also picked up automatically)"),
+  auto* reload = headerButton(settingsText("Reload from disk"), "arrow.clockwise",
+                              settingsText("Re-read a hand-edited config.json now (edits are also picked up automatically)"),
                               "settings-reload-config", header);
-  auto* reimport = headerButton(text("Re-import from tovrik"), "square.and.arrow.down",
-                                text("Re-run the tovrik config discovery and preview the mapped result"),
+  auto* reimport = headerButton(settingsText("Re-import from tovrik"), "square.and.arrow.down",
+                                settingsText("Re-run the tovrik config discovery and preview the mapped result"),
                                 "settings-reimport", header);
-  auto* errorLog = headerButton(text("Reveal error log"), "doc.text.magnifyingglass",
-                                text("Show the error log folder in the file manager (also readable by agents via "
+  auto* errorLog = headerButton(settingsText("Reveal error log"), "doc.text.magnifyingglass",
+                                settingsText("Show the error log folder in the file manager (also readable by agents via "
                                      "system_errors)"),
                                 "settings-reveal-error-log", header);
   reimport_ = reimport;
@@ -150,7 +151,7 @@ QWidget* SettingsScreen::buildHeader() {
     QPointer<SettingsScreen> self(this);
     QTimer::singleShot(0, [services, self] {
       services->rerunLegacyImport([self]() -> std::optional<std::filesystem::path> {
-        const QString file = QFileDialog::getOpenFileName(self, text("Choose a tovrik config"));
+        const QString file = QFileDialog::getOpenFileName(self, settingsText("Choose a tovrik config"));
         if (file.isEmpty()) return std::nullopt;
         return std::filesystem::path(file.toStdString());
       });
@@ -163,31 +164,31 @@ QWidget* SettingsScreen::buildHeader() {
 void SettingsScreen::buildSections(QVBoxLayout* column) {
   const WindowContext& c = context_;
   auto unbuilt = [](const char* title) {
-    return [title](QWidget* parent) { return makeUnbuiltSection(text(title), parent); };
+    return [title](QWidget* parent) { return makeUnbuiltSection(settingsText(title), parent); };
   };
   auto real = [c](QWidget* (*make)(const WindowContext&, QWidget*)) {
     return [c, make](QWidget* parent) { return make(c, parent); };
   };
   sections_ = {
-      {"updates", text("Updates"), 0, 0, false, false, unbuilt("Updates")},
-      {"roots", text("Portfolio folders"), 0, 0, false, false, unbuilt("Portfolio folders")},
-      {"", text("Excluded folders"), 0, 0, false, false, unbuilt("Excluded folders")},
-      {"", text("App language"), 0, 0, false, false, unbuilt("App language")},
-      {"", text("Appearance"), 0, 0, false, false, unbuilt("Appearance")},
-      {"coding-agent", text("Coding agent"), 0, 0, false, false, unbuilt("Coding agent")},
-      {"", text("Editor"), 1, 1, false, false, real(makeEditorSection)},
-      {"flutter", text("Flutter"), 2, 2, false, false, real(makeFlutterSection)},
-      {"credentials", text("Keys & credentials"), 3, 5, true, false, unbuilt("Keys & credentials")},
-      {"", text("Apple / App Store"), 4, 7, false, false, real(makeAppleSection)},
-      {"signing", text("Android signing"), 5, 3, false, false, unbuilt("Android signing")},
-      {"", text("Google"), 6, 1, false, false, real(makeGoogleSection)},
-      {"", text("Store State"), 7, 2, false, false, unbuilt("Store State")},
-      {"competitors", text("Competitors"), 8, 1, false, false, unbuilt("Competitors")},
-      {"github-pages", text("GitHub Pages"), 9, 2, false, false, real(makeGitHubPagesSection)},
-      {"notifications", text("Notifications"), 10, 2, false, false, unbuilt("Notifications")},
-      {"", text("Google Play API"), 11, 2, false, true, unbuilt("Google Play API")},
-      {"legacy", text("Legacy tovrik"), 12, 4, true, true, unbuilt("Legacy tovrik")},
-      {"agent", text("Agent access"), 13, 10, false, false, unbuilt("Agent access")},
+      {"updates", settingsText("Updates"), 0, 0, false, false, unbuilt("Updates")},
+      {"roots", settingsText("Portfolio folders"), 0, 0, false, false, unbuilt("Portfolio folders")},
+      {"", settingsText("Excluded folders"), 0, 0, false, false, unbuilt("Excluded folders")},
+      {"", settingsText("App language"), 0, 0, false, false, unbuilt("App language")},
+      {"", settingsText("Appearance"), 0, 0, false, false, unbuilt("Appearance")},
+      {"coding-agent", settingsText("Coding agent"), 0, 0, false, false, unbuilt("Coding agent")},
+      {"", settingsText("Editor"), 1, 1, false, false, real(makeEditorSection)},
+      {"flutter", settingsText("Flutter"), 2, 2, false, false, real(makeFlutterSection)},
+      {"credentials", settingsText("Keys & credentials"), 3, 5, true, false, unbuilt("Keys & credentials")},
+      {"", settingsText("Apple / App Store"), 4, 7, false, false, real(makeAppleSection)},
+      {"signing", settingsText("Android signing"), 5, 3, false, false, [c](QWidget* parent) { return new SigningPrefsSection(c, parent); }},
+      {"", settingsText("Google"), 6, 1, false, false, real(makeGoogleSection)},
+      {"", settingsText("Store State"), 7, 2, false, false, unbuilt("Store State")},
+      {"competitors", settingsText("Competitors"), 8, 1, false, false, unbuilt("Competitors")},
+      {"github-pages", settingsText("GitHub Pages"), 9, 2, false, false, real(makeGitHubPagesSection)},
+      {"notifications", settingsText("Notifications"), 10, 2, false, false, unbuilt("Notifications")},
+      {"", settingsText("Google Play API"), 11, 2, false, true, unbuilt("Google Play API")},
+      {"legacy", settingsText("Legacy tovrik"), 12, 4, true, true, unbuilt("Legacy tovrik")},
+      {"agent", settingsText("Agent access"), 13, 10, false, false, unbuilt("Agent access")},
   };
   for (auto& section : sections_) {
     section.slot = new QWidget;

@@ -14,6 +14,8 @@
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsScreen.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
+#include "Tidewell/Window/Screens/Settings/SigningPrefsSection.hpp"
+#include "TWDomain/TWPrefsStore.hpp"
 
 namespace tw::testing {
 namespace {
@@ -168,6 +170,43 @@ TEST_F(SettingsScreenTest, StandInsKeepTitlesAndDividersFollowVisibleRows) {
   card.setRowVisible(&second, false);
   card.setRowVisible(&third, false);
   EXPECT_EQ(card.visibleDividerCount(), 0);
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(SettingsScreenTest, KeystoreFolderOutsideTheRootsIsStoredAndInsideIsRefused) {
+  const fs::path apps = home_ / "apps";
+  fs::create_directories(apps / "weather");
+  auto* screen = openSettings(R"({"portfolioRoots": [{"path": ")" + apps.string() + R"(", "label": "Apps"}]})");
+  auto* signing = screen->findChild<SigningPrefsSection*>("settings-section-signing");
+  ASSERT_TRUE(pumpUntil([&] { return (signing = screen->findChild<SigningPrefsSection*>("settings-section-signing")) &&
+                                     signing->loaded(); }));
+  EXPECT_EQ(find<QLabel>("settings-keystore-dir")->text(), "Not set");
+  EXPECT_FALSE(button("settings-keystore-dir-clear")->isVisibleTo(screen));
+
+  const fs::path prefs = services_->prefsStore->url();
+  std::string chosen = (apps / "weather").string();
+  signing->setFolderChooser([&] { return std::optional<std::string>(chosen); });
+  button("settings-keystore-dir-choose")->click();
+  ASSERT_TRUE(pumpUntil([&] { return !toasts_->toasts().empty(); }));
+  EXPECT_EQ(toasts_->toasts().back().title, "Could not save the keystore folder");
+  ASSERT_TRUE(pumpUntil([&] { return find<QLabel>("settings-keystore-dir")->text() == "Not set"; }));
+  EXPECT_FALSE(fs::exists(prefs) && services_->prefsStore->load().defaultKeystoreDir);
+
+  chosen = (home_ / "keys").string();
+  button("settings-keystore-dir-choose")->click();
+  ASSERT_TRUE(pumpUntil([&] { return services_->prefsStore->load().defaultKeystoreDir == chosen; }));
+  ASSERT_TRUE(pumpUntil([&] { return button("settings-keystore-dir-clear")->isVisibleTo(screen); }));
+  EXPECT_EQ(find<QLabel>("settings-keystore-dir")->toolTip(), QString::fromStdString(chosen));
+  saveScreenshot(signing, "settings-signing");
+
+  button("settings-keystore-dir-clear")->click();
+  ASSERT_TRUE(pumpUntil([&] { return !services_->prefsStore->load().defaultKeystoreDir; }));
+  EXPECT_EQ(find<QLabel>("settings-keystore-dir")->text(), "Not set");
 }
 
 }  // namespace
