@@ -378,4 +378,68 @@ QWidget* makeGitHubPagesSection(const WindowContext& context, QWidget* parent) {
   return card;
 }
 
+QWidget* makeCompetitorsSection(const WindowContext& context, QWidget* parent) {
+  auto* card = new SettingsSectionCard(
+      settingsText("Competitors"),
+      settingsText("The App Store country whose listings, ratings and prices the Competitors panel compares. An "
+                   "app's own competitor list can name another country. Empty means us."),
+      parent);
+  card->setObjectName("settings-section-competitors");
+  card->addRow(new SettingsTextRow(
+      context,
+      {settingsText("Default App Store country"), "competitors-default-country", QStringLiteral("us"),
+       [](const TWConfig& config) { return config.effectiveCompetitors().defaultCountry; },
+       rule(SettingsRules::countryRowProblem),
+       [](const std::string& value) {
+         GeneralPatch patch;
+         patch.competitors = GeneralPatch::Competitors{};
+         patch.competitors->defaultCountry = value;
+         return patch;
+       },
+       std::nullopt},
+      card));
+  return card;
+}
+
+QWidget* makeStoreStateSection(const WindowContext& context, QWidget* parent) {
+  auto* card = new SettingsSectionCard(
+      settingsText("Store State"),
+      settingsText("A cached Play / App Store Connect state older than this refreshes itself when its tab opens or "
+                   "the app comes to the front (bounded by the 60s per-app rate floor). The header shows the cache "
+                   "age either way."),
+      parent);
+  card->setObjectName("settings-section-store-state");
+  auto* autoRefresh = new QCheckBox(settingsText("Refresh a stale Store State automatically"));
+  autoRefresh->setObjectName("settings-store-state-auto-refresh");
+  autoRefresh->setLayoutDirection(Qt::RightToLeft);
+  auto sync = [services = context.services, autoRefresh] {
+    const auto config = services->config();
+    QSignalBlocker blocker(autoRefresh);
+    autoRefresh->setChecked(!config || !config->storeState || config->storeState->autoRefresh);
+  };
+  QObject::connect(autoRefresh, &QCheckBox::toggled, autoRefresh, [context, autoRefresh, sync](bool on) {
+    GeneralPatch patch;
+    patch.storeState = GeneralPatch::StoreState{on, std::nullopt};
+    saveSoon(context, autoRefresh, patch, [sync](bool) { sync(); });
+  });
+  onConfigChange(context, autoRefresh, sync);
+  sync();
+  card->addRow(autoRefresh);
+  card->addRow(new SettingsTextRow(
+      context,
+      {settingsText("Stale after (minutes)"), "store-state-stale-after", QStringLiteral("60"),
+       [](const TWConfig& config) {
+         return std::to_string(config.storeState ? config.storeState->staleAfterMinutes : 60);
+       },
+       rule(SettingsRules::staleMinutesRowProblem),
+       [](const std::string& value) {
+         GeneralPatch patch;
+         patch.storeState = GeneralPatch::StoreState{std::nullopt, SettingsRules::wholeNumber(value).value_or(60)};
+         return patch;
+       },
+       std::nullopt},
+      card));
+  return card;
+}
+
 }  // namespace tw

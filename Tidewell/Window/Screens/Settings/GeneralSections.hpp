@@ -11,5 +11,7 @@ QWidget* makeEditorSection(const WindowContext& context, QWidget* parent);
 QWidget* makeGoogleSection(const WindowContext& context, QWidget* parent);
 QWidget* makeAppleSection(const WindowContext& context, QWidget* parent);
 QWidget* makeGitHubPagesSection(const WindowContext& context, QWidget* parent);
+QWidget* makeCompetitorsSection(const WindowContext& context, QWidget* parent);
+QWidget* makeStoreStateSection(const WindowContext& context, QWidget* parent);
 
 }  // namespace tw

@@ -1,6 +1,9 @@
 #include "Tidewell/Window/Screens/Settings/SettingsRules.hpp"
 
+#include <charconv>
+
 #include "TWCore/Localization.hpp"
+#include "TWCore/SettingsValidation.hpp"
 #include "TWDomain/PortfolioCreate.hpp"
 
 namespace tw::SettingsRules {
@@ -23,6 +26,26 @@ std::optional<std::string> customEditorProblem(std::string_view text) {
 std::optional<std::string> flutterOrgProblem(std::string_view draft) {
   if (draft.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
   return PortfolioCreate::validateOrg(draft);
+}
+
+std::optional<std::string> countryRowProblem(std::string_view text) {
+  if (!SettingsValidation::countryProblem(text)) return std::nullopt;
+  return TW_L("A 2-letter country code, like us, kr or jp", "Settings validation of the competitors country");
+}
+
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> staleMinutesRowProblem(std::string_view text) {
+  const auto minutes = wholeNumber(text);
+  if (minutes && !SettingsValidation::staleMinutesProblem(*minutes)) return std::nullopt;
+  return TW_L("1–1440 minutes", "Settings validation of the store-state refresh age");
 }
 
 }  // namespace tw::SettingsRules

@@ -97,12 +97,18 @@ void SettingsTextRow::save() {
   refresh();
   // The save runs as its own turn of the GUI thread, as typing may go on meanwhile.
   QTimer::singleShot(0, this, [this] {
-    const std::string value = model_.trimmedDraft();
-    const bool stored = context_.services->saveGeneral(spec_.makePatch(value));
+    const GeneralPatch patch = spec_.makePatch(model_.trimmedDraft());
+    // The configuration holds the patched value while the file is written, and the stored one
+    // after: the draft follows both, so a failed save of a plainly typed value shows the file again.
+    std::optional<std::string> patched;
+    if (auto config = context_.services->config()) {
+      patch.applyTo(*config);
+      patched = spec_.savedValue(config->normalized());
+    }
+    const bool stored = context_.services->saveGeneral(patch);
     model_.status.saving = false;
     if (stored) model_.status.savedAt = std::chrono::system_clock::now();
-    // The store held the patched value before it settled: a draft typed as saved follows both.
-    model_.storedValueChanged(value);
+    if (patched) model_.storedValueChanged(*patched);
     model_.storedValueChanged(storedValue());
     refresh();
   });

@@ -149,6 +149,16 @@ TEST(SettingsRules, MessagesOfTheRows) {
   for (const char* refused : {"com.example", "COM.EXAMPLE", "com.example.app"})
     EXPECT_EQ(SettingsRules::flutterOrgProblem(refused), example) << refused;
   EXPECT_EQ(SettingsRules::flutterOrgProblem("\n\n"), "Enter a prefix such as com.yourname.");
+
+  const std::string country = "A 2-letter country code, like us, kr or jp";
+  for (const char* good : {"", "kr", "JP"}) EXPECT_FALSE(SettingsRules::countryRowProblem(good)) << good;
+  for (const char* bad : {"usa", "u1", "é"}) EXPECT_EQ(SettingsRules::countryRowProblem(bad), country) << bad;
+
+  const std::string minutes = "1–1440 minutes";
+  for (const char* good : {"1", "1440", "+30"}) EXPECT_FALSE(SettingsRules::staleMinutesRowProblem(good)) << good;
+  for (const char* bad : {"0", "1441", "-5", "2.5", "", "+", "++3", "99999999999999999999"})
+    EXPECT_EQ(SettingsRules::staleMinutesRowProblem(bad), minutes) << bad;
+  EXPECT_EQ(SettingsRules::wholeNumber("+30"), 30);
 }
 
 }  // namespace

@@ -106,6 +106,22 @@ TEST_F(SettingsScreenTest, ToggleAndPresetSaveAtOnceAndTheCustomRowFollowsThePre
   ASSERT_TRUE(pumpUntil([&] { return configText().find("Nova") != std::string::npos; }));
   saveScreenshot(find("settings-section-editor"), "settings-editor");
 
+  // A country typed in capitals is stored in lower case; the row keeps the capitals until reverted.
+  type("settings-field-competitors-default-country", "KR");
+  button("settings-save-competitors-default-country")->click();
+  ASSERT_TRUE(pumpUntil([&] { return services_->config()->effectiveCompetitors().defaultCountry == "kr"; }));
+  EXPECT_TRUE(button("settings-revert-competitors-default-country")->isVisibleTo(screen));
+
+  auto* autoRefresh = find<QCheckBox>("settings-store-state-auto-refresh");
+  EXPECT_TRUE(autoRefresh->isChecked());
+  EXPECT_EQ(find<QLineEdit>("settings-field-store-state-stale-after")->text(), "60");
+  autoRefresh->click();
+  ASSERT_TRUE(pumpUntil([&] { return services_->config()->storeState.has_value(); }));
+  EXPECT_FALSE(services_->config()->storeState->autoRefresh);
+  EXPECT_EQ(services_->config()->storeState->staleAfterMinutes, 60);
+  saveScreenshot(find("settings-section-competitors"), "settings-competitors");
+  saveScreenshot(find("settings-section-store-state"), "settings-store-state");
+
   preset->setCurrentIndex(preset->findData("zed"));
   Q_EMIT preset->activated(preset->currentIndex());
   ASSERT_TRUE(pumpUntil([&] { return find("settings-field-editor-custom-app-name") == nullptr; }));
