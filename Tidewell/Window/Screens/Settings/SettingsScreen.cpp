@@ -16,6 +16,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Settings/ExcludedFoldersSection.hpp"
 #include "Tidewell/Window/Screens/Settings/GeneralSections.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionSkeleton.hpp"
@@ -172,7 +173,7 @@ void SettingsScreen::buildSections(QVBoxLayout* column) {
   sections_ = {
       {"updates", settingsText("Updates"), 0, 0, false, false, unbuilt("Updates")},
       {"roots", settingsText("Portfolio folders"), 0, 0, false, false, unbuilt("Portfolio folders")},
-      {"", settingsText("Excluded folders"), 0, 0, false, false, unbuilt("Excluded folders")},
+      {"", settingsText("Excluded folders"), 0, 0, false, false, [c](QWidget* parent) { return new ExcludedFoldersSection(c, parent); }},
       {"", settingsText("App language"), 0, 0, false, false, unbuilt("App language")},
       {"", settingsText("Appearance"), 0, 0, false, false, unbuilt("Appearance")},
       {"coding-agent", settingsText("Coding agent"), 0, 0, false, false, unbuilt("Coding agent")},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TWCore/SettingsValidation.hpp"
+#include "Tidewell/Window/Screens/Settings/ExcludedFoldersModel.hpp"
 #include "Tidewell/Window/Screens/Settings/SaveBarStatus.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsPageModel.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsRules.hpp"
@@ -159,6 +160,43 @@ TEST(SettingsRules, MessagesOfTheRows) {
   for (const char* bad : {"0", "1441", "-5", "2.5", "", "+", "++3", "99999999999999999999"})
     EXPECT_EQ(SettingsRules::staleMinutesRowProblem(bad), minutes) << bad;
   EXPECT_EQ(SettingsRules::wholeNumber("+30"), 30);
+}
+
+}  // namespace
+}  // namespace tw
+
+
+namespace tw {
+namespace {
+
+TEST(ExcludedFoldersModel, ValidationAndRemovalOfDuplicates) {
+  const ExcludedFoldersModel::Names list{"build", "Build", "node_modules", "build"};
+  EXPECT_EQ(ExcludedFoldersModel::problem("", list), "type a folder name");
+  EXPECT_EQ(ExcludedFoldersModel::problem("   ", list), "type a folder name");
+  EXPECT_EQ(ExcludedFoldersModel::problem("build/outputs", list), "a bare folder name, not a path");
+  EXPECT_EQ(ExcludedFoldersModel::problem(" node_modules ", list), "already excluded");
+  EXPECT_FALSE(ExcludedFoldersModel::problem("BUILD", list)) << "the comparison is case-sensitive";
+  EXPECT_EQ(ExcludedFoldersModel::candidate(" .dart_tool \n"), ".dart_tool");
+  EXPECT_EQ(ExcludedFoldersModel::removing(list, "build"), (ExcludedFoldersModel::Names{"Build", "node_modules"}));
+}
+
+TEST(ExcludedFoldersModel, EditsDuringASaveAreCoalescedIntoTheNewest) {
+  ExcludedFoldersModel model;
+  const ExcludedFoldersModel::Names stored{"a", "b", "c"};
+  EXPECT_TRUE(model.edit({"b", "c"}));
+  const auto first = model.nextSave();
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(model.edit({"b"})) << "the running loop picks the edit up";
+  EXPECT_FALSE(model.edit({}));
+  EXPECT_EQ(model.shown(stored), ExcludedFoldersModel::Names{}) << "the newest edit shows at once";
+  model.saved(*first);
+  const auto second = model.nextSave();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, ExcludedFoldersModel::Names{}) << "the lists in between are never written";
+  model.saved(*second);
+  EXPECT_FALSE(model.nextSave());
+  EXPECT_FALSE(model.saving());
+  EXPECT_EQ(model.shown(stored), stored) << "after the save the stored list shows again";
 }
 
 }  // namespace

@@ -227,3 +227,33 @@ TEST_F(SettingsScreenTest, KeystoreFolderOutsideTheRootsIsStoredAndInsideIsRefus
 
 }  // namespace
 }  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(SettingsScreenTest, ExcludedFoldersAddAndRemoveSaveAtOnce) {
+  auto* screen = openSettings(R"({"excludeDirs": ["build", "build"]})");
+  ASSERT_NE(screen, nullptr);
+  auto* entry = find<QLineEdit>("settings-exclude-new");
+  EXPECT_FALSE(button("settings-exclude-add")->isEnabled());
+  EXPECT_EQ(button("settings-exclude-add")->toolTip(), "type a folder name");
+  EXPECT_FALSE(find("settings-exclude-problem")->isVisibleTo(screen)) << "an empty field shows no red line";
+  QTest::keyClicks(entry, "build/outputs");
+  EXPECT_EQ(find<QLabel>("settings-exclude-problem")->text(), "a bare folder name, not a path");
+  entry->clear();
+  QTest::keyClicks(entry, "  node_modules  ");
+  QTest::keyClick(entry, Qt::Key_Return);
+  ASSERT_TRUE(pumpUntil([&] {
+    return services_->config()->excludeDirs == std::vector<std::string>{"build", "build", "node_modules"};
+  }));
+  EXPECT_TRUE(entry->text().isEmpty());
+  saveScreenshot(find("settings-section-excluded"), "settings-excluded-folders");
+
+  button("settings-exclude-remove-build")->click();
+  ASSERT_TRUE(pumpUntil([&] { return services_->config()->excludeDirs == std::vector<std::string>{"node_modules"}; }));
+  EXPECT_NE(configText().find("node_modules"), std::string::npos);
+  EXPECT_EQ(find("settings-exclude-remove-build"), nullptr);
+}
+
+}  // namespace
+}  // namespace tw::testing
