@@ -442,4 +442,42 @@ QWidget* makeStoreStateSection(const WindowContext& context, QWidget* parent) {
   return card;
 }
 
+QWidget* makePlayApiSection(const WindowContext& context, QWidget* parent) {
+  auto* card = new SettingsSectionCard(
+      settingsText("Google Play API"),
+      settingsText("Retained for legacy config compatibility. Tidewell's Play client uses a fixed one-hour cache and "
+                   "a 60-second per-package rate floor; these values do not alter those safeguards."),
+      parent);
+  card->setObjectName("settings-section-play-api");
+  auto* enabled = new QCheckBox(settingsText("Legacy enabled flag (compatibility only)"));
+  enabled->setObjectName("settings-play-api-enabled");
+  enabled->setLayoutDirection(Qt::RightToLeft);
+  auto sync = [services = context.services, enabled] {
+    const auto config = services->config();
+    QSignalBlocker blocker(enabled);
+    enabled->setChecked(config && config->playApi.enabled);
+  };
+  QObject::connect(enabled, &QCheckBox::toggled, enabled, [context, enabled, sync](bool on) {
+    GeneralPatch patch;
+    patch.playApi = GeneralPatch::PlayApi{on, std::nullopt};
+    saveSoon(context, enabled, patch, [sync](bool) { sync(); });
+  });
+  onConfigChange(context, enabled, sync);
+  sync();
+  card->addRow(enabled);
+  card->addRow(new SettingsTextRow(
+      context,
+      {settingsText("legacy cache ttl (seconds)"), "play-api-cache-ttl", QStringLiteral("300"),
+       [](const TWConfig& config) { return std::to_string(config.playApi.cacheTtlSeconds); },
+       rule(SettingsRules::playCacheTtlProblem),
+       [](const std::string& value) {
+         GeneralPatch patch;
+         patch.playApi = GeneralPatch::PlayApi{std::nullopt, SettingsRules::wholeNumber(value).value_or(300)};
+         return patch;
+       },
+       std::nullopt},
+      card));
+  return card;
+}
+
 }  // namespace tw

@@ -13,5 +13,6 @@ QWidget* makeAppleSection(const WindowContext& context, QWidget* parent);
 QWidget* makeGitHubPagesSection(const WindowContext& context, QWidget* parent);
 QWidget* makeCompetitorsSection(const WindowContext& context, QWidget* parent);
 QWidget* makeStoreStateSection(const WindowContext& context, QWidget* parent);
+QWidget* makePlayApiSection(const WindowContext& context, QWidget* parent);
 
 }  // namespace tw

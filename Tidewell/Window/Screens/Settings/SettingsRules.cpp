@@ -48,4 +48,10 @@ std::optional<std::string> staleMinutesRowProblem(std::string_view text) {
   return TW_L("1–1440 minutes", "Settings validation of the store-state refresh age");
 }
 
+std::optional<std::string> playCacheTtlProblem(std::string_view text) {
+  const auto seconds = wholeNumber(text);
+  if (seconds && !SettingsValidation::cacheTtlProblem(*seconds)) return std::nullopt;
+  return TW_L("must be 10 – 86400", "Settings validation of the legacy Play cache time");
+}
+
 }  // namespace tw::SettingsRules

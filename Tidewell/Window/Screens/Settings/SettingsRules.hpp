@@ -17,5 +17,7 @@ std::optional<std::string> countryRowProblem(std::string_view text);
 // A whole decimal number (optional sign) within a signed 64-bit integer; nothing otherwise.
 std::optional<std::int64_t> wholeNumber(std::string_view text);
 std::optional<std::string> staleMinutesRowProblem(std::string_view text);
+// The legacy Play cache time: a whole number of seconds from 10 to 86400.
+std::optional<std::string> playCacheTtlProblem(std::string_view text);
 
 }  // namespace tw::SettingsRules

@@ -187,7 +187,7 @@ void SettingsScreen::buildSections(QVBoxLayout* column) {
       {"competitors", settingsText("Competitors"), 8, 1, false, false, real(makeCompetitorsSection)},
       {"github-pages", settingsText("GitHub Pages"), 9, 2, false, false, real(makeGitHubPagesSection)},
       {"notifications", settingsText("Notifications"), 10, 2, false, false, unbuilt("Notifications")},
-      {"", settingsText("Google Play API"), 11, 2, false, true, unbuilt("Google Play API")},
+      {"", settingsText("Google Play API"), 11, 2, false, true, real(makePlayApiSection)},
       {"legacy", settingsText("Legacy tovrik"), 12, 4, true, true, unbuilt("Legacy tovrik")},
       {"agent", settingsText("Agent access"), 13, 10, false, false, unbuilt("Agent access")},
   };

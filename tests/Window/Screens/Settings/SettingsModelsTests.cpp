@@ -160,6 +160,10 @@ TEST(SettingsRules, MessagesOfTheRows) {
   for (const char* bad : {"0", "1441", "-5", "2.5", "", "+", "++3", "99999999999999999999"})
     EXPECT_EQ(SettingsRules::staleMinutesRowProblem(bad), minutes) << bad;
   EXPECT_EQ(SettingsRules::wholeNumber("+30"), 30);
+
+  for (const char* good : {"10", "86400", "+300"}) EXPECT_FALSE(SettingsRules::playCacheTtlProblem(good)) << good;
+  for (const char* bad : {"9", "86401", "", "abc"})
+    EXPECT_EQ(SettingsRules::playCacheTtlProblem(bad), "must be 10 \u2013 86400") << bad;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SigningPrefsSection.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
+#include "Tidewell/Window/Kit/RevealableSecureField.hpp"
 
 namespace tw::testing {
 namespace {
@@ -253,6 +255,29 @@ TEST_F(SettingsScreenTest, ExcludedFoldersAddAndRemoveSaveAtOnce) {
   ASSERT_TRUE(pumpUntil([&] { return services_->config()->excludeDirs == std::vector<std::string>{"node_modules"}; }));
   EXPECT_NE(configText().find("node_modules"), std::string::npos);
   EXPECT_EQ(find("settings-exclude-remove-build"), nullptr);
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(SettingsScreenTest, SecureFieldsRevealIndependentlyAndKeepTheirText) {
+  offscreenApplication();
+  RevealableSecureField first(QStringLiteral("Keystore password"), QStringLiteral("Keystore password"));
+  RevealableSecureField second(QStringLiteral("Key password"), QStringLiteral("Key password"));
+  EXPECT_EQ(first.field()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(first.eye()->toolTip(), "Show the password");
+  QTest::keyClicks(first.field(), "s3cret");
+  first.eye()->click();
+  EXPECT_EQ(first.field()->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(first.eye()->toolTip(), "Hide the password");
+  EXPECT_EQ(first.eye()->accessibleName(), "Hide password");
+  EXPECT_EQ(second.field()->echoMode(), QLineEdit::Password) << "each field has its own state";
+  first.eye()->click();
+  EXPECT_EQ(first.field()->text(), "s3cret");
+  EXPECT_EQ(first.field()->echoMode(), QLineEdit::Password);
 }
 
 }  // namespace
