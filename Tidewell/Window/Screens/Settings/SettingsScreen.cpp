@@ -18,6 +18,7 @@
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Screens/Settings/ExcludedFoldersSection.hpp"
 #include "Tidewell/Window/Screens/Settings/GeneralSections.hpp"
+#include "Tidewell/Window/Screens/Settings/NotificationsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionSkeleton.hpp"
 #include "Tidewell/Window/Screens/Settings/SigningPrefsSection.hpp"
@@ -186,7 +187,7 @@ void SettingsScreen::buildSections(QVBoxLayout* column) {
       {"", settingsText("Store State"), 7, 2, false, false, real(makeStoreStateSection)},
       {"competitors", settingsText("Competitors"), 8, 1, false, false, real(makeCompetitorsSection)},
       {"github-pages", settingsText("GitHub Pages"), 9, 2, false, false, real(makeGitHubPagesSection)},
-      {"notifications", settingsText("Notifications"), 10, 2, false, false, unbuilt("Notifications")},
+      {"notifications", settingsText("Notifications"), 10, 2, false, false, [c](QWidget* parent) { return new NotificationsSection(c, parent); }},
       {"", settingsText("Google Play API"), 11, 2, false, true, real(makePlayApiSection)},
       {"legacy", settingsText("Legacy tovrik"), 12, 4, true, true, unbuilt("Legacy tovrik")},
       {"agent", settingsText("Agent access"), 13, 10, false, false, unbuilt("Agent access")},

@@ -18,6 +18,7 @@
 #include "Tidewell/Window/Screens/Settings/SigningPrefsSection.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
 #include "Tidewell/Window/Kit/RevealableSecureField.hpp"
+#include "Tidewell/Window/Screens/Settings/NotificationsSection.hpp"
 
 namespace tw::testing {
 namespace {
@@ -278,6 +279,40 @@ TEST_F(SettingsScreenTest, SecureFieldsRevealIndependentlyAndKeepTheirText) {
   first.eye()->click();
   EXPECT_EQ(first.field()->text(), "s3cret");
   EXPECT_EQ(first.field()->echoMode(), QLineEdit::Password);
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(SettingsScreenTest, NotificationTogglesSaveAndThePermissionLineFollowsTheService) {
+  auto* screen = openSettings("{}");
+  ASSERT_NE(screen, nullptr);
+  for (const bool available : {false, true}) {
+    NotificationsSection section(WindowContext{services_, navigation_, toasts_, bridge_.get(), defaults_.get(), nullptr},
+                                 nullptr, [available] { return available; });
+    auto* text = section.findChild<QLabel*>("settings-notification-permission-text");
+    ASSERT_TRUE(pumpUntil([&] { return section.serviceAvailable().has_value(); }));
+    EXPECT_EQ(text->text(), available ? "Allowed: this desktop shows notifications"
+                                      : "No notification service on this desktop");
+    if (!available) {
+      section.resize(700, 160);
+      saveScreenshot(&section, "settings-notifications");
+    }
+  }
+  ASSERT_TRUE(pumpUntil([&] { return find("settings-notifications-enabled") != nullptr; }));
+  auto* enabled = find<QCheckBox>("settings-notifications-enabled");
+  auto* deploy = find<QCheckBox>("settings-notifications-deploy");
+  EXPECT_TRUE(enabled->isChecked());
+  EXPECT_TRUE(deploy->isEnabled());
+  enabled->click();
+  ASSERT_TRUE(pumpUntil([&] { return !services_->config()->notifications.enabled; }));
+  ASSERT_TRUE(pumpUntil([&] { return !deploy->isEnabled(); }));
+  EXPECT_TRUE(deploy->isChecked()) << "the stored deploy choice stays";
+  EXPECT_EQ(deploy->toolTip(), "Enable notifications first");
+  EXPECT_FALSE(find("settings-notification-permission")->isVisibleTo(screen));
 }
 
 }  // namespace
