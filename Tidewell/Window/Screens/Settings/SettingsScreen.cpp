@@ -19,6 +19,7 @@
 #include "Tidewell/Window/Screens/Settings/ExcludedFoldersSection.hpp"
 #include "Tidewell/Window/Screens/Settings/GeneralSections.hpp"
 #include "Tidewell/Window/Screens/Settings/NotificationsSection.hpp"
+#include "Tidewell/Window/Screens/Settings/PortfolioRootsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionSkeleton.hpp"
 #include "Tidewell/Window/Screens/Settings/SigningPrefsSection.hpp"
@@ -173,7 +174,7 @@ void SettingsScreen::buildSections(QVBoxLayout* column) {
   };
   sections_ = {
       {"updates", settingsText("Updates"), 0, 0, false, false, unbuilt("Updates")},
-      {"roots", settingsText("Portfolio folders"), 0, 0, false, false, unbuilt("Portfolio folders")},
+      {"roots", settingsText("Portfolio Roots"), 0, 0, false, false, [c](QWidget* parent) { return new PortfolioRootsSection(c, parent); }},
       {"", settingsText("Excluded folders"), 0, 0, false, false, [c](QWidget* parent) { return new ExcludedFoldersSection(c, parent); }},
       {"", settingsText("App language"), 0, 0, false, false, unbuilt("App language")},
       {"", settingsText("Appearance"), 0, 0, false, false, unbuilt("Appearance")},

@@ -4,6 +4,7 @@
 
 #include "TWCore/SettingsValidation.hpp"
 #include "Tidewell/Window/Screens/Settings/ExcludedFoldersModel.hpp"
+#include "Tidewell/Window/Screens/Settings/PortfolioRootsText.hpp"
 #include "Tidewell/Window/Screens/Settings/SaveBarStatus.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsPageModel.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsRules.hpp"
@@ -201,6 +202,29 @@ TEST(ExcludedFoldersModel, EditsDuringASaveAreCoalescedIntoTheNewest) {
   EXPECT_FALSE(model.nextSave());
   EXPECT_FALSE(model.saving());
   EXPECT_EQ(model.shown(stored), stored) << "after the save the stored list shows again";
+}
+
+}  // namespace
+}  // namespace tw
+
+
+namespace tw {
+namespace {
+
+TEST(PortfolioRootsText, CountsTitlesAndLabelCommits) {
+  EXPECT_EQ(PortfolioRootsText::projectCount(1), "1 project");
+  EXPECT_EQ(PortfolioRootsText::projectCount(0), "0 projects");
+  EXPECT_EQ(PortfolioRootsText::removalTitle("Apps", std::nullopt),
+            "Remove 'Apps'? Its projects will disappear from the dashboard. Files on disk are not touched.");
+  EXPECT_EQ(PortfolioRootsText::removalTitle("Apps", 0), "Remove 'Apps'? The folder is empty so nothing will be hidden.");
+  EXPECT_EQ(PortfolioRootsText::removalTitle("Apps", 1),
+            "Remove 'Apps'? 1 project from this folder will disappear from the dashboard. Files on disk are not touched.");
+  EXPECT_EQ(PortfolioRootsText::removalTitle("Apps", 3),
+            "Remove 'Apps'? 3 projects from this folder will disappear from the dashboard. Files on disk are not "
+            "touched.");
+  EXPECT_EQ(PortfolioRootsText::labelToSave("  Work  ", "Apps"), "Work");
+  EXPECT_EQ(PortfolioRootsText::labelToSave("   ", "Apps"), std::nullopt);
+  EXPECT_EQ(PortfolioRootsText::labelToSave("Apps", "Apps"), std::nullopt);
 }
 
 }  // namespace

@@ -17,7 +17,10 @@
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SigningPrefsSection.hpp"
 #include "TWDomain/TWPrefsStore.hpp"
+#include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/RevealableSecureField.hpp"
+#include "Tidewell/Window/Kit/StatusBadge.hpp"
+#include "Tidewell/Window/Screens/Settings/PortfolioRootsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/NotificationsSection.hpp"
 
 namespace tw::testing {
@@ -313,6 +316,47 @@ TEST_F(SettingsScreenTest, NotificationTogglesSaveAndThePermissionLineFollowsThe
   EXPECT_TRUE(deploy->isChecked()) << "the stored deploy choice stays";
   EXPECT_EQ(deploy->toolTip(), "Enable notifications first");
   EXPECT_FALSE(find("settings-notification-permission")->isVisibleTo(screen));
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(SettingsScreenTest, PortfolioRootsAddRenameAndCount) {
+  const fs::path apps = home_ / "apps";
+  writeFile(apps / "weather_now" / "pubspec.yaml", "name: weather_now\nversion: 1.0.0+1\n");
+  fs::create_directories(apps / "weather_now" / "android");
+  fs::create_directories(home_ / "more");
+  auto* screen = openSettings(R"({"portfolioRoots": [{"path": ")" + apps.string() + R"(", "label": "Apps"}]})");
+  ASSERT_NE(screen, nullptr);
+  const std::string id = AXID::slug(TWConfig::PortfolioRoot(apps.string()).rootId());
+  const std::string countName = "settings-root-count-" + id;
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* count = find<StatusBadge>(countName.c_str());
+    return count && count->isVisibleTo(screen) && count->text() == "1 project";
+  }));
+  const std::string removeName = "settings-root-remove-" + id;
+  EXPECT_FALSE(button(removeName.c_str())->isEnabled());
+  EXPECT_EQ(button(removeName.c_str())->toolTip(), "Add another folder before removing this one");
+
+  const std::string labelName = "settings-root-label-" + id;
+  auto* label = find<QLineEdit>(labelName.c_str());
+  EXPECT_EQ(label->text(), "Apps");
+  label->setFocus();
+  label->selectAll();
+  QTest::keyClicks(label, "  Work  ");
+  QTest::keyClick(label, Qt::Key_Return);
+  ASSERT_TRUE(pumpUntil([&] { return services_->config()->portfolioRoots.front().label == "Work"; }));
+
+  auto* roots = screen->findChild<PortfolioRootsSection*>("settings-section-roots");
+  roots->setFolderChooser([&] { return std::optional<std::string>((home_ / "more").string()); });
+  button("settings-add-root")->click();
+  ASSERT_TRUE(pumpUntil([&] { return services_->config()->portfolioRoots.size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return button(removeName.c_str())->isEnabled(); }));
+  EXPECT_EQ(find<QLineEdit>(labelName.c_str())->text(), "Work");
+  saveScreenshot(roots, "settings-roots");
 }
 
 }  // namespace
