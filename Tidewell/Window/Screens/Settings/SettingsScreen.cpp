@@ -16,6 +16,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Settings/CredentialsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/ExcludedFoldersSection.hpp"
 #include "Tidewell/Window/Screens/Settings/GeneralSections.hpp"
 #include "Tidewell/Window/Screens/Settings/NotificationsSection.hpp"
@@ -181,7 +182,7 @@ void SettingsScreen::buildSections(QVBoxLayout* column) {
       {"coding-agent", settingsText("Coding agent"), 0, 0, false, false, unbuilt("Coding agent")},
       {"", settingsText("Editor"), 1, 1, false, false, real(makeEditorSection)},
       {"flutter", settingsText("Flutter"), 2, 2, false, false, real(makeFlutterSection)},
-      {"credentials", settingsText("Keys & credentials"), 3, 5, true, false, unbuilt("Keys & credentials")},
+      {"credentials", settingsText("Keys & credentials"), 3, 5, true, false, [c](QWidget* parent) { return new CredentialsSection(c, parent); }},
       {"", settingsText("Apple / App Store"), 4, 7, false, false, real(makeAppleSection)},
       {"signing", settingsText("Android signing"), 5, 3, false, false, [c](QWidget* parent) { return new SigningPrefsSection(c, parent); }},
       {"", settingsText("Google"), 6, 1, false, false, real(makeGoogleSection)},

@@ -21,6 +21,7 @@
 #include "Tidewell/Window/Kit/RevealableSecureField.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Screens/Settings/PortfolioRootsSection.hpp"
+#include "Tidewell/Window/Screens/Settings/CredentialsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/NotificationsSection.hpp"
 
 namespace tw::testing {
@@ -357,6 +358,31 @@ TEST_F(SettingsScreenTest, PortfolioRootsAddRenameAndCount) {
   ASSERT_TRUE(pumpUntil([&] { return button(removeName.c_str())->isEnabled(); }));
   EXPECT_EQ(find<QLineEdit>(labelName.c_str())->text(), "Work");
   saveScreenshot(roots, "settings-roots");
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(SettingsScreenTest, CredentialRowsShowTheirStatusOffTheGuiThread) {
+  writeFile(home_ / "keys" / "play.json", "{}");
+  auto* screen = openSettings(R"({"serviceAccountJsonGlob": ")" + (home_ / "keys" / "play.json").string() +
+                              R"(", "google": {"userOauthClientJson": "~/nowhere.json"}})");
+  CredentialsSection* section = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    section = screen->findChild<CredentialsSection*>("settings-section-credentials");
+    return section && section->computed();
+  }));
+  EXPECT_EQ(find<StatusBadge>("credentials-state-play")->text(), "Configured");
+  EXPECT_EQ(find<QLabel>("credentials-detail-play")->text(), "~/keys/play.json");
+  EXPECT_TRUE(find("credentials-reveal-play")->isVisibleTo(screen));
+  EXPECT_EQ(find<QLabel>("credentials-detail-google-sa")->text(), "Using the Play service account");
+  EXPECT_EQ(find<StatusBadge>("credentials-state-google-oauth")->text(), "Missing");
+  EXPECT_EQ(find<QLabel>("credentials-detail-google-oauth")->text(), "No file at ~/nowhere.json");
+  EXPECT_EQ(find<StatusBadge>("credentials-state-asc")->text(), "Not set");
+  saveScreenshot(section, "settings-credentials");
 }
 
 }  // namespace
