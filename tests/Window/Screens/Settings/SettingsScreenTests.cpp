@@ -21,6 +21,7 @@
 #include "Tidewell/Window/Kit/RevealableSecureField.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Screens/Settings/PortfolioRootsSection.hpp"
+#include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
 #include "Tidewell/Window/Screens/Settings/CredentialsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/NotificationsSection.hpp"
 
@@ -383,6 +384,43 @@ TEST_F(SettingsScreenTest, CredentialRowsShowTheirStatusOffTheGuiThread) {
   EXPECT_EQ(find<QLabel>("credentials-detail-google-oauth")->text(), "No file at ~/nowhere.json");
   EXPECT_EQ(find<StatusBadge>("credentials-state-asc")->text(), "Not set");
   saveScreenshot(section, "settings-credentials");
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(SettingsScreenTest, AppearanceWritesTheUserDefaultsAtOnce) {
+  auto* screen = openSettings("{}");
+  ASSERT_NE(screen, nullptr);
+  auto selected = [&](const char* name) { return find(name)->property("selected").toBool(); };
+  EXPECT_TRUE(selected("settings-accent-system"));
+  EXPECT_FALSE(selected("settings-accent-b8c66a"));
+  auto* density = find<SegmentedPicker>("settings-density");
+  EXPECT_EQ(density->track()->selectedIndex(), std::optional<std::size_t>(1));
+  EXPECT_TRUE(find<QCheckBox>("settings-show-sidebar")->isChecked());
+
+  button("settings-accent-b8c66a")->click();
+  EXPECT_EQ(defaults_->string("appearance.accent"), "#b8c66a");
+  EXPECT_TRUE(selected("settings-accent-b8c66a"));
+  EXPECT_FALSE(selected("settings-accent-system"));
+
+  // The classic olive in capitals still tints, but no swatch claims it.
+  defaults_->set("appearance.accent", JSONValue(std::string("#B8C66A")));
+  ASSERT_TRUE(pumpUntil([&] { return !selected("settings-accent-b8c66a"); }));
+  EXPECT_FALSE(selected("settings-accent-system"));
+
+  QTest::mouseClick(density->track()->segments()[2], Qt::LeftButton);
+  EXPECT_EQ(defaults_->string("appearance.density"), "comfy");
+  find<QCheckBox>("settings-show-sidebar")->click();
+  EXPECT_EQ(defaults_->boolean("appearance.sidebar"), false);
+  std::ifstream file(defaults_->file());
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("comfy"), std::string::npos) << "written to defaults.json";
+  saveScreenshot(find("settings-section-appearance"), "settings-appearance");
 }
 
 }  // namespace
