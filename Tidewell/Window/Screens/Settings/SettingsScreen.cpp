@@ -17,6 +17,7 @@
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Screens/Settings/AppearanceSection.hpp"
+#include "Tidewell/Window/Screens/Settings/CodingAgentSection.hpp"
 #include "Tidewell/Window/Screens/Settings/CredentialsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/ExcludedFoldersSection.hpp"
 #include "Tidewell/Window/Screens/Settings/GeneralSections.hpp"
@@ -180,7 +181,7 @@ void SettingsScreen::buildSections(QVBoxLayout* column) {
       {"", settingsText("Excluded folders"), 0, 0, false, false, [c](QWidget* parent) { return new ExcludedFoldersSection(c, parent); }},
       {"", settingsText("App language"), 0, 0, false, false, unbuilt("App language")},
       {"", settingsText("Appearance"), 0, 0, false, false, [c](QWidget* parent) { return new AppearanceSection(c, parent); }},
-      {"coding-agent", settingsText("Coding agent"), 0, 0, false, false, unbuilt("Coding agent")},
+      {"coding-agent", settingsText("Coding agent"), 0, 0, false, false, [c](QWidget* parent) { return new CodingAgentSection(c, parent); }},
       {"", settingsText("Editor"), 1, 1, false, false, real(makeEditorSection)},
       {"flutter", settingsText("Flutter"), 2, 2, false, false, real(makeFlutterSection)},
       {"credentials", settingsText("Keys & credentials"), 3, 5, true, false, [c](QWidget* parent) { return new CredentialsSection(c, parent); }},

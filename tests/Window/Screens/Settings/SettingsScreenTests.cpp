@@ -22,6 +22,7 @@
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Screens/Settings/PortfolioRootsSection.hpp"
 #include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
+#include "Tidewell/Window/Screens/Settings/CodingAgentSection.hpp"
 #include "Tidewell/Window/Screens/Settings/CredentialsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/NotificationsSection.hpp"
 
@@ -421,6 +422,35 @@ TEST_F(SettingsScreenTest, AppearanceWritesTheUserDefaultsAtOnce) {
   text << file.rdbuf();
   EXPECT_NE(text.str().find("comfy"), std::string::npos) << "written to defaults.json";
   saveScreenshot(find("settings-section-appearance"), "settings-appearance");
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(SettingsScreenTest, CodingAgentChoiceSavesAndTheInstallLineFollowsIt) {
+  auto* screen = openSettings("{}");
+  ASSERT_NE(screen, nullptr);
+  CodingAgentSection section(WindowContext{services_, navigation_, toasts_, bridge_.get(), defaults_.get(), nullptr},
+                             nullptr, [] { return CodingAgentSection::Installs{{AgentKind::claude, "~/bin/claude"}}; });
+  ASSERT_TRUE(pumpUntil([&] { return section.installs().has_value(); }));
+  auto* line = section.findChild<QLabel*>("settings-coding-agent-install");
+  EXPECT_EQ(line->text(), "~/bin/claude");
+  auto* getCodex = section.findChild<QPushButton*>("coding-agent-install-settings-codex-images");
+  EXPECT_FALSE(getCodex->isHidden()) << "images need Codex, which is missing";
+
+  auto* picker = section.findChild<SegmentedPicker*>("settings-coding-agent");
+  QTest::mouseClick(picker->track()->segments()[1], Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return services_->config()->effectiveCodingAgent() == "codex"; }));
+  ASSERT_TRUE(pumpUntil([&] { return line->text().startsWith("Codex isn't installed yet"); }));
+  EXPECT_FALSE(section.findChild<QPushButton*>("coding-agent-install-settings-codex")->isHidden());
+  EXPECT_EQ(section.findChild<QLabel*>("settings-coding-agent-images")->text(),
+            "Codex also runs image generation (GPT Image 2).");
+  EXPECT_NE(configText().find("\"codingAgent\""), std::string::npos);
+  section.resize(760, 200);
+  saveScreenshot(&section, "settings-coding-agent");
 }
 
 }  // namespace
