@@ -21,6 +21,7 @@
 #include "Tidewell/Window/Screens/Settings/CredentialsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/ExcludedFoldersSection.hpp"
 #include "Tidewell/Window/Screens/Settings/GeneralSections.hpp"
+#include "Tidewell/Window/Screens/Settings/LanguageSection.hpp"
 #include "Tidewell/Window/Screens/Settings/NotificationsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/PortfolioRootsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
@@ -179,7 +180,7 @@ void SettingsScreen::buildSections(QVBoxLayout* column) {
       {"updates", settingsText("Updates"), 0, 0, false, false, unbuilt("Updates")},
       {"roots", settingsText("Portfolio Roots"), 0, 0, false, false, [c](QWidget* parent) { return new PortfolioRootsSection(c, parent); }},
       {"", settingsText("Excluded folders"), 0, 0, false, false, [c](QWidget* parent) { return new ExcludedFoldersSection(c, parent); }},
-      {"", settingsText("App language"), 0, 0, false, false, unbuilt("App language")},
+      {"", settingsText("App language"), 0, 0, false, false, [c](QWidget* parent) { return new LanguageSection(c, parent); }},
       {"", settingsText("Appearance"), 0, 0, false, false, [c](QWidget* parent) { return new AppearanceSection(c, parent); }},
       {"coding-agent", settingsText("Coding agent"), 0, 0, false, false, [c](QWidget* parent) { return new CodingAgentSection(c, parent); }},
       {"", settingsText("Editor"), 1, 1, false, false, real(makeEditorSection)},

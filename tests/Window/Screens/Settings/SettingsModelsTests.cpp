@@ -2,7 +2,12 @@
 // and the rows' rules with the texts the user sees.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "Platform/UserDefaults.hpp"
+#include "TWCore/JSONValue.hpp"
 #include "TWCore/SettingsValidation.hpp"
+#include "Tidewell/Window/Screens/Settings/AppLanguage.hpp"
 #include "Tidewell/Window/Screens/Settings/ExcludedFoldersModel.hpp"
 #include "Tidewell/Window/Screens/Settings/PortfolioRootsText.hpp"
 #include "Tidewell/Window/Screens/Settings/SaveBarStatus.hpp"
@@ -225,6 +230,36 @@ TEST(PortfolioRootsText, CountsTitlesAndLabelCommits) {
   EXPECT_EQ(PortfolioRootsText::labelToSave("  Work  ", "Apps"), "Work");
   EXPECT_EQ(PortfolioRootsText::labelToSave("   ", "Apps"), std::nullopt);
   EXPECT_EQ(PortfolioRootsText::labelToSave("Apps", "Apps"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(AppLanguage, StoredChoiceResolutionAndRestart) {
+  char pattern[] = "/tmp/tw-language-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  UserDefaults defaults(folder / "defaults.json");
+  using AppLanguages::resolved;
+  AppLanguages::apply(AppLanguage::korean, defaults);
+  EXPECT_EQ(AppLanguages::stored(defaults), AppLanguage::korean);
+  AppLanguages::apply(AppLanguage::system, defaults);
+  EXPECT_FALSE(defaults.value("AppleLanguages"));
+  EXPECT_EQ(AppLanguages::stored(defaults), AppLanguage::system);
+  defaults.set("AppleLanguages", JSONValue::array({JSONValue("fr")}));
+  EXPECT_EQ(AppLanguages::stored(defaults), AppLanguage::system);
+  defaults.set("AppleLanguages", JSONValue::array({JSONValue("en-GB")}));
+  EXPECT_EQ(AppLanguages::stored(defaults), AppLanguage::english);
+  EXPECT_EQ(AppLanguages::fromString("de"), std::nullopt);
+
+  EXPECT_EQ(resolved(AppLanguage::system, {"ko_KR.UTF-8", "en"}), AppLanguage::korean);
+  EXPECT_EQ(resolved(AppLanguage::system, {"fr_FR.UTF-8"}), AppLanguage::english);
+  EXPECT_FALSE(AppLanguages::needsRestart(AppLanguage::korean, AppLanguage::korean, {"en_US"}));
+  EXPECT_TRUE(AppLanguages::needsRestart(AppLanguage::system, AppLanguage::korean, {"en_US.UTF-8"}));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

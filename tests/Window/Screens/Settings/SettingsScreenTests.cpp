@@ -22,6 +22,7 @@
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Screens/Settings/PortfolioRootsSection.hpp"
 #include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
+#include "Tidewell/Window/Screens/Settings/AppLanguage.hpp"
 #include "Tidewell/Window/Screens/Settings/CodingAgentSection.hpp"
 #include "Tidewell/Window/Screens/Settings/CredentialsSection.hpp"
 #include "Tidewell/Window/Screens/Settings/NotificationsSection.hpp"
@@ -451,6 +452,27 @@ TEST_F(SettingsScreenTest, CodingAgentChoiceSavesAndTheInstallLineFollowsIt) {
   EXPECT_NE(configText().find("\"codingAgent\""), std::string::npos);
   section.resize(760, 200);
   saveScreenshot(&section, "settings-coding-agent");
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST_F(SettingsScreenTest, LanguagePickIsWrittenAndOffersARestartWhenItChangesTheWindow) {
+  auto* screen = openSettings("{}");
+  ASSERT_NE(screen, nullptr);
+  auto* picker = find<QComboBox>("settings-language");
+  const bool runsKorean = AppLanguages::running() == AppLanguage::korean;
+  picker->setCurrentIndex(runsKorean ? 1 : 2);
+  Q_EMIT picker->activated(picker->currentIndex());
+  EXPECT_EQ(AppLanguages::stored(*defaults_), runsKorean ? AppLanguage::english : AppLanguage::korean);
+  EXPECT_TRUE(find("settings-language-restart")->isVisibleTo(screen));
+  picker->setCurrentIndex(runsKorean ? 2 : 1);
+  Q_EMIT picker->activated(picker->currentIndex());
+  EXPECT_FALSE(find("settings-language-restart")->isVisibleTo(screen));
+  saveScreenshot(find("settings-section-language"), "settings-language");
 }
 
 }  // namespace
