@@ -66,6 +66,19 @@ std::string escapedBody(const std::string& body) {
   return escaped;
 }
 
+bool serviceAnswers() {
+  std::string failure;
+  GDBusConnection* bus = sessionBus(failure);
+  if (!bus) return false;
+  GVariant* reply = g_dbus_connection_call_sync(bus, serviceName, servicePath, serviceName, "GetCapabilities", nullptr,
+                                                G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr,
+                                                nullptr);
+  g_object_unref(bus);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
 std::optional<std::uint32_t> post(const std::string& title, const std::string& body,
                                   const std::map<std::string, std::string>& userInfo) {
   auto log = TWLog::logger("notifications");

@@ -10,6 +10,10 @@
 
 namespace tw::DesktopNotifications {
 
+// True when a notification service answers on the session bus: notifications can be shown. Blocks
+// for at most one call's timeout; never throws.
+bool serviceAnswers();
+
 // The action a plain click on a notification invokes.
 inline constexpr const char* defaultAction = "default";
 

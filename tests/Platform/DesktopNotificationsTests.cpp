@@ -219,7 +219,9 @@ TEST(DesktopNotificationsTest, PostsWithAClickActionAndOnlyTheServiceClicksAreHe
 TEST(DesktopNotificationsTest, ABodyGoesAsItIsToAServiceThatShowsPlainText) {
   if (!fs::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed";
   PrivateSessionBus bus;
+  EXPECT_FALSE(DesktopNotifications::serviceAnswers()) << "a bus without a notification service";
   FakeNotificationService service(bus.address, false);
+  EXPECT_TRUE(DesktopNotifications::serviceAnswers());
   ASSERT_TRUE(DesktopNotifications::post("t", "a < b & c", {}));
   ASSERT_EQ(service.shown().size(), 1u);
   EXPECT_EQ(service.shown()[0].body, "a < b & c");
@@ -228,6 +230,7 @@ TEST(DesktopNotificationsTest, ABodyGoesAsItIsToAServiceThatShowsPlainText) {
 TEST(DesktopNotificationsTest, WithoutASessionBusNothingIsPostedOrHeard) {
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_FALSE(DesktopNotifications::post("title", "body", {}));
+  EXPECT_FALSE(DesktopNotifications::serviceAnswers());
   DesktopNotifications::ActionListener listener([](std::uint32_t, const std::string&) {});
   EXPECT_FALSE(listener.listening());
   EXPECT_EQ(DesktopNotifications::escapedBody("<a&b>"), "&lt;a&amp;b&gt;");

@@ -46,6 +46,7 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"arrow.up.to.line", "go-top"},
       {"arrow.uturn.backward", "edit-undo"},
       {"arrow.uturn.backward.circle.fill", "document-revert"},
+      {"bell", "preferences-system-notifications"},
       {"bell.badge", "preferences-system-notifications"},
       {"bell.slash", "notifications-disabled"},
       {"bolt", "thunderbolt"},

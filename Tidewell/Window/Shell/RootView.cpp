@@ -33,6 +33,7 @@
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Shell/PlaceholderScreen.hpp"
 #include "Tidewell/Window/Screens/Doctor/DoctorScreen.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsScreen.hpp"
 #include "Tidewell/Window/Shell/QueueScreen.hpp"
 #include "Tidewell/Window/Shell/SidebarView.hpp"
 #include "Tidewell/Window/Shell/StatusBarView.hpp"
@@ -282,11 +283,7 @@ QWidget* RootView::buildRouteScreen() {
     case Kind::guide:
       return makePlaceholderScreen("guide", localized("Guide"),
                                    localized("The built-in guides are not in the window yet."), routeArea_);
-    case Kind::settings:
-      return makePlaceholderScreen("settings", localized("Settings"),
-                                   localized("The settings screen is not in the window yet. Edit config.json in the "
-                                             "data folder; Tidewell takes the changes in."),
-                                   routeArea_);
+    case Kind::settings: return new SettingsScreen(context_, routeArea_);
     case Kind::doctor:
       return new DoctorScreen({context_.services->doctorService,
                                [tools = context_.services->toolLocator] {

@@ -1,0 +1,34 @@
+#pragma once
+#include <QWidget>
+
+#include <vector>
+
+class QVBoxLayout;
+
+namespace tw {
+
+// The frame of one settings section: a title, the rows in one card with a divider between
+// neighbouring visible rows, and a wrapping caption. With no visible row the card is not drawn.
+class SettingsSectionCard final : public QWidget {
+ public:
+  SettingsSectionCard(const QString& title, const QString& footer, QWidget* parent = nullptr);
+
+  void addRow(QWidget* row);
+  void setRowVisible(QWidget* row, bool visible);
+  // The dividers drawn now, for tests.
+  int visibleDividerCount() const;
+
+ private:
+  void relayoutDividers();
+
+  QWidget* card_;
+  QVBoxLayout* rowsLayout_;
+  struct Row {
+    QWidget* divider;
+    QWidget* row;
+    bool visible;
+  };
+  std::vector<Row> rows_;
+};
+
+}  // namespace tw

@@ -1,0 +1,130 @@
+#include "Tidewell/Window/Screens/Settings/SettingsTextRow.hpp"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "TWCore/Localization.hpp"
+#include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
+#include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Settings/SaveBarStatusText.hpp"
+#include "Tidewell/Window/Shell/MainQueueBridge.hpp"
+
+namespace tw {
+
+SettingsTextRow::SettingsTextRow(WindowContext context, Spec spec, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), spec_(std::move(spec)), model_(storedValue(), spec_.rule) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(8);
+  column->addLayout(line);
+
+  line->addWidget(new PlainLabel(spec_.label, this));
+  field_ = new QLineEdit(QString::fromStdString(model_.draft()), this);
+  field_->setObjectName(QString::fromStdString("settings-field-" + spec_.key));
+  field_->setPlaceholderText(spec_.prompt);
+  field_->setAccessibleName(spec_.label);
+  line->addWidget(field_, 1);
+  if (spec_.browse) {
+    browse_ = new QPushButton(spec_.browse->title, this);
+    browse_->setObjectName(spec_.browse->id);
+    browse_->setToolTip(plainToolTip(spec_.browse->help));
+    line->addWidget(browse_);
+    connect(browse_, &QPushButton::clicked, this, [this] {
+      auto picked = spec_.browse->pick();
+      if (!picked) return;
+      model_.setDraft(*picked);
+      field_->setText(QString::fromStdString(*picked));
+      submit();
+    });
+  }
+  badge_ = new SaveBarStatusText(this);
+  line->addWidget(badge_);
+  revert_ = new QPushButton(QString::fromStdString(TW_L("Revert", "Settings row button")), this);
+  revert_->setObjectName(QString::fromStdString("settings-revert-" + spec_.key));
+  line->addWidget(revert_);
+  save_ = new QPushButton(QString::fromStdString(TW_L("Save", "Settings row button")), this);
+  save_->setObjectName(QString::fromStdString("settings-save-" + spec_.key));
+  line->addWidget(save_);
+
+  problem_ = new PlainLabel(this);
+  problem_->setObjectName(QString::fromStdString("settings-problem-" + spec_.key));
+  problem_->setFont(Theme::calloutFont());
+  problem_->setWordWrap(true);
+  problem_->setStyleSheet(QStringLiteral("color: #d70015;"));
+  column->addWidget(problem_);
+
+  connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    model_.setDraft(text.toStdString());
+    refresh();
+  });
+  connect(field_, &QLineEdit::returnPressed, this, [this] { submit(); });
+  connect(revert_, &QPushButton::clicked, this, [this] {
+    model_.revert();
+    field_->setText(QString::fromStdString(model_.draft()));
+    refresh();
+  });
+  connect(save_, &QPushButton::clicked, this, [this] { save(); });
+  if (context_.bridge) {
+    connect(context_.bridge, &MainQueueBridge::servicesChanged, this, [this](int property) {
+      if (property != static_cast<int>(AppServices::Property::config)) return;
+      model_.storedValueChanged(storedValue());
+      refresh();
+    });
+  }
+  refresh();
+}
+
+std::string SettingsTextRow::storedValue() const {
+  const auto config = context_.services->config();
+  return config ? spec_.savedValue(*config) : std::string();
+}
+
+void SettingsTextRow::submit() {
+  if (model_.canSave()) save();
+}
+
+void SettingsTextRow::save() {
+  if (!model_.canSave()) return;
+  model_.status.saving = true;
+  refresh();
+  // The save runs as its own turn of the GUI thread, as typing may go on meanwhile.
+  QTimer::singleShot(0, this, [this] {
+    const GeneralPatch patch = spec_.makePatch(model_.trimmedDraft());
+    // The configuration holds the patched value while the file is written, and the stored one
+    // after: the draft follows both, so a failed save of a plainly typed value shows the file again.
+    std::optional<std::string> patched;
+    if (auto config = context_.services->config()) {
+      patch.applyTo(*config);
+      patched = spec_.savedValue(config->normalized());
+    }
+    const bool stored = context_.services->saveGeneral(patch);
+    model_.status.saving = false;
+    if (stored) model_.status.savedAt = std::chrono::system_clock::now();
+    if (patched) model_.storedValueChanged(*patched);
+    model_.storedValueChanged(storedValue());
+    refresh();
+  });
+}
+
+void SettingsTextRow::refresh() {
+  if (field_->text().toStdString() != model_.draft()) field_->setText(QString::fromStdString(model_.draft()));
+  const bool dirty = model_.dirty();
+  const auto problem = model_.problem();
+  badge_->display(model_.status, dirty);
+  revert_->setVisible(dirty);
+  save_->setEnabled(model_.canSave());
+  save_->setToolTip(plainToolTip(model_.saveHelp()));
+  if (browse_) browse_->setEnabled(!model_.status.saving);
+  problem_->setText(problem ? QString::fromStdString(*problem) : QString());
+  problem_->setVisible(problem.has_value());
+}
+
+}  // namespace tw
