@@ -237,7 +237,7 @@ TEST_F(WindowShellTest, QueueFollowsARunningJobAndItsLiveLog) {
   // The finished job leaves the list at once; its log stays open.
   EXPECT_TRUE(pumpUntil([&] { return find(("queue-row-" + job.id).c_str()) == nullptr; }));
   EXPECT_TRUE(visible("queue-log-pane"));
-  QTest::mouseClick(find<QPushButton>("queue-log-close"), Qt::LeftButton);
+  QTest::mouseClick(find<QPushButton>("sheet-done"), Qt::LeftButton);
   EXPECT_TRUE(pumpUntil([&] { return visible("queue-empty"); }));
 
   // A failure shows its message verbatim beside the badge.
@@ -251,6 +251,11 @@ TEST_F(WindowShellTest, QueueFollowsARunningJobAndItsLiveLog) {
   EXPECT_EQ(find<QLabel>("queue-log-failure")->text(), "<b>signing</b> failed");
   EXPECT_TRUE(find<QLabel>("queue-log-status")->toolTip().contains("signing"));
   EXPECT_TRUE(find<QPlainTextEdit>("console-text")->toPlainText().endsWith("✗ error — <b>signing</b> failed"));
+
+  // Escape inside the log closes it, as the Close button does.
+  find<QPlainTextEdit>("console-text")->setFocus();
+  QTest::keyClick(find<QPlainTextEdit>("console-text"), Qt::Key_Escape);
+  EXPECT_TRUE(pumpUntil([&] { return !visible("queue-log-pane"); }));
 }
 
 TEST_F(WindowShellTest, QuittingWithRunningWorkAsksFirst) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -262,8 +263,18 @@ void QueueScreen::rebuildLogPane() {
   header->addWidget(logStatus_);
   header->addStretch();
   auto* close = new QPushButton(queueText(localized("Close")), logPane_);
-  close->setObjectName(QStringLiteral("queue-log-close"));
+  close->setObjectName(QStringLiteral("sheet-done"));
+  Theme::styleButton(close, Theme::ButtonKind::secondary);
   connect(close, &QPushButton::clicked, this, [this] { closeLog(); });
+  // Escape closes the log while focus is inside it, as the cancel action of a sheet does.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), logPane_);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  // Queued: closing deletes the pane that owns the shortcut.
+  connect(escape, &QShortcut::activated, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      if (logModel_) closeLog();
+    });
+  });
   header->addWidget(close);
   layout->addLayout(header);
   logFailure_ = new PlainLabel(logPane_);
