@@ -1,3 +1,4 @@
+#include "Tidewell/Window/Kit/WebPageOpener.hpp"
 #include "Tidewell/Window/Kit/MarkdownView.hpp"
 
 #include <QApplication>
@@ -122,16 +123,7 @@ QWidget* tableView(const ConversationBlock& block, QWidget* parent, const Markdo
 
 }  // namespace
 
-void MarkdownBlocksView::openLinkInBrowser(const std::string& url) {
-  if (!OpenIn::isWebAddress(url)) return;
-  OffGuiRunner::shared().post([url](std::stop_token) {
-    try {
-      OpenIn::webPage(url);
-    } catch (const std::exception&) {
-      // The browser's own failure is not the page's concern.
-    }
-  });
-}
+void MarkdownBlocksView::openLinkInBrowser(const std::string& url) { openWebPageInBackground(url); }
 
 MarkdownBlocksView::MarkdownBlocksView(const std::string& markdown, QWidget* parent, LinkOpener opener)
     : QWidget(parent) {

@@ -1,3 +1,4 @@
+#include "Tidewell/Window/Kit/WebPageOpener.hpp"
 #include "Tidewell/Window/Kit/NeedsApiEnabledView.hpp"
 
 #include <QHBoxLayout>
@@ -42,15 +43,8 @@ QLabel* captionText(const std::string& text, const QFont& font, const QColor& co
   return label;
 }
 
-void openInBrowser(const std::string& url) {
-  OffGuiRunner::shared().post([url](std::stop_token) {
-    try {
-      OpenIn::webPage(url);
-    } catch (const std::exception&) {
-      // The person can still copy the address shown above the button.
-    }
-  });
-}
+// On failure the person can still copy the address shown above the button.
+void openInBrowser(const std::string& url) { openWebPageInBackground(url); }
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "Tidewell/Window/Kit/WebPageOpener.hpp"
 #include "Tidewell/Window/Kit/Terminal/TerminalEmulatorWidget.hpp"
 
 #include <vterm.h>
@@ -567,16 +568,7 @@ std::string TerminalEmulatorWidget::linkAt(int viewRow, int column) const {
   return linkAround(columns, column);
 }
 
-void TerminalEmulatorWidget::openLinkInBrowser(const std::string& link) {
-  if (!OpenIn::isWebAddress(link)) return;
-  OffGuiRunner::shared().post([link](std::stop_token) {
-    try {
-      OpenIn::webPage(link);
-    } catch (const std::exception&) {
-      // The browser's own failure is not the terminal's concern.
-    }
-  });
-}
+void TerminalEmulatorWidget::openLinkInBrowser(const std::string& link) { openWebPageInBackground(link); }
 
 void TerminalEmulatorWidget::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);

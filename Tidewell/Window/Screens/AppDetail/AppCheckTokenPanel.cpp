@@ -1,3 +1,4 @@
+#include "Tidewell/Window/Kit/WebPageOpener.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppCheckTokenPanel.hpp"
 
 #include <QApplication>
@@ -181,15 +182,8 @@ QWidget* AppCheckTokenPanel::tokenRow(const std::string& token, const std::optio
     link->setObjectName(QStringLiteral("run-token-console-link"));
     link->setFlat(true);
     link->setProperty("url", panelText(url));
-    connect(link, &QPushButton::clicked, row, [url] {
-      OffGuiRunner::shared().post([url](std::stop_token) {
-        try {
-          OpenIn::webPage(url);
-        } catch (const std::exception&) {
-          // The browser did not start; the address stays on the button's tooltip to copy.
-        }
-      });
-    });
+    // The browser may not start; the address stays on the button's tooltip to copy.
+    connect(link, &QPushButton::clicked, row, [url] { openWebPageInBackground(url); });
     link->setToolTip(plainToolTip(url));
     layout->addWidget(link);
   }

@@ -1,3 +1,4 @@
+#include "Tidewell/Window/Kit/WebPageOpener.hpp"
 #include "Tidewell/Window/Screens/Doctor/CertWatchdogSheet.hpp"
 
 #include <QFrame>
@@ -78,15 +79,9 @@ QPushButton* link(const QString& title, const char* objectName, const char* url,
   button->setCursor(Qt::PointingHandCursor);
   button->setToolTip(QString::fromLatin1(url));
   button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; color: palette(link); }"));
-  QObject::connect(button, &QPushButton::clicked, button, [address = std::string(url)] {
-    OffGuiRunner::shared().post([address](std::stop_token) {
-      try {
-        OpenIn::webPage(address);
-      } catch (const std::exception&) {
-        // No browser: the address stays in the link's help text to copy by hand.
-      }
-    });
-  });
+  // No browser: the address stays in the link's help text to copy by hand.
+  QObject::connect(button, &QPushButton::clicked, button,
+                   [address = std::string(url)] { openWebPageInBackground(address); });
   return button;
 }
 

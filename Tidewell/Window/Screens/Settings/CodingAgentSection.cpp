@@ -1,10 +1,9 @@
+#include "Tidewell/Window/Kit/WebPageOpener.hpp"
 #include "Tidewell/Window/Screens/Settings/CodingAgentSection.hpp"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "TWCore/Localization.hpp"
@@ -44,10 +43,8 @@ QPushButton* installButton(AgentKind kind, QWidget* parent) {
   const QString url = QString::fromStdString(installDocsURL(kind));
   button->setObjectName(QString::fromStdString(AXID::codingAgentInstall("settings", configValue(kind))));
   button->setToolTip(plainToolTip(url));
-  QObject::connect(button, &QPushButton::clicked, button, [url] {
-    const QUrl link(url);
-    if (link.scheme() == QLatin1String("https")) QDesktopServices::openUrl(link);
-  });
+  QObject::connect(button, &QPushButton::clicked, button,
+                   [url = url.toStdString()] { openWebPageInBackground(url); });
   return button;
 }
 

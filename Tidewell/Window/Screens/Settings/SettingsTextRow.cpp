@@ -17,8 +17,8 @@
 
 namespace tw {
 
-SettingsTextRow::SettingsTextRow(WindowContext context, Spec spec, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), spec_(std::move(spec)), model_(storedValue(), spec_.rule) {
+SettingsTextRow::SettingsTextRow(WindowContext context, Definition definition, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), definition_(std::move(definition)), model_(storedValue(), definition_.rule) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
@@ -26,19 +26,19 @@ SettingsTextRow::SettingsTextRow(WindowContext context, Spec spec, QWidget* pare
   line->setSpacing(8);
   column->addLayout(line);
 
-  line->addWidget(new PlainLabel(spec_.label, this));
+  line->addWidget(new PlainLabel(definition_.label, this));
   field_ = new QLineEdit(QString::fromStdString(model_.draft()), this);
-  field_->setObjectName(QString::fromStdString("settings-field-" + spec_.key));
-  field_->setPlaceholderText(spec_.prompt);
-  field_->setAccessibleName(spec_.label);
+  field_->setObjectName(QString::fromStdString("settings-field-" + definition_.key));
+  field_->setPlaceholderText(definition_.prompt);
+  field_->setAccessibleName(definition_.label);
   line->addWidget(field_, 1);
-  if (spec_.browse) {
-    browse_ = new QPushButton(spec_.browse->title, this);
-    browse_->setObjectName(spec_.browse->id);
-    browse_->setToolTip(plainToolTip(spec_.browse->help));
+  if (definition_.browse) {
+    browse_ = new QPushButton(definition_.browse->title, this);
+    browse_->setObjectName(definition_.browse->id);
+    browse_->setToolTip(plainToolTip(definition_.browse->help));
     line->addWidget(browse_);
     connect(browse_, &QPushButton::clicked, this, [this] {
-      auto picked = spec_.browse->pick();
+      auto picked = definition_.browse->pick();
       if (!picked) return;
       model_.setDraft(*picked);
       field_->setText(QString::fromStdString(*picked));
@@ -48,14 +48,14 @@ SettingsTextRow::SettingsTextRow(WindowContext context, Spec spec, QWidget* pare
   badge_ = new SaveBarStatusText(this);
   line->addWidget(badge_);
   revert_ = new QPushButton(QString::fromStdString(TW_L("Revert", "Settings row button")), this);
-  revert_->setObjectName(QString::fromStdString("settings-revert-" + spec_.key));
+  revert_->setObjectName(QString::fromStdString("settings-revert-" + definition_.key));
   line->addWidget(revert_);
   save_ = new QPushButton(QString::fromStdString(TW_L("Save", "Settings row button")), this);
-  save_->setObjectName(QString::fromStdString("settings-save-" + spec_.key));
+  save_->setObjectName(QString::fromStdString("settings-save-" + definition_.key));
   line->addWidget(save_);
 
   problem_ = new PlainLabel(this);
-  problem_->setObjectName(QString::fromStdString("settings-problem-" + spec_.key));
+  problem_->setObjectName(QString::fromStdString("settings-problem-" + definition_.key));
   problem_->setFont(Theme::calloutFont());
   problem_->setWordWrap(true);
   problem_->setStyleSheet(QStringLiteral("color: #d70015;"));
@@ -84,7 +84,7 @@ SettingsTextRow::SettingsTextRow(WindowContext context, Spec spec, QWidget* pare
 
 std::string SettingsTextRow::storedValue() const {
   const auto config = context_.services->config();
-  return config ? spec_.savedValue(*config) : std::string();
+  return config ? definition_.savedValue(*config) : std::string();
 }
 
 void SettingsTextRow::submit() {
@@ -97,13 +97,13 @@ void SettingsTextRow::save() {
   refresh();
   // The save runs as its own turn of the GUI thread, as typing may go on meanwhile.
   QTimer::singleShot(0, this, [this] {
-    const GeneralPatch patch = spec_.makePatch(model_.trimmedDraft());
+    const GeneralPatch patch = definition_.makePatch(model_.trimmedDraft());
     // The configuration holds the patched value while the file is written, and the stored one
     // after: the draft follows both, so a failed save of a plainly typed value shows the file again.
     std::optional<std::string> patched;
     if (auto config = context_.services->config()) {
       patch.applyTo(*config);
-      patched = spec_.savedValue(config->normalized());
+      patched = definition_.savedValue(config->normalized());
     }
     const bool stored = context_.services->saveGeneral(patch);
     model_.status.saving = false;

@@ -27,7 +27,7 @@ class SettingsTextRow final : public QWidget {
     QString id;
     std::function<std::optional<std::string>()> pick;
   };
-  struct Spec {
+  struct Definition {
     QString label;
     std::string key;
     QString prompt;
@@ -37,7 +37,7 @@ class SettingsTextRow final : public QWidget {
     std::optional<Browse> browse;
   };
 
-  SettingsTextRow(WindowContext context, Spec spec, QWidget* parent = nullptr);
+  SettingsTextRow(WindowContext context, Definition definition, QWidget* parent = nullptr);
 
   const SettingsTextRowModel& model() const { return model_; }
 
@@ -48,7 +48,7 @@ class SettingsTextRow final : public QWidget {
   void refresh();
 
   WindowContext context_;
-  Spec spec_;
+  Definition definition_;
   SettingsTextRowModel model_;
   QLineEdit* field_;
   QPushButton* browse_ = nullptr;
