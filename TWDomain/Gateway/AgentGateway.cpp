@@ -146,6 +146,12 @@ std::int64_t AgentGateway::inflightCount(std::int64_t connectionID) const {
   return found == sessions_.end() ? 0 : static_cast<std::int64_t>(found->second.inflight.size());
 }
 
+std::int64_t AgentGateway::answersOwed(std::int64_t connectionID) const {
+  std::lock_guard lock(mutex_);
+  auto found = sessions_.find(connectionID);
+  return found == sessions_.end() ? 0 : found->second.unanswered;
+}
+
 bool AgentGateway::inputEnded(std::int64_t connectionID) const {
   std::lock_guard lock(mutex_);
   auto found = sessions_.find(connectionID);

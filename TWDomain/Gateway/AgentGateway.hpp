@@ -172,6 +172,8 @@ class AgentGateway : public std::enable_shared_from_this<AgentGateway> {
   void notifyToolsListChanged();
   std::int64_t connectionCount() const;
   std::int64_t inflightCount(std::int64_t connectionID) const;
+  // Requests read but not yet answered; an answer is counted off just after it is queued.
+  std::int64_t answersOwed(std::int64_t connectionID) const;
   // The peer shut down its sending side; the session ends once every request on it is answered.
   bool inputEnded(std::int64_t connectionID) const;
   const Config& config() const { return config_; }

@@ -122,6 +122,9 @@ TEST(AgentGatewayConnectionTests, SilentConnectionsAreClosedAndIdleOnesMakeRoomF
   ASSERT_TRUE(gate.reached(1));
   auto quiet = harness.connect();
   EXPECT_EQ(quiet->call(1, "ping")["id"]->intValue(), 1);
+  // The answer reaches the peer a moment before the gateway counts it off.
+  const std::int64_t quietID = 4;
+  ASSERT_TRUE(test::eventually([&] { return harness.gateway->answersOwed(quietID) == 0; }));
 
   // Full, and nobody idle yet: the newcomer hears why it is turned away.
   auto early = harness.connect();
