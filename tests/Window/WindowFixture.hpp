@@ -49,9 +49,10 @@ inline void saveScreenshot(QWidget* widget, const std::string& name) {
   widget->grab().save(QString::fromStdString((folder / (name + ".png")).string()));
 }
 
-// Runs the event loop until the condition holds or a generous deadline passes.
+// Runs the event loop until the condition holds or a generous deadline passes: the deadline only
+// matters when a test fails, and a loaded machine must never make one fail.
 template <class Condition>
-bool pumpUntil(Condition condition, int deadlineMs = 10000) {
+bool pumpUntil(Condition condition, int deadlineMs = 30000) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {

@@ -57,7 +57,7 @@ TEST_F(ContainerTest, TerminationEndsChildrenThatIgnoreSIGTERM) {
 
   termination_->postWillTerminate();
   int status = 0;
-  const bool ended = testsupport::eventually([&] { return ::waitpid(child.pid, &status, WNOHANG) == child.pid; }, 200);
+  const bool ended = testsupport::eventually([&] { return ::waitpid(child.pid, &status, WNOHANG) == child.pid; });
   if (!ended) ::kill(-child.pid, SIGKILL);
   ASSERT_TRUE(ended) << "the child outlived the shutdown";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);

@@ -23,11 +23,11 @@
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppDetailHeader.hpp"
 #include "Tidewell/Window/Screens/AppDetail/DetailScreenSkeleton.hpp"
+#include "Tidewell/Window/Screens/AppDetail/DetailTabViews.hpp"
 #include "Tidewell/Window/Screens/AppDetail/PromptHandoff.hpp"
 #include "Tidewell/Window/Screens/Overview/OverviewTab.hpp"
 #include "Tidewell/Window/Screens/Overview/PlatformSelectorBar.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
-#include "Tidewell/Window/Screens/Git/GitTab.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 
 namespace tw {
@@ -349,9 +349,9 @@ QWidget* AppDetailScreen::slotFor(DetailTab tab) {
   auto* slot = new QWidget(content_);
   slot->setObjectName(QStringLiteral("detail-slot-") + screenText(identifier(tab).substr(std::string("detail-tab-").size())));
   auto* layout = new QVBoxLayout(slot);
-  if (tab == DetailTab::git && shownApp_) {
+  if (QWidget* view = shownApp_ ? makeDetailTabView(tab, context_, *shownApp_, slot) : nullptr) {
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new GitTab(context_, shownApp_->id, shownApp_->path, slot));
+    layout->addWidget(view);
   } else {
     layout->setContentsMargins(24, 24, 24, 24);
     auto* notice = new InlineNotice("info.circle", Theme::Tone::info,

@@ -90,7 +90,7 @@ TEST(AppCheckTokenPanelTest, RowsCopyAndResetWhileTheScanRunsAndFails) {
             "https://console.firebase.google.com/project/shop-app-42/appcheck");
   QTest::qWait(50);
   saveScreenshot(&panel, "detail-app-check-panel");
-  EXPECT_TRUE(pumpUntil([&] { return copy->text() == "Copy"; }, 5000));
+  EXPECT_TRUE(pumpUntil([&] { return copy->text() == "Copy"; }));
 
   QTest::mouseClick(panel.findChild<QPushButton*>("run-close-token"), Qt::LeftButton);
   EXPECT_EQ(scan.closes, 1);

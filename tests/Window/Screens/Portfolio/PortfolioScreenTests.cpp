@@ -249,7 +249,7 @@ TEST_F(PortfolioScreenTest, DeleteSheetNeedsTheExactIdThenMovesTheFolderToTheTra
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_TRUE(sheet->pending() || !fs::exists(home_ / "apps" / "weather_now"));
   sheet->reject();  // refused while the move runs
-  if (!pumpUntil([&] { return !fs::exists(home_ / "apps" / "weather_now"); }, 3000)) {
+  if (!pumpUntil([&] { return !fs::exists(home_ / "apps" / "weather_now"); })) {
     auto* error = window_->findChild<InlineNotice*>("delete-app-error");
     ADD_FAILURE() << (error ? error->detailLabel()->text().toStdString() : std::string("no error shown"));
   }

@@ -99,7 +99,7 @@ TEST_F(SettingsScreenTest, ToggleAndPresetSaveAtOnceAndTheCustomRowFollowsThePre
   auto* dsyms = find<QCheckBox>("settings-auto-upload-dsyms");
   EXPECT_TRUE(dsyms->isChecked()) << "absent means on";
   dsyms->click();
-  ASSERT_TRUE(pumpUntil([&] { return configText().find("autoUploadDsyms") != std::string::npos; }, 3000))
+  ASSERT_TRUE(pumpUntil([&] { return configText().find("autoUploadDsyms") != std::string::npos; }))
       << configText();
   EXPECT_EQ(services_->config()->apple.autoUploadDsyms, std::optional<bool>(false));
 

@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+
+namespace tw {
+
+struct AppSummary;
+struct WindowContext;
+enum class DetailTab;
+
+// The view a detail tab shows for one app, or nullptr while the tab has no screen of its own.
+// Each tab's screen adds its case here, so the detail screen never learns the tabs' types.
+QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const AppSummary& app, QWidget* parent);
+
+}  // namespace tw
