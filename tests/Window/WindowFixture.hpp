@@ -21,6 +21,8 @@
 #include "Tidewell/Window/Shell/MainWindow.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Shell/ServiceNotices.hpp"
+#include "Tidewell/Window/Shell/WindowMonitors.hpp"
+#include "Tidewell/Container/AppVisibility.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
 #include "tests/support/TestPaths.hpp"
@@ -95,6 +97,7 @@ class WindowTest : public ::testing::Test {
 
   void TearDown() override {
     window_.reset();
+    monitors_.reset();
     notices_.reset();
     queue_->stop();
     services_.reset();
@@ -128,8 +131,9 @@ class WindowTest : public ::testing::Test {
     navigation_ = std::make_shared<NavigationModel>(bridge_->scheduler());
     services_->setNavigation(navigation_);
     notices_ = std::make_unique<ServiceNotices>(services_, bridge_.get());
-    window_ = std::make_unique<MainWindow>(
-        WindowContext{services_, navigation_, toasts_, bridge_.get(), defaults_.get(), notices_.get()});
+    monitors_ = std::make_unique<WindowMonitors>(services_, AppVisibility::shared());
+    window_ = std::make_unique<MainWindow>(WindowContext{services_, navigation_, toasts_, bridge_.get(), defaults_.get(),
+                                                         notices_.get(), monitors_.get()});
     window_->resize(1100, 700);
     window_->show();
     if (boot) {
@@ -164,6 +168,7 @@ class WindowTest : public ::testing::Test {
   std::shared_ptr<AppServices> services_;
   std::shared_ptr<NavigationModel> navigation_;
   std::unique_ptr<ServiceNotices> notices_;
+  std::unique_ptr<WindowMonitors> monitors_;  // outlives the window, as in the application
   std::unique_ptr<MainWindow> window_;
   // Desktop notifications the container posted; the id of each is its place in the list, from 1.
   struct Posted {

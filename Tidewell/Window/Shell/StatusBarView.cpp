@@ -1,6 +1,9 @@
 #include "Tidewell/Window/Shell/StatusBarView.hpp"
 
+#include <QDialog>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -15,6 +18,9 @@
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
 #include "Tidewell/Window/Shell/StatusBarText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
+#include "Tidewell/Window/Screens/Doctor/CertWatchdogPill.hpp"
+#include "Tidewell/Window/Screens/Doctor/CertWatchdogSheet.hpp"
+#include "Tidewell/Window/Shell/WindowMonitors.hpp"
 
 namespace tw {
 
@@ -73,6 +79,10 @@ StatusBarView::StatusBarView(WindowContext context, QWidget* parent) : QFrame(pa
           [this] { context_.navigation->navigate(NavigationModel::Route::of(NavigationModel::Route::Kind::queue)); });
   row->addWidget(jobs_);
   row->addStretch();
+  if (context_.monitors) {
+    certificates_ = new CertWatchdogPill(context_.monitors->certificates(), [this] { openCertificates(); }, this);
+    row->addWidget(certificates_);
+  }
 
   quotaPlaceholder_ = makeSkeletonBar(200, 7, this);
   applySkeletonLook(quotaPlaceholder_, QString::fromStdString(localized("Loading API quota")));
@@ -112,6 +122,22 @@ StatusBarView::StatusBarView(WindowContext context, QWidget* parent) : QFrame(pa
     pollQuota();
   });
   refresh();
+}
+
+void StatusBarView::openCertificates() {
+  auto* dialog = new QDialog(window());
+  dialog->setObjectName(QStringLiteral("cert-watchdog-dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setWindowTitle(QString::fromStdString(localized("iOS signing asset expiry")));
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new CertWatchdogSheet(context_.monitors->certificates(), [dialog] { dialog->accept(); }, dialog));
+  QPointer<CertWatchdogPill> pill = certificates_;
+  connect(dialog, &QDialog::finished, this, [pill] {
+    if (pill) pill->setModalOpen(false);
+  });
+  dialog->open();
 }
 
 void StatusBarView::pollJobs() {

@@ -12,6 +12,10 @@ class QLabel;
 class QPushButton;
 
 namespace tw {
+class CertWatchdogPill;
+}
+
+namespace tw {
 
 // The strip at the foot of the window: apps, git work in flight, running jobs (a way to the
 // Queue) and the API quota. Polls jobs every 2 s and the quota every 30 s while the window shows.
@@ -22,6 +26,8 @@ class StatusBarView final : public QFrame {
   void pollJobs();
   void pollQuota();
   void refresh();
+  // The signing assets' details, over the window.
+  void openCertificates();
 
  private:
   WindowContext context_;
@@ -35,6 +41,7 @@ class StatusBarView final : public QFrame {
   QLabel* quotaPlay_ = nullptr;
   QLabel* quotaAsc_ = nullptr;
   QWidget* quotaBox_ = nullptr;
+  CertWatchdogPill* certificates_ = nullptr;
 };
 
 }  // namespace tw

@@ -9,6 +9,7 @@ class ServiceNotices;
 class NavigationModel;
 class ToastCenter;
 class UserDefaults;
+class WindowMonitors;
 
 // What every screen of the window reads: the container, the navigation state, the toast queue
 // and the bridge that carries the container's changes.
@@ -19,6 +20,7 @@ struct WindowContext {
   MainQueueBridge* bridge = nullptr;
   UserDefaults* defaults = nullptr;  // the window's settings (appearance, sidebar)
   ServiceNotices* notices = nullptr;  // the services' notices on the GUI thread
+  WindowMonitors* monitors = nullptr;  // one per window, outliving every view that shows it
 };
 
 }  // namespace tw

@@ -18,6 +18,7 @@
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/MainWindow.hpp"
 #include "Tidewell/Window/Shell/ServiceNotices.hpp"
+#include "Tidewell/Window/Shell/WindowMonitors.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
@@ -63,8 +64,11 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
   auto navigation = std::make_shared<NavigationModel>(bridge->scheduler());
   services->setNavigation(navigation);
   auto* notices = new ServiceNotices(services, bridge, bridge);
+  // Made before the window so that it outlives every view that shows it.
+  WindowMonitors monitors(services, AppVisibility::shared());
   WindowContext context{services, navigation, toasts, bridge,
-                        environment.userDefaults ? environment.userDefaults : &UserDefaults::standard(), notices};
+                        environment.userDefaults ? environment.userDefaults : &UserDefaults::standard(), notices,
+                        &monitors};
   MainWindow window(context);
   // The screens' pollers pause while the window cannot be seen.
   new AppVisibilityFeed(&window, AppVisibility::shared());
@@ -117,11 +121,13 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
     services->boot();
   });
   const int status = QApplication::exec();
+  // The loop that ran the main queue has ended: a worker waiting on it must hear so now rather
+  // than hold up the join below for ever (the signal path has stopped it already).
+  queue->stop();
   OffGuiRunner::shutdownAll();
   services->notificationRouter->stopListening();
   if (termination) termination->postWillTerminate();
   delegate.willTerminate();
-  queue->stop();
   TWLog::logger("app")->info("the window has closed; quitting");
   TWLog::sinks()->flush();
   std::fflush(nullptr);

@@ -1,6 +1,8 @@
 // Stat blocks, the analytics empty state and the refreshed-at label with the shared age ticker.
 #include <QLabel>
 
+#include <ctime>
+
 #include "../WindowFixture.hpp"
 #include "Tidewell/Window/Kit/AgeTicker.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
@@ -56,7 +58,14 @@ TEST(AnalyticsBlocksTest, TheEmptyStateIsACautionOnlyForExclamationMarks) {
 
 TEST(AnalyticsBlocksTest, TheRefreshedAtLabelFollowsTheSharedTicker) {
   offscreenApplication();
-  auto now = std::chrono::system_clock::now();
+  // Noon, local time: an hour either side stays on the same day whenever the test runs.
+  std::tm noon{};
+  noon.tm_year = 2026 - 1900;
+  noon.tm_mon = 5;
+  noon.tm_mday = 15;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  auto now = std::chrono::system_clock::from_time_t(std::mktime(&noon));
   AgeTicker ticker([&] { return now; });
   const auto fetched = now - 3min;
   RefreshedAtLabel label(fetched, nullptr, &ticker);
