@@ -104,8 +104,15 @@ std::uint64_t CompetitorsSectionModel::addObserver(Observer observer) {
 void CompetitorsSectionModel::removeObserver(std::uint64_t token) { observers_.erase(token); }
 
 void CompetitorsSectionModel::notify() {
-  const auto observers = observers_;
-  for (const auto& [token, observer] : observers) observer();
+  // An observer may remove itself or another one (a card that goes): only live ones are called.
+  std::vector<std::uint64_t> tokens;
+  for (const auto& entry : observers_) tokens.push_back(entry.first);
+  for (const auto token : tokens) {
+    const auto found = observers_.find(token);
+    if (found == observers_.end()) continue;
+    const Observer observer = found->second;
+    observer();
+  }
 }
 
 std::vector<CompetitorItem> CompetitorsSectionModel::workingList() const {

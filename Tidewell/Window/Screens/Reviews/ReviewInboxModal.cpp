@@ -375,6 +375,7 @@ void ReviewInboxModal::perform(DiscardAction action) {
 }
 
 void ReviewInboxModal::finish() {
+  if (closing_) return;
   model_->cancelTasks();
   closing_ = true;
   if (onClose_) onClose_();

@@ -119,8 +119,15 @@ void ReviewInboxModalModel::removeObserver(std::uint64_t token) { observers_.era
 
 void ReviewInboxModalModel::notify(Field field, std::optional<std::string> reviewId) {
   const Change change{field, std::move(reviewId)};
-  const auto observers = observers_;  // an observer may remove itself
-  for (const auto& [token, observer] : observers) observer(change);
+  // An observer may remove itself or another one (a card that goes): only live ones are called.
+  std::vector<std::uint64_t> tokens;
+  for (const auto& entry : observers_) tokens.push_back(entry.first);
+  for (const auto token : tokens) {
+    const auto found = observers_.find(token);
+    if (found == observers_.end()) continue;
+    const Observer observer = found->second;
+    observer(change);
+  }
 }
 
 // ---- Derived values ----

@@ -64,8 +64,15 @@ std::uint64_t ReviewReplyModel::addObserver(Observer observer) {
 void ReviewReplyModel::removeObserver(std::uint64_t token) { observers_.erase(token); }
 
 void ReviewReplyModel::notify(Field field) {
-  const auto observers = observers_;
-  for (const auto& [token, observer] : observers) observer(field);
+  // An observer may remove itself or another one (a card that goes): only live ones are called.
+  std::vector<std::uint64_t> tokens;
+  for (const auto& entry : observers_) tokens.push_back(entry.first);
+  for (const auto token : tokens) {
+    const auto found = observers_.find(token);
+    if (found == observers_.end()) continue;
+    const Observer observer = found->second;
+    observer(field);
+  }
 }
 
 bool ReviewReplyModel::isOverCap() const { return ReviewReplyPushService::scalarCount(reply_) > capFor(platform_); }
@@ -147,11 +154,10 @@ void ReviewReplyModel::loadHistory() {
     auto entries = store.history(CSMarkerKind::reviewReply, historyLimit);
     return [this, life, entries = std::move(entries)] {
       if (life.expired()) return;
-      if (history_ != entries) {
-        history_ = entries;
-        notify(Field::history);
-      }
+      if (history_ == entries && historyLoaded_) return;
+      history_ = entries;
       historyLoaded_ = true;
+      notify(Field::history);
     };
   });
 }

@@ -2,6 +2,7 @@
 // the approve and submit rules, and what the close guard reads.
 #include <gtest/gtest.h>
 
+#include "Tidewell/Window/Screens/Reviews/ReviewCardText.hpp"
 #include "tests/Window/Screens/Reviews/ReviewInboxModelFixture.hpp"
 
 namespace tw::testing {
@@ -331,6 +332,39 @@ TEST_F(ReviewInboxModalModelTest, ObserversHearOnlyRealChangesAndWhichReviewChan
   model->refreshExistingDrafts();  // nothing staged: stays false
   model->cancelTasks();
   EXPECT_TRUE(heard.empty());
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+TEST(ReviewCardTextTest, StarsIdentifiersAndBadgesReadTheModel) {
+  const std::pair<std::optional<std::int64_t>, const char*> stars[] = {
+      {std::nullopt, "☆☆☆☆☆"}, {3, "★★★☆☆"}, {7, "★★★★★"}, {-2, "☆☆☆☆☆"}};
+  for (const auto& [rating, text] : stars) EXPECT_EQ(ReviewCardText::stars(rating), text);
+  EXPECT_EQ(ReviewCardText::author(std::nullopt), "(anonymous)");
+  EXPECT_EQ(ReviewCardText::identifier("skip", "abc"), "review-inbox-skip-885c8b");
+  EXPECT_EQ(ReviewCardText::identifier("approve", ""), "review-inbox-approve-001505");
+  EXPECT_EQ(ReviewCardText::counter(120, 350, true), "120/350 (edited)");
+  EXPECT_EQ(ReviewCardText::title("web"), "web Review Inbox");
+
+  ReviewInboxModelFixture fixture;
+  auto model = fixture.make("android", {review("r1", "a", {"x"}), review("r2", "b", {"y"}), review("r3", "c", {"z"})});
+  EXPECT_EQ(ReviewCardText::phaseBadge(*model).label, "3 unanswered");
+  EXPECT_TRUE(ReviewCardText::approveBlocked(*model, "r1"));  // not drafted in this sheet yet
+  for (const char* id : {"r1", "r2", "r3"}) {
+    model->pick(id, 0);
+    model->approve(id);
+  }
+  fixture.refusals["r3"] = "refused";
+  model->submitApproved();
+  EXPECT_EQ(ReviewCardText::phaseBadge(*model),
+            (ReviewCardText::Badge{"2 submitted · 1 failed", ReviewCardText::Badge::Colour::orange}));
+  EXPECT_FALSE(ReviewCardText::approveBlocked(*model, "r3"));
+  model->setEdit("r3", " \n ");
+  EXPECT_TRUE(ReviewCardText::approveBlocked(*model, "r3"));  // the same trimmed reading as approving
 }
 
 }  // namespace

@@ -154,7 +154,6 @@ TEST_F(ReviewInboxModalTest, EarlierDraftsLoadAndTheLiveCardEditsCountsAndApprov
 
 TEST_F(ReviewInboxModalTest, TheGuardAsksBeforeUnsentRepliesAreDropped) {
   auto& sheet = show("android", {review("r1", "a", {"Thanks"}), review("r2", "b", {"Sorry"})});
-  model_->loadDrafts();
   model_->pick("r1", 0);
   model_->approve("r1");
   fetched = {review("r9", "new")};
@@ -188,8 +187,10 @@ TEST_F(ReviewInboxModalTest, TheGuardAsksBeforeUnsentRepliesAreDropped) {
 
 TEST_F(ReviewInboxModalTest, FailuresShowTheStoresAnswerAndTheAccessHint) {
   auto& sheet = show("android", {review("r1", "a", {"Thanks"}), review("r2", "b", {"Sorry"})});
-  model_->loadDrafts();
-  for (const char* id : {"r1", "r2"}) model_->approve(id);
+  for (const char* id : {"r1", "r2"}) {
+    model_->pick(id, 0);
+    model_->approve(id);
+  }
   refusals["r2"] = "The review was already answered";
   QTest::mouseClick(find<QPushButton>("review-inbox-submit"), Qt::LeftButton);
   EXPECT_EQ(text("review-inbox-phase"), "1 SUBMITTED · 1 FAILED");
@@ -201,16 +202,14 @@ TEST_F(ReviewInboxModalTest, FailuresShowTheStoresAnswerAndTheAccessHint) {
   EXPECT_EQ(find<QLabel>(ReviewCardText::identifier("error", "r2"))->text(), "The review was already answered");
   saveScreenshot(&sheet, "reviews-partly-failed");
 
+  // Pushed and failed replies are not unsent work: fetching again does not ask.
   fetchFailure = "<b>403</b> The caller does not have permission";
-  note = "kept";
   QTest::mouseClick(find<QPushButton>("review-inbox-fetch"), Qt::LeftButton);
-  ASSERT_TRUE(discardDialog());
-  QTest::mouseClick(discardDialog()->confirmButton(), Qt::LeftButton);
-  ASSERT_TRUE(pumpUntil([&] { return model_->phase() == Phase::error; }));
+  EXPECT_FALSE(sheet.pendingDiscard());
+  ASSERT_EQ(model_->phase(), Phase::error);
   EXPECT_EQ(text("review-inbox-phase"), "ERROR");
   EXPECT_EQ(text("review-inbox-error"), "<b>403</b> The caller does not have permission");
   EXPECT_EQ(find<QLabel>("review-inbox-error")->textFormat(), Qt::PlainText);
-  EXPECT_FALSE(find<QLabel>("review-inbox-note")->isVisible());
   EXPECT_EQ(find<QLabel>("review-inbox-access-hint")->isVisible(), model_->accessHint().has_value());
   saveScreenshot(&sheet, "reviews-error");
 }
