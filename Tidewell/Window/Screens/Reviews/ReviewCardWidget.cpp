@@ -13,6 +13,7 @@
 #include "TWCore/Localization.hpp"
 #include "TWCore/TextTrim.hpp"
 #include "Tidewell/Window/Kit/CharacterCounter.hpp"
+#include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/FieldChrome.hpp"
 #include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
@@ -97,6 +98,8 @@ void ReviewCardWidget::build() {
   body->setReadOnly(true);
   body->setPlainText(qs(item->body));
   body->setFrameShape(QFrame::NoFrame);
+  body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  body->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   body->setFont(font());
   body->setFixedHeight(M::bodyHeight(qs(item->body), font(), cardWidth_));
   body->document()->setDocumentMargin(M::bodyPadding - 2);
@@ -125,7 +128,7 @@ void ReviewCardWidget::build() {
                               [this](const QVariant& value) { model_->pick(reviewId_, value.toLongLong()); }};
   picker_ = new SegmentedPicker(qs(localized("Variation")), selection, options, this);
   picker_->setObjectName(qs(ReviewCardText::identifier("variation", reviewId_)));
-  picker_->titleLabel()->hide();
+  ControlEnvironment::setLabelsHidden(picker_, true);
   picker_->setFixedHeight(M::pickerHeight);
   auto* pickerRow = new QHBoxLayout();
   pickerRow->addWidget(picker_);
@@ -182,6 +185,7 @@ void ReviewCardWidget::refresh() {
     shownStatus_ = static_cast<int>(status);
     if (status_) {
       status_->setText(qs(ReviewCardText::statusWord(status)));
+      status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(status_->text()) + 4);
       status_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(ReviewCardPaint::statusColour(status))));
     }
     if (status == Status::skipped) {

@@ -277,6 +277,7 @@ void ReviewInboxModal::render() {
 
   const ReviewCardText::Badge badge = ReviewCardText::phaseBadge(model);
   badge_->setText(qs(badge.label).toUpper());
+  badge_->setMinimumWidth(badge_->fontMetrics().horizontalAdvance(badge_->text()) + 20);
   if (badgeColourShown_ != static_cast<int>(badge.colour)) {  // a style sheet is costly: only when the colour changes
     badgeColourShown_ = static_cast<int>(badge.colour);
     QColor outline = Theme::secondaryText();

@@ -17,7 +17,7 @@
 #include "TWCore/TextTrim.hpp"
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/AppServices.hpp"
-#include "Tidewell/Window/Kit/Controls/HoverPressButton.hpp"
+#include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/MenuPicker.hpp"
 #include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
@@ -194,7 +194,7 @@ QWidget* ReviewReplySheet::buildInput() {
       options, page);
   platformPicker_->setObjectName(QStringLiteral("reply-sheet-platform"));
   platformPicker_->setAccessibleName(qs(localized("Platform")));
-  platformPicker_->titleLabel()->hide();
+  ControlEnvironment::setLabelsHidden(platformPicker_, true);
   row->addWidget(CSSheetParts::field(localized("Platform"), platformPicker_, page), 0, Qt::AlignTop);
   std::vector<PickerOption> ratings{{QStringLiteral("—"), QVariant(0)}};
   for (int n = 1; n <= 5; ++n) ratings.push_back({QStringLiteral("%1\u2605").arg(n), QVariant(n)});
