@@ -98,6 +98,7 @@ CSHistorySidebar::CSHistorySidebar(const std::string& title, QWidget* parent) : 
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }").arg(Theme::cssColor(Theme::panelFill())));
   outer->addWidget(scroll);
   auto* content = new QWidget(scroll);
@@ -124,7 +125,10 @@ void CSHistorySidebar::setEntries(const std::vector<JSONValue::Object>& entries,
   state_ = state;
   shown_ = entries;
   while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* gone = item->widget()) {
+      gone->hide();
+      gone->deleteLater();
+    }
     delete item;
   }
   QWidget* host = rows_->parentWidget();

@@ -90,6 +90,7 @@ TEST_F(ReviewReplySheetTest, PasteWaitTakeTheReplyAndCopyIt) {
   auto* history = find<TWDisclosureGroup>("reply-sheet-history-0");
   ASSERT_TRUE(history);
   EXPECT_EQ(history->label()->text(), "2026-12-17T10:00:00Z");
+  EXPECT_TRUE(pumpUntil([&] { return history->isVisible(); }));
   saveScreenshot(&sheet, "reviews-reply-ready");
   click("reply-sheet-copy");
   EXPECT_EQ(clipboard_, "Sorry about that! <i>Fixed</i> in 2.1.");
