@@ -2,6 +2,8 @@
 // shows, the live card's editing and approval, and the guard before unsent replies are dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include "Tidewell/Window/Kit/CharacterCounter.hpp"
 #include "Tidewell/Window/Kit/ConfirmDialog.hpp"
 #include "Tidewell/Window/Kit/Controls/CloseButton.hpp"
+#include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
 #include "Tidewell/Window/Screens/Reviews/ReviewCardText.hpp"
 #include "Tidewell/Window/Screens/Reviews/ReviewInboxModal.hpp"
 #include "tests/Window/Screens/Reviews/ReviewInboxModelFixture.hpp"
@@ -97,6 +100,13 @@ TEST_F(ReviewInboxModalTest, FetchingShowsPlaceholdersAndHoldsTheSheetOpen) {
   sheet.close();
   EXPECT_TRUE(sheet.isVisible());
   EXPECT_EQ(closed_, 0);
+  std::vector<SkeletonCanvas*> placeholders;  // the canvas has no meta-object of its own
+  for (QWidget* child : find<QWidget>("review-inbox-skeletons")->findChildren<QWidget*>())
+    if (auto* canvas = dynamic_cast<SkeletonCanvas*>(child)) placeholders.push_back(canvas);
+  EXPECT_EQ(placeholders.size(), 3u);
+  EXPECT_TRUE(pumpUntil([&] {
+    return std::all_of(placeholders.begin(), placeholders.end(), [](SkeletonCanvas* canvas) { return canvas->isShown(); });
+  }));
   saveScreenshot(&sheet, "reviews-fetching");
 
   release();
