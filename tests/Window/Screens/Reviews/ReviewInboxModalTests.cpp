@@ -112,8 +112,8 @@ TEST_F(ReviewInboxModalTest, FetchingShowsPlaceholdersAndHoldsTheSheetOpen) {
   release();
   EXPECT_EQ(text("review-inbox-phase"), "1 UNANSWERED");
   EXPECT_TRUE(sheet.list()->isVisible());
-  QTest::keyClick(&sheet, Qt::Key_Escape);
-  EXPECT_EQ(closed_, 1);
+  QTest::keyClick(&sheet, Qt::Key_Escape);  // the close button's shortcut clicks it a moment later
+  EXPECT_TRUE(pumpUntil([&] { return closed_ == 1; }));
 }
 
 TEST_F(ReviewInboxModalTest, EarlierDraftsLoadAndTheLiveCardEditsCountsAndApproves) {
