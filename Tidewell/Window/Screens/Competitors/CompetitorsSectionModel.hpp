@@ -1,0 +1,111 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "TWDomain/AppSummary.hpp"
+#include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "Tidewell/Container/Toasts.hpp"
+
+namespace tw {
+
+class AppServices;
+
+// The state behind an app's competitors section: the monitor of the tracked competitors, a draft
+// of the tracked list while it is edited, store suggestions, and a save that merges the draft with
+// what other writers put into competitors.json meanwhile. Lives on the GUI thread; every service
+// call runs off it.
+class CompetitorsSectionModel {
+ public:
+  using OffGui = std::function<void(std::function<std::function<void()>(std::stop_token)> work)>;
+  struct Deps {
+    // Blocking service calls over the project folder.
+    std::function<CompetitorListResponse(const std::filesystem::path&)> list;
+    std::function<CompetitorMonitorResponse(const std::filesystem::path&, bool refreshing)> monitor;
+    std::function<SuggestResponse(const std::filesystem::path&, const std::string& term)> suggest;
+    // Holds the app's content lane, reads the file, merges and writes; throws what went wrong.
+    std::function<void(const std::filesystem::path&, const std::vector<CompetitorItem>& current,
+                       const std::vector<CompetitorItem>& base)>
+        writeMerged;
+    std::function<void(ToastTone, const std::string& title, const std::optional<std::string>& detail)> toast;
+    OffGui offGui;
+  };
+  using Observer = std::function<void()>;
+  static constexpr std::int64_t windowDays = 90;
+
+  static Deps liveDeps(const std::shared_ptr<AppServices>& services, const AppSummary& app, OffGui offGui);
+  // The list to write: the draft's entries in its order (those kept from the base in the disk's
+  // version, dropped when the disk lost them), then what another writer added meanwhile.
+  static std::vector<CompetitorItem> mergeDraft(const std::vector<CompetitorItem>& current,
+                                                const std::vector<CompetitorItem>& base,
+                                                const std::vector<CompetitorItem>& disk);
+  static std::string key(const CompetitorItem& item);
+
+  CompetitorsSectionModel(Deps deps, AppSummary app);
+  ~CompetitorsSectionModel();
+
+  std::uint64_t addObserver(Observer observer);
+  void removeObserver(std::uint64_t token);
+
+  const std::optional<CompetitorMonitorResponse>& data() const { return data_; }
+  bool isLoading() const { return loading_ > 0; }
+  bool managing() const { return managing_; }
+  const std::optional<std::vector<CompetitorItem>>& items() const { return items_; }
+  const std::optional<std::vector<CompetitorItem>>& draftBase() const { return draftBase_; }
+  const std::string& searchTerm() const { return searchTerm_; }
+  const std::optional<std::vector<CompetitorSuggestion>>& suggestions() const { return suggestions_; }
+  const std::optional<std::string>& suggestStatus() const { return suggestStatus_; }
+  const std::optional<std::string>& suggestDetail() const { return suggestDetail_; }
+  bool searching() const { return searching_; }
+  bool saving() const { return saving_; }
+  const std::optional<std::vector<CompetitorItem>>& diskList() const { return diskList_; }
+  bool hasUnsavedChanges() const { return items_.has_value(); }
+  // The draft, else the list last read from disk, else empty until the section reads it.
+  std::vector<CompetitorItem> workingList() const;
+
+  void setManaging(bool managing);
+  void setSearchTerm(std::string term);
+  // Dropping the draft: the section shows the disk's list again.
+  void discardDraft();
+  // The section's display task: the list on disk now, then the monitor when there is none yet.
+  void appeared();
+  void reload();
+  void recheck();
+  void add(const CompetitorSuggestion& suggestion);
+  void remove(const CompetitorItem& item);
+  void save();
+  void search();
+
+ private:
+  void load(bool refreshing, std::function<void()> then = nullptr);
+  void readDiskList(std::function<void()> then = nullptr);
+  void startDraft();
+  void notify();
+
+  Deps deps_;
+  AppSummary app_;
+  std::filesystem::path root_;
+  std::optional<CompetitorMonitorResponse> data_;
+  int loading_ = 0;
+  bool managing_ = false;
+  std::optional<std::vector<CompetitorItem>> items_;
+  std::optional<std::vector<CompetitorItem>> draftBase_;
+  std::string searchTerm_;
+  std::optional<std::vector<CompetitorSuggestion>> suggestions_;
+  std::optional<std::string> suggestStatus_;
+  std::optional<std::string> suggestDetail_;
+  bool searching_ = false;
+  bool saving_ = false;
+  std::optional<std::vector<CompetitorItem>> diskList_;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  std::map<std::uint64_t, Observer> observers_;
+  std::uint64_t nextObserver_ = 1;
+};
+
+}  // namespace tw
