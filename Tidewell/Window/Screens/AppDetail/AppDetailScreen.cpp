@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QPainter>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppDetailHeader.hpp"
 #include "Tidewell/Window/Screens/AppDetail/DetailScreenSkeleton.hpp"
+#include "Tidewell/Window/Screens/AppDetail/DetailSheetViews.hpp"
 #include "Tidewell/Window/Screens/AppDetail/DetailTabViews.hpp"
 #include "Tidewell/Window/Screens/AppDetail/PromptHandoff.hpp"
 #include "Tidewell/Window/Screens/Overview/OverviewTab.hpp"
@@ -386,8 +388,8 @@ void AppDetailScreen::showContent() {
   content_->setProperty("switching", switching);
 }
 
-// The sheets' own screens come with later parts of the window; until then the request shows
-// where the sheet will open, and closes like one.
+// A sheet with a screen of its own opens over the detail screen; the others show where they
+// will open, and close like one.
 void AppDetailScreen::showSheet() {
   auto* layout = static_cast<QVBoxLayout*>(sheetSlot_->layout());
   while (auto* item = layout->takeAt(0)) {
@@ -395,8 +397,19 @@ void AppDetailScreen::showSheet() {
     delete item;
   }
   const auto& sheet = model_->sheet();
-  sheetSlot_->setVisible(sheet.has_value());
+  sheetSlot_->hide();
   if (!sheet) return;
+  if (presentedSheet_ == sheet->id) return;
+  if (shownApp_) {
+    presentedSheet_ = sheet->id;
+    const std::uint64_t id = sheet->id;
+    auto closed = [weak = QPointer<AppDetailScreen>(this), id] {
+      // Only the request this sheet answered: a newer one stays open.
+      if (weak && weak->model_->sheet() && weak->model_->sheet()->id == id) weak->model_->closeSheet();
+    };
+    if (presentDetailSheet(*sheet, context_, *shownApp_, model_->platform(), this, closed)) return;
+  }
+  sheetSlot_->show();
   auto* close = new QPushButton(screenLoc("Close"));
   close->setObjectName(QStringLiteral("sheet-cancel"));
   connect(close, &QPushButton::clicked, this, [this] { model_->closeSheet(); });

@@ -68,6 +68,7 @@ class AppDetailScreen final : public QWidget {
   std::map<DetailTab, QWidget*> slots_;
   // What the shown header and overview were built from; a change rebuilds them.
   std::optional<AppSummary> shownApp_;
+  std::uint64_t presentedSheet_ = 0;  // the request whose sheet is open as a window
   StoreTargets shownTargets_ = StoreTargets::both;
   std::optional<AppDetailModel::StoreAccessKey> accessKey_;
   std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> ascKey_;

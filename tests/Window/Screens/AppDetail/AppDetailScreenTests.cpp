@@ -11,6 +11,7 @@
 #include "Tidewell/Window/Screens/AppDetail/AppDetailHeader.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppDetailScreen.hpp"
 #include "Tidewell/Window/Screens/AppDetail/ConsoleLinks.hpp"
+#include "Tidewell/Window/Screens/Reviews/ReviewInboxModal.hpp"
 #include "tests/Window/WindowFixture.hpp"
 
 namespace tw::testing {
@@ -116,6 +117,20 @@ TEST_F(AppDetailScreenTest, AppOnBothStoresOffersEveryTabAndBothConsoles) {
   EXPECT_TRUE(find<QPushButton>("detail-tab-files")->isChecked());
   EXPECT_TRUE(pumpUntil([&] { return visible("detail-slot-files"); }));
   EXPECT_TRUE(find<QToolButton>("platform-ios")->isChecked());
+}
+
+TEST_F(AppDetailScreenTest, ASheetWithAScreenOpensOverTheDetailAndClosesItsRequest) {
+  openScanned();
+  show("droid");
+  auto* screen = find<AppDetailScreen>("detail-screen");
+  screen->model().openSheet(AppDetailModel::Sheet::reviewInbox, "android");
+  ReviewInboxModal* inbox = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (inbox = find<ReviewInboxModal>("review-inbox-sheet")) && inbox->isVisible(); }));
+  EXPECT_FALSE(visible("detail-sheet-slot"));
+  EXPECT_EQ(window_->findChildren<QWidget*>("review-inbox-sheet").size(), 1) << "one sheet per request";
+  inbox->requestClose();
+  EXPECT_TRUE(pumpUntil([&] { return !screen->model().sheet().has_value(); }));
+  EXPECT_TRUE(pumpUntil([&] { return find("review-inbox-sheet") == nullptr; }));
 }
 
 TEST_F(AppDetailScreenTest, AndroidOnlyAppHasNoAppStoreConsoleAndNoIosSegmentToChoose) {
