@@ -1,6 +1,7 @@
 #include "Tidewell/Window/Screens/Deploy/DeployConfirmSheet.hpp"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -68,6 +69,35 @@ void DeployConfirmSheet::build() {
   loading_->setObjectName(QStringLiteral("deploy-confirm-loading"));
   column->addWidget(loading_);
 
+  if (platform_ == Platform::ios && lane_.aabAvailable) {
+    // The IPA's build identity: the pubspec version, the one App Store Connect asks to match, or
+    // one typed by hand; pubspec.yaml is never touched by the last two.
+    auto* row = new QHBoxLayout;
+    row->addWidget(new PlainLabel(deployText(localized("iOS build identity")), this));
+    iosChoice_ = new QComboBox(this);
+    iosChoice_->setObjectName(QStringLiteral("deploy-confirm-ios-version-choice"));
+    iosChoice_->addItem(deployText(localized("pubspec")));
+    iosChoice_->addItem(deployText(localized("match ASC")));
+    iosChoice_->addItem(deployText(localized("custom")));
+    row->addWidget(iosChoice_);
+    iosCustom_ = new QLineEdit(this);
+    iosCustom_->setObjectName(QStringLiteral("deploy-confirm-ios-custom-version"));
+    iosCustom_->setPlaceholderText(QStringLiteral("1.0.0+18"));
+    iosCustom_->setFixedWidth(140);
+    row->addWidget(iosCustom_);
+    row->addStretch(1);
+    column->addLayout(row);
+    iosNote_ = new PlainLabel(this);
+    iosNote_->setObjectName(QStringLiteral("deploy-confirm-ios-note"));
+    iosNote_->setWordWrap(true);
+    iosNote_->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(iosNote_);
+    connect(iosChoice_, &QComboBox::activated, this, [this] {
+      iosChoiceTouched_ = true;
+      recompute();
+    });
+    connect(iosCustom_, &QLineEdit::textChanged, this, [this] { recompute(); });
+  }
   if (lane_.aabAvailable) {
     auto* row = new QHBoxLayout;
     bump_ = new QCheckBox(deployText(localized("Bump the version")), this);
@@ -180,8 +210,23 @@ void DeployConfirmSheet::loadContext() {
       },
       [this](DeployPlanner::Context context) {
         context_ = std::move(context);
+        chooseIosIdentity();
         recompute();
       });
+}
+
+void DeployConfirmSheet::chooseIosIdentity() {
+  if (!iosChoice_ || !context_) return;
+  const auto& advice = context_->iosAdvice;
+  const bool target = advice && advice->matchAsc;
+  if (!iosChoiceTouched_) iosChoice_->setCurrentIndex(target ? 1 : 0);
+  if (iosCustom_->text().isEmpty()) {
+    if (target) {
+      iosCustom_->setText(deployText(IosVersionAdvice::versionString(advice->matchAsc->name, advice->matchAsc->build)));
+    } else if (const auto plan = currentPlan()) {
+      iosCustom_->setText(deployText(plan->version.autoBumped));
+    }
+  }
 }
 
 DeployPlanner::Input DeployConfirmSheet::input() const {
@@ -189,6 +234,12 @@ DeployPlanner::Input DeployConfirmSheet::input() const {
   in.lane = lane_;
   in.platform = platform_;
   if (bump_) in.bump = bump_->isChecked();
+  if (iosChoice_) {
+    in.iosChoice = iosChoice_->currentIndex() == 1   ? IosVersionChoice::matchAsc
+                   : iosChoice_->currentIndex() == 2 ? IosVersionChoice::custom
+                                                     : IosVersionChoice::pubspec;
+    in.iosCustom = iosCustom_->text().toStdString();
+  }
   if (version_) in.versionInput = version_->text().toStdString();
   if (rollout_) in.rolloutPct = rollout_->value();
   in.skipPreflight = skipPreflight_->isChecked();
@@ -251,6 +302,24 @@ void DeployConfirmSheet::recompute() {
     std::string prompt = localized("Type ") + plan->confirmWord + localized(" to confirm");
     if (rollout_) prompt += " — " + rolloutText(rollout_->value());
     typePrompt_->setText(deployText(prompt));
+  }
+  if (iosChoice_) {
+    const bool custom = iosChoice_->currentIndex() == 2;
+    iosCustom_->setVisible(custom);
+    std::string note;
+    if (plan && plan->iosChoiceError) {
+      note = *plan->iosChoiceError;
+    } else if (custom) {
+      note = localized("X.Y.Z+N — passed to flutter build ipa, pubspec untouched");
+    } else if (iosChoice_->currentIndex() == 1 && context_ && context_->iosAdvice && context_->iosAdvice->matchAsc) {
+      const auto& target = *context_->iosAdvice->matchAsc;
+      note = localized("builds ") + target.name + " (" + std::to_string(target.build) +
+             localized(") via --build-name/--build-number; pubspec.yaml stays ") + (plan ? plan->version.before : "");
+    }
+    iosNote_->setText(deployText(note));
+    // The bump belongs to the pubspec identity only.
+    if (bump_) bump_->setVisible(iosChoice_->currentIndex() == 0);
+    if (version_) version_->setVisible(iosChoice_->currentIndex() == 0);
   }
   std::string text;
   if (plan) {

@@ -12,6 +12,7 @@
 #include "TWDomain/Deploy/DeployPlanner.hpp"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -40,6 +41,7 @@ class DeployConfirmSheet final : public QDialog {
  private:
   void build();
   void loadContext();
+  void chooseIosIdentity();
   void recompute();
   void deploy();
   void finishStart(std::optional<std::string> reason);
@@ -54,6 +56,10 @@ class DeployConfirmSheet final : public QDialog {
 
   PlainLabel* summary_ = nullptr;
   QWidget* loading_ = nullptr;
+  QComboBox* iosChoice_ = nullptr;
+  QLineEdit* iosCustom_ = nullptr;
+  PlainLabel* iosNote_ = nullptr;
+  bool iosChoiceTouched_ = false;
   QCheckBox* bump_ = nullptr;
   QLineEdit* version_ = nullptr;
   QCheckBox* aab_ = nullptr;

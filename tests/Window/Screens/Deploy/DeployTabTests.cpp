@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -236,6 +237,34 @@ TEST_F(DeployTabTest, AFailingPreflightHoldsDeployUntilSkipIsTicked) {
   skip->setChecked(true);
   EXPECT_TRUE(sheet->canDeploy());
   EXPECT_TRUE(sheet->currentPlan()->request.skipPreflight);
+}
+
+TEST_F(DeployTabTest, AnIosBuildIdentityTypedByHandMustReadVersionPlusBuild) {
+  world_->fastfile("ios", {"ios_testflight"});
+  auto tab = showTab(world_->backend(), Platform::ios);
+  ASSERT_TRUE(pumpUntil([&] { return !tab->model().preflightRunning(); }));
+  child<QPushButton>(tab.get(), "deploy-lane-ios_testflight")->click();
+  ASSERT_TRUE(pumpUntil([&] { return tab->confirmSheet() && tab->confirmSheet()->contextLoaded(); }));
+  auto* sheet = tab->confirmSheet();
+  auto* choice = child<QComboBox>(sheet, "deploy-confirm-ios-version-choice");
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->currentIndex(), 0);  // no store mismatch to match
+  choice->setCurrentIndex(2);
+  Q_EMIT choice->activated(2);
+  auto* custom = child<QLineEdit>(sheet, "deploy-confirm-ios-custom-version");
+  struct Case {
+    const char* typed;
+    bool ok;
+  };
+  for (const Case& c : {Case{"1.4", false}, Case{"1.4.0+0", false}, Case{" 2.0.0+7 ", true}}) {
+    custom->setText(QString::fromLatin1(c.typed));
+    const auto plan = sheet->currentPlan();
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(!plan->iosChoiceError.has_value(), c.ok) << c.typed;
+    EXPECT_EQ(sheet->canDeploy(), c.ok) << c.typed;
+  }
+  EXPECT_EQ(sheet->currentPlan()->request.iosBuildName, "2.0.0");
+  EXPECT_FALSE(child(sheet, "deploy-confirm-bump")->isVisibleTo(sheet));
 }
 
 TEST_F(DeployTabTest, TheHistoryBandTakesWhatIsLeftAboveTheConsoleFloor) {
