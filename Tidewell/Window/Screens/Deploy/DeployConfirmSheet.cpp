@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/Headings.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
@@ -44,6 +46,7 @@ DeployConfirmSheet::DeployConfirmSheet(DeployTabModel& model, DeployLane lane, Q
   modelWatch_ = connect(&model_, &DeployTabModel::changed, this, [this] { recompute(); });
   loadContext();
   recompute();
+  if (typed_) QTimer::singleShot(0, typed_, [field = typed_] { field->setFocus(); });
 }
 
 DeployConfirmSheet::~DeployConfirmSheet() { disconnect(modelWatch_); }
@@ -151,7 +154,7 @@ void DeployConfirmSheet::build() {
   preflight_->setObjectName(QStringLiteral("deploy-confirm-preflight"));
   preflight_->setWordWrap(true);
   column->addWidget(preflight_);
-  skipPreflight_ = new QCheckBox(deployText(localized("Skip preflight for this deploy")), this);
+  skipPreflight_ = new QCheckBox(deployText(localized("Preflight is failing — skip it (deploy may also fail)")), this);
   skipPreflight_->setObjectName(QStringLiteral("deploy-confirm-skip-preflight"));
   column->addWidget(skipPreflight_);
   connect(skipPreflight_, &QCheckBox::toggled, this, [this] { recompute(); });
@@ -163,6 +166,7 @@ void DeployConfirmSheet::build() {
     column->addWidget(typePrompt_);
     typed_ = new QLineEdit(this);
     typed_->setObjectName(QStringLiteral("deploy-type-to-confirm"));
+    typed_->setFont(Theme::fixedPitchFont());
     column->addWidget(typed_);
     connect(typed_, &QLineEdit::textChanged, this, [this] { recompute(); });
   }
@@ -190,6 +194,9 @@ void DeployConfirmSheet::build() {
   confirm_->setObjectName(QStringLiteral("deploy-confirm"));
   Theme::styleButton(confirm_, lane_.destructive ? Theme::ButtonKind::destructive : Theme::ButtonKind::primary);
   connect(confirm_, &QPushButton::clicked, this, [this] { deploy(); });
+  // Return in the confirmation field starts nothing: only the button deploys.
+  cancel_->setAutoDefault(false);
+  confirm_->setAutoDefault(false);
   footer->addWidget(confirm_);
   column->addLayout(footer);
   resize(560, sizeHint().height());
@@ -268,10 +275,9 @@ std::optional<DeployPlanner::Plan> DeployConfirmSheet::currentPlan() const {
 bool DeployConfirmSheet::canDeploy() const {
   if (starting_) return false;
   const auto plan = currentPlan();
+  // The lane and lock pre-gates do not hold the button: the deploy service refuses such a start
+  // and its reason is shown.
   if (!plan || !plan->gatesPass()) return false;
-  for (const auto& gate : plan->preGates) {
-    if (!gate.ok) return false;
-  }
   const bool preflightPassed = model_.preflight() && model_.preflight()->ok && !model_.preflightRunning();
   return preflightPassed || skipPreflight_->isChecked();
 }
@@ -283,25 +289,34 @@ void DeployConfirmSheet::recompute() {
   const bool running = model_.preflightRunning();
   const bool passed = model_.preflight() && model_.preflight()->ok && !running;
   if (running) {
-    preflight_->setText(deployText(localized("Preflight is running… Deploy waits for it, or tick skip.")));
+    preflight_->setText(deployText(localized("preflight: running… (Deploy enables when it finishes)")));
   } else if (!model_.preflight()) {
-    preflight_->setText(deployText(localized("Preflight has not run yet.")));
+    preflight_->setText(deployText(localized("Preflight has not run yet: Deploy waits for it, or skip it.")));
   } else if (passed) {
     preflight_->setText(deployText(localized("Preflight passed.")));
   } else {
-    std::size_t failing = 0;
-    for (const auto& check : model_.preflight()->checks) failing += check.ok ? 0 : 1;
-    preflight_->setText(deployText(localized("Preflight is failing (") + std::to_string(failing) +
-                          localized(" checks). Fix them, or skip preflight for this deploy.")));
+    std::string text = localized("Preflight failed:");
+    for (const auto& check : model_.preflight()->checks) {
+      if (check.ok) continue;
+      text += "\n• " + (check.message.empty() ? check.name : check.message);
+      if (check.fix) text += "\n   " + localized("fix: ") + *check.fix;
+    }
+    preflight_->setText(deployText(text));
   }
+  skipPreflight_->setText(deployText(model_.preflight() ? localized("Preflight is failing — skip it (deploy may also fail)")
+                                                        : localized("Skip preflight for this deploy")));
   skipPreflight_->setVisible(!passed);
   if (passed && skipPreflight_->isChecked()) skipPreflight_->setChecked(false);
 
   const auto plan = currentPlan();
   if (plan && typePrompt_) {
-    std::string prompt = localized("Type ") + plan->confirmWord + localized(" to confirm");
+    std::string prompt = localized("Type ") + plan->confirmWord + localized(" to confirm:");
     if (rollout_) prompt += " — " + rolloutText(rollout_->value());
     typePrompt_->setText(deployText(prompt));
+    typed_->setPlaceholderText(deployText(plan->confirmWord));
+    typed_->setStyleSheet(plan->typedMatches ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 5px; }")
+                                                   .arg(Theme::cssColor(Theme::toneColor(Theme::Tone::positive)))
+                                             : QString());
   }
   if (iosChoice_) {
     const bool custom = iosChoice_->currentIndex() == 2;
@@ -346,9 +361,13 @@ void DeployConfirmSheet::deploy() {
   error_->hide();
   confirm_->setText(deployText(localized("Starting…")));
   recompute();
-  model_.start(plan->request, [self = QPointer<DeployConfirmSheet>(this)](std::optional<std::string> reason) {
-    if (!self) return;
-    self->finishStart(std::move(reason));
+  model_.start(plan->request, [self = QPointer<DeployConfirmSheet>(this), model = &model_](
+                                  std::optional<std::string> reason) {
+    // A refusal that finds the sheet closed is told by toast.
+    if (reason && (!self || !model->pickedLane()) && model->toasts()) {
+      model->toasts()->post(ToastTone::err, localized("Deploy did not start"), *reason);
+    }
+    if (self) self->finishStart(std::move(reason));
   });
 }
 
