@@ -207,9 +207,10 @@ void DeployConsoleSection::render() {
                                                                                : Theme::Tone::critical;
       if (banner_->property("tone").toInt() != static_cast<int>(tone)) {
         auto* fresh = makeBanner(static_cast<int>(tone));
-        static_cast<QVBoxLayout*>(layout())->replaceWidget(banner_, fresh);
+        delete layout()->replaceWidget(banner_, fresh);
         delete banner_;
         banner_ = fresh;
+        banner_->setVisible(true);
       }
       bannerText_->setText(deployText(text));
       bannerText_->setToolTip(plainToolTip(text));
