@@ -12,6 +12,8 @@
 #include "TWDomain/Deploy/DeployLane.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/AdaptiveColumns.hpp"
+#include "Tidewell/Window/Kit/Controls/HoverPressButton.hpp"
+#include "Tidewell/Window/Kit/TintedPanel.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
@@ -83,31 +85,36 @@ void DeployLaneRow::rebuild() {
   for (const auto& id : DeployLane::lanes(model_.platform())) {
     const auto lane = DeployLane::lane(id);
     if (!lane) continue;
-    auto* card = new QPushButton(this);
+    auto* card = new HoverPressButton(12, true, this);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     card->setObjectName(deployText("deploy-lane-" + AXID::slug(lane->id)));
     card->setCursor(Qt::PointingHandCursor);
     card->setAccessibleName(deployText(lane->label + " — " + lane->blurb));
     card->setAccessibleDescription(inFastfile(model_, id) ? deployText("lane " + id) : deployText(localized("not in Fastfile")));
-    card->setMinimumHeight(110);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 12, 12, 12);
+    auto* frame = new QVBoxLayout(card);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new TintedPanel(std::nullopt, 12, card);
+    panel->setCornerRadius(12);
+    frame->addWidget(panel);
+    auto* column = new QVBoxLayout;
     column->setSpacing(8);
+    panel->content()->addLayout(column);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto* icon = new QLabel(card);
+    auto* icon = new QLabel(panel);
     icon->setPixmap(symbolIcon(laneSymbol(id)).pixmap(24, 24));
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::toneColor(severityTone(lane->severity)))));
     icon->setObjectName(deployText("deploy-lane-icon-" + id));
     icon->setProperty("tone", static_cast<int>(severityTone(lane->severity)));
     titleRow->addWidget(icon);
-    auto* label = new PlainLabel(deployText(lane->label), card);
+    auto* label = new PlainLabel(deployText(lane->label), panel);
     label->setWordWrap(true);
     QFont bold = label->font();
     bold.setWeight(QFont::DemiBold);
     label->setFont(bold);
     titleRow->addWidget(label, 1);
     column->addLayout(titleRow);
-    auto* blurb = new PlainLabel(deployText(lane->blurb), card);
+    auto* blurb = new PlainLabel(deployText(lane->blurb), panel);
     blurb->setWordWrap(true);
     blurb->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(blurb);
@@ -115,21 +122,22 @@ void DeployLaneRow::rebuild() {
     auto* foot = new QHBoxLayout;
     foot->setSpacing(8);
     if (lane->destructive) {
-      auto* pill = new StatusBadge(deployText(localized("Destructive")), Theme::Tone::critical, std::nullopt, card);
+      auto* pill = new StatusBadge(deployText(localized("Destructive")), Theme::Tone::critical, std::nullopt, panel);
       pill->setObjectName(deployText("deploy-lane-destructive-" + id));
       foot->addWidget(pill);
     }
     if (anyLanes) {
-      auto* caption = new PlainLabel(inFastfile(model_, id) ? deployText(id) : deployText(localized("lane not in Fastfile")), card);
+      auto* caption = new PlainLabel(inFastfile(model_, id) ? deployText(id) : deployText(localized("lane not in Fastfile")), panel);
       caption->setObjectName(deployText("deploy-lane-caption-" + id));
       caption->setForegroundRole(QPalette::PlaceholderText);
       foot->addWidget(caption);
     }
     foot->addStretch(1);
     column->addLayout(foot);
-    connect(card, &QPushButton::clicked, this, [this, id] { model_.openLane(id); });
+    connect(card, &QAbstractButton::clicked, this, [this, id] { model_.openLane(id); });
     card->setGraphicsEffect(new QGraphicsOpacityEffect(card));
     grid->addWidget(card);
+    card->show();
     cards_[id] = card;
   }
 }
@@ -190,6 +198,7 @@ void NoFastlaneCallout::render() {
                     "uploaded until you pick a lane."),
       button, this);
   layout()->addWidget(notice);
+  notice->show();
 }
 
 }  // namespace tw

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-class QPushButton;
+class QAbstractButton;
 
 namespace tw {
 
@@ -25,7 +25,7 @@ class DeployLaneRow final : public QWidget {
   void rebuild();
   DeployTabModel& model_;
   std::string shownKey_;
-  std::map<std::string, QPushButton*> cards_;
+  std::map<std::string, QAbstractButton*> cards_;
 };
 
 class NoFastlaneCallout final : public QWidget {

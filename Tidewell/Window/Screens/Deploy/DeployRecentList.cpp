@@ -141,6 +141,7 @@ void DeployRecentList::render() {
     for (const auto& record : model_.recent()) rows->addWidget(makeRow(record, body_));
   }
   layout()->addWidget(body_);
+  body_->show();
 }
 
 }  // namespace tw

@@ -177,6 +177,7 @@ void DeployStatusStrip::renderHeader() {
       row->addWidget(dsym_);
     }
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, header_);
+    header_->show();
   }
   if (dsym_) {
     dsym_->setText(deployText(model_.dsymUploading() ? localized("Uploading…") : localized("Upload dSYMs")));
@@ -307,6 +308,7 @@ void DeployStatusStrip::renderChips() {
     flow->addWidget(badge);
   }
   layout()->addWidget(chips_);
+  chips_->show();
 }
 
 void DeployStatusStrip::showPreflight() {

@@ -92,6 +92,9 @@ void DeployTab::build() {
 
   lower_ = new QWidget(this);
   lower_->setObjectName(QStringLiteral("deploy-lower"));
+  auto* split = new QVBoxLayout(lower_);
+  split->setContentsMargins(0, 0, 0, 0);
+  split->setSpacing(0);
   console_ = new DeployConsoleSection(*model_, lower_);
   band_ = new QScrollArea(lower_);
   band_->setObjectName(QStringLiteral("deploy-history-band"));
@@ -111,6 +114,8 @@ void DeployTab::build() {
   releasesSlot_->setForegroundRole(QPalette::PlaceholderText);
   columns->addWidget(releasesSlot_);
   band_->setWidget(bandContent_);
+  split->addWidget(console_, 1);
+  split->addWidget(band_);
   column->addWidget(lower_, 1);
   lower_->installEventFilter(this);
 }
@@ -167,10 +172,7 @@ void DeployTab::layoutLower() {
   const int width = lower_->width();
   const int wishedContent = bandContent_->layout()->heightForWidth(std::max(0, width - 2)) + 1;
   const int band = bandHeight(available, wishedContent);
-  const int consoleHeight = std::max(0, available - band);
-  console_->setGeometry(0, 0, width, consoleHeight);
-  band_->setGeometry(0, consoleHeight, width, band);
-  band_->setVisible(band > 0);
+  if (band_->height() != band || band_->maximumHeight() != band) band_->setFixedHeight(band);
 }
 
 void DeployTab::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 // click to its record, and the failed, no-Fastfile and production states.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,7 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::pumpUntil;
-using testing::saveScreenshot;
+
+// Lets queued shows and layout requests land before the picture is taken.
+void shot(QWidget* widget, const std::string& name) {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  testing::saveScreenshot(widget, name);
+}
 
 class DeployTabTest : public testing::WindowTest {
  protected:
@@ -94,19 +103,19 @@ TEST_F(DeployTabTest, ADeployOfAFakeLaneRunsFromTheClickToItsRecord) {
   world_->fastfile("android", {"internal", "beta"});
   fakeBundle(0, true);
   auto tab = showTab(liveBackend());
-  auto* internal = child<QPushButton>(tab.get(), "deploy-lane-internal");
+  auto* internal = child<QAbstractButton>(tab.get(), "deploy-lane-internal");
   ASSERT_TRUE(internal);
   EXPECT_TRUE(internal->isEnabled());
-  EXPECT_FALSE(child<QPushButton>(tab.get(), "deploy-lane-production")->isEnabled());
+  EXPECT_FALSE(child<QAbstractButton>(tab.get(), "deploy-lane-production")->isEnabled());
   ASSERT_TRUE(pumpUntil([&] { return !tab->model().preflightRunning(); }));
-  saveScreenshot(tab.get(), "deploy-lanes-ready");
+  shot(tab.get(), "deploy-lanes-ready");
 
   internal->click();
   ASSERT_TRUE(pumpUntil([&] { return tab->confirmSheet() && tab->confirmSheet()->contextLoaded(); }));
   auto* sheet = tab->confirmSheet();
   child<QCheckBox>(sheet, "deploy-confirm-bump")->setChecked(false);
   ASSERT_TRUE(pumpUntil([&] { return sheet->canDeploy(); }));
-  saveScreenshot(sheet, "deploy-confirm-internal");
+  shot(sheet, "deploy-confirm-internal");
   child<QPushButton>(sheet, "deploy-confirm")->click();
 
   ASSERT_TRUE(pumpUntil([&] { return tab->model().activeJobId().has_value(); }));
@@ -115,7 +124,7 @@ TEST_F(DeployTabTest, ADeployOfAFakeLaneRunsFromTheClickToItsRecord) {
   ASSERT_TRUE(pumpUntil([&] { return !tab->model().streamLines().empty(); }));
   EXPECT_TRUE(child(tab.get(), "deploy-cancel-job")->isVisibleTo(tab.get()));
   EXPECT_FALSE(internal->isEnabled());
-  saveScreenshot(tab.get(), "deploy-running");
+  shot(tab.get(), "deploy-running");
 
   world_->writeFile(home_ / "go", "");
   ASSERT_TRUE(pumpUntil([&] { return tab->model().finishedJobId() == jobId; }));
@@ -154,7 +163,7 @@ TEST_F(DeployTabTest, AFailedDeployShowsItsExitInTheBadgeAndTheBanner) {
   EXPECT_EQ(badge->tone(), Theme::Tone::critical);
   EXPECT_TRUE(child(tab.get(), "deploy-finished-banner")->isVisibleTo(tab.get()));
   EXPECT_NE(child<QLabel>(tab.get(), "deploy-banner-text")->text().indexOf(QStringLiteral("Deploy failed — ")), -1);
-  saveScreenshot(tab.get(), "deploy-failed");
+  shot(tab.get(), "deploy-failed");
   child<QPushButton>(tab.get(), "deploy-dismiss-banner")->click();
   EXPECT_FALSE(child(tab.get(), "deploy-finished-banner")->isVisibleTo(tab.get()));
   EXPECT_TRUE(tab->model().finishedJobId());
@@ -168,21 +177,21 @@ TEST_F(DeployTabTest, WithoutAFastfileTheCalloutPointsToTheWiringAndEveryCardIsO
   EXPECT_TRUE(child(tab.get(), "deploy-wire-android"));
   for (const char* name : {"deploy-lane-metadata_only", "deploy-lane-internal", "deploy-lane-beta",
                            "deploy-lane-production"}) {
-    auto* card = child<QPushButton>(tab.get(), name);
+    auto* card = child<QAbstractButton>(tab.get(), name);
     ASSERT_TRUE(card) << name;
     EXPECT_FALSE(card->isEnabled()) << name;
     EXPECT_EQ(card->toolTip(), QStringLiteral("This lane is not defined in the android Fastfile"));
   }
   EXPECT_FALSE(child(tab.get(), "deploy-lane-caption-internal"));
   EXPECT_EQ(DeployConsoleSection::emptyHint(tab->model()), "set up deploys above to enable the lanes");
-  saveScreenshot(tab.get(), "deploy-no-fastfile");
+  shot(tab.get(), "deploy-no-fastfile");
 }
 
 TEST_F(DeployTabTest, ProductionConfirmationShowsTheShareThatShipsAndWaitsForTheTypedWord) {
   world_->fastfile("android", {"internal", "production"});
   auto tab = showTab(world_->backend());
   ASSERT_TRUE(pumpUntil([&] { return !tab->model().preflightRunning(); }));
-  child<QPushButton>(tab.get(), "deploy-lane-production")->click();
+  child<QAbstractButton>(tab.get(), "deploy-lane-production")->click();
   ASSERT_TRUE(pumpUntil([&] { return tab->confirmSheet() && tab->confirmSheet()->contextLoaded(); }));
   auto* sheet = tab->confirmSheet();
   child<QSpinBox>(sheet, "deploy-confirm-rollout")->setValue(35);
@@ -196,13 +205,13 @@ TEST_F(DeployTabTest, ProductionConfirmationShowsTheShareThatShipsAndWaitsForThe
   EXPECT_FALSE(child<QPushButton>(sheet, "deploy-confirm")->isEnabled());
   child<QLineEdit>(sheet, "deploy-type-to-confirm")->setText(QString::fromStdString(plan->confirmWord));
   EXPECT_TRUE(sheet->currentPlan()->typedMatches);
-  saveScreenshot(sheet, "deploy-confirm-production");
+  shot(sheet, "deploy-confirm-production");
 
   // Closing the sheet returns the lane, so the same lane opens it again.
   child<QPushButton>(sheet, "deploy-cancel")->click();
   ASSERT_TRUE(pumpUntil([&] { return !tab->confirmSheet(); }));
   EXPECT_FALSE(tab->model().pickedLane());
-  child<QPushButton>(tab.get(), "deploy-lane-production")->click();
+  child<QAbstractButton>(tab.get(), "deploy-lane-production")->click();
   EXPECT_TRUE(tab->confirmSheet());
 }
 
@@ -228,7 +237,7 @@ TEST_F(DeployTabTest, AFailingPreflightHoldsDeployUntilSkipIsTicked) {
   EXPECT_EQ(labels[1]->text(), QStringLiteral("<b>keystore</b>"));
   EXPECT_EQ(labels[1]->textFormat(), Qt::PlainText);
 
-  child<QPushButton>(tab.get(), "deploy-lane-internal")->click();
+  child<QAbstractButton>(tab.get(), "deploy-lane-internal")->click();
   ASSERT_TRUE(pumpUntil([&] { return tab->confirmSheet() && tab->confirmSheet()->contextLoaded(); }));
   auto* sheet = tab->confirmSheet();
   EXPECT_FALSE(sheet->canDeploy());
@@ -243,7 +252,7 @@ TEST_F(DeployTabTest, AnIosBuildIdentityTypedByHandMustReadVersionPlusBuild) {
   world_->fastfile("ios", {"ios_testflight"});
   auto tab = showTab(world_->backend(), Platform::ios);
   ASSERT_TRUE(pumpUntil([&] { return !tab->model().preflightRunning(); }));
-  child<QPushButton>(tab.get(), "deploy-lane-ios_testflight")->click();
+  child<QAbstractButton>(tab.get(), "deploy-lane-ios_testflight")->click();
   ASSERT_TRUE(pumpUntil([&] { return tab->confirmSheet() && tab->confirmSheet()->contextLoaded(); }));
   auto* sheet = tab->confirmSheet();
   auto* choice = child<QComboBox>(sheet, "deploy-confirm-ios-version-choice");
