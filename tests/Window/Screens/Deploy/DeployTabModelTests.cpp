@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 #include "TWDomain/Deploy/DeployRequest.hpp"
 #include "TWExecution/JobEvent.hpp"
 #include "Tidewell/Window/Kit/JobLogModel.hpp"
@@ -348,6 +350,15 @@ TEST_F(DeployTabModelTest, OnePollRunsWhileOnScreenAndAFailedPreflightRunnerIsAF
   EXPECT_EQ(tab.preflight()->checks[0].message, "script missing");
   tab.onDisappear();
   EXPECT_FALSE(tab.polling());
+}
+
+TEST_F(DeployTabModelTest, AFifoAtTheLockPathNeverHoldsTheRefresh) {
+  const auto fifo = home_ / "locks" / "alpha.android.lock";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto tab = model();
+  refreshed(*tab);
+  EXPECT_TRUE(tab->releasesLoaded());
+  EXPECT_FALSE(tab->activeJobId());
 }
 
 TEST_F(DeployTabModelTest, PollRefreshesWhenTheLockChanges) {
