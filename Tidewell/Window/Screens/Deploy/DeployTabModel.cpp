@@ -198,19 +198,30 @@ std::vector<DeployRecord> DeployTabModel::recentRecords(const std::vector<Deploy
   return kept;
 }
 
+namespace {
+
+// Whether `word` (lower case) occurs in `text`, ignoring the case of ASCII letters.
+bool containsFolded(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < word.size() && std::tolower(static_cast<unsigned char>(text[i + k])) == word[k]) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<DeployTabModel::LogLine> DeployTabModel::parseLogLines(const std::string& text) {
   std::vector<LogLine> lines;
   if (text.empty()) return lines;
   std::size_t start = 0;
   while (true) {
     const auto end = text.find('\n', start);
-    std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string lower = piece;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const bool error = lower.find("error") != std::string::npos || lower.find("fatal") != std::string::npos ||
-                       lower.starts_with("!");
-    lines.push_back({error ? ConsoleLine::Kind::error : ConsoleLine::Kind::stdOut, std::move(piece)});
+    const std::string_view piece(text.data() + start, (end == std::string::npos ? text.size() : end) - start);
+    const bool error = containsFolded(piece, "error") || containsFolded(piece, "fatal") || piece.starts_with("!");
+    lines.push_back({error ? ConsoleLine::Kind::error : ConsoleLine::Kind::stdOut, std::string(piece)});
     if (end == std::string::npos) break;
     start = end + 1;
   }
