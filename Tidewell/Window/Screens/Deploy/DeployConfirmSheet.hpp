@@ -1,0 +1,80 @@
+#pragma once
+// The deploy confirmation: what one deploy will do (version, rollout, uploads), the plan the
+// deploy planner makes of it, the preflight gate, the typed confirmation of a destructive lane,
+// and the start through the tab's model. The planner's context is read once, off the GUI thread.
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "TWDomain/Deploy/DeployLane.hpp"
+#include "TWDomain/Deploy/DeployPlanner.hpp"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace tw {
+
+class DeployTabModel;
+class PlainLabel;
+
+class DeployConfirmSheet final : public QDialog {
+ public:
+  DeployConfirmSheet(DeployTabModel& model, DeployLane lane, QWidget* parent = nullptr);
+  ~DeployConfirmSheet() override;
+
+  const DeployLane& lane() const { return lane_; }
+  bool contextLoaded() const { return context_.has_value(); }
+  bool starting() const { return starting_; }
+  // The plan of the sheet's current choices; none before the context is read.
+  std::optional<DeployPlanner::Plan> currentPlan() const;
+  // Deploy is allowed: the plan's gates pass, the preflight has passed or is skipped, and no start
+  // is under way.
+  bool canDeploy() const;
+
+  static std::string rolloutText(double percent);
+
+ private:
+  void build();
+  void loadContext();
+  void chooseIosIdentity();
+  void recompute();
+  void deploy();
+  void finishStart(std::optional<std::string> reason);
+  DeployPlanner::Input input() const;
+
+  DeployTabModel& model_;
+  DeployLane lane_;
+  Platform platform_;
+  std::optional<DeployPlanner::Context> context_;
+  bool starting_ = false;
+  QMetaObject::Connection modelWatch_;
+
+  PlainLabel* summary_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QComboBox* iosChoice_ = nullptr;
+  QLineEdit* iosCustom_ = nullptr;
+  PlainLabel* iosNote_ = nullptr;
+  bool iosChoiceTouched_ = false;
+  QCheckBox* bump_ = nullptr;
+  QLineEdit* version_ = nullptr;
+  QCheckBox* aab_ = nullptr;
+  QCheckBox* metadata_ = nullptr;
+  QCheckBox* screenshots_ = nullptr;
+  QSpinBox* rollout_ = nullptr;
+  PlainLabel* rolloutNote_ = nullptr;
+  PlainLabel* preflight_ = nullptr;
+  QCheckBox* skipPreflight_ = nullptr;
+  PlainLabel* typePrompt_ = nullptr;
+  QLineEdit* typed_ = nullptr;
+  PlainLabel* plan_ = nullptr;
+  PlainLabel* error_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* confirm_ = nullptr;
+};
+
+}  // namespace tw
