@@ -19,6 +19,8 @@ class RunTabModelStreamTest : public testing::RunTabTest {
     tab_ = std::make_unique<RunTabModel>(services_, app(), manualScheduler());
     job_ = runningJob();
     tab_->attach(job_, RunMode::profile);
+    // Followed from here on: nothing appended later depends on the engine's replay window.
+    ASSERT_TRUE(pumpUntil([&] { return services_->jobs->subscriberCount(job_) > 0; }));
   }
 
   void append(JobEvent event) { services_->jobs->append(job_, std::move(event)); }

@@ -104,6 +104,9 @@ TEST_F(RunTabViewTest, ADebugRunSwapsInStopTakesHotReloadAndEndsWithItsNotice) {
   ASSERT_TRUE(pumpUntil([&] { return !tab.model().lines().empty() && text("run-copy-console").startsWith("Copy logs ("); }));
   saveScreenshot(&tab, "run-running");
 
+  tab.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+  child<QPushButton>("run-start")->parentWidget()->setFocus();
   QTest::keyClick(&tab, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
   ASSERT_TRUE(pumpUntil([&] { return hasLine(tab.model(), "Reloaded 1 of 1 libraries"); }));
 

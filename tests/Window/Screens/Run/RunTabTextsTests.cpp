@@ -61,8 +61,9 @@ TEST_F(RunTabTextsTest, TheDeviceMenuAndRunHelpFollowTheListAndItsWarning) {
   EXPECT_EQ(RunTabTexts::menuTitle(*tab), "R5CT  (android)") << "an empty name shows the id";
   tab->setSelectedDeviceID(std::string("sim-1"));
   EXPECT_EQ(RunTabTexts::menuTitle(*tab), "iPhone 16  (ios · emulator)");
-  EXPECT_EQ(RunTabTexts::rowTitle(tab->devices()[1]), "  ·  android");
-  EXPECT_EQ(RunTabTexts::rowDetail(tab->devices()[0]), "sim-1 · emulator");
+  ASSERT_EQ(tab->devices()[0].id, "R5CT") << "the newly seen preferred device leads";
+  EXPECT_EQ(RunTabTexts::rowTitle(tab->devices()[0]), "  ·  android");
+  EXPECT_EQ(RunTabTexts::rowDetail(tab->devices()[1]), "sim-1 · emulator");
   EXPECT_EQ(RunTabTexts::runHelp(*tab), "flutter run --debug");
   tab->setSelectedDeviceID(std::string("unplugged"));
   EXPECT_EQ(RunTabTexts::menuTitle(*tab), "select a device");
