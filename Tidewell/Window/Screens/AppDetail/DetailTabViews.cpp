@@ -3,12 +3,14 @@
 #include "TWDomain/AppSummary.hpp"
 #include "Tidewell/Window/Screens/AppDetail/DetailTab.hpp"
 #include "Tidewell/Window/Screens/Git/GitTab.hpp"
+#include "Tidewell/Window/Screens/Run/RunTab.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
 
 QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const AppSummary& app, QWidget* parent) {
   switch (tab) {
+    case DetailTab::run: return new RunTab(context, app, parent);
     case DetailTab::git: return new GitTab(context, app.id, app.path, parent);
     default: return nullptr;
   }

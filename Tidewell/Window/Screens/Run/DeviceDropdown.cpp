@@ -17,9 +17,9 @@
 namespace tw {
 
 namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString deviceText(const std::string& text) { return QString::fromStdString(text); }
 // A menu entry's text with its ampersands shown, not taken as mnemonics.
-QString entry(const std::string& text) { return q(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString entry(const std::string& text) { return deviceText(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 }  // namespace
 
 DeviceDropdown::DeviceDropdown(RunTabModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -38,7 +38,7 @@ DeviceDropdown::DeviceDropdown(RunTabModel& model, QWidget* parent) : QWidget(pa
   row->addWidget(button_);
   refresh_ = new IconButton("arrow.clockwise", 16, this);
   refresh_->setObjectName("run-refresh-devices");
-  refresh_->setAccessibleName(q(TW_L("Refresh device list", "Accessibility label")));
+  refresh_->setAccessibleName(deviceText(TW_L("Refresh device list", "Accessibility label")));
   connect(refresh_, &QAbstractButton::clicked, this, [this] { model_.refreshDevices(); });
   row->addWidget(refresh_);
   render();
@@ -46,7 +46,7 @@ DeviceDropdown::DeviceDropdown(RunTabModel& model, QWidget* parent) : QWidget(pa
 
 void DeviceDropdown::render() {
   const bool live = model_.isLive();
-  const auto title = q(RunTabTexts::menuTitle(model_));
+  const auto title = deviceText(RunTabTexts::menuTitle(model_));
   // Long names are cut in the middle so both ends stay readable.
   button_->setText(button_->fontMetrics().elidedText(title, Qt::ElideMiddle, button_->width() - 24));
   QPalette palette = button_->palette();
@@ -69,7 +69,7 @@ void DeviceDropdown::rebuildMenu() {
   for (const auto& device : model_.devices()) {
     // Two lines: the name with its kind, then the id (the menu shows outside text as it is).
     auto* action = menu_->addAction(entry(RunTabTexts::rowTitle(device)) + QStringLiteral("\t") + entry(RunTabTexts::rowDetail(device)));
-    action->setObjectName(q("run-device-" + AXID::slug(device.id)));
+    action->setObjectName(deviceText("run-device-" + AXID::slug(device.id)));
     action->setCheckable(true);
     action->setChecked(model_.selectedDeviceID() == device.id);
     connect(action, &QAction::triggered, this, [this, id = device.id] { model_.setSelectedDeviceID(id); });

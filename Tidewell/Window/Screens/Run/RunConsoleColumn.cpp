@@ -23,7 +23,7 @@ namespace tw {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString consoleText(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* secondary(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
   auto* label = new PlainLabel(text, parent);
@@ -50,10 +50,10 @@ RunConsoleColumn::RunConsoleColumn(RunTabModel& model, QWidget* parent) : QWidge
 
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
-  auto* title = new PlainLabel(q(TW_L("Console", "Run console header")), this);
+  auto* title = new PlainLabel(consoleText(TW_L("Console", "Run console header")), this);
   title->setFont(Theme::rowTitleFont());
   header->addWidget(title, 0, Qt::AlignBaseline);
-  header->addWidget(secondary(q(TW_L("flutter run · logs", "Run console header")), Theme::calloutFont(),
+  header->addWidget(secondary(consoleText(TW_L("flutter run · logs", "Run console header")), Theme::calloutFont(),
                               Theme::secondaryText(), this),
                     0, Qt::AlignBaseline);
   job_ = secondary(QString(), monoCaption(), Theme::tertiaryText(), this);
@@ -75,8 +75,8 @@ RunConsoleColumn::RunConsoleColumn(RunTabModel& model, QWidget* parent) : QWidge
 void RunConsoleColumn::render() {
   const auto& lines = model_.lines();
   job_->setVisible(model_.activeJobID().has_value());
-  if (model_.activeJobID()) job_->setText(q(RunTabTexts::shortJob(*model_.activeJobID())));
-  copy_->setText(q(RunTabTexts::copyTitle(lines.size(), copied_)));
+  if (model_.activeJobID()) job_->setText(consoleText(RunTabTexts::shortJob(*model_.activeJobID())));
+  copy_->setText(consoleText(RunTabTexts::copyTitle(lines.size(), copied_)));
   copy_->setIcon(symbolIcon(copied_ ? "checkmark" : "doc.on.doc"));
   copy_->setEnabled(!lines.empty());
   copy_->setToolTip(plainToolTip(lines.empty() ? TW_L("no logs to copy", "Copy button help")
@@ -93,14 +93,14 @@ void RunConsoleColumn::render() {
       layout_->insertWidget(1, notice_);
     }
   }
-  console_->setEmptyHint(q(RunTabTexts::consoleEmptyHint(model_)));
+  console_->setEmptyHint(consoleText(RunTabTexts::consoleEmptyHint(model_)));
   console_->setLoading(false);
   console_->setLines(lines);
   console_->setHighlightWindow(model_.highlightWindow());
 }
 
 void RunConsoleColumn::copyLogs() {
-  QApplication::clipboard()->setText(q(RunTabTexts::copiedText(model_.lines())));
+  QApplication::clipboard()->setText(consoleText(RunTabTexts::copiedText(model_.lines())));
   copied_ = true;
   QTimer::singleShot(copiedResetMs, this, [this] {
     copied_ = false;
@@ -142,7 +142,7 @@ RunLastErrorPanel::RunLastErrorPanel(RunTabModel& model, QWidget* parent) : QWid
   time_ = secondary(QString(), Theme::captionFont(), Theme::tertiaryText(), this);
   header->addWidget(time_, 0, Qt::AlignBaseline);
   header->addStretch(1);
-  auto* dismiss = new QPushButton(q(TW_L("Dismiss", "Last error panel")), this);
+  auto* dismiss = new QPushButton(consoleText(TW_L("Dismiss", "Last error panel")), this);
   dismiss->setObjectName("run-dismiss-error");
   connect(dismiss, &QPushButton::clicked, this, [this] { model_.dismissLastError(); });
   header->addWidget(dismiss);
@@ -163,13 +163,13 @@ RunLastErrorPanel::RunLastErrorPanel(RunTabModel& model, QWidget* parent) : QWid
 void RunLastErrorPanel::render() {
   const auto& error = model_.lastError();
   if (!error) return;
-  title_->setText(q(RunTabTexts::lastErrorTitle(*error)));
-  job_->setText(q(RunTabTexts::shortJob(error->jobID)));
+  title_->setText(consoleText(RunTabTexts::lastErrorTitle(*error)));
+  job_->setText(consoleText(RunTabTexts::shortJob(error->jobID)));
   device_->setVisible(error->deviceID.has_value());
-  device_->setText(q(error->deviceID.value_or("")));
+  device_->setText(consoleText(error->deviceID.value_or("")));
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(error->timestamp.time_since_epoch()).count();
   time_->setText(QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat));
-  const auto tail = q(RunTabTexts::lastErrorTail(*error));
+  const auto tail = consoleText(RunTabTexts::lastErrorTail(*error));
   if (tail_->toPlainText() != tail) tail_->setPlainText(tail);
 }
 

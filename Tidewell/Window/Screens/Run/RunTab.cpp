@@ -29,7 +29,7 @@ namespace tw {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString tabText(const std::string& text) { return QString::fromStdString(text); }
 
 QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -40,7 +40,7 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
 }
 
 QLabel* caption(const std::string& text, QWidget* parent) {
-  auto* label = new PlainLabel(q(text), parent);
+  auto* label = new PlainLabel(tabText(text), parent);
   label->setFont(Theme::calloutFont());
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, Theme::secondaryText());
@@ -152,17 +152,17 @@ QWidget* RunTab::buildHeader() {
   badge_->setObjectName("run-status");
   controls->addWidget(badge_);
   stop_ = button("run-stop", "stop.fill", Theme::ButtonKind::destructive, header);
-  reserveWidth(stop_, {q(TW_L("Stopping…", "Stop button")), q(TW_L("Stop", "Stop button"))});
+  reserveWidth(stop_, {tabText(TW_L("Stopping…", "Stop button")), tabText(TW_L("Stop", "Stop button"))});
   connect(stop_, &QPushButton::clicked, this, [this] { model_.stop(); });
   controls->addWidget(stop_);
   profile_ = button("run-profile", "bolt.fill", Theme::ButtonKind::secondary, header);
-  reserveWidth(profile_, {q(TW_L("Starting…", "Run button")),
-                          q(TW_L("Profile", "Button: run the app in Flutter's profile mode"))});
+  reserveWidth(profile_, {tabText(TW_L("Starting…", "Run button")),
+                          tabText(TW_L("Profile", "Button: run the app in Flutter's profile mode"))});
   connect(profile_, &QPushButton::clicked, this, [this] { model_.start(RunMode::profile); });
   controls->addWidget(profile_);
   run_ = button("run-start", "play.fill", Theme::ButtonKind::primary, header);
-  reserveWidth(run_, {q(TW_L("Starting…", "Run button")), q(RunTabTexts::runTitle(RunMode::debug)),
-                      q(RunTabTexts::runTitle(RunMode::profile)), q(RunTabTexts::runTitle(RunMode::release))});
+  reserveWidth(run_, {tabText(TW_L("Starting…", "Run button")), tabText(RunTabTexts::runTitle(RunMode::debug)),
+                      tabText(RunTabTexts::runTitle(RunMode::profile)), tabText(RunTabTexts::runTitle(RunMode::release))});
   connect(run_, &QPushButton::clicked, this, [this] { model_.start(model_.pickedMode()); });
   controls->addWidget(run_);
   titleRow->addLayout(controls);
@@ -173,7 +173,7 @@ QWidget* RunTab::buildHeader() {
   devices_ = new DeviceDropdown(model_, header);
   pickers->addWidget(captioned(TW_L("Device", "Run tab caption"), devices_, header), 0, Qt::AlignBottom);
   mode_ = new SegmentedPicker(
-      q(TW_L("Build mode", "Run tab picker")),
+      tabText(TW_L("Build mode", "Run tab picker")),
       Binding<QVariant>{[this] { return QVariant(static_cast<int>(model_.effectiveMode())); },
                         [this](const QVariant& value) { model_.setPickedMode(static_cast<RunMode>(value.toInt())); }},
       {{QStringLiteral("debug"), static_cast<int>(RunMode::debug)},
@@ -186,7 +186,7 @@ QWidget* RunTab::buildHeader() {
   pickers->addWidget(captioned(TW_L("Build mode", "Run tab caption"), mode_, header), 0, Qt::AlignBottom);
   std::vector<PickerOption> rates;
   for (int hz : RunTabTexts::refreshRates) rates.push_back({QString::number(hz) + QStringLiteral("Hz"), hz});
-  rate_ = new SegmentedPicker(q(TW_L("Refresh rate", "Run tab picker")),
+  rate_ = new SegmentedPicker(tabText(TW_L("Refresh rate", "Run tab picker")),
                               Binding<QVariant>{[this] { return QVariant(model_.pickedHz()); },
                                                 [this](const QVariant& value) { model_.setPickedHz(value.toInt()); }},
                               rates, header);
@@ -209,7 +209,7 @@ QWidget* RunTab::buildLiveActions() {
   layout->addWidget(caption(TW_L("Live actions", "Run tab caption"), row));
   layout->addSpacing(4);
   hotReload_ = button("run-hot-reload", "arrow.clockwise", Theme::ButtonKind::secondary, row);
-  hotReload_->setText(q(TW_L("Hot reload", "Run tab button")));
+  hotReload_->setText(tabText(TW_L("Hot reload", "Run tab button")));
   hotReload_->setToolTip(plainToolTip(TW_L(
       "Hot reload (key: r) — re-injects your changed Dart source into the running app and re-runs build(). State is "
       "preserved. Use after editing a UI file.",
@@ -217,7 +217,7 @@ QWidget* RunTab::buildLiveActions() {
   connect(hotReload_, &QPushButton::clicked, this, [this] { model_.hotReload(); });
   layout->addWidget(hotReload_);
   hotRestart_ = button("run-hot-restart", "bolt", Theme::ButtonKind::secondary, row);
-  hotRestart_->setText(q(TW_L("Hot restart", "Run tab button")));
+  hotRestart_->setText(tabText(TW_L("Hot restart", "Run tab button")));
   hotRestart_->setToolTip(plainToolTip(TW_L(
       "Hot restart (key: R) — rebuilds the widget tree from scratch but keeps the VM alive. State is reset. Use when "
       "changing initState/main/global state, or after a hot reload looks wrong.",
@@ -228,7 +228,7 @@ QWidget* RunTab::buildLiveActions() {
   separator->setFixedHeight(16);
   layout->addWidget(separator);
   scan_ = button("run-appcheck-scan", "eye", Theme::ButtonKind::secondary, row);
-  reserveWidth(scan_, {q(TW_L("App Check token", "Run tab button")), q(TW_L("Scanning…", "Run tab button"))});
+  reserveWidth(scan_, {tabText(TW_L("App Check token", "Run tab button")), tabText(TW_L("Scanning…", "Run tab button"))});
   connect(scan_, &QPushButton::clicked, this, [this] { model_.startTokenScan(); });
   layout->addWidget(scan_);
   modeNote_ = new PlainLabel(row);
@@ -256,19 +256,19 @@ void RunTab::scheduleRender() {
 void RunTab::render() {
   const bool live = model_.isLive();
   const auto badge = RunTabTexts::statusBadge(model_.runStatus());
-  badge_->setContent(q(badge.text), badge.tone, badge.symbol);
+  badge_->setContent(tabText(badge.text), badge.tone, badge.symbol);
 
   stop_->setVisible(live);
   stop_->setEnabled(!model_.isStopping());
-  stop_->setText(q(model_.isStopping() ? TW_L("Stopping…", "Stop button") : TW_L("Stop", "Stop button")));
+  stop_->setText(tabText(model_.isStopping() ? TW_L("Stopping…", "Stop button") : TW_L("Stop", "Stop button")));
   profile_->setVisible(!live);
   run_->setVisible(!live);
   profile_->setEnabled(model_.canStart());
   run_->setEnabled(model_.canStart());
   const auto starting = model_.startingMode();
-  profile_->setText(q(starting == RunMode::profile ? TW_L("Starting…", "Run button")
+  profile_->setText(tabText(starting == RunMode::profile ? TW_L("Starting…", "Run button")
                                                    : TW_L("Profile", "Button: run the app in Flutter's profile mode")));
-  run_->setText(q(starting && *starting == model_.pickedMode() ? TW_L("Starting…", "Run button")
+  run_->setText(tabText(starting && *starting == model_.pickedMode() ? TW_L("Starting…", "Run button")
                                                                : RunTabTexts::runTitle(model_.pickedMode())));
   profile_->setToolTip(plainToolTip(RunTabTexts::profileHelp(model_)));
   run_->setToolTip(plainToolTip(RunTabTexts::runHelp(model_)));
@@ -286,12 +286,12 @@ void RunTab::render() {
   const bool hot = RunTabTexts::hotActionsAvailable(model_);
   hotReload_->setEnabled(hot);
   hotRestart_->setEnabled(hot);
-  scan_->setText(q(model_.scanInFlight() ? TW_L("Scanning…", "Run tab button") : TW_L("App Check token", "Run tab button")));
+  scan_->setText(tabText(model_.scanInFlight() ? TW_L("Scanning…", "Run tab button") : TW_L("App Check token", "Run tab button")));
   scan_->setEnabled(model_.canScan());
   scan_->setToolTip(plainToolTip(RunTabTexts::scanHelp(model_)));
   const auto note = RunTabTexts::modeNote(model_);
   modeNote_->setVisible(note.has_value());
-  modeNote_->setText(q(note.value_or("")));
+  modeNote_->setText(tabText(note.value_or("")));
   QPalette palette = modeNote_->palette();
   palette.setColor(QPalette::WindowText, live ? Theme::toneColor(Theme::Tone::caution) : Theme::tertiaryText());
   modeNote_->setPalette(palette);

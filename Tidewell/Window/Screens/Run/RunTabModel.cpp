@@ -179,8 +179,8 @@ void RunTabModel::fetchOnce() {
   const long long generation = ++fetchGeneration_;
   OffGuiRunner::shared().run<FlutterDevices::FetchResult>(
       this, "devices",
-      [locator = services_->toolLocator, path = appPath_](std::stop_token stop) {
-        return FlutterDevices::fetch(*locator, path, deviceFetchTimeout, stop);
+      [services = services_, path = appPath_](std::stop_token stop) {
+        return FlutterDevices::fetch(*services->toolLocator, path, deviceFetchTimeout, stop);
       },
       [this, generation](FlutterDevices::FetchResult result) {
         if (!result.cancelled) {
@@ -292,7 +292,7 @@ void RunTabModel::adoptRun(const std::optional<std::string>& jobID) {
   if (!jobID || jobID == activeJobID_) return;
   OffGuiRunner::shared().run<std::optional<ActiveRun>>(
       this, "adopt:" + *jobID,
-      [coordinator = services_->runCoordinator, appID = appID_](std::stop_token) { return coordinator->activeRun(appID); },
+      [services = services_, appID = appID_](std::stop_token) { return services->runCoordinator->activeRun(appID); },
       [this, jobID = *jobID](std::optional<ActiveRun> live) {
         if (!live || live->jobID != jobID || activeJobID_ == jobID) return;
         pickedMode_ = live->mode;
@@ -315,8 +315,10 @@ void RunTabModel::start(RunMode mode) {
   // answers with the conflict, so nobody's run is stopped without being seen.
   OffGuiRunner::shared().run<Outcome>(
       this, "start",
-      [coordinator = services_->runCoordinator, appID = appID_, path = appPath_, deviceID = device->id, mode,
-       hz = pickedHz_, shown = activeJobID_](std::stop_token) {
+      [services = services_, appID = appID_, path = appPath_, deviceID = device->id, mode, hz = pickedHz_,
+       shown = activeJobID_](std::stop_token) {
+        // The whole container stays while the coordinator works: it holds the runner by reference.
+        const auto& coordinator = services->runCoordinator;
         return attempt([&] {
           const auto live = coordinator->activeRun(appID);
           const bool replace = live && shown && live->jobID == *shown;
@@ -346,9 +348,9 @@ void RunTabModel::stop() {
   notify();
   OffGuiRunner::shared().run<Outcome>(
       this, "stop",
-      [coordinator = services_->runCoordinator, appID = appID_](std::stop_token) {
+      [services = services_, appID = appID_](std::stop_token) {
         return attempt([&] {
-          coordinator->stop(appID);
+          services->runCoordinator->stop(appID);
           return std::string();
         });
       },
@@ -368,9 +370,9 @@ void RunTabModel::hot(bool restart) {
   notify();
   OffGuiRunner::shared().run<Outcome>(
       this, "hot",
-      [coordinator = services_->runCoordinator, appID = appID_, restart](std::stop_token) {
+      [services = services_, appID = appID_, restart](std::stop_token) {
         return attempt([&] {
-          coordinator->hot(appID, restart);
+          services->runCoordinator->hot(appID, restart);
           return std::string();
         });
       },
@@ -386,8 +388,8 @@ void RunTabModel::hot(bool restart) {
 }
 
 void RunTabModel::dismissLastError() {
-  OffGuiRunner::shared().post([coordinator = services_->runCoordinator, appID = appID_](std::stop_token) {
-    coordinator->clearLastError(appID);
+  OffGuiRunner::shared().post([services = services_, appID = appID_](std::stop_token) {
+    services->runCoordinator->clearLastError(appID);
   });
   if (!lastError_) return;
   lastError_.reset();

@@ -181,7 +181,7 @@ void RunTabModel::updateHighlight() {
 void RunTabModel::refreshLastError(std::optional<std::string> jobID, std::int32_t exitCode) {
   OffGuiRunner::shared().run<std::optional<RunLastError>>(
       this, "last-error",
-      [runner = services_->flutterRunner, appID = appID_](std::stop_token) { return runner->state().lastError(appID); },
+      [services = services_, appID = appID_](std::stop_token) { return services->flutterRunner->state().lastError(appID); },
       [this, jobID = std::move(jobID), exitCode](std::optional<RunLastError> recorded) {
         if (recorded && jobID && recorded->jobID == *jobID) {
           lastError_ = std::move(recorded);

@@ -24,7 +24,7 @@ namespace tw {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString framesText(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int rowHeight = 26;
 constexpr int detailLineHeight = 16;
@@ -87,7 +87,7 @@ QVariant SlowFramesListModel::data(const QModelIndex& index, int role) const {
     case detailRole: {
       QStringList texts;
       for (const auto& log : SlowFrameReport::logsNear(frame.receivedAt, model_.appLogs())) {
-        texts << (log.text.empty() ? QStringLiteral(" ") : q(log.text));
+        texts << (log.text.empty() ? QStringLiteral(" ") : framesText(log.text));
       }
       return texts;
     }
@@ -134,14 +134,14 @@ void SlowFrameRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   const bool overBuild = index.data(SlowFramesListModel::overBuildRole).toBool();
   const bool overRaster = index.data(SlowFramesListModel::overRasterRole).toBool();
   column(16, 46, QStringLiteral("#%1").arg(values.value(0).toLongLong()), Theme::secondaryText(), false);
-  column(70, 64, q(TW_L("build ", "Slow frame row: UI-thread build time in ms") + SlowFrameReport::oneDecimal(values.value(1).toDouble())),
+  column(70, 64, framesText(TW_L("build ", "Slow frame row: UI-thread build time in ms") + SlowFrameReport::oneDecimal(values.value(1).toDouble())),
          overBuild ? caution : Theme::secondaryText(), overBuild);
-  column(142, 70, q(TW_L("raster ", "Slow frame row: GPU raster time in ms") + SlowFrameReport::oneDecimal(values.value(2).toDouble())),
+  column(142, 70, framesText(TW_L("raster ", "Slow frame row: GPU raster time in ms") + SlowFrameReport::oneDecimal(values.value(2).toDouble())),
          overRaster ? caution : Theme::secondaryText(), overRaster);
   painter->setFont(font);
   const int nearby = index.data(SlowFramesListModel::nearbyCountRole).toInt();
   QRect right(row.left(), row.top(), row.width() - 30, row.height());
-  QString trailing = q(SlowFrameReport::oneDecimal(values.value(3).toDouble()) + "ms");
+  QString trailing = framesText(SlowFrameReport::oneDecimal(values.value(3).toDouble()) + "ms");
   painter->setPen(Theme::secondaryText());
   if (nearby > 0) {
     const QString count = QStringLiteral("%1▤").arg(nearby);
@@ -163,7 +163,7 @@ void SlowFrameRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(lines.isEmpty() ? Theme::captionFont() : monoSmall());
     painter->setPen(lines.isEmpty() ? Theme::tertiaryText() : primary);
     const QStringList shown =
-        lines.isEmpty() ? QStringList{q(TW_L("(no app logs within ±150ms)", "Slow frame detail"))} : lines;
+        lines.isEmpty() ? QStringList{framesText(TW_L("(no app logs within ±150ms)", "Slow frame detail"))} : lines;
     for (const auto& line : shown) {
       painter->drawText(QRect(detail.left() + 8, y, detail.width() - 16, detailLineHeight), Qt::AlignVCenter | Qt::AlignLeft,
                         painter->fontMetrics().elidedText(line, Qt::ElideRight, detail.width() - 16));
@@ -172,7 +172,7 @@ void SlowFrameRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(Theme::captionFont());
     painter->setPen(Theme::tertiaryText());
     painter->drawText(QRect(detail.left() + 8, y + 2, detail.width() - 16, detailLineHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                      q(TW_L("±150ms of receive time — correlation is approximate", "Slow frame detail")));
+                      framesText(TW_L("±150ms of receive time — correlation is approximate", "Slow frame detail")));
   }
   painter->restore();
 }
@@ -195,7 +195,7 @@ SlowFramesPanel::SlowFramesPanel(RunTabModel& model, QWidget* parent) : QWidget(
   auto* icon = new QLabel(header);
   icon->setPixmap(Theme::tintedSymbol("bolt.fill", Theme::toneColor(Theme::Tone::caution), 22));
   titleRow->addWidget(icon);
-  auto* title = new PlainLabel(q(TW_L("Slow frames", "Slow frames panel")), header);
+  auto* title = new PlainLabel(framesText(TW_L("Slow frames", "Slow frames panel")), header);
   title->setFont(Theme::rowTitleFont());
   titleRow->addWidget(title);
   count_ = new StatusBadge(QStringLiteral("0"), Theme::Tone::neutral, std::nullopt, header);
@@ -254,13 +254,13 @@ void SlowFramesPanel::render() {
   const auto& frames = model_.slowFrames();
   const double budget = SlowFrameReport::budgetMs(frames, model_.pickedHz());
   count_->setContent(QString::number(frames.size()), frames.empty() ? Theme::Tone::neutral : Theme::Tone::caution);
-  budget_->setText(q(SlowFrameReport::budgetLine(budget, model_.worstBuildMs(), model_.worstRasterMs())));
+  budget_->setText(framesText(SlowFrameReport::budgetLine(budget, model_.worstBuildMs(), model_.worstRasterMs())));
   const QString nothing = plainToolTip(TW_L("nothing to copy yet", "Copy button help"));
-  copy_->setText(q(copied_ ? TW_L("Copied", "Copy button") : TW_L("Copy", "Copy button")));
+  copy_->setText(framesText(copied_ ? TW_L("Copied", "Copy button") : TW_L("Copy", "Copy button")));
   copy_->setIcon(symbolIcon(copied_ ? "checkmark" : "doc.on.doc"));
   copy_->setToolTip(frames.empty() ? nothing : plainToolTip(TW_L("copy slow-frame report", "Copy button help")));
   copy_->setEnabled(!frames.empty());
-  copyWithLogs_->setText(q(copiedWithLogs_ ? TW_L("Copied", "Copy button") : TW_L("Copy + logs", "Copy button")));
+  copyWithLogs_->setText(framesText(copiedWithLogs_ ? TW_L("Copied", "Copy button") : TW_L("Copy + logs", "Copy button")));
   copyWithLogs_->setIcon(symbolIcon(copiedWithLogs_ ? "checkmark" : "doc.on.doc"));
   copyWithLogs_->setToolTip(frames.empty() ? nothing
                                            : plainToolTip(TW_L("copy slow frames with related app logs for agent handoff",
@@ -272,7 +272,7 @@ void SlowFramesPanel::render() {
   const std::string detail = SlowFrameReport::emptyDetail(budget, model_.isLive());
   if (detail != emptyShown_) {
     emptyShown_ = detail;
-    if (empty_->detailLabel()) empty_->detailLabel()->setText(q(detail));
+    if (empty_->detailLabel()) empty_->detailLabel()->setText(framesText(detail));
   }
   rows_->sync();
 }
@@ -287,12 +287,12 @@ void SlowFramesPanel::toggle(int row) {
 }
 
 void SlowFramesPanel::copyReport() {
-  QApplication::clipboard()->setText(q(SlowFrameReport::report(model_.slowFrames())));
+  QApplication::clipboard()->setText(framesText(SlowFrameReport::report(model_.slowFrames())));
   flash(copied_);
 }
 
 void SlowFramesPanel::copyHandoff() {
-  QApplication::clipboard()->setText(q(SlowFrameReport::handoff(model_.slowFrames(), model_.appLogs())));
+  QApplication::clipboard()->setText(framesText(SlowFrameReport::handoff(model_.slowFrames(), model_.appLogs())));
   flash(copiedWithLogs_);
 }
 

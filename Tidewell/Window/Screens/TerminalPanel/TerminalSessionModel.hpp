@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,6 +86,30 @@ class TerminalSessionModel final : public QObject {
   void applySnapshot(const AgentTranscript& transcript);
   void applyConversationFrame(const ConversationFrame& frame);
 
+  // Commands; failures become toasts (and, for a failed start, the error banner).
+  void sendDraft();
+  // `done` hears whether the message reached the session.
+  void send(std::string text, std::vector<std::string> imagePaths, std::function<void(bool)> done = {});
+  void confirmInject(std::string text);
+  void respond(const AgentRequest& request, const AgentDecision& decision);
+  void interrupt();
+  void switchModel(std::optional<std::string> model);
+  void restart(std::optional<std::string> model, bool clearModel);
+  void kill();
+  // Continues the conversation in a terminal emulator; refuses before ending anything when there
+  // is no terminal, no conversation id, or a folder or id with a line break.
+  void handOffToTerminal();
+  void resizeTerminal(int rows, int columns);
+
+  // The single-quoted shell word.
+  static std::string shellQuoted(const std::string& word);
+  // "cd '<cwd>' && claude --resume '<id>'" (codex: "codex resume").
+  static std::string handoffCommand(AgentKind kind, const std::string& cwd, const std::string& sessionID);
+  // The terminal emulator a hand-off uses; none when there is none. Replaceable for tests.
+  std::function<std::optional<std::string>()> findTerminal;
+  // Starts the command in that terminal; throws on a launch failure. Replaceable for tests.
+  std::function<void(const std::string& command, std::function<void(const std::string&)> onFailure)> runInTerminal;
+
   std::string statusLabel() const;
   Theme::Tone statusTone() const;
   std::string commandLabel() const;
@@ -105,6 +130,9 @@ class TerminalSessionModel final : public QObject {
   void startStreaming(const std::shared_ptr<Run>& run, std::shared_ptr<Connected> result);
   void streamEnded(const std::shared_ptr<Run>& run);
   void clearConnecting(const std::shared_ptr<Run>& run);
+  void refreshStatus();
+  void storeStatus(std::optional<AgentSessionStatus> status);
+  void toast(int tone, const std::string& title, const std::optional<std::string>& detail);
   bool current(const std::shared_ptr<Run>& run) const { return run_ == run; }
 
   Identity identity_;
@@ -126,6 +154,7 @@ class TerminalSessionModel final : public QObject {
   QPointer<LiveFollowingTerminalView> terminalView_;
   std::shared_ptr<Run> run_;  // the newest connect run; a detach or a newer run leaves older ones behind
   std::unique_ptr<Writer> writer_;
+  std::uint64_t commands_ = 0;  // each send is answered, none overtakes another
 };
 
 }  // namespace tw

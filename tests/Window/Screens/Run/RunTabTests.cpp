@@ -31,6 +31,13 @@ using namespace std::chrono_literals;
 
 class RunTabViewTest : public testing::RunTabTest {
  protected:
+  void TearDown() override {
+    tab_.reset();
+    // The window's Run tab models go before the container they follow.
+    delete bridge_->findChild<RunTabModels*>();
+    RunTabTest::TearDown();
+  }
+
   WindowContext context() const {
     return WindowContext{services_, navigation_, toasts_, bridge_.get(), defaults_.get(), notices_.get()};
   }

@@ -1,12 +1,11 @@
 // The agent panel's session model over a real session registry running a fake agent in a
 // pseudo-terminal: attaching, replay, typed input, detaching and reattaching, banners and chip.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
-#include "TWExecution/AgentSessionRegistry.hpp"
-#include "Tidewell/Window/Kit/Terminal/LiveFollowingTerminalView.hpp"
-#include "Tidewell/Window/Screens/TerminalPanel/TerminalSessionModel.hpp"
-#include "tests/Window/WindowFixture.hpp"
-#include "tests/support/TestFiles.hpp"
+#include "Tidewell/Bindings/OpenIn.hpp"
+#include "tests/Window/Screens/TerminalPanel/TerminalSessionFixture.hpp"
 
 namespace tw {
 namespace {
@@ -14,60 +13,7 @@ namespace {
 using testing::pumpUntil;
 using Banner = TerminalSessionModel::Banner;
 
-class TerminalSessionModelTest : public testing::WindowTest {
- protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    testing::offscreenApplication();
-  }
-  void TearDown() override {
-    model_.reset();
-    view_.reset();
-    if (registry_) registry_->shutdownAll();
-    registry_.reset();
-    WindowTest::TearDown();
-  }
-
-  void makeRegistry(const std::string& script) {
-    const auto agent = testsupport::writeScript(home_ / "agent.sh", script);
-    AgentSessionRegistry::Settings settings;
-    settings.kind = AgentKind::claude;
-    settings.engine = AgentEngine::terminal;
-    settings.terminateGrace = 1;
-    settings.diagnosticsDir = home_ / "logs";
-    settings.argvOverride = [path = agent.string()](const std::optional<std::string>&) {
-      return std::pair<std::string, std::vector<std::string>>{path, {}};
-    };
-    registry_ = std::make_shared<AgentSessionRegistry>(std::move(settings));
-  }
-
-  TerminalSessionModel& makeModel(AgentEngine engine = AgentEngine::terminal, bool withView = true) {
-    model_ = std::make_unique<TerminalSessionModel>(
-        TerminalSessionModel::Identity{AgentKind::claude, "notes", "Notes", home_.string(), std::nullopt, false},
-        registry_, toasts_, engine);
-    if (withView) {
-      view_ = std::make_unique<LiveFollowingTerminalView>();
-      view_->resize(640, 360);
-      view_->show();
-      model_->setTerminalView(view_.get());
-    }
-    return *model_;
-  }
-
-  bool viewShows(const QString& text) const {
-    for (int row = 0; row < view_->rows(); ++row) {
-      if (view_->screenLineText(row).contains(text)) return true;
-    }
-    for (int line = 0; line < view_->scrollbackCount(); ++line) {
-      if (view_->scrollbackLineText(line).contains(text)) return true;
-    }
-    return false;
-  }
-
-  std::shared_ptr<AgentSessionRegistry> registry_;
-  std::unique_ptr<LiveFollowingTerminalView> view_;
-  std::unique_ptr<TerminalSessionModel> model_;
-};
+class TerminalSessionModelTest : public testing::TerminalSessionTest {};
 
 TEST_F(TerminalSessionModelTest, AttachStreamsTypedInputGoesBackAndAReattachReplaysTheScrollback) {
   makeRegistry("echo agent-ready\nexec cat\n");
@@ -98,8 +44,9 @@ TEST_F(TerminalSessionModelTest, AttachStreamsTypedInputGoesBackAndAReattachRepl
   EXPECT_FALSE(viewShows("dropped"));
 
   registry_->kill("notes");
+  // The ended frame ("killed") and the exited status arrive together; either way it reads stopped.
   ASSERT_TRUE(pumpUntil([&] { return model.banner().kind == Banner::Kind::stopped; }));
-  EXPECT_EQ(model.banner().text, "killed");
+  EXPECT_EQ(model.statusLabel(), "exited");
 }
 
 TEST_F(TerminalSessionModelTest, AnAgentThatCannotStartShowsTheErrorAndTheNextAttachTriesAgain) {
@@ -181,7 +128,7 @@ TEST_F(TerminalSessionModelTest, TranscriptFramesFoldIntoRowsByIdAndTheChipFollo
   model.applyConversationFrame(upsert);
   ASSERT_EQ(model.items().size(), 2u);
   EXPECT_EQ(model.items()[1], item("c", "6"));
-  EXPECT_EQ(model.revision(), 4);
+  EXPECT_EQ(model.revision(), 5);
 
   AgentSessionStatus status;
   status.running = true;
@@ -190,7 +137,7 @@ TEST_F(TerminalSessionModelTest, TranscriptFramesFoldIntoRowsByIdAndTheChipFollo
   frame.kind = ConversationFrame::Kind::status;
   frame.status = status;
   model.applyConversationFrame(frame);
-  EXPECT_EQ(model.revision(), 4) << "a status frame is not a transcript change";
+  EXPECT_EQ(model.revision(), 5) << "a status frame is not a transcript change";
   AgentTranscriptMeta meta;
   meta.phase = AgentTranscriptMeta::Phase::idle;
   frame.kind = ConversationFrame::Kind::meta;
@@ -202,6 +149,110 @@ TEST_F(TerminalSessionModelTest, TranscriptFramesFoldIntoRowsByIdAndTheChipFollo
   model.applyConversationFrame(frame);
   EXPECT_EQ(model.statusLabel(), "waiting for you");
   EXPECT_EQ(model.statusTone(), Theme::Tone::accent);
+}
+
+
+TEST_F(TerminalSessionModelTest, AHandOffRefusesBeforeEndingAnythingAndOtherwiseResumesInTheTerminal) {
+  makeRegistry("exec cat\n");
+  auto& model = makeModel(AgentEngine::terminal, false);
+  registry_->ensureSession("notes", home_.string(), std::nullopt);
+  std::vector<std::string> commands;
+  std::optional<std::string> terminal;
+  model.findTerminal = [&] { return terminal; };
+  model.runInTerminal = [&](const std::string& command, std::function<void(const std::string&)>) {
+    commands.push_back(command);
+  };
+  auto toastCount = [&] { return toasts_->toasts().size(); };
+  auto lastToast = [&] { return toasts_->toasts().back(); };
+
+  model.handOffToTerminal();
+  ASSERT_EQ(toastCount(), 1u);
+  EXPECT_EQ(lastToast().title, "Nothing to hand over yet");
+  EXPECT_EQ(lastToast().detail, "Send a first message so claude has a conversation to resume.");
+
+  AgentTranscriptMeta meta;
+  meta.sessionID = "abc\nrm -rf ~";
+  ConversationFrame frame;
+  frame.kind = ConversationFrame::Kind::meta;
+  frame.meta = meta;
+  model.applyConversationFrame(frame);
+  model.handOffToTerminal();
+  ASSERT_EQ(toastCount(), 2u);
+  EXPECT_EQ(lastToast().title, "Couldn't open Terminal");
+
+  meta.sessionID = "it's-1";
+  frame.meta = meta;
+  model.applyConversationFrame(frame);
+  model.handOffToTerminal();
+  ASSERT_TRUE(pumpUntil([&] { return toastCount() == 3u; }));
+  EXPECT_EQ(lastToast().title, "Couldn't open Terminal") << "no terminal";
+  EXPECT_TRUE(registry_->status("notes")->running) << "the session was left alone";
+  EXPECT_TRUE(commands.empty());
+
+  terminal = "/usr/bin/x-terminal-emulator";
+  model.handOffToTerminal();
+  ASSERT_TRUE(pumpUntil([&] { return !commands.empty() && model.status() && !model.status()->running; }));
+  EXPECT_EQ(commands.front(), TerminalSessionModel::handoffCommand(AgentKind::claude, home_.string(), "it's-1"));
+  EXPECT_EQ(toastCount(), 3u);
+}
+
+TEST_F(TerminalSessionModelTest, TheHandOffTerminalIsTheChosenOneElseTheDebianDefaultElseNone) {
+  struct Restore {
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    explicit Restore(std::initializer_list<const char*> names) {
+      for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      }
+    }
+    ~Restore() {
+      for (const auto& [name, value] : saved) {
+        if (value) ::setenv(name, value->c_str(), 1); else ::unsetenv(name);
+      }
+    }
+  } restore{"TERMINAL", "PATH"};
+  const auto bin = home_ / "bin";
+  testsupport::writeScript(bin / "x-terminal-emulator", "exit 0\n");
+  ::setenv("PATH", bin.c_str(), 1);
+  ::setenv("TERMINAL", "/opt/kitty/bin/kitty", 1);
+  EXPECT_EQ(OpenIn::terminalEmulator(), "/opt/kitty/bin/kitty");
+  ::unsetenv("TERMINAL");
+  EXPECT_EQ(OpenIn::terminalEmulator(), (bin / "x-terminal-emulator").string());
+  ::setenv("PATH", (home_ / "empty").c_str(), 1);
+  EXPECT_EQ(OpenIn::terminalEmulator(), std::nullopt);
+}
+
+TEST_F(TerminalSessionModelTest, QuotedWordsReadBackUnchangedThroughTheShell) {
+  for (const std::string word : {"plain", "/Users/x/My App", "it's", "''", "$(touch x) `y` \\ \"z\""}) {
+    const auto script = testsupport::writeScript(home_ / "echo.sh", "printf %s " + TerminalSessionModel::shellQuoted(word) + "\n");
+    FILE* pipe = ::popen(script.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
+    ::pclose(pipe);
+    EXPECT_EQ(out, word);
+  }
+  EXPECT_EQ(TerminalSessionModel::handoffCommand(AgentKind::codex, "/a b", "id"), "cd '/a b' && codex resume 'id'");
+}
+
+TEST_F(TerminalSessionModelTest, ARestartRunsOnceAtATimeAndReattachesTheOpenPanel) {
+  makeRegistry("echo started-$$\nexec cat\n");
+  auto& model = makeModel();
+  model.attach();
+  ASSERT_TRUE(pumpUntil([&] { return viewShows("started-") && !model.connecting(); }));
+  model.restart(std::nullopt, false);
+  EXPECT_TRUE(model.busy());
+  EXPECT_EQ(model.statusLabel(), "starting");
+  model.restart(std::nullopt, false);  // ignored while busy
+  ASSERT_TRUE(pumpUntil([&] { return !model.busy(); }));
+  EXPECT_EQ(model.banner(), Banner{});
+  ASSERT_TRUE(model.status());
+  EXPECT_TRUE(model.status()->running);
+  ASSERT_TRUE(pumpUntil([&] { return viewShows("started-"); }));
+
+  model.kill();
+  ASSERT_TRUE(pumpUntil([&] { return model.status() && !model.status()->running; }));
 }
 
 }  // namespace
