@@ -10,6 +10,7 @@
 
 #include "TWCore/Localization.hpp"
 #include "TWDomain/AppSummary.hpp"
+#include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
 #include "Tidewell/Window/Kit/Headings.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
@@ -181,7 +182,8 @@ QWidget* RunTab::buildHeader() {
        {QStringLiteral("release"), static_cast<int>(RunMode::release)}},
       header);
   mode_->setObjectName("run-mode");
-  mode_->titleLabel()->hide();
+  ControlEnvironment::setLabelsHidden(mode_, true);  // the caption stands above it
+  ControlEnvironment::setSegmentedFillsWidth(mode_, true);
   mode_->setFixedWidth(240);
   pickers->addWidget(captioned(TW_L("Build mode", "Run tab caption"), mode_, header), 0, Qt::AlignBottom);
   std::vector<PickerOption> rates;
@@ -191,7 +193,8 @@ QWidget* RunTab::buildHeader() {
                                                 [this](const QVariant& value) { model_.setPickedHz(value.toInt()); }},
                               rates, header);
   rate_->setObjectName("run-refresh-rate");
-  rate_->titleLabel()->hide();
+  ControlEnvironment::setLabelsHidden(rate_, true);
+  ControlEnvironment::setSegmentedFillsWidth(rate_, true);
   rate_->setFixedWidth(120);
   rateColumn_ = captioned(TW_L("Refresh rate", "Run tab caption"), rate_, header);
   pickers->addWidget(rateColumn_, 0, Qt::AlignBottom);
@@ -247,10 +250,13 @@ void RunTab::showEvent(QShowEvent* event) {
 void RunTab::scheduleRender() {
   if (renderScheduled_) return;
   renderScheduled_ = true;
-  QTimer::singleShot(0, this, [this] {
-    renderScheduled_ = false;
-    render();
-  });
+  QTimer::singleShot(0, this, [this] { renderIfScheduled(); });
+}
+
+void RunTab::renderIfScheduled() {
+  if (!renderScheduled_) return;
+  renderScheduled_ = false;
+  render();
 }
 
 void RunTab::render() {

@@ -30,6 +30,8 @@ class RunTab final : public QWidget {
   ~RunTab() override;
 
   RunTabModel& model() const { return model_; }
+  // Draws a change the model announced now instead of on the next turn of the event loop.
+  void renderIfScheduled();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -134,9 +134,9 @@ void SlowFrameRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   const bool overBuild = index.data(SlowFramesListModel::overBuildRole).toBool();
   const bool overRaster = index.data(SlowFramesListModel::overRasterRole).toBool();
   column(16, 46, QStringLiteral("#%1").arg(values.value(0).toLongLong()), Theme::secondaryText(), false);
-  column(70, 64, framesText(TW_L("build ", "Slow frame row: UI-thread build time in ms") + SlowFrameReport::oneDecimal(values.value(1).toDouble())),
+  column(66, 84, framesText(TW_L("build ", "Slow frame row: UI-thread build time in ms") + SlowFrameReport::oneDecimal(values.value(1).toDouble())),
          overBuild ? caution : Theme::secondaryText(), overBuild);
-  column(142, 70, framesText(TW_L("raster ", "Slow frame row: GPU raster time in ms") + SlowFrameReport::oneDecimal(values.value(2).toDouble())),
+  column(152, 84, framesText(TW_L("raster ", "Slow frame row: GPU raster time in ms") + SlowFrameReport::oneDecimal(values.value(2).toDouble())),
          overRaster ? caution : Theme::secondaryText(), overRaster);
   painter->setFont(font);
   const int nearby = index.data(SlowFramesListModel::nearbyCountRole).toInt();
@@ -206,6 +206,7 @@ SlowFramesPanel::SlowFramesPanel(RunTabModel& model, QWidget* parent) : QWidget(
   budget_ = new PlainLabel(header);
   budget_->setObjectName("run-slow-frames-budget");
   budget_->setFont(Theme::calloutFont());
+  budget_->setWordWrap(true);
   headerLayout->addWidget(budget_);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);

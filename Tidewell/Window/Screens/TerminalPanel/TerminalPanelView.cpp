@@ -188,6 +188,7 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* paren
                                             model_.commandLabel())),
                                 stoppedBanner_);
   stoppedText_->setWordWrap(true);
+  stoppedText_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 191);"));
   stoppedText_->setMaximumWidth(380);
   stoppedText_->setAlignment(Qt::AlignCenter);
   stopped->addWidget(stoppedText_, 0, Qt::AlignHCenter);
@@ -210,6 +211,7 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* paren
   errorMessage_ = new PlainLabel(errorBanner_);
   errorMessage_->setObjectName("terminal-error-message");
   errorMessage_->setWordWrap(true);
+  errorMessage_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 191);"));
   errorMessage_->setMaximumWidth(420);
   errorMessage_->setAlignment(Qt::AlignCenter);
   errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);

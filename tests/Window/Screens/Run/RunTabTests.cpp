@@ -51,8 +51,11 @@ class RunTabViewTest : public testing::RunTabTest {
     return *tab_;
   }
 
-  // Lets the tab's coalesced redraw run.
-  static void settle() { QTest::qWait(10); }
+  // Draws what the model announced and shows the widgets that drawing added (shown on a later turn).
+  void settle() const {
+    tab_->renderIfScheduled();
+    QCoreApplication::sendPostedEvents();
+  }
 
   template <class T = QWidget>
   T* child(const char* name) const {
@@ -124,10 +127,9 @@ TEST_F(RunTabViewTest, ADebugRunSwapsInStopTakesHotReloadAndEndsWithItsNotice) {
 
   QTest::keyClick(&tab, Qt::Key_Period, Qt::ControlModifier);
   ASSERT_TRUE(pumpUntil([&] { return tab.model().streamDone(); }));
-  settle();
+  ASSERT_TRUE(pumpUntil([&] { return shown("run-outcome"); }));
   EXPECT_TRUE(shown("run-start"));
   EXPECT_EQ(child<StatusBadge>("run-status")->text(), "Done · exit 0");
-  ASSERT_TRUE(shown("run-outcome"));
   saveScreenshot(&tab, "run-finished");
 }
 
@@ -194,8 +196,7 @@ TEST_F(RunTabViewTest, TheTokenScanOpensThePanelAndItsCloseEndsIt) {
   auto& tab = showTab();
   ASSERT_TRUE(child<QPushButton>("run-appcheck-scan")->isEnabled());
   child<QPushButton>("run-appcheck-scan")->click();
-  settle();
-  ASSERT_TRUE(shown("run-token-panel"));
+  ASSERT_TRUE(pumpUntil([&] { return shown("run-token-panel"); }));
   ASSERT_TRUE(pumpUntil([&] { return tab.model().scanState().done; }));
   settle();
   EXPECT_EQ(text("run-appcheck-scan"), "App Check token");
