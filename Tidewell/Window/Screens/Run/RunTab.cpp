@@ -184,7 +184,7 @@ QWidget* RunTab::buildHeader() {
   mode_->setObjectName("run-mode");
   ControlEnvironment::setLabelsHidden(mode_, true);  // the caption stands above it
   ControlEnvironment::setSegmentedFillsWidth(mode_, true);
-  mode_->setFixedWidth(240);
+  mode_->track()->setFixedWidth(240);
   pickers->addWidget(captioned(TW_L("Build mode", "Run tab caption"), mode_, header), 0, Qt::AlignBottom);
   std::vector<PickerOption> rates;
   for (int hz : RunTabTexts::refreshRates) rates.push_back({QString::number(hz) + QStringLiteral("Hz"), hz});
@@ -195,7 +195,7 @@ QWidget* RunTab::buildHeader() {
   rate_->setObjectName("run-refresh-rate");
   ControlEnvironment::setLabelsHidden(rate_, true);
   ControlEnvironment::setSegmentedFillsWidth(rate_, true);
-  rate_->setFixedWidth(120);
+  rate_->track()->setFixedWidth(140);  // "120Hz" fits at this font
   rateColumn_ = captioned(TW_L("Refresh rate", "Run tab caption"), rate_, header);
   pickers->addWidget(rateColumn_, 0, Qt::AlignBottom);
   pickers->addStretch(1);
