@@ -184,6 +184,14 @@ std::string OpenIn::terminalCommandLine(const std::string& command) {
   return joined;
 }
 
+std::optional<std::string> OpenIn::terminalEmulator() {
+  try {
+    return terminalProgram();
+  } catch (const OpenInError&) {
+    return std::nullopt;
+  }
+}
+
 void OpenIn::terminal(const std::string& command, std::function<void(const std::string&)> onFailure) {
   const std::string line = terminalCommandLine(command);
   ChildSpawnRequest request;

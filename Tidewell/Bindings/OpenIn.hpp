@@ -43,6 +43,9 @@ struct OpenIn {
   static void folder(const std::filesystem::path& folder);
   // A terminal emulator ($TERMINAL, else x-terminal-emulator) started in the folder.
   static void terminal(const std::filesystem::path& folder);
+  // The terminal emulator terminal() starts ($TERMINAL, else x-terminal-emulator on PATH); none
+  // when there is none, so a caller can refuse before it changes anything.
+  static std::optional<std::string> terminalEmulator();
   // A terminal emulator running the command's lines one after another ("a && b"); returns once
   // it has started. A failure of the terminal afterwards reaches `onFailure` (on another thread).
   static void terminal(const std::string& command, std::function<void(const std::string&)> onFailure);

@@ -4,12 +4,14 @@
 #include "Tidewell/Window/Screens/AppDetail/DetailTab.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployTab.hpp"
 #include "Tidewell/Window/Screens/Git/GitTab.hpp"
+#include "Tidewell/Window/Screens/Run/RunTab.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
 
 QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const AppSummary& app, QWidget* parent) {
   switch (tab) {
+    case DetailTab::run: return new RunTab(context, app, parent);
     case DetailTab::git: return new GitTab(context, app.id, app.path, parent);
     case DetailTab::deploy: return new DeployTab(context, app, parent);
     default: return nullptr;

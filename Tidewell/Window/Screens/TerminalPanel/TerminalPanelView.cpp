@@ -1,0 +1,350 @@
+#include "Tidewell/Window/Screens/TerminalPanel/TerminalPanelView.hpp"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Kit/ConfirmDialog.hpp"
+#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
+#include "Tidewell/Window/Kit/InlineNotice.hpp"
+#include "Tidewell/Window/Kit/PlainText.hpp"
+#include "Tidewell/Window/Kit/StatusBadge.hpp"
+#include "Tidewell/Window/Kit/SymbolIcons.hpp"
+#include "Tidewell/Window/Kit/Terminal/LiveFollowingTerminalView.hpp"
+#include "Tidewell/Window/Kit/Theme.hpp"
+#include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/TerminalPanel/TerminalSessionModel.hpp"
+
+namespace tw {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string withLabel(std::string text, const std::string& label) {
+  while (true) {
+    const auto at = text.find("%@");
+    if (at == std::string::npos) return text;
+    text.replace(at, 2, label);
+  }
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+QWidget* darkCover(QWidget* parent) {
+  auto* cover = new QWidget(parent);
+  cover->setAutoFillBackground(true);
+  QPalette palette = cover->palette();
+  palette.setColor(QPalette::Window, QColor(0, 0, 0, 184));
+  palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 191));
+  cover->setPalette(palette);
+  return cover;
+}
+
+}  // namespace
+
+// Ties the emulator to the model: typed bytes go to the session, size changes resize it.
+class TerminalViewCoordinator final : public TerminalEmulatorDelegate {
+ public:
+  explicit TerminalViewCoordinator(TerminalSessionModel& model) : model_(model) {}
+  void sizeChanged(TerminalEmulatorWidget&, int columns, int rows) override {
+    if (columns < 2 || rows < 2) return;
+    model_.resizeTerminal(rows, columns);
+  }
+  void send(TerminalEmulatorWidget&, const std::string& bytes) override { model_.sendBytes(bytes); }
+  void scrolled(TerminalEmulatorWidget& source, double position) override {
+    LiveFollowingTerminalView::applyScrollReport(source, position);
+  }
+  void bell(TerminalEmulatorWidget&) override { QApplication::beep(); }
+
+ private:
+  TerminalSessionModel& model_;
+};
+
+TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName("terminal-panel");
+  setMinimumSize(480, 280);
+  auto* body = new QVBoxLayout(this);
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(10, 6, 10, 6);
+  header->setSpacing(8);
+  auto* symbol = new QLabel(this);
+  symbol->setPixmap(Theme::tintedSymbol("terminal", Theme::toneColor(Theme::Tone::accent), 14));
+  header->addWidget(symbol);
+  title_ = new PlainLabel(this);
+  title_->setObjectName("terminal-title");
+  QFont titleFont = Theme::calloutFont();
+  titleFont.setWeight(QFont::Medium);
+  title_->setFont(titleFont);
+  header->addWidget(title_);
+  dot_ = new QLabel(this);
+  dot_->setFixedSize(8, 8);
+  header->addWidget(dot_);
+  statusText_ = new PlainLabel(this);
+  statusText_->setObjectName("terminal-status");
+  statusText_->setFont(Theme::captionFont());
+  header->addWidget(statusText_);
+  modelBadge_ = new StatusBadge(QString(), Theme::Tone::info, std::nullopt, this);
+  modelBadge_->setToolTip(plainToolTip(TW_L("Model override for this session (applies at spawn)", "Agent panel")));
+  header->addWidget(modelBadge_);
+  header->addStretch(1);
+
+  restart_ = new QToolButton(this);
+  restart_->setObjectName("terminal-restart");
+  restart_->setText(q(TW_L("Restart", "Agent panel")));
+  restart_->setIcon(symbolIcon("arrow.clockwise"));
+  restart_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  if (model_.identity().kind == AgentKind::claude) {
+    auto* menu = new QMenu(restart_);
+    auto item = [&](const char* title, const char* word, std::optional<std::string> chosen, bool clear) {
+      auto* action = menu->addAction(q(TW_L(title, "Agent panel restart menu")));
+      action->setObjectName(QStringLiteral("terminal-restart-model-") + QLatin1String(word));
+      connect(action, &QAction::triggered, this, [this, chosen, clear] {
+        requestStop({PendingStop::Kind::restart, chosen, clear});
+      });
+    };
+    item("Default model", "default", std::nullopt, true);
+    menu->addSeparator();
+    item("Sonnet", "sonnet", std::string("sonnet"), false);
+    item("Opus", "opus", std::string("opus"), false);
+    item("Haiku", "haiku", std::string("haiku"), false);
+    restart_->setMenu(menu);
+    restart_->setPopupMode(QToolButton::InstantPopup);
+  } else {
+    connect(restart_, &QToolButton::clicked, this, [this] { requestStop({PendingStop::Kind::restart, std::nullopt, false}); });
+  }
+  header->addWidget(restart_);
+  kill_ = new QPushButton(symbolIcon("stop.circle"), q(TW_L("Kill", "Agent panel")), this);
+  kill_->setObjectName("terminal-kill");
+  connect(kill_, &QPushButton::clicked, this, [this] { requestStop({PendingStop::Kind::kill, std::nullopt, false}); });
+  header->addWidget(kill_);
+  inject_ = new QPushButton(symbolIcon("text.insert"), q(TW_L("Inject prompt…", "Agent panel")), this);
+  inject_->setObjectName("terminal-inject");
+  // The prompt sheet belongs to the prompt screens; the panel only offers the entry.
+  inject_->setEnabled(false);
+  header->addWidget(inject_);
+  body->addLayout(header);
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  line->setForegroundRole(QPalette::Mid);
+  body->addWidget(line);
+
+  auto* area = new QWidget(this);
+  auto* layers = new QGridLayout(area);
+  layers->setContentsMargins(0, 0, 0, 0);
+  terminal_ = new LiveFollowingTerminalView(area);
+  terminal_->setObjectName("terminal-view");
+  coordinator_ = std::make_shared<TerminalViewCoordinator>(model_);
+  terminal_->setDelegate(coordinator_);
+  QFont mono = Theme::fixedPitchFont();
+  mono.setPointSize(12);
+  terminal_->setTerminalFont(mono);
+  terminal_->setScrollbackLines(5000);
+  terminal_->setDefaultColors(QColor(232, 232, 232), QColor(14, 17, 22));
+  terminal_->setCursorColor(QColor(184, 198, 106));
+  layers->addWidget(terminal_, 0, 0);
+
+  connectingCover_ = new QWidget(area);
+  connectingCover_->setObjectName("terminal-connecting");
+  connectingCover_->setAutoFillBackground(true);
+  QPalette dark = connectingCover_->palette();
+  dark.setColor(QPalette::Window, QColor(14, 17, 22));
+  dark.setColor(QPalette::WindowText, QColor(232, 232, 232, 160));
+  connectingCover_->setPalette(dark);
+  auto* connectingLayout = new QVBoxLayout(connectingCover_);
+  connectingLayout->setContentsMargins(12, 12, 12, 12);
+  auto* connecting = new PlainLabel(q(withLabel(TW_L("Connecting to %@", "Agent panel"), model_.commandLabel())), connectingCover_);
+  connectingLayout->addWidget(connecting);
+  connectingLayout->addStretch(1);
+  layers->addWidget(connectingCover_, 0, 0);
+
+  stoppedBanner_ = darkCover(area);
+  stoppedBanner_->setObjectName("terminal-stopped");
+  auto* stopped = new QVBoxLayout(stoppedBanner_);
+  stopped->setContentsMargins(24, 24, 24, 24);
+  stopped->setSpacing(12);
+  stopped->addStretch(1);
+  stoppedHeadline_ = new PlainLabel(stoppedBanner_);
+  stoppedHeadline_->setFont(mono);
+  QPalette red = stoppedHeadline_->palette();
+  red.setColor(QPalette::WindowText, Theme::toneColor(Theme::Tone::critical));
+  stoppedHeadline_->setPalette(red);
+  stopped->addWidget(stoppedHeadline_, 0, Qt::AlignHCenter);
+  stoppedText_ = new PlainLabel(q(withLabel(TW_L("The %@ process for this app was terminated. Start a fresh session — the "
+                                                 "terminal will clear and reconnect.",
+                                                 "Agent panel"),
+                                            model_.commandLabel())),
+                                stoppedBanner_);
+  stoppedText_->setWordWrap(true);
+  stoppedText_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 191);"));
+  stoppedText_->setMaximumWidth(380);
+  stoppedText_->setAlignment(Qt::AlignCenter);
+  stopped->addWidget(stoppedText_, 0, Qt::AlignHCenter);
+  startNew_ = new QPushButton(symbolIcon("arrow.clockwise"), QString(), stoppedBanner_);
+  startNew_->setObjectName("terminal-start-new");
+  connect(startNew_, &QPushButton::clicked, this, [this] { model_.restart(std::nullopt, false); });
+  stopped->addWidget(startNew_, 0, Qt::AlignHCenter);
+  stopped->addStretch(1);
+  layers->addWidget(stoppedBanner_, 0, 0);
+
+  errorBanner_ = darkCover(area);
+  errorBanner_->setObjectName("terminal-error");
+  auto* error = new QVBoxLayout(errorBanner_);
+  error->setContentsMargins(24, 24, 24, 24);
+  error->setSpacing(12);
+  error->addStretch(1);
+  auto* errorTitle = new PlainLabel(q(TW_L("Session error", "Agent panel")), errorBanner_);
+  errorTitle->setPalette(red);
+  error->addWidget(errorTitle, 0, Qt::AlignHCenter);
+  errorMessage_ = new PlainLabel(errorBanner_);
+  errorMessage_->setObjectName("terminal-error-message");
+  errorMessage_->setWordWrap(true);
+  errorMessage_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 191);"));
+  errorMessage_->setMaximumWidth(420);
+  errorMessage_->setAlignment(Qt::AlignCenter);
+  errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  error->addWidget(errorMessage_, 0, Qt::AlignHCenter);
+  retry_ = new QPushButton(symbolIcon("arrow.clockwise"), q(TW_L("Retry", "Agent panel")), errorBanner_);
+  retry_->setObjectName("terminal-retry");
+  connect(retry_, &QPushButton::clicked, this, [this] { model_.restart(std::nullopt, false); });
+  error->addWidget(retry_, 0, Qt::AlignHCenter);
+  error->addStretch(1);
+  layers->addWidget(errorBanner_, 0, 0);
+
+  // The conversation view of a structured session is its own screen; until it plugs in here,
+  // the panel says so.
+  conversationSlot_ = new InlineNotice("text.bubble", Theme::Tone::neutral,
+                                       TW_L("This session runs as a conversation", "Agent panel"),
+                                       TW_L("The conversation view shows it here.", "Agent panel"), nullptr, area);
+  conversationSlot_->setObjectName("terminal-conversation-slot");
+  layers->addWidget(conversationSlot_, 0, 0, Qt::AlignTop);
+  body->addWidget(area, 1);
+
+  connect(&model_, &TerminalSessionModel::changed, this, &TerminalPanelView::render);
+  model_.setTerminalView(terminal_);
+  render();
+  if (model_.engine() == AgentEngine::terminal) model_.attach();
+  QTimer::singleShot(0, terminal_, [terminal = terminal_] {
+    if (terminal->window()) terminal->setFocus();
+  });
+}
+
+TerminalPanelView::~TerminalPanelView() { model_.setTerminalView(nullptr); }
+
+bool TerminalPanelView::running() const { return model_.status() && model_.status()->running; }
+
+void TerminalPanelView::render() {
+  const std::string label = model_.commandLabel();
+  title_->setText(q(label + " · " + model_.identity().displayName));
+  QColor colour = Theme::toneColor(model_.statusTone());
+  if (model_.busy()) colour.setAlphaF(0.45);
+  dot_->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;").arg(Theme::cssColor(colour)));
+  statusText_->setText(q(model_.statusLabel()));
+  const auto overrideModel = model_.status() ? model_.status()->model : std::nullopt;
+  modelBadge_->setVisible(overrideModel.has_value());
+  if (overrideModel) modelBadge_->setContent(q(*overrideModel), Theme::Tone::info);
+
+  const bool terminal = model_.engine() == AgentEngine::terminal;
+  const std::string help = withLabel(
+      TW_L("Stop the current %@ process and start a fresh one (scrollback resets)", "Agent panel help"), label);
+  restart_->setToolTip(plainToolTip(help));
+  restart_->setEnabled(!model_.busy());
+  restart_->setVisible(terminal);
+  kill_->setEnabled(!model_.busy() && running());
+  kill_->setToolTip(plainToolTip(withLabel(TW_L("Terminate the %@ session for this app", "Agent panel help"), label)));
+  inject_->setToolTip(plainToolTip(
+      model_.identity().isPortfolio
+          ? TW_L("Prompt templates need an app project — type directly into the portfolio session instead", "Agent panel help")
+          : TW_L("Pick a skill prompt template and paste it into the session", "Agent panel help")));
+
+  const auto& banner = model_.banner();
+  terminal_->setVisible(terminal);
+  conversationSlot_->setVisible(!terminal);
+  connectingCover_->setVisible(terminal && model_.connecting() && banner.kind == TerminalSessionModel::Banner::Kind::none);
+  stoppedBanner_->setVisible(terminal && banner.kind == TerminalSessionModel::Banner::Kind::stopped);
+  errorBanner_->setVisible(terminal && banner.kind == TerminalSessionModel::Banner::Kind::error);
+  if (banner.kind == TerminalSessionModel::Banner::Kind::stopped) {
+    stoppedHeadline_->setText(q("■ " + withLabel(TW_L("%@ SESSION ", "Agent panel banner"), upper(label)) + upper(banner.text)));
+  }
+  if (banner.kind == TerminalSessionModel::Banner::Kind::error) errorMessage_->setText(q(banner.text));
+  startNew_->setText(q(model_.busy() ? TW_L("Starting…", "Agent panel") : TW_L("Start a new session", "Agent panel")));
+  startNew_->setEnabled(!model_.busy());
+  retry_->setEnabled(!model_.busy());
+}
+
+void TerminalPanelView::requestStop(const PendingStop& stop) {
+  const bool terminal = model_.engine() == AgentEngine::terminal;
+  bool ask = false;
+  if (terminal) {
+    ask = running();
+  } else if (stop.kind == PendingStop::Kind::restart) {
+    ask = model_.meta().phase == AgentTranscriptMeta::Phase::working || !model_.items().empty();
+  } else {
+    ask = running() && model_.meta().phase == AgentTranscriptMeta::Phase::working;
+  }
+  if (!ask) {
+    performStop(stop);
+    return;
+  }
+  const std::string label = model_.commandLabel();
+  const std::string runningText = TW_L(
+      "It is running — whatever it is doing stops and its conversation context is lost (scrollback resets on restart).",
+      "Agent panel confirmation");
+  const std::string keptText =
+      TW_L("The turn in progress stops. The conversation is kept — sending a message resumes it.", "Agent panel confirmation");
+  ConfirmDialog::Texts texts;
+  texts.destructive = true;
+  switch (stop.kind) {
+    case PendingStop::Kind::kill:
+      texts = {withLabel(TW_L("Kill the %@ session?", "Agent panel confirmation"), label), terminal ? runningText : keptText,
+               TW_L("Kill", "Button: terminate the agent session"), true};
+      break;
+    case PendingStop::Kind::restart:
+      texts = terminal ? ConfirmDialog::Texts{withLabel(TW_L("Restart the %@ session?", "Agent panel confirmation"), label),
+                                              runningText, TW_L("Restart", "Button: restart the agent session"), true}
+                       : ConfirmDialog::Texts{
+                             withLabel(TW_L("Start a new %@ conversation?", "Agent panel confirmation"), label),
+                             TW_L("This conversation is closed and a fresh one starts; the current turn stops if one is "
+                                  "running.",
+                                  "Agent panel confirmation"),
+                             TW_L("Start new", "Button: start a new agent conversation"), true};
+      break;
+    case PendingStop::Kind::handOff:
+      texts = {TW_L("Hand this conversation to Terminal?", "Agent panel confirmation"), keptText,
+               TW_L("Open in Terminal", "Agent panel confirmation"), true};
+      break;
+  }
+  pendingStop_ = stop;
+  delete confirm_;
+  confirm_ = new ConfirmDialog(texts, QStringLiteral("terminal-confirm"), this);
+  connect(confirm_, &QDialog::finished, this, [this](int result) {
+    const auto pending = pendingStop_;
+    pendingStop_.reset();
+    confirm_->deleteLater();
+    confirm_ = nullptr;
+    if (result == QDialog::Accepted && pending) performStop(*pending);
+  });
+  confirm_->open();
+}
+
+void TerminalPanelView::performStop(const PendingStop& stop) {
+  switch (stop.kind) {
+    case PendingStop::Kind::kill: model_.kill(); return;
+    case PendingStop::Kind::handOff: model_.handOffToTerminal(); return;
+    case PendingStop::Kind::restart: model_.restart(stop.clear ? std::nullopt : stop.model, stop.clear); return;
+  }
+}
+
+}  // namespace tw
