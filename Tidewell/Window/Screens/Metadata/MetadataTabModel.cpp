@@ -324,6 +324,46 @@ void MetadataTabModel::clearBackfilled(const std::optional<std::string>& field, 
   notify();
 }
 
+void MetadataTabModel::useAscValue(const Divergence& divergence) {
+  if (const auto problem = divergence.adoptionProblem()) {
+    toast(static_cast<int>(ToastTone::warn), localized("Could not apply the ASC value"), *problem);
+    return;
+  }
+  if (divergence.field == "privacy_url") {
+    toast(static_cast<int>(ToastTone::info), localized("Could not apply the ASC value"),
+          localized("Set the privacy-policy URL in the project's answers; this tab does not write it yet."));
+    return;
+  }
+  MetadataEditFlow::Request request;
+  request.appId = app().id;
+  request.platform = Platform::ios;
+  request.scope = MetadataEditFlow::Scope::locale;
+  request.locale = divergence.locale;
+  request.field = divergence.field;
+  request.content = divergence.pulled;
+  request.force = true;
+  request.allowOverLimit = true;  // the store already holds this text
+  auto work = [services = services_, request, store = makeStore()](std::stop_token) -> std::optional<std::string> {
+    try {
+      services->projectLanes->run(request.appId, ProjectLanes::Lane::content(), MetadataEditFlow::laneTimeout,
+                                  [&] { return MetadataEditFlow::run(request, store); });
+      return std::nullopt;
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+  };
+  OffGuiRunner::shared().run<std::optional<std::string>>(
+      this, "adopt-" + divergence.id(), std::move(work),
+      [this, field = divergence.field, locale = divergence.locale](std::optional<std::string> failure) {
+        if (failure) {
+          toast(static_cast<int>(ToastTone::err), localized("Could not apply the ASC value"), *failure);
+          return;
+        }
+        clearBackfilled(field, locale);
+        load();
+      });
+}
+
 // ---- Fields ----
 
 MetadataFieldSession* MetadataTabModel::session(const std::string& editKey) const {

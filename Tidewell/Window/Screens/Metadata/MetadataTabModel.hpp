@@ -141,6 +141,9 @@ class MetadataTabModel final : public QObject {
   void refreshDivergences();
   void keepLocal(const Divergence& divergence);
   void clearBackfilled(const std::optional<std::string>& field, const std::optional<std::string>& locale = std::nullopt);
+  // Writes the pulled value of a listing field into the project, holding the content lane, then
+  // reloads.
+  void useAscValue(const Divergence& divergence);
 
   // ---- Fields ----
   // The editing session of a listing field of the shown listing, made on first use and kept
