@@ -179,6 +179,11 @@ MetadataFieldCard::~MetadataFieldCard() {
 }
 
 void MetadataFieldCard::setExtras(Extras extras) {
+  // Rebuilt only when what it shows changed: the screen calls this on every model change.
+  std::string key = extras.storeName + (extras.backfilled ? "|b|" : "|-|");
+  if (extras.divergence && extras.useAscValue && extras.keepLocal) key += extras.divergence->ackKey();
+  if (key == extrasKey_) return;
+  extrasKey_ = key;
   extras_ = std::move(extras);
   for (QWidget* old : divergenceSlot_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
   if (extras_.divergence && extras_.useAscValue && extras_.keepLocal) {

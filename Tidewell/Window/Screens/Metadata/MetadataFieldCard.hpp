@@ -58,6 +58,7 @@ class MetadataFieldCard final : public QWidget {
   QWidget* notices_;
   QVBoxLayout* noticesLayout_;
   std::string noticesKey_;
+  std::string extrasKey_ = "\x01";
 };
 
 // The "differs from ASC" badge with its compare popover.

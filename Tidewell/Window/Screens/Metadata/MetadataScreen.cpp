@@ -1,5 +1,6 @@
 #include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
 
 #include "TWCore/Localization.hpp"
 #include "TWDomain/LocaleMap.hpp"
@@ -223,8 +225,11 @@ void MetadataScreen::showHeader() {
 }
 
 void MetadataScreen::showLocaleRow() {
+  // While another platform loads, the chips already list its locales: deleting waits for it.
+  const bool switching = model_->loadedPlatform() && *model_->loadedPlatform() != model_->platform();
   std::string key = model_->locale() + "|" + (model_->localeBusy() ? "busy" : "") + "|" +
-                    (model_->loadedPlatform() ? "loaded" : "") + "|";
+                    (model_->loadedPlatform() ? "loaded" : "") + (switching ? "switching" : "") + "|" +
+                    platformWord(model_->platform()) + "|";
   for (const auto& code : model_->availableLocales()) key += code + ",";
   if (key == localeRowKey_) return;
   localeRowKey_ = key;
@@ -261,6 +266,7 @@ void MetadataScreen::showLocaleRow() {
     remove->setFixedSize(16, 16);
     remove->setToolTip(ui("Delete this locale's metadata folder"));
     remove->setAccessibleName(qtext(filled("Delete %@ metadata", code)));
+    remove->setEnabled(!switching && !model_->localeBusy());
     connect(remove, &QPushButton::clicked, this, [this, code] { askDelete(code); });
     chipLayout->addWidget(select);
     chipLayout->addWidget(remove);
@@ -381,13 +387,61 @@ QWidget* MetadataScreen::buildListing() {
 }
 
 QWidget* MetadataScreen::buildAppWidePanels() {
-  auto* slot = new InlineNotice("info.circle", Theme::Tone::info,
-                                localized("App Review information and copyright"),
-                                localized("Their editors come to this tab next; edit review_information/ and "
-                                          "copyright.txt in ios/fastlane/metadata meanwhile."),
-                                nullptr, body_);
-  slot->setObjectName(QStringLiteral("metadata-app-wide-slot"));
-  return slot;
+  auto* panels = new QWidget(body_);
+  panels->setObjectName(QStringLiteral("metadata-app-wide"));
+  auto* layout = new QVBoxLayout(panels);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  const auto card = [&](const MetadataFieldConfig& config, bool review) {
+    auto* made = new MetadataFieldCard(config, model_->appWideSession(config, review),
+                                       {"App Store Connect", false, std::nullopt, {}, {}}, panels);
+    layout->addWidget(made);
+    return made;
+  };
+  const auto reviewConfig = [](const char* key, int limit, int rows, const char* sublabel) {
+    return MetadataFieldConfig{key, std::string(key) + ".txt", sublabel ? localized(sublabel) : "", rows, key,
+                               std::nullopt, limit};
+  };
+  layout->addWidget(new SectionHeading(localized("App Review information"),
+                                       localized("Who Apple's reviewers contact, and how they sign in."), nullptr,
+                                       panels));
+  for (const auto& config : {reviewConfig("last_name", 100, 1, nullptr), reviewConfig("first_name", 100, 1, nullptr),
+                             reviewConfig("phone_number", 50, 1, nullptr),
+                             reviewConfig("email_address", 254, 1, nullptr)}) {
+    card(config, true);
+  }
+  // The sign-in switch writes "true" or "false" through its own session, so flips stay in order.
+  auto* demoSession = model_->appWideSession(
+      reviewConfig("demo_account_required", 5, 1, "Whether reviewers need the demo account below to get into the app."),
+      true);
+  auto* demo = new QCheckBox(ui("Sign-in required"), panels);
+  demo->setObjectName(QStringLiteral("metadata-demo-required"));
+  const auto required = [demoSession] {
+    std::string value = demoSession->value();
+    value.erase(0, value.find_first_not_of(" \t\r\n"));
+    value.erase(value.find_last_not_of(" \t\r\n") + 1);
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+    return value == "true";
+  };
+  demo->setChecked(required());
+  layout->addWidget(demo);
+  std::vector<MetadataFieldCard*> demoCards;
+  demoCards.push_back(card(reviewConfig("demo_user", 100, 1, nullptr), true));
+  demoCards.push_back(card(reviewConfig("demo_password", 100, 1, nullptr), true));
+  for (auto* demoCard : demoCards) demoCard->setVisible(required());
+  connect(demo, &QCheckBox::toggled, panels, [demoSession, demoCards](bool on) {
+    demoSession->edit(on ? "true" : "false");
+    demoSession->saveNow();
+    for (auto* demoCard : demoCards) demoCard->setVisible(on);
+  });
+  card(reviewConfig("notes", 4000, 4, nullptr), true);
+
+  layout->addSpacing(20);
+  layout->addWidget(new SectionHeading(localized("App information"),
+                                       localized("The same for every language of the App Store listing."), nullptr,
+                                       panels));
+  card(MetadataFieldConfig::copyright(), false);
+  return panels;
 }
 
 void MetadataScreen::updateCards() {
@@ -436,7 +490,7 @@ void MetadataScreen::showPushConfirmation() {
 }
 
 void MetadataScreen::askDelete(const std::string& code) {
-  const Platform platform = model_->displayedPlatform();
+  const Platform platform = model_->platform();  // the platform whose locales the chips list
   ConfirmDialog::Texts texts{localized("Delete the ") + platformWord(platform) + localized(" metadata folder for \"") +
                                  code + "\"?",
                              localized("This removes ") + model_->metadataFolder(code, platform) +

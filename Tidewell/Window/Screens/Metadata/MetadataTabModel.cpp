@@ -236,6 +236,9 @@ void MetadataTabModel::applySnapshot(Snapshot snapshot) {
       if (session(metadataEditKey(snapshot.platform, snapshot.locale, config.key))) listingSession(config);
     }
   }
+  for (const auto& [key, field] : sessions_) {
+    if (key.starts_with("ios-global-") || key.starts_with("ios-review-")) syncAppWide(key, field);
+  }
   refreshDivergences();
   if (changedAny) notify();
 }
@@ -418,6 +421,45 @@ MetadataFieldSession* MetadataTabModel::listingSession(const MetadataFieldConfig
     if (source) found->syncFromSource(*source);
   }
   return found;
+}
+
+MetadataFieldSession* MetadataTabModel::appWideSession(const MetadataFieldConfig& config, bool reviewInformation) {
+  const std::string key = (reviewInformation ? "ios-review-" : "ios-global-") + config.key;
+  MetadataFieldSession* found = session(key);
+  if (!found) {
+    auto writer = [this, reviewInformation, field = config.key](const std::string& value,
+                                                                const std::optional<std::string>& previous,
+                                                                SaveDone done) {
+      if (reviewInformation) {
+        writeReviewInformationField(field, value, previous, std::move(done));
+      } else {
+        writeIosGlobalField(field, value, previous, std::move(done));
+      }
+    };
+    found = new MetadataFieldSession(key, config.limit, std::move(writer), this);
+    sessions_[key] = found;
+    connect(found, &MetadataFieldSession::changed, this, &MetadataTabModel::changed);
+  }
+  syncAppWide(key, found);
+  return found;
+}
+
+void MetadataTabModel::syncAppWide(const std::string& editKey, MetadataFieldSession* field) {
+  if (editKey == "ios-global-copyright") {
+    if (iosGlobal_) field->syncFromSource(iosGlobal_->copyright);
+    return;
+  }
+  if (!reviewInfo_) return;
+  const std::map<std::string, const MetadataField*> fields = {
+      {"ios-review-first_name", &reviewInfo_->firstName},
+      {"ios-review-last_name", &reviewInfo_->lastName},
+      {"ios-review-phone_number", &reviewInfo_->phoneNumber},
+      {"ios-review-email_address", &reviewInfo_->emailAddress},
+      {"ios-review-demo_account_required", &reviewInfo_->demoAccountRequired},
+      {"ios-review-demo_user", &reviewInfo_->demoUser},
+      {"ios-review-demo_password", &reviewInfo_->demoPassword},
+      {"ios-review-notes", &reviewInfo_->notes}};
+  if (const auto it = fields.find(editKey); it != fields.end()) field->syncFromSource(*it->second);
 }
 
 std::map<std::string, MetadataTabModel::PendingEdit> MetadataTabModel::pendingEdits() const {

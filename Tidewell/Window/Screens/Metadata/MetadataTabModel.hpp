@@ -149,6 +149,8 @@ class MetadataTabModel final : public QObject {
   // The editing session of a listing field of the shown listing, made on first use and kept
   // while the model lives; it takes the loaded field over.
   MetadataFieldSession* listingSession(const MetadataFieldConfig& config);
+  // The session of an App Store app-wide field: the copyright, or a review-information field.
+  MetadataFieldSession* appWideSession(const MetadataFieldConfig& config, bool reviewInformation);
   MetadataFieldSession* session(const std::string& editKey) const;
   std::map<std::string, PendingEdit> pendingEdits() const;
   using SaveDone = MetadataFieldSession::SaveDone;
@@ -179,6 +181,7 @@ class MetadataTabModel final : public QObject {
 
  private:
   void applySnapshot(Snapshot snapshot);
+  void syncAppWide(const std::string& editKey, MetadataFieldSession* field);
   std::vector<std::string> appLocales(Platform platform, const AppSummary& app) const;
   void fileEventArrived();
   void settlePush(Platform platform, std::string locale, int pass);
