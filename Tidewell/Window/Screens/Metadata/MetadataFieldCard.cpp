@@ -114,11 +114,11 @@ QWidget* makeDivergenceBadge(const std::string& fieldKey, const MetadataDivergen
 
 MetadataFieldCard::MetadataFieldCard(MetadataFieldConfig config, MetadataFieldSession* session, Extras extras,
                                      QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), session_(session), extras_(std::move(extras)) {
+    : QFrame(parent), config_(std::move(config)), session_(session), extras_(std::move(extras)) {
   setObjectName(objectId("metadata-card-", config_.key));
-  Theme::applyCardLook(this, 12);
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(8);
+  Theme::applyCardLook(this, 12);
 
   field_ = new CountedField(config_.displayName(), session_->limit(),
                             CountedField::Options{config_.rows, MetadataFieldConfig::monospaced(config_.key), true},
@@ -215,13 +215,18 @@ void MetadataFieldCard::refresh() {
     status = ui("unsaved");
     colour = Theme::toneColor(Theme::Tone::caution);
   }
-  status_->setText(status);
-  status_->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-  const QColor border = field.conflict() ? Theme::toneColor(Theme::Tone::critical) : QColor(Qt::transparent);
-  setProperty("conflict", static_cast<bool>(field.conflict()));
-  setStyleSheet(field.conflict() ? QStringLiteral("#%1 { border: 1px solid %2; border-radius: 12px; }")
-                                       .arg(objectName(), border.name())
-                                 : QString());
+  // Style sheets are touched only when their state changes: a key press must stay cheap.
+  if (status_->text() != status) {
+    status_->setText(status);
+    status_->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+  }
+  const bool conflict = field.conflict().has_value();
+  if (property("conflict").toBool() != conflict) {
+    setProperty("conflict", conflict);
+    setStyleSheet(conflict ? QStringLiteral("#%1 { border: 1px solid %2; border-radius: 12px; }")
+                                 .arg(objectName(), Theme::toneColor(Theme::Tone::critical).name())
+                           : QString());
+  }
   rebuildNotices();
 }
 

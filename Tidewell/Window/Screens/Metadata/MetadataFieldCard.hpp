@@ -4,8 +4,8 @@
 // disk, a text over the store's limit, the store's warnings and a failed write. The card only
 // shows and forwards: its field's session, owned by the tab model, holds the text and writes it,
 // so a write started here finishes after the card is gone.
+#include <QFrame>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -23,7 +23,7 @@ namespace tw {
 class CountedField;
 class MetadataFieldSession;
 
-class MetadataFieldCard final : public QWidget {
+class MetadataFieldCard final : public QFrame {
  public:
   struct Extras {
     std::string storeName;  // "App Store Connect" or "Play Console", for the over-limit notice

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QDialog>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -324,10 +325,10 @@ QWidget* MetadataScreen::buildSkeleton() {
   layout->addWidget(makeSkeletonBar(140, 18, skeleton));
   const auto& fields = MetadataFieldConfig::fields(model_->platform());
   for (std::size_t seed = 0; seed < fields.size(); ++seed) {
-    auto* card = new QWidget(skeleton);
-    Theme::applyCardLook(card, 12);
+    auto* card = new QFrame(skeleton);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setSpacing(8);
+    Theme::applyCardLook(card, 12);
     cardLayout->addWidget(makeSkeletonBar(90 + static_cast<int>(seed * 37 % 80), 14, card));
     const int lines = std::max(1, std::min(fields[seed].rows, 4));
     for (int line = 0; line < lines; ++line) {
@@ -341,11 +342,11 @@ QWidget* MetadataScreen::buildSkeleton() {
 
 QWidget* MetadataScreen::buildMissingCard() {
   const std::string locale = model_->displayedLocale();
-  auto* card = new QWidget(body_);
+  auto* card = new QFrame(body_);
   card->setObjectName(QStringLiteral("metadata-missing-listing"));
-  Theme::applyCardLook(card, 16);
   auto* layout = new QVBoxLayout(card);
   layout->setSpacing(12);
+  Theme::applyCardLook(card, 16);
   layout->addWidget(new CardTitle(filled("No store listing for %@ yet", locale), "doc.badge.plus",
                                   Theme::toneColor(Theme::Tone::accent), std::nullopt, card));
   auto* explanation = new PlainLabel(
