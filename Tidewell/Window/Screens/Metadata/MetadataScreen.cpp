@@ -32,6 +32,7 @@
 #include "Tidewell/Window/Screens/Metadata/MetadataFieldCard.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataFieldConfig.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataTabModel.hpp"
+#include "Tidewell/Window/Screens/Metadata/PrivacyPolicyPanel.hpp"
 #include "Tidewell/Window/Screens/Metadata/StoreLocaleNames.hpp"
 
 namespace tw {
@@ -128,6 +129,9 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
   staleEffect_->setOpacity(1.0);
   body_->setGraphicsEffect(staleEffect_);
   columnLayout->addWidget(body_);
+  privacy_ = new PrivacyPolicyPanel(*model_, column);
+  privacy_->setMaximumWidth(920);
+  columnLayout->addWidget(privacy_);
   columnLayout->addStretch(1);
   scroll->setWidget(column);
   outer->addWidget(scroll, 1);
@@ -174,6 +178,7 @@ void MetadataScreen::modelChanged() {
   showLocaleRow();
   showBody();
   updateCards();
+  privacy_->refresh();
   showPushConfirmation();
 }
 

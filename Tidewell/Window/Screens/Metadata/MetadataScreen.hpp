@@ -24,6 +24,7 @@ namespace tw {
 class AppServices;
 class MetadataFieldCard;
 class MetadataTabModel;
+class PrivacyPolicyPanel;
 
 class MetadataScreen final : public QWidget {
   Q_OBJECT
@@ -68,6 +69,7 @@ class MetadataScreen final : public QWidget {
   QVBoxLayout* bodyLayout_;
   QWidget* bodyContent_ = nullptr;
   QGraphicsOpacityEffect* staleEffect_;
+  PrivacyPolicyPanel* privacy_;
   std::vector<MetadataFieldCard*> cards_;
   std::string loadingKey_;
   std::string localeRowKey_;

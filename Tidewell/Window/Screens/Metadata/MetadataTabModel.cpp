@@ -20,6 +20,9 @@
 #include "TWDomain/Metadata/MetadataPushFlow.hpp"
 #include "TWDomain/Metadata/MetadataPushService.hpp"
 #include "TWDomain/ProjectLanes.hpp"
+#include "TWDomain/Questionnaires/OrderedJSON.hpp"
+#include "TWDomain/Questionnaires/QuestionnaireAnswerWrite.hpp"
+#include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 #include "TWIntegrations/AppStoreConnect/ASCClient.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
@@ -333,8 +336,9 @@ void MetadataTabModel::useAscValue(const Divergence& divergence) {
     return;
   }
   if (divergence.field == "privacy_url") {
-    toast(static_cast<int>(ToastTone::info), localized("Could not apply the ASC value"),
-          localized("Set the privacy-policy URL in the project's answers; this tab does not write it yet."));
+    savePrivacyUrl(divergence.pulled, [this](std::optional<std::string> failure) {
+      if (failure) toast(static_cast<int>(ToastTone::err), localized("Could not apply the ASC value"), *failure);
+    });
     return;
   }
   MetadataEditFlow::Request request;
@@ -522,6 +526,52 @@ void MetadataTabModel::writeReviewInformationField(const std::string& field, con
   request.prevHash = prevHash;
   runEdit("ios-review-" + field, [request, store = makeStore()] { return MetadataEditFlow::run(request, store); },
           std::move(done));
+}
+
+// ---- Privacy-policy URL ----
+
+std::optional<std::string> MetadataTabModel::privacyUrlProblem(const std::string& trimmed) {
+  if (trimmed.empty()) return localized("URL can't be empty — press Cancel to keep the current value.");
+  static const std::regex scheme("^https?://");
+  if (!std::regex_search(trimmed, scheme)) return localized("URL must start with http:// or https://");
+  const std::string rest = trimmed.substr(trimmed.find("://") + 3);
+  const std::string host = rest.substr(0, rest.find_first_of("/?#"));
+  if (host.empty() || host.find_first_of(" \t") != std::string::npos || host.front() == ':' || host.front() == '@') {
+    return localized("URL must name a host after http:// or https://");
+  }
+  return std::nullopt;
+}
+
+void MetadataTabModel::savePrivacyUrl(const std::string& draft,
+                                      std::function<void(std::optional<std::string>)> done) {
+  std::string value = draft;
+  value.erase(0, value.find_first_not_of(" \t"));
+  value.erase(value.find_last_not_of(" \t") + 1);
+  if (auto problem = privacyUrlProblem(value)) {
+    done(std::move(problem));
+    return;
+  }
+  const AppSummary current = app();
+  auto work = [services = services_, current, value](std::stop_token) -> std::optional<std::string> {
+    try {
+      services->projectLanes->run(current.id, ProjectLanes::Lane::content(), MetadataEditFlow::laneTimeout, [&] {
+        services->questionnaires->setAnswer(fs::path(current.path), "android",
+                                            std::string(QuestionnaireAnswerWrite::privacyPolicyURLKey),
+                                            OrderedJSON(value));
+      });
+      return std::nullopt;
+    } catch (const std::exception& error) {
+      return describeMetadataPushError(error);
+    }
+  };
+  OffGuiRunner::shared().run<std::optional<std::string>>(
+      this, "privacy-url", std::move(work), [this, done = std::move(done)](std::optional<std::string> failure) {
+        if (!failure) {
+          services_->rescan(true);
+          refreshDivergences();
+        }
+        done(std::move(failure));
+      });
 }
 
 // ---- Push ----

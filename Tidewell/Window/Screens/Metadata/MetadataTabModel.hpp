@@ -161,6 +161,13 @@ class MetadataTabModel final : public QObject {
   void writeReviewInformationField(const std::string& field, const std::string& content,
                                    const std::optional<std::string>& prevHash, SaveDone done);
 
+  // ---- Privacy-policy URL ----
+  // Why a typed address cannot be saved (after trimming), or none.
+  static std::optional<std::string> privacyUrlProblem(const std::string& trimmed);
+  // Checks and saves the app's one privacy-policy URL (both stores) holding the content lane, then
+  // rescans; `done` hears the failure text, or none.
+  void savePrivacyUrl(const std::string& draft, std::function<void(std::optional<std::string>)> done);
+
   // ---- Push ----
   std::vector<BlockerEntry> pushBlockers(Platform platform, const std::string& locale) const;
   static std::string describePendingEdit(const BlockerEntry& blocker);

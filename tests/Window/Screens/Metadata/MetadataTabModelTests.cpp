@@ -4,6 +4,7 @@
 
 #include "TWCore/EventBus.hpp"
 #include "TWDomain/Metadata/MetadataPushService.hpp"
+#include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 #include "TWDomain/StoreSync/PulledListingRecord.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataTabModel.hpp"
@@ -319,6 +320,34 @@ TEST_F(MetadataTabModelTest, ABurstOfMetadataEventsUnderTheAppReloadsOnce) {
   QTest::qWait(MetadataTabModel::reloadDelayMs * 2);
   EXPECT_EQ(tab->loadGeneration(), generation + 1);
   tab->stopWatchingFileEvents();
+}
+
+TEST_F(MetadataTabModelTest, APrivacyUrlMustBeHttpWithAHostAndIsSavedTrimmedForBothStores) {
+  struct Case {
+    const char* typed;
+    bool accepted;
+  };
+  for (const auto& [typed, accepted] : std::vector<Case>{{"", false},
+                                                         {"ftp://example.com/privacy", false},
+                                                         {"HTTPS://example.com/privacy", false},
+                                                         {"https://", false},
+                                                         {"https:///privacy", false},
+                                                         {"http://example.com", true},
+                                                         {"https://example.com/privacy?x=1", true}}) {
+    EXPECT_EQ(!MetadataTabModel::privacyUrlProblem(typed).has_value(), accepted) << typed;
+  }
+  auto tab = model(Platform::ios);
+  std::optional<std::optional<std::string>> outcome;
+  tab->savePrivacyUrl("   ", [&](std::optional<std::string> failure) { outcome = failure; });
+  ASSERT_TRUE(outcome && *outcome);
+  EXPECT_EQ(**outcome, "URL can't be empty — press Cancel to keep the current value.");
+  outcome.reset();
+  tab->savePrivacyUrl("  https://example.com/privacy \t", [&](std::optional<std::string> failure) { outcome = failure; });
+  ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+  EXPECT_FALSE(*outcome);
+  const auto file = QuestionnairesService::answersFile(project_.root, "android");
+  const std::string answers = project_.read(std::filesystem::relative(file, project_.root).string());
+  EXPECT_NE(answers.find("\"https://example.com/privacy\""), std::string::npos) << answers;
 }
 
 // ---- Push ----
