@@ -11,7 +11,9 @@
 #include "TWDomain/Metadata/MetadataPushService.hpp"
 #include "TWDomain/StoreSync/PulledListingRecord.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "TWDomain/Questionnaires/QuestionnairesService.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
+#include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataFieldCard.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataTabModel.hpp"
@@ -205,6 +207,27 @@ TEST_F(MetadataScreenTest, TheAddLocaleSheetOffersMissingStoreCodesByName) {
   child<QPushButton>("metadata-add-locale-confirm")->click();
   ASSERT_TRUE(pumpUntil([&] { return screen.model().loadedLocale() == "de-DE"; }));
   EXPECT_TRUE(std::filesystem::is_directory(project_.root / "ios/fastlane/metadata/de-DE"));
+}
+
+TEST_F(MetadataScreenTest, ThePrivacyCardChecksAndSavesTheUrl) {
+  project_.androidListing("en-US");
+  auto& screen = show(Platform::android);
+  EXPECT_EQ(child<StatusBadge>("metadata-privacy-status")->text(), "Not set");
+  child<QPushButton>("metadata-privacy-url-edit")->click();
+  ASSERT_NE(child("metadata-privacy-url-field"), nullptr);
+  QTest::keyClicks(child<QLineEdit>("metadata-privacy-url-field"), "ftp://example.com/<b>privacy</b>");
+  child<QPushButton>("metadata-privacy-url-save")->click();
+  ASSERT_TRUE(pumpUntil([&] { return child("metadata-privacy-url-error") != nullptr; }));
+  EXPECT_EQ(child<QLabel>("metadata-privacy-url-error")->text(), "URL must start with http:// or https://");
+  saveScreenshot(&screen, "metadata-privacy-edit");
+  auto* field = child<QLineEdit>("metadata-privacy-url-field");
+  field->clear();
+  QTest::keyClicks(field, " https://example.com/privacy ");
+  child<QPushButton>("metadata-privacy-url-save")->click();
+  ASSERT_TRUE(pumpUntil([&] { return child("metadata-privacy-url-field") == nullptr; }));
+  const auto answers = QuestionnairesService::answersFile(project_.root, "android");
+  EXPECT_NE(project_.read(std::filesystem::relative(answers, project_.root).string()).find("\"https://example.com/privacy\""),
+            std::string::npos);
 }
 
 }  // namespace
