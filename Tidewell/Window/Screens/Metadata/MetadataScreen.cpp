@@ -48,9 +48,15 @@ std::string filled(const char* english, const std::string& value) {
   return text;
 }
 
+// Takes the widgets out at once and deletes them from the event loop: a chip's click may be what
+// rebuilt the row it sits in.
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) delete widget;
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->setParent(nullptr);
+      widget->deleteLater();
+    }
     delete item;
   }
 }
@@ -141,8 +147,11 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
 }
 
 MetadataScreen::~MetadataScreen() {
-  // Cards hand unfinished edits to their sessions before the model goes.
-  clearLayout(bodyLayout_);
+  // Cards hand unfinished edits to their sessions before the model goes; the screen no longer
+  // listens while they do.
+  disconnect(model_, nullptr, this, nullptr);
+  cards_.clear();
+  for (MetadataFieldCard* card : findChildren<MetadataFieldCard*>()) delete card;
   model_->stopWatchingFileEvents();
 }
 
