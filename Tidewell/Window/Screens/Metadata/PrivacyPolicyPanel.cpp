@@ -44,12 +44,23 @@ void PrivacyPolicyPanel::refresh() {
   rebuild();
 }
 
+namespace {
+
+// Out of the card at once, deleted from the event loop: the button that asked may be among them.
+void retire(QWidget* widget) {
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+}  // namespace
+
 void PrivacyPolicyPanel::rebuild() {
   while (QLayoutItem* item = layout_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) retire(widget);
     if (QLayout* inner = item->layout()) {
       while (QLayoutItem* child = inner->takeAt(0)) {
-        if (QWidget* widget = child->widget()) widget->deleteLater();
+        if (QWidget* widget = child->widget()) retire(widget);
         delete child;
       }
     }
