@@ -185,7 +185,11 @@ void MetadataFieldCard::setExtras(Extras extras) {
   if (key == extrasKey_) return;
   extrasKey_ = key;
   extras_ = std::move(extras);
-  for (QWidget* old : divergenceSlot_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+  for (QWidget* old : divergenceSlot_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
   if (extras_.divergence && extras_.useAscValue && extras_.keepLocal) {
     divergenceSlot_->layout()->addWidget(makeDivergenceBadge(config_.key, *extras_.divergence, extras_.useAscValue,
                                                              extras_.keepLocal, std::nullopt, divergenceSlot_));
@@ -236,7 +240,12 @@ void MetadataFieldCard::rebuildNotices() {
   for (const auto& warning : field.warnings()) key += warning + "\n";
   if (key == noticesKey_) return;
   noticesKey_ = key;
-  for (QWidget* old : notices_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete old;
+  // Out at once, deleted from the event loop: "Reload from disk" may be what asked.
+  for (QWidget* old : notices_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
   if (field.conflict()) {
     auto* reload = new QPushButton(ui("Reload from disk"));
     reload->setObjectName(objectId("metadata-reload-", config_.key));
