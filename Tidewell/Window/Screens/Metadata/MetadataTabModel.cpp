@@ -391,7 +391,6 @@ MetadataFieldSession* MetadataTabModel::listingSession(const MetadataFieldConfig
     };
     found = new MetadataFieldSession(key, config.limit, std::move(writer), this);
     sessions_[key] = found;
-    connect(found, &MetadataFieldSession::changed, this, &MetadataTabModel::changed);
     if (platform == Platform::ios) {
       connect(found, &MetadataFieldSession::saved, this, [this, field = config.key, locale] {
         clearBackfilled(field, locale);
@@ -442,7 +441,6 @@ MetadataFieldSession* MetadataTabModel::appWideSession(const MetadataFieldConfig
     };
     found = new MetadataFieldSession(key, config.limit, std::move(writer), this);
     sessions_[key] = found;
-    connect(found, &MetadataFieldSession::changed, this, &MetadataTabModel::changed);
   }
   syncAppWide(key, found);
   return found;
