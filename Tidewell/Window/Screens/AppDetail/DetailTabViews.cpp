@@ -3,6 +3,7 @@
 #include "TWDomain/AppSummary.hpp"
 #include "Tidewell/Window/Screens/AppDetail/DetailTab.hpp"
 #include "Tidewell/Window/Screens/Git/GitTab.hpp"
+#include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
@@ -10,8 +11,13 @@ namespace tw {
 QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const AppSummary& app, QWidget* parent) {
   switch (tab) {
     case DetailTab::git: return new GitTab(context, app.id, app.path, parent);
+    case DetailTab::metadata: return new MetadataScreen(context.services, app, std::nullopt, parent);
     default: return nullptr;
   }
+}
+
+void showDetailTabPlatform(QWidget* slot, Platform platform) {
+  if (auto* metadata = slot ? slot->findChild<MetadataScreen*>() : nullptr) metadata->setPlatform(platform);
 }
 
 }  // namespace tw

@@ -24,25 +24,25 @@ namespace tw {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-QString ui(const char* english) { return QString::fromStdString(localized(english)); }
+QString cardText(const std::string& value) { return QString::fromStdString(value); }
+QString cardUi(const char* english) { return QString::fromStdString(localized(english)); }
 
-QString objectId(const char* prefix, const std::string& key) { return text(prefix + AXID::slug(key)); }
+QString cardObjectId(const char* prefix, const std::string& key) { return cardText(prefix + AXID::slug(key)); }
 
-PlainLabel* colouredLabel(const QString& value, const QColor& colour, QWidget* parent) {
+PlainLabel* cardColouredLabel(const QString& value, const QColor& colour, QWidget* parent) {
   auto* label = new PlainLabel(value, parent);
   label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
   label->setWordWrap(true);
   return label;
 }
 
-QWidget* valueBlock(const char* title, const std::string& value, QWidget* parent) {
+QWidget* cardValueBlock(const char* title, const std::string& value, QWidget* parent) {
   auto* block = new QWidget(parent);
   auto* layout = new QVBoxLayout(block);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
-  layout->addWidget(new PlainLabel(ui(title), block));
-  auto* shown = new PlainLabel(value.empty() ? ui("(empty)") : text(value));
+  layout->addWidget(new PlainLabel(cardUi(title), block));
+  auto* shown = new PlainLabel(value.empty() ? cardUi("(empty)") : cardText(value));
   shown->setFont(Theme::fixedPitchFont());
   shown->setWordWrap(true);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -59,8 +59,8 @@ QWidget* valueBlock(const char* title, const std::string& value, QWidget* parent
 QWidget* makeDivergenceBadge(const std::string& fieldKey, const MetadataDivergence::Divergence& divergence,
                              std::function<void()> useAscValue, std::function<void()> keepLocal,
                              const std::optional<std::string>& useAscBlocked, QWidget* parent) {
-  auto* button = new QPushButton(symbolIcon("arrow.left.arrow.right"), ui("differs from ASC"), parent);
-  button->setObjectName(objectId("metadata-divergence-", fieldKey));
+  auto* button = new QPushButton(symbolIcon("arrow.left.arrow.right"), cardUi("differs from ASC"), parent);
+  button->setObjectName(cardObjectId("metadata-divergence-", fieldKey));
   button->setFlat(true);
   button->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::toneColor(Theme::Tone::caution).name()));
   button->setToolTip(plainToolTip(localized("The last ASC pull brought a different value for ") + divergence.field +
@@ -71,29 +71,29 @@ QWidget* makeDivergenceBadge(const std::string& fieldKey, const MetadataDivergen
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    auto* title = new PlainLabel(text(divergence.field + localized(" — local vs App Store Connect")), content);
+    auto* title = new PlainLabel(cardText(divergence.field + localized(" — local vs App Store Connect")), content);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     layout->addWidget(title);
-    layout->addWidget(valueBlock("local (on disk)", divergence.local, content));
-    layout->addWidget(valueBlock("App Store Connect (last pull)", divergence.pulled, content));
+    layout->addWidget(cardValueBlock("local (on disk)", divergence.local, content));
+    layout->addWidget(cardValueBlock("App Store Connect (last pull)", divergence.pulled, content));
     auto* row = new QHBoxLayout;
-    auto* use = new QPushButton(ui("Use ASC value"), content);
-    use->setObjectName(objectId("metadata-use-asc-value-", fieldKey));
+    auto* use = new QPushButton(cardUi("Use ASC value"), content);
+    use->setObjectName(cardObjectId("metadata-use-asc-value-", fieldKey));
     use->setProperty("kind", "primary");
     use->setEnabled(!useAscBlocked && static_cast<bool>(useAscValue));
     use->setToolTip(plainToolTip(useAscBlocked.value_or(localized("Write App Store Connect's value locally"))));
-    auto* keep = new QPushButton(ui("Keep local (push later)"), content);
-    keep->setObjectName(objectId("metadata-keep-local-", fieldKey));
+    auto* keep = new QPushButton(cardUi("Keep local (push later)"), content);
+    keep->setObjectName(cardObjectId("metadata-keep-local-", fieldKey));
     row->addWidget(use);
     row->addWidget(keep);
     row->addStretch(1);
     layout->addLayout(row);
     if (useAscBlocked) {
-      layout->addWidget(colouredLabel(text(*useAscBlocked), Theme::toneColor(Theme::Tone::caution), content));
+      layout->addWidget(cardColouredLabel(cardText(*useAscBlocked), Theme::toneColor(Theme::Tone::caution), content));
     }
-    auto* note = new PlainLabel(ui("Keep local hides this until a later pull brings a different ASC value; the next "
+    auto* note = new PlainLabel(cardUi("Keep local hides this until a later pull brings a different ASC value; the next "
                                    "Push to Store sends the local value."),
                                 content);
     note->setWordWrap(true);
@@ -115,7 +115,7 @@ QWidget* makeDivergenceBadge(const std::string& fieldKey, const MetadataDivergen
 MetadataFieldCard::MetadataFieldCard(MetadataFieldConfig config, MetadataFieldSession* session, Extras extras,
                                      QWidget* parent)
     : QFrame(parent), config_(std::move(config)), session_(session), extras_(std::move(extras)) {
-  setObjectName(objectId("metadata-card-", config_.key));
+  setObjectName(cardObjectId("metadata-card-", config_.key));
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(8);
   Theme::applyCardLook(this, 12);
@@ -123,9 +123,9 @@ MetadataFieldCard::MetadataFieldCard(MetadataFieldConfig config, MetadataFieldSe
   field_ = new CountedField(config_.displayName(), session_->limit(),
                             CountedField::Options{config_.rows, MetadataFieldConfig::monospaced(config_.key), true},
                             this);
-  field_->setInputObjectName(objectId("metadata-field-", config_.key));
-  field_->input()->setAccessibleName(text(config_.label));
-  auto* file = new PlainLabel(text(config_.label), this);
+  field_->setInputObjectName(cardObjectId("metadata-field-", config_.key));
+  field_->input()->setAccessibleName(cardText(config_.label));
+  auto* file = new PlainLabel(cardText(config_.label), this);
   file->setFont(Theme::fixedPitchFont());
   file->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::toneColor(Theme::Tone::neutral).name()));
   field_->addHeadingAccessory(file);
@@ -134,21 +134,21 @@ MetadataFieldCard::MetadataFieldCard(MetadataFieldConfig config, MetadataFieldSe
   slotLayout->setContentsMargins(0, 0, 0, 0);
   field_->addHeadingAccessory(divergenceSlot_);
   layout->addWidget(field_);
-  if (!config_.sublabel.empty()) layout->addWidget(new PlainLabel(text(config_.sublabel), this));
+  if (!config_.sublabel.empty()) layout->addWidget(new PlainLabel(cardText(config_.sublabel), this));
 
-  backfilled_ = colouredLabel(ui("default from config — not yet in ASC"), Theme::toneColor(Theme::Tone::caution), this);
+  backfilled_ = cardColouredLabel(cardUi("default from config — not yet in ASC"), Theme::toneColor(Theme::Tone::caution), this);
   backfilled_->setToolTip(
-      ui("This file did not exist; the value is the config default and only reaches ASC on the next push"));
+      cardUi("This file did not exist; the value is the config default and only reaches ASC on the next push"));
   layout->addWidget(backfilled_);
 
   auto* statusRow = new QHBoxLayout;
-  save_ = new QPushButton(ui("Save to disk"), this);
-  save_->setObjectName(objectId("metadata-save-", config_.key));
-  discard_ = new QPushButton(ui("Discard"), this);
-  discard_->setObjectName(objectId("metadata-discard-", config_.key));
-  discard_->setToolTip(ui("revert to what is on disk"));
+  save_ = new QPushButton(cardUi("Save to disk"), this);
+  save_->setObjectName(cardObjectId("metadata-save-", config_.key));
+  discard_ = new QPushButton(cardUi("Discard"), this);
+  discard_->setObjectName(cardObjectId("metadata-discard-", config_.key));
+  discard_->setToolTip(cardUi("revert to what is on disk"));
   status_ = new PlainLabel(this);
-  status_->setObjectName(objectId("metadata-status-", config_.key));
+  status_->setObjectName(cardObjectId("metadata-status-", config_.key));
   statusRow->addWidget(save_);
   statusRow->addWidget(discard_);
   statusRow->addStretch(1);
@@ -211,12 +211,12 @@ void MetadataFieldCard::refresh() {
   save_->setEnabled(field.canSave());
   discard_->setVisible(field.dirty());
   QColor colour = Theme::toneColor(Theme::Tone::neutral);
-  QString status = field.flash() ? ui("saved ✓") : ui("saved");
+  QString status = field.flash() ? cardUi("saved ✓") : cardUi("saved");
   if (field.saving()) {
-    status = ui("saving…");
+    status = cardUi("saving…");
     colour = Theme::toneColor(Theme::Tone::info);
   } else if (field.dirty()) {
-    status = ui("unsaved");
+    status = cardUi("unsaved");
     colour = Theme::toneColor(Theme::Tone::caution);
   }
   // Style sheets are touched only when their state changes: a key press must stay cheap.
@@ -247,15 +247,15 @@ void MetadataFieldCard::rebuildNotices() {
     old->deleteLater();
   }
   if (field.conflict()) {
-    auto* reload = new QPushButton(ui("Reload from disk"));
-    reload->setObjectName(objectId("metadata-reload-", config_.key));
+    auto* reload = new QPushButton(cardUi("Reload from disk"));
+    reload->setObjectName(cardObjectId("metadata-reload-", config_.key));
     connect(reload, &QPushButton::clicked, this, [this] {
       if (session_) session_->reloadFromDisk();
     });
     auto* notice = new InlineNotice("exclamationmark.triangle.fill", Theme::Tone::critical,
                                     localized("This file changed on disk since you opened it"), std::nullopt, reload,
                                     notices_);
-    notice->setObjectName(objectId("metadata-conflict-", config_.key));
+    notice->setObjectName(cardObjectId("metadata-conflict-", config_.key));
     noticesLayout_->addWidget(notice);
   }
   if (field.overLimit()) {
@@ -265,16 +265,16 @@ void MetadataFieldCard::rebuildNotices() {
     if (const auto at = detail.find("%@"); at != std::string::npos) detail.replace(at, 2, extras_.storeName);
     auto* notice = new InlineNotice("exclamationmark.octagon.fill", Theme::Tone::critical,
                                     localized("Over the character limit"), detail, nullptr, notices_);
-    notice->setObjectName(objectId("metadata-over-limit-", config_.key));
+    notice->setObjectName(cardObjectId("metadata-over-limit-", config_.key));
     noticesLayout_->addWidget(notice);
   }
   for (const auto& warning : field.warnings()) {
-    noticesLayout_->addWidget(colouredLabel(text(warning), Theme::toneColor(Theme::Tone::caution), notices_));
+    noticesLayout_->addWidget(cardColouredLabel(cardText(warning), Theme::toneColor(Theme::Tone::caution), notices_));
   }
   if (field.saveError()) {
     auto* notice = new InlineNotice("xmark.octagon.fill", Theme::Tone::critical, localized("Couldn't save this field"),
                                     *field.saveError(), nullptr, notices_);
-    notice->setObjectName(objectId("metadata-save-error-", config_.key));
+    notice->setObjectName(cardObjectId("metadata-save-error-", config_.key));
     noticesLayout_->addWidget(notice);
   }
   notices_->setVisible(!noticesLayout_->isEmpty());

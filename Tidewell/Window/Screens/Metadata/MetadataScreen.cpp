@@ -39,10 +39,10 @@ namespace tw {
 
 namespace {
 
-QString qtext(const std::string& value) { return QString::fromStdString(value); }
-QString ui(const char* english) { return QString::fromStdString(localized(english)); }
+QString screenText(const std::string& value) { return QString::fromStdString(value); }
+QString screenUi(const char* english) { return QString::fromStdString(localized(english)); }
 
-std::string filled(const char* english, const std::string& value) {
+std::string screenFilled(const char* english, const std::string& value) {
   std::string text = localized(english);
   if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
   return text;
@@ -50,7 +50,7 @@ std::string filled(const char* english, const std::string& value) {
 
 // Takes the widgets out at once and deletes them from the event loop: a chip's click may be what
 // rebuilt the row it sits in.
-void clearLayout(QLayout* layout) {
+void retireLayoutItems(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
@@ -86,10 +86,10 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
   folder_->setFont(Theme::fixedPitchFont());
   folder_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   toolbar->addWidget(folder_, 1);
-  generateAll_ = new QPushButton(symbolIcon("sparkles"), ui("Generate all with AI"), header);
+  generateAll_ = new QPushButton(symbolIcon("sparkles"), screenUi("Generate all with AI"), header);
   generateAll_->setObjectName(QStringLiteral("metadata-generate-all"));
   generateAll_->setEnabled(false);
-  generateAll_->setToolTip(ui("AI generation of the listing is not in the window yet"));
+  generateAll_->setToolTip(screenUi("AI generation of the listing is not in the window yet"));
   toolbar->addWidget(generateAll_);
   push_ = new QPushButton(symbolIcon("square.and.arrow.up"), QString(), header);
   push_->setObjectName(QStringLiteral("metadata-push"));
@@ -99,7 +99,7 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
 
   languageLayout_ = new QHBoxLayout;
   languageLayout_->setSpacing(8);
-  languageLayout_->addWidget(new PlainLabel(ui("Language"), header));
+  languageLayout_->addWidget(new PlainLabel(screenUi("Language"), header));
   auto* localeScroll = new QScrollArea(header);
   localeScroll->setFrameShape(QFrame::NoFrame);
   localeScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -193,10 +193,10 @@ void MetadataScreen::modelChanged() {
 
 void MetadataScreen::showHeader() {
   const std::string folder = model_->metadataFolder(model_->locale());
-  folder_->setText(qtext(folder));
+  folder_->setText(screenText(folder));
   folder_->setToolTip(plainToolTip(folder));
   const bool ios = model_->platform() == Platform::ios;
-  push_->setText(model_->pushing() ? ui("Pushing…") : ui(ios ? "Push to App Store" : "Push to Play"));
+  push_->setText(model_->pushing() ? screenUi("Pushing…") : screenUi(ios ? "Push to App Store" : "Push to Play"));
   push_->setEnabled(!model_->pushing() && !model_->pushConfirmation());
   push_->setToolTip(plainToolTip(
       localized("Push the current ") + model_->locale() +
@@ -219,7 +219,7 @@ void MetadataScreen::showHeader() {
   const auto& divergences = model_->divergences();
   const std::size_t count = divergences.size();
   divergenceChip_ = new StatusBadge(
-      qtext(std::to_string(count) + localized(count == 1 ? " field differs from ASC" : " fields differ from ASC")),
+      screenText(std::to_string(count) + localized(count == 1 ? " field differs from ASC" : " fields differ from ASC")),
       Theme::Tone::caution, "arrow.left.arrow.right", this);
   divergenceChip_->setObjectName(QStringLiteral("metadata-divergence-chip"));
   std::string fields;
@@ -248,14 +248,14 @@ void MetadataScreen::showLocaleRow() {
   for (const auto& code : model_->availableLocales()) key += code + ",";
   if (key == localeRowKey_) return;
   localeRowKey_ = key;
-  clearLayout(localeLayout_);
+  retireLayoutItems(localeLayout_);
   if (model_->availableLocales().empty() && !model_->loadedPlatform()) {
     auto* placeholder = new QWidget(localeRow_);
     auto* row = new QHBoxLayout(placeholder);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(4);
     for (const int width : {110, 96, 118}) row->addWidget(makeSkeletonPill(width, 22, placeholder));
-    applySkeletonLook(placeholder, ui("Loading locales"));
+    applySkeletonLook(placeholder, screenUi("Loading locales"));
     localeLayout_->addWidget(placeholder);
   }
   for (const auto& code : model_->availableLocales()) {
@@ -266,8 +266,8 @@ void MetadataScreen::showLocaleRow() {
     chipLayout->setSpacing(4);
     std::string title = code;
     if (const auto name = storeLocaleName(code)) title += "  " + *name;
-    auto* select = new QPushButton(qtext(title), chip);
-    select->setObjectName(qtext("metadata-locale-tab-" + AXID::slug(code)));
+    auto* select = new QPushButton(screenText(title), chip);
+    select->setObjectName(screenText("metadata-locale-tab-" + AXID::slug(code)));
     select->setCheckable(true);
     select->setChecked(active);
     select->setFlat(true);
@@ -276,11 +276,11 @@ void MetadataScreen::showLocaleRow() {
       showLocaleRow();
     });
     auto* remove = new QPushButton(symbolIcon("xmark"), QString(), chip);
-    remove->setObjectName(qtext("metadata-delete-locale-" + AXID::slug(code)));
+    remove->setObjectName(screenText("metadata-delete-locale-" + AXID::slug(code)));
     remove->setFlat(true);
     remove->setFixedSize(16, 16);
-    remove->setToolTip(ui("Delete this locale's metadata folder"));
-    remove->setAccessibleName(qtext(filled("Delete %@ metadata", code)));
+    remove->setToolTip(screenUi("Delete this locale's metadata folder"));
+    remove->setAccessibleName(screenText(screenFilled("Delete %@ metadata", code)));
     remove->setEnabled(!switching && !model_->localeBusy());
     connect(remove, &QPushButton::clicked, this, [this, code] { askDelete(code); });
     chipLayout->addWidget(select);
@@ -291,7 +291,7 @@ void MetadataScreen::showLocaleRow() {
     }
     localeLayout_->addWidget(chip);
   }
-  auto* add = new QPushButton(symbolIcon("plus"), ui("Add Locale…"), localeRow_);
+  auto* add = new QPushButton(symbolIcon("plus"), screenUi("Add Locale…"), localeRow_);
   add->setObjectName(QStringLiteral("metadata-add-locale"));
   add->setFlat(true);
   add->setEnabled(!model_->localeBusy());
@@ -314,7 +314,7 @@ void MetadataScreen::showBody() {
   if (key == bodyKey_) return;
   bodyKey_ = key;
   cards_.clear();
-  clearLayout(bodyLayout_);
+  retireLayoutItems(bodyLayout_);
   if (state == "skeleton") {
     bodyLayout_->addWidget(buildSkeleton());
   } else if (state == "missing") {
@@ -350,7 +350,7 @@ QWidget* MetadataScreen::buildSkeleton() {
     }
     layout->addWidget(card);
   }
-  applySkeletonLook(skeleton, ui("Loading listing"));
+  applySkeletonLook(skeleton, screenUi("Loading listing"));
   return skeleton;
 }
 
@@ -361,16 +361,16 @@ QWidget* MetadataScreen::buildMissingCard() {
   auto* layout = new QVBoxLayout(card);
   layout->setSpacing(12);
   Theme::applyCardLook(card, 16);
-  layout->addWidget(new CardTitle(filled("No store listing for %@ yet", locale), "doc.badge.plus",
+  layout->addWidget(new CardTitle(screenFilled("No store listing for %@ yet", locale), "doc.badge.plus",
                                   Theme::toneColor(Theme::Tone::accent), std::nullopt, card));
   auto* explanation = new PlainLabel(
-      qtext(filled("This tab edits your store page text — app name, descriptions, release notes. They're saved in "
+      screenText(screenFilled("This tab edits your store page text — app name, descriptions, release notes. They're saved in "
                    "%@. Create empty files to write it yourself, or use Generate all to have AI draft it.",
                    model_->metadataFolder(locale, model_->displayedPlatform()))),
       card);
   explanation->setWordWrap(true);
   layout->addWidget(explanation);
-  auto* create = new QPushButton(model_->localeBusy() ? ui("Creating…") : qtext(filled("Create empty %@ listing", locale)),
+  auto* create = new QPushButton(model_->localeBusy() ? screenUi("Creating…") : screenText(screenFilled("Create empty %@ listing", locale)),
                                  card);
   create->setObjectName(QStringLiteral("metadata-scaffold-locale"));
   create->setEnabled(!model_->localeBusy());
@@ -390,7 +390,7 @@ QWidget* MetadataScreen::buildListing() {
   layout->setSpacing(12);
   layout->addWidget(new SectionHeading(
       localized("Store listing"),
-      filled("What the store page shows in %@. Edits are saved to disk as you type.", model_->displayedLocale()),
+      screenFilled("What the store page shows in %@. Edits are saved to disk as you type.", model_->displayedLocale()),
       nullptr, section));
   for (const auto& config : MetadataFieldConfig::fields(model_->displayedPlatform())) {
     auto* card = new MetadataFieldCard(config, model_->listingSession(config), {}, section);
@@ -429,7 +429,7 @@ QWidget* MetadataScreen::buildAppWidePanels() {
   auto* demoSession = model_->appWideSession(
       reviewConfig("demo_account_required", 5, 1, "Whether reviewers need the demo account below to get into the app."),
       true);
-  auto* demo = new QCheckBox(ui("Sign-in required"), panels);
+  auto* demo = new QCheckBox(screenUi("Sign-in required"), panels);
   demo->setObjectName(QStringLiteral("metadata-demo-required"));
   const auto required = [demoSession] {
     std::string value = demoSession->value();
@@ -522,10 +522,10 @@ void MetadataScreen::openAddLocale() {
   auto* sheet = new QDialog(this);
   sheet->setObjectName(QStringLiteral("metadata-add-locale-sheet"));
   sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->setWindowTitle(ui("Add Locale"));
+  sheet->setWindowTitle(screenUi("Add Locale"));
   auto* layout = new QVBoxLayout(sheet);
   layout->addWidget(new PlainLabel(
-      qtext(filled("Creates the %@ listing folder of the new locale with empty files.",
+      screenText(screenFilled("Creates the %@ listing folder of the new locale with empty files.",
                    platform == Platform::ios ? "App Store" : "Google Play")),
       sheet));
   auto* picker = new QComboBox(sheet);
@@ -534,14 +534,14 @@ void MetadataScreen::openAddLocale() {
   for (const auto& code : storeLocaleCodes(platform)) {
     if (std::find(present.begin(), present.end(), code) != present.end()) continue;
     const auto name = storeLocaleName(code);
-    picker->addItem(qtext(name ? *name + " — " + code : code), qtext(code));
+    picker->addItem(screenText(name ? *name + " — " + code : code), screenText(code));
   }
   layout->addWidget(picker);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* cancel = new QPushButton(ui("Cancel"), sheet);
+  auto* cancel = new QPushButton(screenUi("Cancel"), sheet);
   cancel->setObjectName(QStringLiteral("sheet-cancel"));
-  auto* confirm = new QPushButton(ui("Add"), sheet);
+  auto* confirm = new QPushButton(screenUi("Add"), sheet);
   confirm->setObjectName(QStringLiteral("metadata-add-locale-confirm"));
   confirm->setDefault(true);
   confirm->setEnabled(picker->count() > 0 && !model_->localeBusy());

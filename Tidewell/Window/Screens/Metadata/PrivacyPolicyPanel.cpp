@@ -22,7 +22,7 @@ namespace tw {
 
 namespace {
 
-QString ui(const char* english) { return QString::fromStdString(localized(english)); }
+QString privacyUi(const char* english) { return QString::fromStdString(localized(english)); }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ void PrivacyPolicyPanel::refresh() {
 namespace {
 
 // Out of the card at once, deleted from the event loop: the button that asked may be among them.
-void retire(QWidget* widget) {
+void retirePrivacyWidget(QWidget* widget) {
   widget->hide();
   widget->setParent(nullptr);
   widget->deleteLater();
@@ -57,10 +57,10 @@ void retire(QWidget* widget) {
 
 void PrivacyPolicyPanel::rebuild() {
   while (QLayoutItem* item = layout_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) retire(widget);
+    if (QWidget* widget = item->widget()) retirePrivacyWidget(widget);
     if (QLayout* inner = item->layout()) {
       while (QLayoutItem* child = inner->takeAt(0)) {
-        if (QWidget* widget = child->widget()) retire(widget);
+        if (QWidget* widget = child->widget()) retirePrivacyWidget(widget);
         delete child;
       }
     }
@@ -82,7 +82,7 @@ void PrivacyPolicyPanel::rebuild() {
         },
         divergence->adoptionProblem(), this));
   }
-  auto* badge = new StatusBadge(url ? ui("Set") : ui("Not set"), url ? Theme::Tone::positive : Theme::Tone::caution,
+  auto* badge = new StatusBadge(url ? privacyUi("Set") : privacyUi("Not set"), url ? Theme::Tone::positive : Theme::Tone::caution,
                                 std::nullopt, this);
   badge->setObjectName(QStringLiteral("metadata-privacy-status"));
   heading->addWidget(badge);
@@ -92,7 +92,7 @@ void PrivacyPolicyPanel::rebuild() {
     auto* field = new QLineEdit(this);
     field->setObjectName(QStringLiteral("metadata-privacy-url-field"));
     field->setPlaceholderText(QStringLiteral("https://example.com/privacy"));
-    field->setAccessibleName(ui("Privacy policy URL"));
+    field->setAccessibleName(privacyUi("Privacy policy URL"));
     field->setFont(Theme::fixedPitchFont());
     field->setText(QString::fromStdString(draft_));
     connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { draft_ = text.toStdString(); });
@@ -106,11 +106,11 @@ void PrivacyPolicyPanel::rebuild() {
       layout_->addWidget(error);
     }
     auto* row = new QHBoxLayout;
-    auto* save = new QPushButton(saving_ ? ui("saving…") : ui("Save URL"), this);
+    auto* save = new QPushButton(saving_ ? privacyUi("saving…") : privacyUi("Save URL"), this);
     save->setObjectName(QStringLiteral("metadata-privacy-url-save"));
     save->setEnabled(!saving_);
     connect(save, &QPushButton::clicked, this, &PrivacyPolicyPanel::saveURL);
-    auto* cancel = new QPushButton(ui("Cancel"), this);
+    auto* cancel = new QPushButton(privacyUi("Cancel"), this);
     cancel->setObjectName(QStringLiteral("metadata-privacy-url-cancel"));
     connect(cancel, &QPushButton::clicked, this, &PrivacyPolicyPanel::cancelEdit);
     row->addWidget(save);
@@ -132,12 +132,12 @@ void PrivacyPolicyPanel::rebuild() {
                                         nullptr, this));
   }
   auto* row = new QHBoxLayout;
-  auto* edit = new QPushButton(ui("Edit URL…"), this);
+  auto* edit = new QPushButton(privacyUi("Edit URL…"), this);
   edit->setObjectName(QStringLiteral("metadata-privacy-url-edit"));
   connect(edit, &QPushButton::clicked, this, &PrivacyPolicyPanel::beginEdit);
   row->addWidget(edit);
   if (url) {
-    auto* open = new QPushButton(ui("Open"), this);
+    auto* open = new QPushButton(privacyUi("Open"), this);
     open->setObjectName(QStringLiteral("metadata-privacy-url-open"));
     connect(open, &QPushButton::clicked, this, [address = *url] { openWebPageInBackground(address); });
     row->addWidget(open);
