@@ -24,6 +24,8 @@ class CountedField;
 class MetadataFieldSession;
 
 class MetadataFieldCard final : public QFrame {
+  Q_OBJECT
+
  public:
   struct Extras {
     std::string storeName;  // "App Store Connect" or "Play Console", for the over-limit notice

@@ -115,7 +115,8 @@ TEST_F(MetadataScreenTest, AnIosListingOverTheLimitIsNotWrittenAndDivergencesAre
                           Instant::clock::now());
   auto& screen = show(Platform::ios);
   ASSERT_TRUE(pumpUntil([&] { return child("metadata-listing") != nullptr; }));
-  EXPECT_EQ(screen.findChildren<MetadataFieldCard*>().size(), 8u);
+  EXPECT_EQ(child("metadata-listing")->findChildren<MetadataFieldCard*>().size(), 8u);
+  EXPECT_EQ(child("metadata-app-wide")->findChildren<MetadataFieldCard*>().size(), 8u);
   ASSERT_TRUE(pumpUntil([&] { return child("metadata-divergence-chip") != nullptr; }));
   ASSERT_NE(child("metadata-divergence-description"), nullptr);
 
@@ -180,6 +181,7 @@ TEST_F(MetadataScreenTest, PushShowsTheConfirmationWithTheFieldsAndPushesOnConfi
   EXPECT_EQ(child<QPushButton>("metadata-push")->text(), "Push to Play");
 }
 
+// Runs in a process of its own (the Trash follows the first XDG folder a process sees).
 TEST_F(MetadataScreenTest, DeletingALocaleAsksFirstAndMovesItsFolderAway) {
   project_.androidListing("en-US");
   project_.androidListing("pt-BR");

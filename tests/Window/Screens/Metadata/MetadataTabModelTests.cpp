@@ -126,29 +126,38 @@ TEST_F(MetadataTabModelTest, OnlyTheNewestOfOverlappingLoadsIsApplied) {
   EXPECT_EQ(tab->loadedLocale(), "de-DE");
 }
 
-TEST_F(MetadataTabModelTest, PlatformSwitchRemembersEachPlatformsLocaleUnlessItWasDeleted) {
+TEST_F(MetadataTabModelTest, PlatformSwitchRemembersEachPlatformsLocale) {
   project_.androidListing("de-DE");
-  project_.androidListing("fr-FR");
   auto tab = model(Platform::android);
   tab->setPlatform(Platform::android);  // the same platform: nothing
   tab->setLocale("de-DE");
   tab->setPlatform(Platform::ios);
   EXPECT_EQ(tab->locale(), "en-US");
+  EXPECT_EQ(tab->availableLocales(), (std::vector<std::string>{"en-US"}));  // before the iOS load
   tab->setPlatform(Platform::android);
   EXPECT_EQ(tab->locale(), "de-DE");
-  loaded(*tab);
+}
 
-  bool deleted = false;
+// Runs in a process of its own (the Trash follows the first XDG folder a process sees).
+TEST_F(MetadataTabModelTest, DeletingALocaleTrashesItsFolderAndHidesItsTabOnThatPlatformOnly) {
+  project_.androidListing("de-DE");
+  project_.androidListing("fr-FR");
+  auto tab = model(Platform::android);
+  tab->setLocale("de-DE");
+  loaded(*tab);
   tab->deleteLocale("de-DE", Platform::android);
   ASSERT_TRUE(pumpUntil([&] { return !tab->localeBusy(); }));
-  deleted = !std::filesystem::exists(project_.root / "android/fastlane/metadata/android/de-DE");
-  EXPECT_TRUE(deleted);
+  for (const auto& toast : toasts_->toasts()) ADD_FAILURE() << toast.title << ": " << toast.detail.value_or("");
+  EXPECT_FALSE(std::filesystem::exists(project_.root / "android/fastlane/metadata/android/de-DE"));
   EXPECT_EQ(tab->locale(), "en-US");  // the first remaining tab
   loaded(*tab);
   EXPECT_EQ(tab->availableLocales(), (std::vector<std::string>{"en-US", "fr-FR"}));
+  // Remembered as the Android locale, but deleted: the app's first locale instead.
+  tab->setLocale("de-DE");
   tab->setPlatform(Platform::ios);
   tab->setPlatform(Platform::android);
   EXPECT_EQ(tab->locale(), "en-US");
+  EXPECT_TRUE(tab->removedLocales().contains("android:de-DE"));
 }
 
 TEST_F(MetadataTabModelTest, AddingAndScaffoldingCreateTheLocaleAndMoveToIt) {
