@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QDialog>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -131,9 +131,16 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
   body_->setMaximumWidth(920);
   bodyLayout_ = new QVBoxLayout(body_);
   bodyLayout_->setContentsMargins(0, 0, 0, 0);
-  staleEffect_ = new QGraphicsOpacityEffect(body_);
-  staleEffect_->setOpacity(1.0);
-  body_->setGraphicsEffect(staleEffect_);
+  // While another locale or platform loads, a veil of the window's colour draws the old listing at
+  // 55 % and takes its clicks (an opacity effect would nest with the editors' own).
+  veil_ = new QWidget(body_);
+  veil_->setObjectName(QStringLiteral("metadata-stale-veil"));
+  veil_->setAttribute(Qt::WA_StyledBackground);
+  QColor veilColour = Theme::windowBackground();
+  veilColour.setAlphaF(0.45);
+  veil_->setStyleSheet(QStringLiteral("background: %1;").arg(veilColour.name(QColor::HexArgb)));
+  veil_->hide();
+  body_->installEventFilter(this);
   columnLayout->addWidget(body_);
   privacy_ = new PrivacyPolicyPanel(*model_, column);
   privacy_->setMaximumWidth(920);
@@ -169,6 +176,11 @@ void MetadataScreen::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   shown_ = false;
   model_->stopWatchingFileEvents();
+}
+
+bool MetadataScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::Resize) veil_->setGeometry(body_->rect());
+  return QWidget::eventFilter(watched, event);
 }
 
 void MetadataScreen::reloadIfKeyChanged() {
@@ -302,8 +314,11 @@ void MetadataScreen::showLocaleRow() {
 
 void MetadataScreen::showBody() {
   const bool stale = model_->isStale() && model_->loadedPlatform().has_value();
-  staleEffect_->setOpacity(stale ? 0.55 : 1.0);
-  body_->setEnabled(!stale);
+  if (stale) {
+    veil_->setGeometry(body_->rect());
+    veil_->raise();
+  }
+  veil_->setVisible(stale);
   std::string state = !model_->loadedPlatform()  ? "skeleton"
                       : model_->missingLocale()   ? "missing"
                       : model_->loadError()       ? "error:" + *model_->loadError()

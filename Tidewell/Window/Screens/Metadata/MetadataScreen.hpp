@@ -17,7 +17,6 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QHBoxLayout;
-class QGraphicsOpacityEffect;
 
 namespace tw {
 
@@ -41,6 +40,7 @@ class MetadataScreen final : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void modelChanged();
@@ -68,7 +68,7 @@ class MetadataScreen final : public QWidget {
   QWidget* body_;
   QVBoxLayout* bodyLayout_;
   QWidget* bodyContent_ = nullptr;
-  QGraphicsOpacityEffect* staleEffect_;
+  QWidget* veil_;
   PrivacyPolicyPanel* privacy_;
   std::vector<MetadataFieldCard*> cards_;
   std::string loadingKey_;
