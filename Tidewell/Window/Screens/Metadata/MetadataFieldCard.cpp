@@ -116,6 +116,8 @@ MetadataFieldCard::MetadataFieldCard(MetadataFieldConfig config, MetadataFieldSe
                                      QWidget* parent)
     : QFrame(parent), config_(std::move(config)), session_(session), extras_(std::move(extras)) {
   setObjectName(cardObjectId("metadata-card-", config_.key));
+  // Never squeezed below its natural height: the tab scrolls instead.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(8);
   Theme::applyCardLook(this, 12);

@@ -373,6 +373,7 @@ QWidget* MetadataScreen::buildMissingCard() {
   const std::string locale = model_->displayedLocale();
   auto* card = new QFrame(body_);
   card->setObjectName(QStringLiteral("metadata-missing-listing"));
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   auto* layout = new QVBoxLayout(card);
   layout->setSpacing(12);
   Theme::applyCardLook(card, 16);

@@ -28,6 +28,7 @@ QString privacyUi(const char* english) { return QString::fromStdString(localized
 
 PrivacyPolicyPanel::PrivacyPolicyPanel(MetadataTabModel& model, QWidget* parent) : QFrame(parent), model_(model) {
   setObjectName(QStringLiteral("metadata-privacy"));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   layout_ = new QVBoxLayout(this);
   layout_->setSpacing(12);
   Theme::applyCardLook(this, 16);

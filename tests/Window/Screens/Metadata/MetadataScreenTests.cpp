@@ -47,6 +47,21 @@ class MetadataScreenTest : public testing::WindowTest {
     return *screen_;
   }
 
+  // Screenshots wait until every card has been laid out at its full height.
+  void laidOut() const {
+    EXPECT_TRUE(pumpUntil([&] {
+      for (auto* card : screen_->findChildren<MetadataFieldCard*>()) {
+        if (card->isVisible() && card->height() < card->minimumSizeHint().height()) return false;
+      }
+      return true;
+    }));
+  }
+
+  bool visible(const char* name) const {
+    auto* widget = child(name);
+    return widget && widget->isVisible();
+  }
+
   template <class T = QWidget>
   T* child(const char* name) const {
     return screen_->findChild<T*>(QString::fromLatin1(name));
@@ -64,7 +79,7 @@ TEST_F(MetadataScreenTest, BeforeTheFirstLoadTheSkeletonStandsInForTheListing) {
   EXPECT_EQ(child("metadata-listing"), nullptr);
   saveScreenshot(screen_.get(), "metadata-skeleton");
   screen_->show();
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-listing") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-listing"); }));
   EXPECT_EQ(child("metadata-skeleton"), nullptr);
 }
 
@@ -72,7 +87,7 @@ TEST_F(MetadataScreenTest, AnAndroidListingShowsItsFourFieldsAndWritesAnEditAfte
   project_.androidListing("en-US");
   project_.androidListing("de-DE", "Alpha Notizen");
   auto& screen = show(Platform::android);
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-listing") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-listing"); }));
   for (const char* name : {"metadata-field-title", "metadata-field-short", "metadata-field-full", "metadata-field-changelog"}) {
     EXPECT_NE(child(name), nullptr) << name;
   }
@@ -80,6 +95,7 @@ TEST_F(MetadataScreenTest, AnAndroidListingShowsItsFourFieldsAndWritesAnEditAfte
   EXPECT_EQ(child<QLabel>("metadata-folder")->text(), "android/fastlane/metadata/android/en-US/");
   ASSERT_NE(child("metadata-locale-tab-de-de"), nullptr);
   EXPECT_EQ(child<QPushButton>("metadata-push")->text(), "Push to Play");
+  laidOut();
   saveScreenshot(&screen, "metadata-android-listing");
 
   auto* title = child<QLineEdit>("metadata-field-title");
@@ -100,10 +116,11 @@ TEST_F(MetadataScreenTest, AnAndroidListingShowsItsFourFieldsAndWritesAnEditAfte
 
 TEST_F(MetadataScreenTest, NoListingOffersToCreateTheLocalesFiles) {
   auto& screen = show(Platform::android);
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-missing-listing") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-missing-listing"); }));
+  laidOut();
   saveScreenshot(&screen, "metadata-no-listing");
   child<QPushButton>("metadata-scaffold-locale")->click();
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-listing") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-listing"); }));
   EXPECT_TRUE(std::filesystem::exists(project_.root / "android/fastlane/metadata/android/en-US/title.txt"));
 }
 
@@ -114,20 +131,21 @@ TEST_F(MetadataScreenTest, AnIosListingOverTheLimitIsNotWrittenAndDivergencesAre
   AscPullLastStore::write(root_, "com.example.alpha", "live", {{"en-US", {{"description", "The store's text"}}}},
                           Instant::clock::now());
   auto& screen = show(Platform::ios);
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-listing") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-listing"); }));
   EXPECT_EQ(child("metadata-listing")->findChildren<MetadataFieldCard*>().size(), 8u);
   EXPECT_EQ(child("metadata-app-wide")->findChildren<MetadataFieldCard*>().size(), 8u);
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-divergence-chip") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-divergence-chip"); }));
   ASSERT_NE(child("metadata-divergence-description"), nullptr);
 
   auto* name = child<QLineEdit>("metadata-field-name");
   name->setFocus();
   name->selectAll();
   QTest::keyClicks(name, QString::fromStdString(longName));
-  ASSERT_NE(child("metadata-over-limit-name"), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-over-limit-name"); }));
   EXPECT_NE(child<InlineNotice>("metadata-over-limit-name")->detailLabel()->text().indexOf("by 4"), -1);
   EXPECT_NE(child<InlineNotice>("metadata-over-limit-name")->detailLabel()->text().indexOf("App Store Connect"), -1);
   EXPECT_FALSE(child<QPushButton>("metadata-save-name")->isEnabled());
+  laidOut();
   saveScreenshot(&screen, "metadata-ios-over-limit");
   QTest::qWait(MetadataFieldSession::autosaveDelayMs * 2);
   EXPECT_EQ(project_.read("ios/fastlane/metadata/en-US/name.txt"), "Alpha");
@@ -136,13 +154,14 @@ TEST_F(MetadataScreenTest, AnIosListingOverTheLimitIsNotWrittenAndDivergencesAre
 TEST_F(MetadataScreenTest, AFileChangedOnDiskUnderAnEditShowsTheConflictUntilReloaded) {
   project_.androidListing("en-US");
   auto& screen = show(Platform::android);
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-listing") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-listing"); }));
   project_.write("android/fastlane/metadata/android/en-US/short_description.txt", "Changed by a pull");
   auto* shortText = child<QPlainTextEdit>("metadata-field-short");
   shortText->setFocus();
   QTest::keyClicks(shortText, " and more");
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-conflict-short") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-conflict-short"); }));
   EXPECT_EQ(project_.read("android/fastlane/metadata/android/en-US/short_description.txt"), "Changed by a pull");
+  laidOut();
   saveScreenshot(&screen, "metadata-conflict");
   child<QPushButton>("metadata-reload-short")->click();
   ASSERT_TRUE(pumpUntil([&] { return child("metadata-conflict-short") == nullptr; }));
@@ -153,7 +172,7 @@ TEST_F(MetadataScreenTest, CrLfFilesStayByteIdenticalAfterOpeningTheTab) {
   project_.androidListing("en-US");
   project_.write("android/fastlane/metadata/android/en-US/full_description.txt", "First line\r\nSecond line\r\n");
   auto& screen = show(Platform::android);
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-listing") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-listing"); }));
   EXPECT_EQ(child<QPlainTextEdit>("metadata-field-full")->toPlainText(), "First line\nSecond line\n");
   screen.model().load();
   QTest::qWait(MetadataFieldSession::autosaveDelayMs * 3);
@@ -172,9 +191,9 @@ TEST_F(MetadataScreenTest, PushShowsTheConfirmationWithTheFieldsAndPushesOnConfi
   };
   project_.androidListing("en-US");
   auto& screen = show(Platform::android);
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-listing") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-listing"); }));
   child<QPushButton>("metadata-push")->click();
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-push-confirm") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-push-confirm"); }));
   saveScreenshot(screen.findChild<QPushButton*>("metadata-push-confirm")->window(), "metadata-push-confirmation");
   child<QPushButton>("metadata-push-confirm")->click();
   ASSERT_TRUE(pumpUntil([&] { return pushes.load() == 1 && !screen.model().pushing(); }));
@@ -186,9 +205,9 @@ TEST_F(MetadataScreenTest, DeletingALocaleAsksFirstAndMovesItsFolderAway) {
   project_.androidListing("en-US");
   project_.androidListing("pt-BR");
   show(Platform::android);
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-locale-tab-pt-br") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-locale-tab-pt-br"); }));
   child<QPushButton>("metadata-delete-locale-pt-br")->click();
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-delete-locale-confirm") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-delete-locale-confirm"); }));
   child<QPushButton>("metadata-delete-locale-confirm")->click();
   ASSERT_TRUE(pumpUntil([&] { return child("metadata-locale-tab-pt-br") == nullptr; }));
   EXPECT_FALSE(std::filesystem::exists(project_.root / "android/fastlane/metadata/android/pt-BR"));
@@ -199,7 +218,7 @@ TEST_F(MetadataScreenTest, TheAddLocaleSheetOffersMissingStoreCodesByName) {
   project_.iosListing("en-US");
   auto& screen = show(Platform::ios);
   child<QPushButton>("metadata-add-locale")->click();
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-add-locale-picker") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-add-locale-picker"); }));
   auto* picker = child<QComboBox>("metadata-add-locale-picker");
   EXPECT_EQ(picker->count(), 38);  // 39 App Store languages less en-US
   const int german = picker->findData(QStringLiteral("de-DE"));
@@ -219,8 +238,9 @@ TEST_F(MetadataScreenTest, ThePrivacyCardChecksAndSavesTheUrl) {
   ASSERT_NE(child("metadata-privacy-url-field"), nullptr);
   QTest::keyClicks(child<QLineEdit>("metadata-privacy-url-field"), "ftp://example.com/<b>privacy</b>");
   child<QPushButton>("metadata-privacy-url-save")->click();
-  ASSERT_TRUE(pumpUntil([&] { return child("metadata-privacy-url-error") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-privacy-url-error"); }));
   EXPECT_EQ(child<QLabel>("metadata-privacy-url-error")->text(), "URL must start with http:// or https://");
+  laidOut();
   saveScreenshot(&screen, "metadata-privacy-edit");
   auto* field = child<QLineEdit>("metadata-privacy-url-field");
   field->clear();
