@@ -279,7 +279,8 @@ void MetadataFieldCard::rebuildNotices() {
     notice->setObjectName(cardObjectId("metadata-save-error-", config_.key));
     noticesLayout_->addWidget(notice);
   }
-  notices_->setVisible(!noticesLayout_->isEmpty());
+  // Fresh children count as hidden until shown, so the layout cannot tell whether it holds any.
+  notices_->setVisible(field.conflict() || field.overLimit() || !field.warnings().empty() || field.saveError());
 }
 
 }  // namespace tw

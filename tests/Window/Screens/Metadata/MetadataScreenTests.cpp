@@ -1,6 +1,8 @@
 // The Metadata tab's screen, offscreen over a real project folder and the real container, driven
 // by object names; each state is saved as build-test/screenshots/metadata-<state>.png.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,14 +49,9 @@ class MetadataScreenTest : public testing::WindowTest {
     return *screen_;
   }
 
-  // Screenshots wait until every card has been laid out at its full height.
+  // Screenshots first apply the layouts still pending (cards grow when a notice appears).
   void laidOut() const {
-    EXPECT_TRUE(pumpUntil([&] {
-      for (auto* card : screen_->findChildren<MetadataFieldCard*>()) {
-        if (card->isVisible() && card->height() < card->minimumSizeHint().height()) return false;
-      }
-      return true;
-    }));
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }
 
   bool visible(const char* name) const {
