@@ -300,6 +300,22 @@ TEST_F(MetadataTabModelTest, DivergencesFollowTheLastPullAndKeepLocalHidesThem) 
   EXPECT_TRUE(tab->divergences().empty());
 }
 
+TEST_F(MetadataTabModelTest, UsingTheAscValueWritesItIntoTheProjectAndTheBadgeGoes) {
+  project_.iosListing("en-US");
+  AscPullLastStore::write(root_, "com.example.alpha", "live",
+                          {{"en-US", {{"description", "Store text"}, {"privacy_url", "  "}}}}, Instant::clock::now());
+  auto tab = model(Platform::ios);
+  loaded(*tab);
+  ASSERT_TRUE(tab->divergence("description"));
+  // An empty pulled privacy URL cannot replace the local one: refused before anything is written.
+  ASSERT_TRUE(tab->divergence("privacy_url"));
+  tab->useAscValue(*tab->divergence("privacy_url"));
+  ASSERT_TRUE(pumpUntil([&] { return toastTitled("Could not apply the ASC value").has_value(); }));
+  tab->useAscValue(*tab->divergence("description"));
+  ASSERT_TRUE(pumpUntil([&] { return !tab->divergence("description"); }));
+  EXPECT_EQ(project_.read("ios/fastlane/metadata/en-US/description.txt"), "Store text");
+}
+
 TEST_F(MetadataTabModelTest, TheLastPullIsReadAgainOnlyWhenItsFileChanges) {
   const auto previous = MetadataTabModel::loadPullLast(root_, "com.example.alpha", std::nullopt);
   EXPECT_FALSE(previous.stamp);
