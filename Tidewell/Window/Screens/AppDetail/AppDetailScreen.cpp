@@ -272,6 +272,9 @@ void AppDetailScreen::modelChanged(AppDetailModel::Field field) {
     case Field::platform:
     case Field::pendingPlatform:
       if (shownApp_) platformBar_->present(*shownApp_, shownTargets_, model_->displayedPlatform());
+      if (field == Field::platform) {
+        for (const auto& [tab, slot] : slots_) showDetailTabPlatform(slot, model_->platform());
+      }
       showContent();
       break;
     case Field::sheet: showSheet(); break;
@@ -361,6 +364,7 @@ QWidget* AppDetailScreen::slotFor(DetailTab tab) {
     layout->addWidget(notice);
     layout->addStretch(1);
   }
+  showDetailTabPlatform(slot, model_->platform());
   content_->addWidget(slot);
   slots_[tab] = slot;
   return slot;

@@ -4,6 +4,7 @@
 #include "Tidewell/Window/Screens/AppDetail/DetailTab.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployTab.hpp"
 #include "Tidewell/Window/Screens/Git/GitTab.hpp"
+#include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
 #include "Tidewell/Window/Screens/Run/RunTab.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
@@ -14,8 +15,13 @@ QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const Ap
     case DetailTab::run: return new RunTab(context, app, parent);
     case DetailTab::git: return new GitTab(context, app.id, app.path, parent);
     case DetailTab::deploy: return new DeployTab(context, app, parent);
+    case DetailTab::metadata: return new MetadataScreen(context.services, app, std::nullopt, parent);
     default: return nullptr;
   }
+}
+
+void showDetailTabPlatform(QWidget* slot, Platform platform) {
+  if (auto* metadata = slot ? slot->findChild<MetadataScreen*>() : nullptr) metadata->setPlatform(platform);
 }
 
 }  // namespace tw
