@@ -104,7 +104,9 @@ class WindowTest : public ::testing::Test {
     bridge_.reset();
     ErrorJournal::setShared(nullptr);
     AtomicFile::keepPrivateUnder(std::nullopt);
-    std::filesystem::remove_all(home_);
+    // A write still settling may land while the folder goes: a leftover in the temp folder is harmless.
+    std::error_code leftover;
+    std::filesystem::remove_all(home_, leftover);
     for (const auto& [name, value] : saved_) {
       if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
     }

@@ -96,7 +96,9 @@ class BindingsTest : public ::testing::Test {
     services_.reset();
     queue_->stop();
     ErrorJournal::setShared(nullptr);
-    fs::remove_all(home_);
+    // A write still settling may land while the folder goes: a leftover in the temp folder is harmless.
+    std::error_code leftover;
+    fs::remove_all(home_, leftover);
   }
 
  public:

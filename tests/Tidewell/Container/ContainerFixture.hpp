@@ -131,7 +131,9 @@ class ContainerTest : public ::testing::Test {
     services_.reset();
     ErrorJournal::setShared(nullptr);
     AtomicFile::keepPrivateUnder(std::nullopt);
-    fs::remove_all(home_);
+    // A write still settling may land while the folder goes: a leftover in the temp folder is harmless.
+    std::error_code leftover;
+    fs::remove_all(home_, leftover);
     for (const auto& [name, value] : savedEnvironment_) {
       if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
     }
