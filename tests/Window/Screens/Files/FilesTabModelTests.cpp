@@ -602,14 +602,13 @@ TEST_F(FilesTabModelTest, NamesAndDiskFailuresEndInOneToastAndChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    shownToasts_.clear();
-    seenToasts_.clear();
+    const auto before = shownToasts_.size();
     settle([&](auto done) { tab->commitNaming(c.action, c.name, done); });
-    ASSERT_TRUE(pumpUntil([&] { return !shownToasts_.empty(); }));
-    ASSERT_EQ(shownToasts_.size(), 1u);
-    EXPECT_EQ(shownToasts_[0].tone, ToastTone::err);
-    EXPECT_EQ(shownToasts_[0].title, c.title);
-    EXPECT_EQ(shownToasts_[0].detail.value_or(""), c.detail);
+    ASSERT_TRUE(pumpUntil([&] { return shownToasts_.size() > before; }));
+    ASSERT_EQ(shownToasts_.size(), before + 1);
+    EXPECT_EQ(shownToasts_.back().tone, ToastTone::err);
+    EXPECT_EQ(shownToasts_.back().title, c.title);
+    EXPECT_EQ(shownToasts_.back().detail.value_or(""), c.detail);
   }
   EXPECT_FALSE(fs::exists(home_ / "escape.txt"));
   EXPECT_EQ(fs::file_size(root_ / "taken.txt"), 5u);
