@@ -84,6 +84,14 @@ std::unique_ptr<FilesTabModel> loadedModel(const fs::path& root) {
   return model;
 }
 
+void expandBig(FilesTabModel& model) {
+  std::optional<FileExplorer::Entry> big;
+  for (const auto& row : model.rows()) {
+    if (row.entry.name == "big") big = row.entry;
+  }
+  if (big) model.toggleExpansion(*big);
+}
+
 std::vector<std::string> manyPaths(int count) {
   std::vector<std::string> paths;
   paths.reserve(static_cast<std::size_t>(count));
@@ -111,9 +119,7 @@ void BM_ArrowKeyIn20kFolder(benchmark::State& state) {
   offscreenBenchApplication();
   const auto root = bigProject(20'000);
   auto model = loadedModel(root);
-  for (const auto& row : model->rows()) {
-    if (row.entry.name == "big") model->toggleExpansion(row.entry);
-  }
+  expandBig(*model);
   while (!model->children().contains((root / "big").string())) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   FileTreeView view(*model);
   view.resize(300, 700);
@@ -141,9 +147,7 @@ void BM_RefreshUnchanged20kTree(benchmark::State& state) {
   offscreenBenchApplication();
   const auto root = bigProject(20'000);
   auto model = loadedModel(root);
-  for (const auto& row : model->rows()) {
-    if (row.entry.name == "big") model->toggleExpansion(row.entry);
-  }
+  expandBig(*model);
   while (!model->children().contains((root / "big").string())) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   settle([&](auto done) { model->reload(done); });
   const auto asked = model->ignoreQueries();

@@ -98,6 +98,10 @@ std::optional<std::size_t> FilesTabModel::rowIndex(const std::string& path) cons
 
 std::optional<FileExplorer::Entry> FilesTabModel::resolveEntry(const std::optional<std::string>& path) const {
   if (!path) return std::nullopt;
+  // A visible row is found through the rows' index, without walking a long listing.
+  if (rowsCache_) {
+    if (auto at = rowIndexCache_.find(*path); at != rowIndexCache_.end()) return (*rowsCache_)[at->second].entry;
+  }
   if (auto listed = children_.find(parentOf(*path)); listed != children_.end()) {
     for (const auto& entry : listed->second) {
       if (entry.path == *path) return entry;
