@@ -54,11 +54,13 @@ FilterMatch FileFilterIndex::match(const std::vector<FilterEntry>& index, const 
   std::vector<const std::string*> nameContains;
   std::vector<const std::string*> pathContains;
   for (const auto& entry : index) {
+    // The name ends the path: what the path lacks, the name lacks too (one search for a miss).
+    if (entry.lowerPath.find(lowerQuery) == std::string::npos) continue;
     if (entry.lowerName.starts_with(lowerQuery)) {
       namePrefix.push_back(&entry.path);
     } else if (entry.lowerName.find(lowerQuery) != std::string::npos) {
       nameContains.push_back(&entry.path);
-    } else if (entry.lowerPath.find(lowerQuery) != std::string::npos) {
+    } else {
       pathContains.push_back(&entry.path);
     }
     if (namePrefix.size() > limit) break;
