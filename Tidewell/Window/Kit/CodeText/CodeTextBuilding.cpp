@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "Tidewell/Window/Kit/CodeText/CodeTextStyles.hpp"
+#include "Tidewell/Window/Kit/Controls/SyntaxColouring.hpp"
 
 namespace tw {
 
@@ -140,6 +141,25 @@ BuiltAttributedText buildPlainText(const QString& text) {
   QTextCursor cursor(document);
   cursor.beginEditBlock();
   cursor.insertText(normalizeLineBreaks(text), charFormat(CodeTextStyles::diffLineStyle(DiffLineKind::context)));
+  cursor.endEditBlock();
+  return handOver(document);
+}
+
+BuiltAttributedText buildSyntaxText(const QString& text, const std::vector<CodeSyntax::Token>& tokens, bool dark) {
+  QTextDocument* document = newCodeDocument();
+  QTextCursor cursor(document);
+  // One edit block: the bookkeeping runs once for every colour change.
+  cursor.beginEditBlock();
+  cursor.insertText(text, charFormat(CodeTextStyles::diffLineStyle(DiffLineKind::context)));
+  const auto length = static_cast<std::int64_t>(text.size());
+  for (const CodeSyntax::Token& token : tokens) {
+    if (token.start < 0 || token.length <= 0 || token.start + token.length > length) continue;
+    QTextCharFormat coloured;
+    coloured.setForeground(syntaxColour(token.kind, dark));
+    cursor.setPosition(static_cast<int>(token.start));
+    cursor.setPosition(static_cast<int>(token.start + token.length), QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(coloured);
+  }
   cursor.endEditBlock();
   return handOver(document);
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "TWDomain/Developer/CodeSyntax.hpp"
+
 #include "Tidewell/Window/Kit/CodeText/BuiltAttributedText.hpp"
 #include "Tidewell/Window/Kit/CodeText/DiffLine.hpp"
 
@@ -25,5 +27,10 @@ BuiltAttributedText buildDiffText(const std::vector<DiffLine>& lines);
 // The whole text in the code face and the view's text colour, literally (markup is text).
 // Runs on any thread; the document is handed to the GUI thread.
 BuiltAttributedText buildPlainText(const QString& text);
+
+// The whole text (already normalised) in the code face and the view's text colour, each token
+// that lies inside the text in its kind's colour for the light or dark appearance. Runs on any
+// thread; the document is handed to the GUI thread.
+BuiltAttributedText buildSyntaxText(const QString& text, const std::vector<CodeSyntax::Token>& tokens, bool dark);
 
 }  // namespace tw

@@ -3,6 +3,7 @@
 #include "TWDomain/AppSummary.hpp"
 #include "Tidewell/Window/Screens/AppDetail/DetailTab.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployTab.hpp"
+#include "Tidewell/Window/Screens/Files/FilesTab.hpp"
 #include "Tidewell/Window/Screens/Git/GitTab.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
 #include "Tidewell/Window/Screens/Run/RunTab.hpp"
@@ -16,6 +17,7 @@ QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const Ap
     case DetailTab::git: return new GitTab(context, app.id, app.path, parent);
     case DetailTab::deploy: return new DeployTab(context, app, parent);
     case DetailTab::metadata: return new MetadataScreen(context.services, app, std::nullopt, parent);
+    case DetailTab::files: return new FilesTab(context, app, parent);
     default: return nullptr;
   }
 }
