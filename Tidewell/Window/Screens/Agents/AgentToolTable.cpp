@@ -12,7 +12,9 @@ namespace tw {
 
 namespace {
 
-enum Column { tool, calls, ok, errors, cancelled, failed, average, p50, p95, longest, last, columnCount };
+namespace Column {
+enum : int { tool, calls, ok, errors, cancelled, failed, average, p50, p95, longest, last, columnCount };
+}  // namespace Column
 
 }  // namespace
 

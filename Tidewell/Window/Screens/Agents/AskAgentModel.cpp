@@ -31,13 +31,12 @@ std::optional<AgentHost> preferredHost(const std::vector<AgentHost>& connected, 
 
 std::optional<fs::path> desktopEntry(AgentHost host, const std::vector<fs::path>& dataDirs) {
   // The Linux builds' desktop files, in order of preference.
-  const std::vector<const char*> names =
-      host == AgentHost::codex ? std::vector<const char*>{"codex.desktop", "chatgpt.desktop"}
-                               : std::vector<const char*>{"claude-desktop.desktop", "claude.desktop"};
-  for (const char* name : names) {
+  const std::vector<std::string> stems = host == AgentHost::codex ? std::vector<std::string>{"codex", "chatgpt"}
+                                                                   : std::vector<std::string>{"claude-desktop", "claude"};
+  for (const auto& stem : stems) {
     for (const auto& folder : dataDirs) {
       std::error_code error;
-      const fs::path file = folder / "applications" / name;
+      const fs::path file = folder / "applications" / (stem + ".desktop");
       if (fs::is_regular_file(file, error)) return file;
     }
   }

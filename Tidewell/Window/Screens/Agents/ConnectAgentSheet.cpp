@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString sheetText(const std::string& value) { return QString::fromStdString(value); }
 
-AgentSurfaceDoctor::Inputs doctorInputs(const AppServices::AgentSurfaceInputs& inputs) {
+AgentSurfaceDoctor::Inputs sheetInputs(const AppServices::AgentSurfaceInputs& inputs) {
   AgentSurfaceDoctor::Inputs converted;
   converted.socketPath = inputs.socketPath;
   converted.listening = inputs.listening;
@@ -42,9 +42,9 @@ AgentSurfaceDoctor::Inputs doctorInputs(const AppServices::AgentSurfaceInputs& i
   return converted;
 }
 
-constexpr AgentHost hosts[] = {AgentHost::claudeCode, AgentHost::claudeDesktop, AgentHost::codex};
+constexpr AgentHost allHosts[] = {AgentHost::claudeCode, AgentHost::claudeDesktop, AgentHost::codex};
 
-ConnectAgentModel::Found detect(AppServices& services) {
+ConnectAgentModel::Found detectHosts(AppServices& services) {
   ConnectAgentModel::Found found;
   if (services.toolLocator) {
     services.toolLocator->invalidate();  // a tool installed since the last look is found
@@ -54,8 +54,8 @@ ConnectAgentModel::Found detect(AppServices& services) {
   for (AgentHost host : {AgentHost::claudeDesktop, AgentHost::codex}) {
     if (auto app = AskAgentModel::desktopEntry(host, AskAgentModel::xdgDataDirs())) found.appPaths[host] = *app;
   }
-  const auto inputs = doctorInputs(services.agentSurfaceDoctorInputs());
-  for (AgentHost host : hosts) found.registered[host] = AgentSurfaceDoctor::probe(host, inputs).status == "ok";
+  const auto inputs = sheetInputs(services.agentSurfaceDoctorInputs());
+  for (AgentHost host : allHosts) found.registered[host] = AgentSurfaceDoctor::probe(host, inputs).status == "ok";
   return found;
 }
 
@@ -77,7 +77,7 @@ AgentHostConnector::RunResult runCommand(const std::vector<std::string>& argv,
 }
 
 Connected connectTo(AppServices& services, AgentHost target, std::optional<fs::path> cli) {
-  const auto inputs = doctorInputs(services.agentSurfaceDoctorInputs());
+  const auto inputs = sheetInputs(services.agentSurfaceDoctorInputs());
   const auto environment = ConnectAgentModel::childEnvironment(currentEnvironment(), cli);
   AgentHostConnector::ConnectInputs connect;
   connect.host = target;
@@ -108,19 +108,19 @@ Connected connectTo(AppServices& services, AgentHost target, std::optional<fs::p
 ConnectAgentSheet::ConnectAgentSheet(WindowContext context, QWidget* parent)
     : QDialog(parent), context_(std::move(context)), model_(ConnectAgentModel::initialHost(context_.services->config())) {
   setObjectName(QStringLiteral("connect-agent-sheet"));
-  setWindowTitle(text(localized("Connect Your Agent")));
+  setWindowTitle(sheetText(localized("Connect Your Agent")));
   setModal(true);
   setMinimumWidth(520);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 20, 20, 20);
   layout->setSpacing(12);
-  auto* title = new PlainLabel(text(localized("Connect your AI agent to Tidewell")), this);
+  auto* title = new PlainLabel(sheetText(localized("Connect your AI agent to Tidewell")), this);
   title->setFont(Theme::sectionTitleFont());
   layout->addWidget(title);
   std::vector<PickerOption> options;
-  for (AgentHost host : hosts) options.push_back({text(displayName(host)), static_cast<int>(host)});
+  for (AgentHost host : allHosts) options.push_back({sheetText(displayName(host)), static_cast<int>(host)});
   hostPicker_ = new SegmentedPicker(
-      text(localized("Agent")),
+      sheetText(localized("Agent")),
       Binding<QVariant>{[this] { return QVariant(static_cast<int>(model_.host())); },
                         [this](const QVariant& value) {
                           model_.setHost(static_cast<AgentHost>(value.toInt()));
@@ -142,7 +142,7 @@ ConnectAgentSheet::ConnectAgentSheet(WindowContext context, QWidget* parent)
   failure_->setWordWrap(true);
   failure_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::toneColor(Theme::Tone::critical))));
   layout->addWidget(failure_);
-  restart_ = new PlainLabel(text(localized("Quit and reopen Claude so that it sees tw.")), this);
+  restart_ = new PlainLabel(sheetText(localized("Quit and reopen Claude so that it sees tw.")), this);
   restart_->setObjectName(QStringLiteral("connect-agent-restart"));
   layout->addWidget(restart_);
   manualCaption_ = new PlainLabel(this);
@@ -150,7 +150,7 @@ ConnectAgentSheet::ConnectAgentSheet(WindowContext context, QWidget* parent)
   layout->addWidget(manualCaption_);
   manualHolder_ = new QVBoxLayout();
   layout->addLayout(manualHolder_);
-  auto* done = new QPushButton(text(localized("Done")), this);
+  auto* done = new QPushButton(sheetText(localized("Done")), this);
   done->setObjectName(QStringLiteral("connect-agent-done"));
   QObject::connect(done, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(done, 0, Qt::AlignRight);
@@ -161,7 +161,7 @@ ConnectAgentSheet::ConnectAgentSheet(WindowContext context, QWidget* parent)
 void ConnectAgentSheet::refresh() {
   auto services = context_.services;
   OffGuiRunner::shared().run<ConnectAgentModel::Found>(
-      this, "detect", [services](std::stop_token) { return detect(*services); },
+      this, "detect", [services](std::stop_token) { return detectHosts(*services); },
       [this](ConnectAgentModel::Found found) {
         model_.setFound(std::move(found));
         render();
@@ -188,23 +188,23 @@ void ConnectAgentSheet::render() {
   const std::string name = displayName(model_.host());
   const auto installed = model_.isInstalled();
   if (!installed) {
-    status_->setText(text(localized("Checking…")));
+    status_->setText(sheetText(localized("Checking…")));
   } else if (model_.isConnected()) {
-    status_->setText(text(name + localized(" is connected to Tidewell.")));
+    status_->setText(sheetText(name + localized(" is connected to Tidewell.")));
   } else if (*installed) {
-    status_->setText(text(name + localized(" is installed but not connected yet.")));
+    status_->setText(sheetText(name + localized(" is installed but not connected yet.")));
   } else {
-    status_->setText(text(name + localized(" is not installed on this computer.")));
+    status_->setText(sheetText(name + localized(" is not installed on this computer.")));
   }
-  connect_->setText(text(model_.working() ? localized("Connecting…")
+  connect_->setText(sheetText(model_.working() ? localized("Connecting…")
                                           : (model_.isConnected() ? localized("Connect Again") : localized("Connect ") + name)));
   connect_->setEnabled(!model_.working() && installed.has_value());
   failure_->setVisible(model_.failure().has_value());
-  failure_->setText(text(model_.failure().value_or("")));
+  failure_->setText(sheetText(model_.failure().value_or("")));
   restart_->setVisible(model_.needsRestart());
   const auto manual = ConnectAgentModel::manualSetup(model_.host(), model_.cliPath().has_value(),
                                                      context_.services->agentSurfaceDoctorInputs().home);
-  manualCaption_->setText(text(manual.caption));
+  manualCaption_->setText(sheetText(manual.caption));
   if (manual.snippet != manualShown_) {
     manualShown_ = manual.snippet;
     while (auto* item = manualHolder_->takeAt(0)) {

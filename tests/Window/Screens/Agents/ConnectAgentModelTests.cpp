@@ -8,7 +8,7 @@ namespace {
 namespace fs = std::filesystem;
 using Outcome = AgentHostConnector::Outcome;
 
-TWConfig configWithAgent(std::optional<std::string> agent) {
+TWConfig configForAgent(std::optional<std::string> agent) {
   TWConfig config;
   config.codingAgent = std::move(agent);
   return config;
@@ -19,13 +19,13 @@ const Outcome failed{{{"helper", true, ""}, {"register", false, "codex mcp add e
 
 TEST(ConnectAgentModelTest, InitialHostFollowsTheCodingAgentExactly) {
   EXPECT_EQ(ConnectAgentModel::initialHost(std::nullopt), AgentHost::claudeCode);
-  EXPECT_EQ(ConnectAgentModel::initialHost(configWithAgent(std::string("codex"))), AgentHost::codex);
-  EXPECT_EQ(ConnectAgentModel::initialHost(configWithAgent(std::string("claude"))), AgentHost::claudeCode);
+  EXPECT_EQ(ConnectAgentModel::initialHost(configForAgent(std::string("codex"))), AgentHost::codex);
+  EXPECT_EQ(ConnectAgentModel::initialHost(configForAgent(std::string("claude"))), AgentHost::claudeCode);
 }
 
 TEST(ConnectAgentModelTest, CodingAgentIsSavedOnlyAfterASuccessfulRegistration) {
-  const auto claude = configWithAgent(std::string("claude"));
-  const auto codex = configWithAgent(std::string("codex"));
+  const auto claude = configForAgent(std::string("claude"));
+  const auto codex = configForAgent(std::string("codex"));
   EXPECT_EQ(ConnectAgentModel::codingAgentToSave(AgentHost::codex, succeeded, claude), "codex");
   EXPECT_EQ(ConnectAgentModel::codingAgentToSave(AgentHost::claudeDesktop, succeeded, codex), "claude");
   EXPECT_EQ(ConnectAgentModel::codingAgentToSave(AgentHost::codex, succeeded, codex), std::nullopt);
