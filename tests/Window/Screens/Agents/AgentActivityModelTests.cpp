@@ -153,9 +153,10 @@ TEST(AgentActivityModelTest, HistoryFiltersAndTheirMemo) {
   model.filteredHistory();
   EXPECT_EQ(model.historyFilterRuns(), runs + 1);
   model.setOutcomeFilter("ok");
+  model.filteredHistory();
   model.setOutcomeFilter("all");
   model.filteredHistory();
-  EXPECT_EQ(model.historyFilterRuns(), runs + 2);  // the memo holds only the last key
+  EXPECT_EQ(model.historyFilterRuns(), runs + 3);  // the memo holds only the last key
 
   // A new call at the top changes the key.
   snapshot.history.insert(snapshot.history.begin(), call("c0", "job_list"));

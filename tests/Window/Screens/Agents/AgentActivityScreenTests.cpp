@@ -139,7 +139,7 @@ TEST_F(AgentActivityScreenTest, ActivityTabListsHistoryFiltersAndClearsWithConfi
 
 TEST_F(AgentActivityScreenTest, EmptyLogShowsNoticesAndBurstsWarnWithAJumpToTheirCalls) {
   auto* screen = openAgents();
-  ASSERT_TRUE(pumpUntil([&] { return screen->model().snapshot().has_value(); }));
+  ASSERT_TRUE(pumpUntil([&] { return badge("agent-activity-connected")->isVisible(); }));
   EXPECT_EQ(badge("agent-activity-connected")->text(), "0 connected");
   EXPECT_EQ(badge("agent-activity-connected")->tone(), Theme::Tone::neutral);
   EXPECT_FALSE(find<QPushButton>("agent-activity-clear-history")->isEnabled());
