@@ -238,7 +238,7 @@ void AgentActivityScreen::buildHeader(QVBoxLayout* layout) {
       {{text(AgentActivityModel::title(Tab::overview)), 0}, {text(AgentActivityModel::title(Tab::activity)), 1}}, header);
   viewPicker_->setObjectName(QStringLiteral("agent-activity-view"));
   viewPicker_->titleLabel()->hide();
-  viewPicker_->setFixedWidth(200);
+  viewPicker_->setMinimumWidth(200);
   viewPicker_->setAccessibleName(l10n("Overview or activity"));
   second->addWidget(viewPicker_);
 
@@ -342,6 +342,7 @@ void AgentActivityScreen::refreshBursts() {
   for (const auto& burst : bursts) shown << text(burst.id + "#" + AgentBurstText::title(burst, home_));
   const QString key = shown.join(QLatin1Char('\n'));
   auto* holder = burstsLayout_->parentWidget();
+  holder->setVisible(!bursts.empty());
   if (holder->property("burstKey").toString() == key && burstsLayout_->count() == static_cast<int>(bursts.size())) {
     return;
   }
@@ -517,7 +518,8 @@ void AgentActivityScreen::refreshOverview() {
                                     (probe.detail.empty() ? QString() : QStringLiteral(" — ") + text(probe.detail)),
                                 probesLayout_->parentWidget());
     line->setObjectName(text("agent-activity-probe-" + AXID::slug(probe.id)));
-    line->setWordWrap(true);
+    line->setToolTip(plainToolTip(probe.label + (probe.detail.empty() ? "" : " — " + probe.detail)));
+    line->setMinimumWidth(1);  // long details are cut at the card's edge; the tooltip has them whole
     probesLayout_->addWidget(line);
   }
   recheckButton_->setEnabled(!model.checkingProbes());
@@ -622,7 +624,7 @@ QWidget* AgentActivityScreen::buildFilterBar() {
       bar);
   sectionPicker_->setObjectName(QStringLiteral("agent-activity-section"));
   sectionPicker_->titleLabel()->hide();
-  sectionPicker_->setFixedWidth(170);
+  sectionPicker_->setMinimumWidth(170);
   sectionPicker_->setAccessibleName(l10n("History or by tool"));
   row->addWidget(sectionPicker_);
 

@@ -74,7 +74,7 @@ TEST_F(AgentActivityScreenTest, LoadsTheLogAndShowsBadgesOnTheOverview) {
   EXPECT_TRUE(find<QWidget>("agent-activity-inflight-empty")->isVisible());
   EXPECT_FALSE(find<QWidget>("agent-activity-show-closed")->isVisible());  // Activity only
   EXPECT_TRUE(find<QPushButton>("agent-activity-clear-history")->isEnabled());
-  ASSERT_TRUE(pumpUntil([&] { return !screen->model().checkingProbes(); }));
+  ASSERT_TRUE(pumpUntil([&] { return find<QPushButton>("agent-activity-recheck")->isEnabled(); }));
   saveScreenshot(screen, "agents-overview");
 }
 
