@@ -49,11 +49,11 @@ ConnectAgentModel::ManualSetup ConnectAgentModel::manualSetup(AgentHost host, bo
   const fs::path helper = home / ".local" / "bin" / "tw";
   switch (host) {
     case AgentHost::claudeCode:
-      return {localized("Or run this in Terminal:"), tilde(AgentSurfaceDoctor::claudeAddCommand(helper), home), std::nullopt};
+      // The command keeps the absolute path: a "~" inside the quotes it may get would not expand.
+      return {localized("Or run this in Terminal:"), AgentSurfaceDoctor::claudeAddCommand(helper), std::nullopt};
     case AgentHost::codex:
       if (cliFound) {
-        return {localized("Or run this in Terminal:"), tilde(AgentSurfaceDoctor::codexAddCommand(helper), home),
-                std::nullopt};
+        return {localized("Or run this in Terminal:"), AgentSurfaceDoctor::codexAddCommand(helper), std::nullopt};
       } else {
         const fs::path file = codexConfigPath(home);
         return {localized("Or add this to ") + tilde(file.string(), home) + ":",

@@ -61,7 +61,9 @@ TEST(ConnectAgentModelTest, ManualSetupAndChildPath) {
   const fs::path home = "/home/a";
   const auto command = ConnectAgentModel::manualSetup(AgentHost::codex, true, home);
   EXPECT_NE(command.snippet.find("codex mcp add"), std::string::npos);
-  EXPECT_NE(command.snippet.find("~/.local/bin/tw"), std::string::npos);
+  // A pasted command must run: the helper path stays absolute (a quoted "~" would not expand).
+  EXPECT_NE(command.snippet.find("/home/a/.local/bin/tw"), std::string::npos);
+  EXPECT_EQ(command.snippet.find('~'), std::string::npos);
   EXPECT_FALSE(command.file);
   const auto block = ConnectAgentModel::manualSetup(AgentHost::codex, false, home);
   EXPECT_NE(block.snippet.find("[mcp_servers.tw]"), std::string::npos);
