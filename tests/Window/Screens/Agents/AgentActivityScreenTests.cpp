@@ -102,7 +102,10 @@ TEST_F(AgentActivityScreenTest, ActivityTabListsHistoryFiltersAndClearsWithConfi
   auto* search = find<QLineEdit>("agent-activity-search");
   QTest::keyClicks(search, "nothing-like-this");
   QPushButton* clearFilters = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (clearFilters = find<QPushButton>("agent-activity-clear-filters")) != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] {
+    clearFilters = find<QPushButton>("agent-activity-clear-filters");
+    return clearFilters != nullptr && clearFilters->isVisible();
+  }));
   EXPECT_EQ(find<QLabel>("agent-activity-counts")->text(), "0 of 5 shown");
   saveScreenshot(screen, "agents-no-match");
   QTest::mouseClick(clearFilters, Qt::LeftButton);
