@@ -624,7 +624,7 @@ QWidget* AgentActivityScreen::buildFilterBar() {
       bar);
   sectionPicker_->setObjectName(QStringLiteral("agent-activity-section"));
   sectionPicker_->titleLabel()->hide();
-  sectionPicker_->setMinimumWidth(170);
+  sectionPicker_->setMinimumWidth(150);
   sectionPicker_->setAccessibleName(l10n("History or by tool"));
   row->addWidget(sectionPicker_);
 
@@ -636,7 +636,8 @@ QWidget* AgentActivityScreen::buildFilterBar() {
   search_->setObjectName(QStringLiteral("agent-activity-search"));
   search_->setPlaceholderText(l10n("tool, app, agent, error code"));
   search_->setAccessibleName(l10n("Filter history"));
-  search_->setFixedWidth(220);
+  search_->setMinimumWidth(140);
+  search_->setMaximumWidth(220);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& value) { model_->setSearch(value.toStdString()); });
   clearSearch_ = new QPushButton(historyFilters_);
   clearSearch_->setObjectName(QStringLiteral("agent-activity-clear-search"));
