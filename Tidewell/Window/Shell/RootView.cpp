@@ -25,6 +25,9 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetGuard.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppDetailScreen.hpp"
+#include "Tidewell/Window/Screens/Agents/AgentActivityScreen.hpp"
+#include "Tidewell/Window/Screens/Agents/AskAgentHook.hpp"
+#include "Tidewell/Window/Screens/Agents/ConnectAgentSheet.hpp"
 #include "Tidewell/Window/Screens/Portfolio/PortfolioScreen.hpp"
 #include "Tidewell/Window/Shell/AppDelegate.hpp"
 #include "Tidewell/Window/Shell/CommandPaletteView.hpp"
@@ -78,6 +81,8 @@ RootView::RootView(WindowContext context, QWidget* parent) : QStackedWidget(pare
   showRoute();
   showPhase();
   showImportOffer();
+  installAskAgentHook(context_.services, context_.navigation, context_.toasts);
+  presentConnectAgentOnRequest(context_, this);
   installNotificationHandlers();
 }
 
@@ -275,11 +280,7 @@ QWidget* RootView::buildRouteScreen() {
   switch (route.kind) {
     case Kind::portfolio: return nullptr;
     case Kind::queue: return new QueueScreen(context_, routeArea_);
-    case Kind::agents:
-      return makePlaceholderScreen("agents", localized("Agents"),
-                                   localized("Agent activity is not in the window yet. Agents reach Tidewell through "
-                                             "the tw helper; their tool calls will be listed here."),
-                                   routeArea_);
+    case Kind::agents: return new AgentActivityScreen(context_, routeArea_);
     case Kind::guide:
       return makePlaceholderScreen("guide", localized("Guide"),
                                    localized("The built-in guides are not in the window yet."), routeArea_);
