@@ -10,6 +10,7 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Screens/Settings/SaveBarStatusText.hpp"
@@ -40,9 +41,15 @@ SettingsTextRow::SettingsTextRow(WindowContext context, Definition definition, Q
     connect(browse_, &QPushButton::clicked, this, [this] {
       auto picked = definition_.browse->pick();
       if (!picked) return;
-      model_.setDraft(*picked);
-      field_->setText(QString::fromStdString(*picked));
-      submit();
+      if (!definition_.browse->resolve) {
+        takePick(*picked);
+        return;
+      }
+      OffGuiRunner::shared().run<std::optional<std::string>>(
+          this, "browse", [resolve = definition_.browse->resolve, picked = *picked](std::stop_token) { return resolve(picked); },
+          [this](std::optional<std::string> value) {
+            if (value) takePick(*value);
+          });
     });
   }
   badge_ = new SaveBarStatusText(this);
@@ -125,6 +132,12 @@ void SettingsTextRow::refresh() {
   if (browse_) browse_->setEnabled(!model_.status.saving);
   problem_->setText(problem ? QString::fromStdString(*problem) : QString());
   problem_->setVisible(problem.has_value());
+}
+
+void SettingsTextRow::takePick(const std::string& value) {
+  model_.setDraft(value);
+  field_->setText(QString::fromStdString(value));
+  submit();
 }
 
 }  // namespace tw
