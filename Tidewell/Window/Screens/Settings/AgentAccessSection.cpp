@@ -21,6 +21,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
 #include "Tidewell/Window/Screens/Settings/AgentProbeRow.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsSaveLane.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsText.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -156,13 +157,18 @@ TWConfig::Agent AgentAccessSection::current() const { return model_.current(cont
 void AgentAccessSection::change(TWConfig::Agent agent) {
   const bool start = model_.change(std::move(agent));
   sync();
-  if (start) QTimer::singleShot(0, this, [this] { runSaves(); });
+  if (start) runSaves();
 }
 
 void AgentAccessSection::runSaves() {
-  while (auto next = model_.nextSave()) {
-    context_.services->saveAgentAccess(*next);
-    model_.saved(*next);
+  if (const auto next = model_.nextSave()) {
+    SettingsSaveLane::shared().run(
+        this, [services = context_.services, agent = *next] { return services->saveAgentAccess(agent); },
+        [this, sent = *next](bool) {
+          model_.saved(sent);
+          runSaves();
+        });
+    return;
   }
   // Names typed with commas alone come back as stored once they are.
   const auto stored = current().denyTools;

@@ -25,6 +25,7 @@
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
 #include "Tidewell/Window/Screens/Settings/AddAscKeySheet.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsSaveLane.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsText.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -402,42 +403,36 @@ void CredentialsSection::choose(CredentialKind kind) {
           toasts.show(ToastTone::warn, localized("This key is inside your apps folder"),
                       *judged.insideRoot + localized(" — a commit could publish it. Consider moving it somewhere else."));
         // The save runs to its end even when the page is left meanwhile.
-        QPointer<CredentialsSection> self(this);
-        OffGuiRunner::shared().post([services = context_.services, toasts = context_.toasts, patch = save.patch, kind,
-                                     self](std::stop_token) {
-          if (!services->saveCredentials(patch)) return;
-          toasts->show(ToastTone::ok, credentialTitle(kind) + localized(" saved"), std::nullopt);
-          QMetaObject::invokeMethod(qApp, [self] {
-            if (self) self->raiseRefresh();
-          });
-        });
+        SettingsSaveLane::shared().run(
+            qApp, [services = context_.services, patch = save.patch] { return services->saveCredentials(patch); },
+            [self = QPointer<CredentialsSection>(this), toasts = context_.toasts, kind](bool stored) {
+              if (!stored) return;
+              toasts->show(ToastTone::ok, credentialTitle(kind) + localized(" saved"), std::nullopt);
+              if (self) self->raiseRefresh();
+            });
       });
 }
 
 void CredentialsSection::forget(CredentialKind kind) {
-  QPointer<CredentialsSection> self(this);
-  OffGuiRunner::shared().post([services = context_.services, kind, self](std::stop_token) {
-    services->saveCredentials(CredentialSlots::clearingPatch(slotOf(kind)));
-    QMetaObject::invokeMethod(qApp, [self] {
-      if (self) self->raiseRefresh();
-    });
-  });
+  SettingsSaveLane::shared().run(
+      qApp, [services = context_.services, kind] { return services->saveCredentials(CredentialSlots::clearingPatch(slotOf(kind))); },
+      [self = QPointer<CredentialsSection>(this)](bool) {
+        if (self) self->raiseRefresh();
+      });
 }
 
 void CredentialsSection::useWaitingKey() {
   if (!waitingPlayKey_) return;
-  QPointer<CredentialsSection> self(this);
-  OffGuiRunner::shared().post([services = context_.services, path = waitingPlayKey_->path, self](std::stop_token) {
-    CredentialsPatch patch;
-    patch.playServiceAccountJson = CredentialPath::abbreviated(path);
-    if (!services->saveCredentials(patch)) return;
-    QMetaObject::invokeMethod(qApp, [self] {
-      if (!self) return;
-      self->waitingPlayKey_.reset();
-      self->showWaitingNotice();
-      self->raiseRefresh();
-    });
-  });
+  CredentialsPatch patch;
+  patch.playServiceAccountJson = CredentialPath::abbreviated(waitingPlayKey_->path);
+  SettingsSaveLane::shared().run(
+      qApp, [services = context_.services, patch] { return services->saveCredentials(patch); },
+      [self = QPointer<CredentialsSection>(this)](bool stored) {
+        if (!stored || !self) return;
+        self->waitingPlayKey_.reset();
+        self->showWaitingNotice();
+        self->raiseRefresh();
+      });
 }
 
 void CredentialsSection::openAddKeySheet(const std::optional<std::string>& p8Path) {

@@ -1,5 +1,6 @@
 #include "Tidewell/Window/Screens/Settings/GeneralSections.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -26,6 +27,7 @@
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
 #include "Tidewell/Window/Screens/Settings/EditorChoice.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsRules.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsSaveLane.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsTextRow.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -56,10 +58,11 @@ std::optional<std::string> searchPath() {
 }
 
 void saveSoon(const WindowContext& context, QObject* owner, GeneralPatch patch, std::function<void(bool)> done = {}) {
-  QTimer::singleShot(0, owner, [services = context.services, patch = std::move(patch), done = std::move(done)] {
-    const bool stored = services->saveGeneral(patch);
-    if (done) done(stored);
-  });
+  SettingsSaveLane::shared().run(
+      owner, [services = context.services, patch = std::move(patch)] { return services->saveGeneral(patch); },
+      [done = std::move(done)](bool stored) {
+        if (done) done(stored);
+      });
 }
 
 }  // namespace
@@ -406,9 +409,11 @@ QWidget* makeGitHubPagesSection(const WindowContext& context, QWidget* parent) {
         [context, folder](bool checkout) {
           GeneralPatch patch;
           patch.githubPages = GeneralPatch::GithubPages{folder, std::nullopt};
-          if (!context.services->saveGeneral(patch) || checkout) return;
-          context.toasts->show(ToastTone::warn, localized("Folder saved, but it is not a git checkout"),
-                               localized("Publishing needs a clone with an `origin` remote — ") + folder);
+          saveSoon(context, qApp, patch, [context, folder, checkout](bool stored) {
+            if (!stored || checkout) return;
+            context.toasts->show(ToastTone::warn, localized("Folder saved, but it is not a git checkout"),
+                                 localized("Publishing needs a clone with an `origin` remote — ") + folder);
+          });
         });
   });
 

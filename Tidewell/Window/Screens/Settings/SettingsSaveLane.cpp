@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <exception>
+
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 
 namespace tw {
@@ -39,7 +41,11 @@ void SettingsSaveLane::run(QObject* owner, std::function<bool()> save, std::func
         next = std::move(queue->pending.front());
         queue->pending.pop_front();
       }
-      next();
+      // A save that cannot finish (the main queue stopped at quit) must not stop the ones after it.
+      try {
+        next();
+      } catch (const std::exception&) {
+      }
     }
   });
 }

@@ -14,6 +14,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Screens/Settings/SaveBarStatusText.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsSaveLane.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 
 namespace tw {
@@ -102,23 +103,24 @@ void SettingsTextRow::save() {
   if (!model_.canSave()) return;
   model_.status.saving = true;
   refresh();
-  // The save runs as its own turn of the GUI thread, as typing may go on meanwhile.
-  QTimer::singleShot(0, this, [this] {
-    const GeneralPatch patch = definition_.makePatch(model_.trimmedDraft());
-    // The configuration holds the patched value while the file is written, and the stored one
-    // after: the draft follows both, so a failed save of a plainly typed value shows the file again.
-    std::optional<std::string> patched;
-    if (auto config = context_.services->config()) {
-      patch.applyTo(*config);
-      patched = definition_.savedValue(config->normalized());
-    }
-    const bool stored = context_.services->saveGeneral(patch);
-    model_.status.saving = false;
-    if (stored) model_.status.savedAt = std::chrono::system_clock::now();
-    if (patched) model_.storedValueChanged(*patched);
-    model_.storedValueChanged(storedValue());
-    refresh();
-  });
+  const GeneralPatch patch = definition_.makePatch(model_.trimmedDraft());
+  // The configuration holds the patched value while the file is written, and the stored one
+  // after: the draft follows both, so a failed save of a plainly typed value shows the file again.
+  std::optional<std::string> patched;
+  if (auto config = context_.services->config()) {
+    patch.applyTo(*config);
+    patched = definition_.savedValue(config->normalized());
+  }
+  // The file is written off the GUI thread, after the saves asked for before this one.
+  SettingsSaveLane::shared().run(
+      this, [services = context_.services, patch] { return services->saveGeneral(patch); },
+      [this, patched](bool stored) {
+        model_.status.saving = false;
+        if (stored) model_.status.savedAt = std::chrono::system_clock::now();
+        if (patched) model_.storedValueChanged(*patched);
+        model_.storedValueChanged(storedValue());
+        refresh();
+      });
 }
 
 void SettingsTextRow::refresh() {
