@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <mutex>
 #include <system_error>
 
 #include "TWCore/BlockingIO.hpp"
@@ -40,6 +41,13 @@ std::string modificationSecondsText(const fs::path& file) {
   return text;
 }
 
+// Settings saves made off the main queue write config.json one at a time, in arrival order. The
+// main queue never takes it, so a save that waits for the main queue cannot block it.
+std::mutex& settingsWriteMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 // ---- Configuration load error text ----
@@ -52,58 +60,77 @@ std::string AppServices::configLoadFailureText(const std::exception& failure, co
 // ---- Saves ----
 
 bool AppServices::saveGeneral(const GeneralPatch& patch, std::string* failureReason) {
-  return main->sync([&] {
-    const std::optional<TWConfig> before = config_;
+  // Off the main queue the file is written on the calling thread, so a window that saves from a
+  // worker never waits on the disk; only the in-memory change and the outcome run on the queue.
+  std::unique_lock<std::mutex> writing;
+  if (!main->isCurrent()) writing = std::unique_lock(settingsWriteMutex());
+  const std::optional<TWConfig> before = main->sync([&] {
+    const std::optional<TWConfig> held = config_;
     if (config_) {
       TWConfig early = *config_;
       patch.applyTo(early);
       setConfigOnMain(early.normalized());
     }
-    try {
-      setConfigOnMain(configStore->applyGeneral(patch));
-      return true;
-    } catch (const std::exception& error) {
-      try {
-        setConfigOnMain(configStore->ensureLoaded());
-      } catch (const std::exception&) {
-        setConfigOnMain(before);
-      }
-      const std::string reason = settingsFailureText(error);
-      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), reason);
-      if (failureReason) *failureReason = reason;
-      return false;
-    }
+    return held;
   });
+  try {
+    TWConfig saved = configStore->applyGeneral(patch);
+    main->sync([&] { setConfigOnMain(std::move(saved)); });
+    return true;
+  } catch (const std::exception& error) {
+    std::optional<TWConfig> restored = before;
+    try {
+      restored = configStore->ensureLoaded();
+    } catch (const std::exception&) {
+    }
+    const std::string reason = settingsFailureText(error);
+    main->sync([&] {
+      setConfigOnMain(std::move(restored));
+      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), reason);
+    });
+    if (failureReason) *failureReason = reason;
+    return false;
+  }
 }
 
 bool AppServices::saveCredentials(const CredentialsPatch& patch) {
-  return main->sync([&] {
+  std::unique_lock<std::mutex> writing;
+  if (!main->isCurrent()) writing = std::unique_lock(settingsWriteMutex());
+  try {
+    TWConfig saved = configStore->updateCredentials(patch);
+    main->sync([&] { setConfigOnMain(std::move(saved)); });
+    return true;
+  } catch (const std::exception& error) {
+    std::optional<TWConfig> restored;
     try {
-      setConfigOnMain(configStore->updateCredentials(patch));
-      return true;
-    } catch (const std::exception& error) {
-      try {
-        setConfigOnMain(configStore->ensureLoaded());
-      } catch (const std::exception&) {
-      }
-      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), settingsFailureText(error));
-      return false;
+      restored = configStore->ensureLoaded();
+    } catch (const std::exception&) {
     }
-  });
+    const std::string reason = settingsFailureText(error);
+    main->sync([&] {
+      if (restored) setConfigOnMain(std::move(restored));
+      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), reason);
+    });
+    return false;
+  }
 }
 
 bool AppServices::saveAgentAccess(const TWConfig::Agent& agent) {
-  return main->sync([&] {
-    try {
-      setConfigOnMain(configStore->updateAgent(agent));
-    } catch (const std::exception& error) {
-      toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), settingsFailureText(error));
-      return false;
-    }
-    // Agents list the tools again under the new settings.
+  std::unique_lock<std::mutex> writing;
+  if (!main->isCurrent()) writing = std::unique_lock(settingsWriteMutex());
+  try {
+    TWConfig saved = configStore->updateAgent(agent);
+    main->sync([&] { setConfigOnMain(std::move(saved)); });
+  } catch (const std::exception& error) {
+    const std::string reason = settingsFailureText(error);
+    main->sync([&] { toasts->show(ToastTone::err, TW_L("Save failed", "Toast title"), reason); });
+    return false;
+  }
+  // Agents list the tools again under the new settings.
+  main->sync([&] {
     if (auto gateway = gatewayBox->get().gateway) gateway->sendToolsListChanged();
-    return true;
   });
+  return true;
 }
 
 void AppServices::reloadConfig(bool quiet) {

@@ -123,6 +123,7 @@ class WindowTest : public ::testing::Test {
     environment.toasts = toasts_;
     environment.executableDirectory = home_ / "bin";
     environment.syncSkills = false;
+    environment.configFileWriter = configFileWriter_;
     environment.postNotification = [this](const std::string& title, const std::string& body,
                                           const NotificationRouter::UserInfo& userInfo) {
       posted_.push_back({title, body, userInfo});
@@ -166,6 +167,8 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<MainQueueBridge> bridge_;
   std::unique_ptr<UserDefaults> defaults_;
   std::shared_ptr<FakeGatewayHost> host_;
+  // Writes config.json's bytes when set (a test that watches the writes); none: the container's own.
+  ConfigStore::FileWriter configFileWriter_;
   std::shared_ptr<ToastCenter> toasts_;
   std::shared_ptr<AppServices> services_;
   std::shared_ptr<NavigationModel> navigation_;

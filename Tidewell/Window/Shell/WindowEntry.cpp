@@ -13,6 +13,7 @@
 #include "Tidewell/Container/AppVisibility.hpp"
 #include "Tidewell/Window/Kit/HandoffTakeoverQuestion.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
+#include "Tidewell/Window/Screens/Settings/AppLanguage.hpp"
 #include "Tidewell/Window/Shell/AppDelegate.hpp"
 #include "Tidewell/Window/Shell/AppVisibilityFeed.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -35,6 +36,8 @@ bool windowDisplayAvailable() {
 }
 
 void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServices::Environment environment) {
+  // The interface language is fixed for the process's life: the stored choice goes in first.
+  AppLanguages::applyStoredAtStart(environment.userDefaults ? *environment.userDefaults : UserDefaults::standard());
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tidewell"));
   // Qt takes the numeric locale from the environment; files and the wire keep ".".

@@ -1,5 +1,7 @@
 #include "Tidewell/Window/Screens/Settings/AppLanguage.hpp"
 
+#include <stdlib.h>
+
 #include <cstdlib>
 
 #include "Platform/UserDefaults.hpp"
@@ -11,6 +13,19 @@ namespace tw::AppLanguages {
 namespace {
 
 constexpr const char* key = "AppleLanguages";
+// "set:<value>" or "unset": the LANGUAGE the system gave before the stored choice replaced it.
+constexpr const char* systemLanguageKeeper = "TIDEWELL_SYSTEM_LANGUAGE";
+
+// The system's LANGUAGE, whether or not the stored choice has replaced it.
+std::optional<std::string> systemLanguageVariable() {
+  if (const char* kept = std::getenv(systemLanguageKeeper)) {
+    const std::string value = kept;
+    if (value.rfind("set:", 0) == 0) return value.substr(4);
+    return std::nullopt;
+  }
+  const char* list = std::getenv("LANGUAGE");
+  return list ? std::optional<std::string>(list) : std::nullopt;
+}
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -47,8 +62,8 @@ AppLanguage running() { return startsWith(TWFormatters::preferredLocalization(),
 
 std::vector<std::string> systemLanguages() {
   std::vector<std::string> languages;
-  if (const char* list = std::getenv("LANGUAGE")) {
-    std::string text = list;
+  if (const auto list = systemLanguageVariable()) {
+    const std::string& text = *list;
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t colon = std::min(text.find(':', start), text.size());
       if (colon > start) languages.push_back(text.substr(start, colon - start));
@@ -76,6 +91,19 @@ AppLanguage resolved(AppLanguage language, const std::vector<std::string>& prefe
 
 bool needsRestart(AppLanguage picked, AppLanguage runningNow, const std::vector<std::string>& system) {
   return resolved(picked, system) != runningNow;
+}
+
+void applyStoredAtStart(const UserDefaults& defaults) {
+  const std::optional<std::string> system = systemLanguageVariable();
+  ::setenv(systemLanguageKeeper, system ? ("set:" + *system).c_str() : "unset", 1);
+  const AppLanguage language = stored(defaults);
+  if (language != AppLanguage::system) {
+    ::setenv("LANGUAGE", language == AppLanguage::korean ? "ko" : "en", 1);
+  } else if (system) {
+    ::setenv("LANGUAGE", system->c_str(), 1);
+  } else {
+    ::unsetenv("LANGUAGE");
+  }
 }
 
 }  // namespace tw::AppLanguages

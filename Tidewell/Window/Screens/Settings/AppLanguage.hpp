@@ -22,6 +22,9 @@ AppLanguage running();
 std::vector<std::string> systemLanguages();
 AppLanguage resolved(AppLanguage language, const std::vector<std::string>& preferring);
 bool needsRestart(AppLanguage picked, AppLanguage runningNow, const std::vector<std::string>& system);
+// Before the window starts: a stored English or Korean becomes the process's LANGUAGE. A restart
+// inherits the override, so the system's own LANGUAGE travels beside it and is put back first.
+void applyStoredAtStart(const UserDefaults& defaults);
 
 }  // namespace AppLanguages
 }  // namespace tw

@@ -16,6 +16,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsSaveLane.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsText.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -72,12 +73,11 @@ CodingAgentSection::CodingAgentSection(WindowContext context, QWidget* parent, I
       settingsText("Coding agent"),
       Binding<QVariant>{[this] { return QVariant(QString::fromLatin1(configValue(chosen()))); },
                         [this, services](const QVariant& value) {
-                          QTimer::singleShot(0, this, [this, services, agent = value.toString().toStdString()] {
-                            GeneralPatch patch;
-                            patch.codingAgent = agent;
-                            services->saveGeneral(patch);
-                            sync();
-                          });
+                          GeneralPatch patch;
+                          patch.codingAgent = value.toString().toStdString();
+                          SettingsSaveLane::shared().run(
+                              this, [services, patch] { return services->saveGeneral(patch); },
+                              [this](bool) { sync(); });
                         }},
       {{settingsText("Claude Code"), QStringLiteral("claude")}, {settingsText("Codex"), QStringLiteral("codex")}},
       column);

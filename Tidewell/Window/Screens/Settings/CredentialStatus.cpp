@@ -129,6 +129,20 @@ const char* credentialRawValue(CredentialKind kind) {
   return "";
 }
 
+std::string credentialPanelMessage(CredentialKind kind) {
+  switch (kind) {
+    case CredentialKind::playServiceAccount:
+      return localized("Choose the service-account key (.json) that has access to your Play Console");
+    case CredentialKind::ascKey:
+      return localized("Choose a folder of App Store Connect keys, a key file, or the AuthKey_….p8 you downloaded");
+    case CredentialKind::googleServiceAccount:
+      return localized("Choose the service-account key (.json) used for Google Analytics and BigQuery");
+    case CredentialKind::googleOAuthClient:
+      return localized("Choose the OAuth client (.json, Desktop app) downloaded from Google Cloud Console");
+  }
+  return {};
+}
+
 std::string credentialTitle(CredentialKind kind) {
   switch (kind) {
     case CredentialKind::playServiceAccount: return localized("Google Play service account");

@@ -13,6 +13,8 @@ enum class CredentialKind { playServiceAccount, ascKey, googleServiceAccount, go
 const char* credentialRawValue(CredentialKind kind);
 std::string credentialTitle(CredentialKind kind);
 std::string credentialPurpose(CredentialKind kind);
+// The message of the panel the kind's file is chosen in.
+std::string credentialPanelMessage(CredentialKind kind);
 
 // The configured values the status is computed from.
 struct CredentialInputs {

@@ -13,6 +13,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsSaveLane.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsText.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -87,17 +88,23 @@ void ExcludedFoldersSection::add() {
 void ExcludedFoldersSection::save(ExcludedFoldersModel::Names list) {
   const bool start = model_.edit(std::move(list));
   rebuildList();
-  if (start) QTimer::singleShot(0, this, [this] { runSaves(); });
+  if (start) runSaves();
 }
 
 void ExcludedFoldersSection::runSaves() {
-  while (auto snapshot = model_.nextSave()) {
-    GeneralPatch patch;
-    patch.excludeDirs = *snapshot;
-    context_.services->saveGeneral(patch);
-    model_.saved(*snapshot);
+  const auto snapshot = model_.nextSave();
+  if (!snapshot) {
+    rebuildList();
+    return;
   }
-  rebuildList();
+  GeneralPatch patch;
+  patch.excludeDirs = *snapshot;
+  SettingsSaveLane::shared().run(
+      this, [services = context_.services, patch] { return services->saveGeneral(patch); },
+      [this, sent = *snapshot](bool) {
+        model_.saved(sent);
+        runSaves();
+      });
 }
 
 void ExcludedFoldersSection::rebuildList() {

@@ -1,5 +1,6 @@
 #include "Tidewell/Window/Screens/Settings/GeneralSections.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -7,10 +8,13 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "TWCore/Localization.hpp"
@@ -21,7 +25,9 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
+#include "Tidewell/Window/Screens/Settings/EditorChoice.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsRules.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsSaveLane.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsTextRow.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -45,11 +51,18 @@ void onConfigChange(const WindowContext& context, QObject* owner, React react) {
 }
 
 // A save of one toggle or picker: its own turn of the GUI thread; failures toast in the container.
+// The search list the editor opener uses.
+std::optional<std::string> searchPath() {
+  const char* path = std::getenv("PATH");
+  return path ? std::optional<std::string>(path) : std::nullopt;
+}
+
 void saveSoon(const WindowContext& context, QObject* owner, GeneralPatch patch, std::function<void(bool)> done = {}) {
-  QTimer::singleShot(0, owner, [services = context.services, patch = std::move(patch), done = std::move(done)] {
-    const bool stored = services->saveGeneral(patch);
-    if (done) done(stored);
-  });
+  SettingsSaveLane::shared().run(
+      owner, [services = context.services, patch = std::move(patch)] { return services->saveGeneral(patch); },
+      [done = std::move(done)](bool stored) {
+        if (done) done(stored);
+      });
 }
 
 }  // namespace
@@ -80,13 +93,10 @@ QWidget* makeFlutterSection(const WindowContext& context, QWidget* parent) {
 QWidget* makeEditorSection(const WindowContext& context, QWidget* parent) {
   auto* card = new SettingsSectionCard(
       settingsText("Editor"),
-      settingsText("The app launched for Open in Editor and the Files tab. Unset opens the first installed editor."), parent);
+      settingsText("The program Open in Editor and the Files tab start. Unset opens the first installed editor."),
+      parent);
   card->setObjectName("settings-section-editor");
 
-  static const std::vector<std::pair<std::string, const char*>> presets{
-      {"cursor", "Cursor"},  {"vscode", "Visual Studio Code"}, {"zed", "Zed"},       {"sublime", "Sublime Text"},
-      {"xcode", "Xcode"},    {"cmux", "cmux"},                 {"iterm", "iTerm"},   {"terminal", "Terminal"},
-      {"custom", "Custom app…"}};
   auto* pickerRow = new QWidget;
   auto* pickerLine = new QHBoxLayout(pickerRow);
   pickerLine->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +105,8 @@ QWidget* makeEditorSection(const WindowContext& context, QWidget* parent) {
   auto* picker = new QComboBox(pickerRow);
   picker->setObjectName("settings-editor-preset");
   picker->setAccessibleName(settingsText("Open in Editor"));
-  for (const auto& [id, label] : presets) picker->addItem(settingsText(label), QString::fromStdString(id));
+  for (const auto& preset : EditorChoice::presets())
+    picker->addItem(settingsText(preset.label.c_str()), QString::fromStdString(preset.id));
   pickerLine->addWidget(picker);
   card->addRow(pickerRow);
 
@@ -110,14 +121,17 @@ QWidget* makeEditorSection(const WindowContext& context, QWidget* parent) {
     return config->editor->preset;
   };
   auto makeCustomRow = [context, customSlot] {
-    SettingsTextRow::Browse browse{settingsText("Choose App…"), settingsText("Pick the program or .desktop file of your editor"),
-                                   QStringLiteral("settings-editor-choose-app"), [customSlot]() -> std::optional<std::string> {
-                                     const QString file = QFileDialog::getOpenFileName(
-                                         customSlot, settingsText("Choose the app Open in Editor should use"), QString(),
-                                         QStringLiteral("Applications (*.desktop);;All files (*)"));
-                                     if (file.isEmpty()) return std::nullopt;
-                                     return QFileInfo(file).completeBaseName().toStdString();
-                                   }};
+    SettingsTextRow::Browse browse{
+        settingsText("Choose App…"), settingsText("Pick the program or .desktop file of your editor"),
+        QStringLiteral("settings-editor-choose-app"),
+        [customSlot]() -> std::optional<std::string> {
+          const QString file = QFileDialog::getOpenFileName(customSlot, settingsText("Choose the app Open in Editor should use"),
+                                                            QStringLiteral("/usr/share/applications"),
+                                                            QStringLiteral("Applications (*.desktop);;All files (*)"));
+          if (file.isEmpty()) return std::nullopt;
+          return file.toStdString();
+        },
+        [](const std::string& picked) { return EditorChoice::programFor(picked, searchPath()); }};
     return new SettingsTextRow(
         context,
         {settingsText("Custom app name"), "editor-custom-app-name", settingsText("e.g. Nova"),
@@ -152,6 +166,44 @@ QWidget* makeEditorSection(const WindowContext& context, QWidget* parent) {
   });
   onConfigChange(context, card, sync);
   sync();
+
+  // Which editors this computer has is a PATH walk: off the GUI thread. The picker then offers the
+  // installed ones (and whatever is stored), and the caption names what an unset choice opens.
+  struct Editors {
+    std::vector<std::string> installed;
+    std::string first;
+    bool any = false;
+  };
+  OffGuiRunner::shared().run<Editors>(
+      picker, "editors",
+      [](std::stop_token) {
+        const auto path = searchPath();
+        Editors editors{EditorChoice::installed(path), EditorChoice::firstInstalled(path), false};
+        editors.any = editors.installed.size() > 1 && std::find(editors.installed.begin(), editors.installed.end(),
+                                                                 editors.first) != editors.installed.end();
+        return editors;
+      },
+      [card, picker, storedPreset, sync](Editors editors) {
+        const std::string stored = storedPreset();
+        {
+          QSignalBlocker blocker(picker);
+          for (int index = picker->count() - 1; index >= 0; --index) {
+            const std::string id = picker->itemData(index).toString().toStdString();
+            const bool offered = id == stored || std::find(editors.installed.begin(), editors.installed.end(), id) !=
+                                                     editors.installed.end();
+            if (!offered) picker->removeItem(index);
+          }
+        }
+        sync();
+        QString label = QStringLiteral("Cursor");
+        for (const auto& preset : EditorChoice::presets())
+          if (preset.id == editors.first) label = settingsText(preset.label.c_str());
+        card->setFooter(editors.any
+                            ? settingsText("The program Open in Editor and the Files tab start. Unset opens ") + label +
+                                  settingsText(", the first installed editor.")
+                            : settingsText("The program Open in Editor and the Files tab start. No editor was found on "
+                                           "PATH; unset tries Cursor."));
+      });
   return card;
 }
 
@@ -357,9 +409,11 @@ QWidget* makeGitHubPagesSection(const WindowContext& context, QWidget* parent) {
         [context, folder](bool checkout) {
           GeneralPatch patch;
           patch.githubPages = GeneralPatch::GithubPages{folder, std::nullopt};
-          if (!context.services->saveGeneral(patch) || checkout) return;
-          context.toasts->show(ToastTone::warn, localized("Folder saved, but it is not a git checkout"),
-                               localized("Publishing needs a clone with an `origin` remote — ") + folder);
+          saveSoon(context, qApp, patch, [context, folder, checkout](bool stored) {
+            if (!stored || checkout) return;
+            context.toasts->show(ToastTone::warn, localized("Folder saved, but it is not a git checkout"),
+                                 localized("Publishing needs a clone with an `origin` remote — ") + folder);
+          });
         });
   });
 

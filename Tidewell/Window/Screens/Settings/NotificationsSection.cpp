@@ -12,6 +12,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsSaveLane.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsText.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -56,13 +57,14 @@ NotificationsSection::NotificationsSection(WindowContext context, QWidget* paren
   card->addRow(deploy_);
 
   auto saveNotifications = [this](std::optional<bool> enabled, std::optional<bool> deploy) {
-    QTimer::singleShot(0, this, [this, enabled, deploy] {
-      GeneralPatch patch;
-      patch.notifications = GeneralPatch::Notifications{enabled, deploy};
-      context_.services->saveGeneral(patch);
-      sync();
-      if (enabled) refreshPermission();
-    });
+    GeneralPatch patch;
+    patch.notifications = GeneralPatch::Notifications{enabled, deploy};
+    SettingsSaveLane::shared().run(
+        this, [services = context_.services, patch] { return services->saveGeneral(patch); },
+        [this, enabled](bool) {
+          sync();
+          if (enabled) refreshPermission();
+        });
   };
   connect(enabled_, &QCheckBox::toggled, this, [saveNotifications](bool on) { saveNotifications(on, std::nullopt); });
   connect(deploy_, &QCheckBox::toggled, this, [saveNotifications](bool on) { saveNotifications(std::nullopt, on); });

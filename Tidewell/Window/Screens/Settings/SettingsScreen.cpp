@@ -16,6 +16,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Settings/AgentAccessSection.hpp"
 #include "Tidewell/Window/Screens/Settings/AppearanceSection.hpp"
 #include "Tidewell/Window/Screens/Settings/CodingAgentSection.hpp"
 #include "Tidewell/Window/Screens/Settings/CredentialsSection.hpp"
@@ -86,6 +87,12 @@ SettingsScreen::SettingsScreen(WindowContext context, QWidget* parent)
   navigationToken_ = context_.navigation->addObserver([this](NavigationModel::Field field) {
     if (field == NavigationModel::Field::pendingSettingsSection) servePendingSection();
   });
+  // Sections drawn or grown above the requested one move it: it is put back at the top until the
+  // person scrolls.
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+    if (pinned_) QTimer::singleShot(0, this, [this] { scrollToPinned(); });
+  });
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { pinned_ = nullptr; });
   stager_->setInterval(revealTickMs);
   connect(stager_, &QTimer::timeout, this, [this] { tick(); });
   stager_->start();
@@ -195,7 +202,7 @@ void SettingsScreen::buildSections(QVBoxLayout* column) {
       {"notifications", settingsText("Notifications"), 10, 2, false, false, [c](QWidget* parent) { return new NotificationsSection(c, parent); }},
       {"", settingsText("Google Play API"), 11, 2, false, true, real(makePlayApiSection)},
       {"legacy", settingsText("Legacy tovrik"), 12, 4, true, true, unbuilt("Legacy tovrik")},
-      {"agent", settingsText("Agent access"), 13, 10, false, false, unbuilt("Agent access")},
+      {"agent", settingsText("Agent access"), 13, 10, false, false, [c](QWidget* parent) { return new AgentAccessSection(c, parent); }},
   };
   for (auto& section : sections_) {
     section.slot = new QWidget;
@@ -247,11 +254,15 @@ void SettingsScreen::servePendingSection() {
   context_.navigation->setPendingSettingsSection(std::nullopt);
   // After the current update, when the newly drawn section has its place.
   QTimer::singleShot(0, this, [this, anchor] {
-    QWidget* slot = sectionSlot(anchor);
-    if (!slot) return;
-    widget()->layout()->activate();
-    verticalScrollBar()->setValue(slot->mapTo(widget(), QPoint(0, 0)).y());
+    pinned_ = sectionSlot(anchor);
+    scrollToPinned();
   });
+}
+
+void SettingsScreen::scrollToPinned() {
+  if (!pinned_) return;
+  widget()->layout()->activate();
+  verticalScrollBar()->setValue(pinned_->mapTo(widget(), QPoint(0, 0)).y());
 }
 
 void SettingsScreen::applyLegacyVisibility() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QScrollArea>
 
 #include <cstdint>
@@ -45,6 +46,7 @@ class SettingsScreen final : public QScrollArea {
   void revealUpTo(int stage);
   void tick();
   void servePendingSection();
+  void scrollToPinned();
   void applyLegacyVisibility();
 
   WindowContext context_;
@@ -53,6 +55,9 @@ class SettingsScreen final : public QScrollArea {
   QTimer* stager_;
   QWidget* reimport_ = nullptr;
   std::uint64_t navigationToken_ = 0;
+  // The requested section stays at the top while sections above it still change height, until
+  // the person scrolls.
+  QPointer<QWidget> pinned_;
 };
 
 }  // namespace tw

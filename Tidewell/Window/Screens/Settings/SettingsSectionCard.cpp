@@ -30,15 +30,19 @@ SettingsSectionCard::SettingsSectionCard(const QString& title, const QString& fo
   card_->hide();
   column->addWidget(card_);
 
-  if (!footer.isEmpty()) {
-    auto* caption = new PlainLabel(footer, this);
-    caption->setObjectName("settings-section-footer");
-    caption->setWordWrap(true);
-    caption->setFont(Theme::calloutFont());
-    caption->setForegroundRole(QPalette::PlaceholderText);
-    caption->setContentsMargins(2, 0, 2, 0);
-    column->addWidget(caption);
-  }
+  footer_ = new PlainLabel(footer, this);
+  footer_->setObjectName("settings-section-footer");
+  footer_->setWordWrap(true);
+  footer_->setFont(Theme::calloutFont());
+  footer_->setForegroundRole(QPalette::PlaceholderText);
+  footer_->setContentsMargins(2, 0, 2, 0);
+  footer_->setVisible(!footer.isEmpty());
+  column->addWidget(footer_);
+}
+
+void SettingsSectionCard::setFooter(const QString& footer) {
+  footer_->setText(footer);
+  footer_->setVisible(!footer.isEmpty());
 }
 
 void SettingsSectionCard::addRow(QWidget* row) {

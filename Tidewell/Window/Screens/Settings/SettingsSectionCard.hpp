@@ -3,6 +3,7 @@
 
 #include <vector>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace tw {
@@ -14,6 +15,8 @@ class SettingsSectionCard final : public QWidget {
   SettingsSectionCard(const QString& title, const QString& footer, QWidget* parent = nullptr);
 
   void addRow(QWidget* row);
+  // Replaces the caption (a section whose caption depends on what the disk holds).
+  void setFooter(const QString& footer);
   void setRowVisible(QWidget* row, bool visible);
   // The dividers drawn now, for tests.
   int visibleDividerCount() const;
@@ -22,6 +25,7 @@ class SettingsSectionCard final : public QWidget {
   void relayoutDividers();
 
   QWidget* card_;
+  QLabel* footer_ = nullptr;
   QVBoxLayout* rowsLayout_;
   struct Row {
     QWidget* divider;

@@ -10,9 +10,11 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Screens/Settings/SaveBarStatusText.hpp"
+#include "Tidewell/Window/Screens/Settings/SettingsSaveLane.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 
 namespace tw {
@@ -40,9 +42,15 @@ SettingsTextRow::SettingsTextRow(WindowContext context, Definition definition, Q
     connect(browse_, &QPushButton::clicked, this, [this] {
       auto picked = definition_.browse->pick();
       if (!picked) return;
-      model_.setDraft(*picked);
-      field_->setText(QString::fromStdString(*picked));
-      submit();
+      if (!definition_.browse->resolve) {
+        takePick(*picked);
+        return;
+      }
+      OffGuiRunner::shared().run<std::optional<std::string>>(
+          this, "browse", [resolve = definition_.browse->resolve, picked = *picked](std::stop_token) { return resolve(picked); },
+          [this](std::optional<std::string> value) {
+            if (value) takePick(*value);
+          });
     });
   }
   badge_ = new SaveBarStatusText(this);
@@ -95,23 +103,24 @@ void SettingsTextRow::save() {
   if (!model_.canSave()) return;
   model_.status.saving = true;
   refresh();
-  // The save runs as its own turn of the GUI thread, as typing may go on meanwhile.
-  QTimer::singleShot(0, this, [this] {
-    const GeneralPatch patch = definition_.makePatch(model_.trimmedDraft());
-    // The configuration holds the patched value while the file is written, and the stored one
-    // after: the draft follows both, so a failed save of a plainly typed value shows the file again.
-    std::optional<std::string> patched;
-    if (auto config = context_.services->config()) {
-      patch.applyTo(*config);
-      patched = definition_.savedValue(config->normalized());
-    }
-    const bool stored = context_.services->saveGeneral(patch);
-    model_.status.saving = false;
-    if (stored) model_.status.savedAt = std::chrono::system_clock::now();
-    if (patched) model_.storedValueChanged(*patched);
-    model_.storedValueChanged(storedValue());
-    refresh();
-  });
+  const GeneralPatch patch = definition_.makePatch(model_.trimmedDraft());
+  // The configuration holds the patched value while the file is written, and the stored one
+  // after: the draft follows both, so a failed save of a plainly typed value shows the file again.
+  std::optional<std::string> patched;
+  if (auto config = context_.services->config()) {
+    patch.applyTo(*config);
+    patched = definition_.savedValue(config->normalized());
+  }
+  // The file is written off the GUI thread, after the saves asked for before this one.
+  SettingsSaveLane::shared().run(
+      this, [services = context_.services, patch] { return services->saveGeneral(patch); },
+      [this, patched](bool stored) {
+        model_.status.saving = false;
+        if (stored) model_.status.savedAt = std::chrono::system_clock::now();
+        if (patched) model_.storedValueChanged(*patched);
+        model_.storedValueChanged(storedValue());
+        refresh();
+      });
 }
 
 void SettingsTextRow::refresh() {
@@ -125,6 +134,12 @@ void SettingsTextRow::refresh() {
   if (browse_) browse_->setEnabled(!model_.status.saving);
   problem_->setText(problem ? QString::fromStdString(*problem) : QString());
   problem_->setVisible(problem.has_value());
+}
+
+void SettingsTextRow::takePick(const std::string& value) {
+  model_.setDraft(value);
+  field_->setText(QString::fromStdString(value));
+  submit();
 }
 
 }  // namespace tw

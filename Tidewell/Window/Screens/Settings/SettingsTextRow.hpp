@@ -26,6 +26,9 @@ class SettingsTextRow final : public QWidget {
     QString help;
     QString id;
     std::function<std::optional<std::string>()> pick;
+    // Turns the pick into the value off the GUI thread (it may read the picked file); none keeps
+    // the row as it was.
+    std::function<std::optional<std::string>(const std::string& picked)> resolve = {};
   };
   struct Definition {
     QString label;
@@ -46,6 +49,7 @@ class SettingsTextRow final : public QWidget {
   void submit();
   void save();
   void refresh();
+  void takePick(const std::string& value);
 
   WindowContext context_;
   Definition definition_;

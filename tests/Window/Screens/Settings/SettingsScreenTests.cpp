@@ -94,6 +94,16 @@ TEST_F(SettingsScreenTest, RowsCheckSaveIntoConfigJsonAndFollowReloads) {
 }
 
 TEST_F(SettingsScreenTest, ToggleAndPresetSaveAtOnceAndTheCustomRowFollowsThePreset) {
+  // The picker offers the editors on PATH: a fake Zed stands first on it.
+  const fs::path tools = home_ / "tools";
+  writeFile(tools / "zed", "#!/bin/sh\n");
+  fs::permissions(tools / "zed", fs::perms::owner_all);
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (tools.string() + ":" + savedPath).c_str(), 1);
+  struct RestorePath {
+    std::string path;
+    ~RestorePath() { ::setenv("PATH", path.c_str(), 1); }
+  } restore{savedPath};
   auto* screen = openSettings("{}");
   ASSERT_TRUE(pumpUntil([&] { return fullyRevealed(screen); }));
   auto* dsyms = find<QCheckBox>("settings-auto-upload-dsyms");
@@ -105,6 +115,13 @@ TEST_F(SettingsScreenTest, ToggleAndPresetSaveAtOnceAndTheCustomRowFollowsThePre
 
   auto* preset = find<QComboBox>("settings-editor-preset");
   EXPECT_EQ(preset->currentData().toString(), "cursor");
+  ASSERT_TRUE(pumpUntil([&] { return preset->findData("iterm") < 0; })) << "no iTerm on this computer";
+  EXPECT_GE(preset->findData("zed"), 0);
+  EXPECT_GE(preset->findData("cursor"), 0) << "the stored choice stays offered";
+  EXPECT_TRUE(find("settings-section-editor")
+                  ->findChild<QLabel*>("settings-section-footer")
+                  ->text()
+                  .endsWith(", the first installed editor."));
   EXPECT_EQ(find("settings-field-editor-custom-app-name"), nullptr);
   preset->setCurrentIndex(preset->findData("custom"));
   Q_EMIT preset->activated(preset->currentIndex());
@@ -379,11 +396,14 @@ TEST_F(SettingsScreenTest, CredentialRowsShowTheirStatusOffTheGuiThread) {
     return section && section->computed();
   }));
   EXPECT_EQ(find<StatusBadge>("credentials-state-play")->text(), "Configured");
-  EXPECT_EQ(find<QLabel>("credentials-detail-play")->text(), "~/keys/play.json");
+  EXPECT_EQ(find<QLabel>("credentials-detail-play")->toolTip(), "~/keys/play.json");
   EXPECT_TRUE(find("credentials-reveal-play")->isVisibleTo(screen));
-  EXPECT_EQ(find<QLabel>("credentials-detail-google-sa")->text(), "Using the Play service account");
-  EXPECT_EQ(find<StatusBadge>("credentials-state-google-oauth")->text(), "Missing");
-  EXPECT_EQ(find<QLabel>("credentials-detail-google-oauth")->text(), "No file at ~/nowhere.json");
+  EXPECT_EQ(find<QLabel>("credentials-detail-google-sa")->toolTip(), "Using the Play service account");
+  EXPECT_EQ(find<StatusBadge>("credentials-state-google-oauth")->text(), "Not found");
+  EXPECT_EQ(find<QLabel>("credentials-detail-google-oauth")->toolTip(), "No file at ~/nowhere.json");
+  EXPECT_FALSE(find("credentials-detail-asc")->isVisibleTo(screen)) << "nothing set: no detail line";
+  EXPECT_TRUE(find("credentials-clear-google-oauth")->isVisibleTo(screen));
+  EXPECT_FALSE(find("credentials-reveal-google-oauth")->isVisibleTo(screen));
   EXPECT_EQ(find<StatusBadge>("credentials-state-asc")->text(), "Not set");
   saveScreenshot(section, "settings-credentials");
 }
