@@ -44,7 +44,8 @@ void run(const fs::path& folder, const std::string& command) {
   if (std::system(line.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", line.c_str());
 }
 
-// A repository with one commit and `count` untracked files.
+// A repository with one commit and `count` new files in the index (listed one by one, where
+// untracked folders would collapse to one row).
 fs::path repositoryWithChanges(const fs::path& folder, int count) {
   fs::create_directories(folder);
   run(folder, "git init -q -b main && git config user.name Bench && git config user.email bench@example.com");
@@ -54,6 +55,7 @@ fs::path repositoryWithChanges(const fs::path& folder, int count) {
     bench::writeBenchFile(folder / "lib" / ("part_" + std::to_string(i / 100)) / ("file_" + std::to_string(i) + ".dart"),
                           "// generated " + std::to_string(i) + "\n");
   }
+  if (count > 0) run(folder, "git add -A");
   return folder;
 }
 
