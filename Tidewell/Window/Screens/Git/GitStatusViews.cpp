@@ -2,9 +2,11 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "TWCore/Localization.hpp"
 #include "TWCore/TWFormatters.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
@@ -13,6 +15,8 @@
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
+#include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Screens/Git/GitStatusTexts.hpp"
 #include "Tidewell/Window/Shell/ServiceNotices.hpp"
 
@@ -39,6 +43,7 @@ GitStatusCard::GitStatusCard(const WindowContext& context, std::string path, std
                              QWidget* parent)
     : QWidget(parent), context_(context), path_(std::move(path)) {
   setObjectName(QStringLiteral("overview-git-card"));
+  Theme::applyCardLook(this, 16);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(12);
@@ -163,7 +168,7 @@ void GitStatusCard::render() {
     fact("Last commit", new PlainLabel(toQ(commit.subject + "\n" + commit.shortSha + " · " + commit.author + " · " +
                                          TWFormatters::compactAgo(commit.date.value_or(now), now))));
   }
-  if (status.repoRoot) fact("Repository", new PlainLabel(toQ(*status.repoRoot)));
+  if (status.repoRoot && *status.repoRoot != path_) fact("Repo root", new PlainLabel(toQ(*status.repoRoot)));
 }
 
 // ---- Glance ----
@@ -202,6 +207,7 @@ void GitStatusGlance::render() {
   if (!status_) {
     dot_->setVisible(false);
     line_->setText(QString());
+    line_->setToolTip(QString());
     applySkeletonLook(this, QStringLiteral("Reading git status"));
     return;
   }
@@ -213,16 +219,70 @@ void GitStatusGlance::render() {
     line_->setText(QStringLiteral("—"));
     return;
   }
-  const QColor colour = Theme::toneColor(status.dirtyCount != 0 ? Theme::Tone::caution : Theme::Tone::positive);
   dot_->setVisible(true);
-  dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(Theme::cssColor(colour)));
-  std::string text;
-  if (showBranch_ && status.branch) text = *status.branch + "  ";
-  text += status.dirtyCount != 0 ? std::to_string(status.dirtyCount) : "clean";
-  const std::string moves = GitStatusTexts::aheadBehindText(status);
-  if (!moves.empty()) text += "  " + moves;
-  if (status.lastCommit) text += "  · " + TWFormatters::compactAgo(status.lastCommit->date.value_or(now), now);
-  line_->setText(toQ(text));
+  dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(Theme::cssColor(*dotColour(status))));
+  QStringList parts;
+  for (const auto& piece : pieces(status, showBranch_, now)) parts << piece.text;
+  line_->setText(parts.join(QStringLiteral("  ")));
+}
+
+std::optional<QColor> GitStatusGlance::dotColour(const GitStatus& status) {
+  if (status.state != GitStatus::State::ok) return std::nullopt;
+  return status.dirtyCount != 0 ? QColor(0xff, 0x95, 0x00) : QColor(0x34, 0xc7, 0x59);
+}
+
+std::vector<GitStatusGlance::Piece> GitStatusGlance::pieces(const GitStatus& status, bool showBranch,
+                                                            std::chrono::system_clock::time_point now) {
+  if (status.state != GitStatus::State::ok) return {{QStringLiteral("—"), Theme::tertiaryText(), false}};
+  std::vector<Piece> made;
+  if (showBranch && status.branch) made.push_back({toQ(*status.branch), Theme::secondaryText(), false});
+  made.push_back(status.dirtyCount != 0 ? Piece{QString::number(status.dirtyCount), QColor(), false}
+                                        : Piece{toQ(localized("clean")), Theme::secondaryText(), false});
+  if (const std::string moves = GitStatusTexts::aheadBehindText(status); !moves.empty()) {
+    made.push_back({toQ(moves), status.behind >= 1 ? QColor(0xff, 0x95, 0x00) : QColor(0x00, 0x7a, 0xff), true});
+  }
+  if (status.lastCommit) {
+    made.push_back({QStringLiteral("· ") + toQ(TWFormatters::compactAgo(status.lastCommit->date.value_or(now), now)),
+                    Theme::tertiaryText(), true});
+  }
+  return made;
+}
+
+void GitStatusGlance::paint(QPainter& painter, const QRect& rect, const std::optional<GitStatus>& status,
+                            bool showBranch) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int middle = rect.center().y();
+  if (!status) {
+    // Not read yet: a dot and a bar in the placeholder tint.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::controlFill());
+    painter.drawEllipse(QRectF(rect.left(), middle - 3, 6, 6));
+    painter.drawRoundedRect(QRectF(rect.left() + 11, middle - 4, showBranch ? 110 : 64, 8), 4, 4);
+    painter.restore();
+    return;
+  }
+  int x = rect.left();
+  if (const auto dot = dotColour(*status)) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(*dot);
+    painter.drawEllipse(QRectF(x, middle - 3, 6, 6));
+    x += 6 + 6;
+  }
+  QFont font = Theme::fixedPitchFont();
+  for (const auto& piece : pieces(*status, showBranch, std::chrono::system_clock::now())) {
+    QFont pieceFont = font;
+    pieceFont.setPointSizeF(font.pointSizeF() * (piece.small ? 0.8 : 0.9));
+    painter.setFont(pieceFont);
+    painter.setPen(piece.colour.isValid() ? piece.colour : painter.pen().color());
+    if (!piece.colour.isValid()) painter.setPen(QPalette().color(QPalette::Text));
+    const int width = QFontMetrics(pieceFont).horizontalAdvance(piece.text);
+    if (x >= rect.right()) break;
+    painter.drawText(QRect(x, rect.top(), std::min(width, rect.right() - x), rect.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, piece.text);
+    x += width + 6;
+  }
+  painter.restore();
 }
 
 }  // namespace tw

@@ -4,7 +4,11 @@
 // thread and read again when a git status notice concerns their folder.
 #include <QWidget>
 
+#include <QColor>
+
+#include <chrono>
 #include <functional>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -13,7 +17,9 @@
 
 class QGridLayout;
 class QLabel;
+class QPainter;
 class QPushButton;
+class QRect;
 
 namespace tw {
 
@@ -41,6 +47,18 @@ class GitStatusCard final : public QWidget {
 
 class GitStatusGlance final : public QWidget {
  public:
+  // One piece of the glance's line after its dot, in its colour.
+  struct Piece {
+    QString text;
+    QColor colour;
+    bool small = false;  // the ahead/behind counts and the age are a size smaller
+  };
+  // The dot's colour (none for "—"), then the pieces; the portfolio's delegates paint the same.
+  static std::optional<QColor> dotColour(const GitStatus& status);
+  static std::vector<Piece> pieces(const GitStatus& status, bool showBranch, std::chrono::system_clock::time_point now);
+  // Paints the glance of a status (a placeholder bar while none is known) into a row's rectangle.
+  static void paint(QPainter& painter, const QRect& rect, const std::optional<GitStatus>& status, bool showBranch);
+
   GitStatusGlance(const WindowContext& context, std::string path, bool showBranch, QWidget* parent = nullptr);
 
   const std::optional<GitStatus>& status() const { return status_; }

@@ -19,11 +19,14 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QGridLayout>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "Platform/UserDefaults.hpp"
+#include "TWCore/Localization.hpp"
 #include "TWCore/TWFormatters.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
@@ -31,11 +34,13 @@
 #include "Tidewell/Window/Kit/CodeText/CodeTextBuilding.hpp"
 #include "Tidewell/Window/Kit/CodeText/GitCodeTextView.hpp"
 #include "Tidewell/Window/Kit/ConfirmDialog.hpp"
+#include "Tidewell/Window/Kit/ContentUnavailableView.hpp"
+#include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
-#include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
-#include "Tidewell/Window/Kit/SkeletonShapes.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Screens/Git/GitChangesListModel.hpp"
+#include "Tidewell/Window/Screens/Git/GitDiffPane.hpp"
+#include "Tidewell/Window/Screens/Git/GitSkeletons.hpp"
 #include "Tidewell/Window/Screens/Git/GitTabModel.hpp"
 #include "Tidewell/Window/Shell/ServiceNotices.hpp"
 
@@ -73,9 +78,7 @@ GitTab::GitTab(const WindowContext& context, std::string appId, std::optional<st
   model_ = std::make_unique<GitTabModel>(context.services, std::move(appId), std::move(path));
 
   pages_ = new QStackedWidget(this);
-  loadingPage_ = new SkeletonCanvas(QStringLiteral("Loading git status"),
-                                    [](double width) { return SkeletonShapes::page(8, width); });
-  loadingPage_->setObjectName(QStringLiteral("git-loading"));
+  loadingPage_ = makeGitTabSkeleton();
   PlainLabel* unused = nullptr;
   notRepoPage_ = buildNotice("Not a git repository", &unused, "Initialize Repository", "git-init-repo");
   unused->setText(QStringLiteral("Initialize one to track and ship changes from here."));
@@ -274,10 +277,20 @@ QWidget* GitTab::buildChanges() {
   discardSelected_ = button("Discard…", "git-discard-selected", left);
   connect(all, &QPushButton::clicked, this, [this] { model_->setAllIncluded(true); });
   connect(none, &QPushButton::clicked, this, [this] { model_->setAllIncluded(false); });
-  connect(discardSelected_, &QPushButton::clicked, this, &GitTab::askDiscard);
+  discardSelected_->setToolTip(QString::fromStdString(localized("Discard the selected changes (rollback)")));
+  discardSelected_->setAccessibleName(QString::fromStdString(localized("Discard selected changes")));
+  connect(discardSelected_, &QPushButton::clicked, this, [this] { askDiscard(); });
+  auto* title = new PlainLabel(QString::fromStdString(localized("Changes")));
+  QFont titleFont = title->font();
+  titleFont.setBold(true);
+  title->setFont(titleFont);
+  changesCount_ = new PlainLabel;
+  changesCount_->setObjectName(QStringLiteral("git-changes-count"));
+  tools->addWidget(title);
+  tools->addWidget(changesCount_);
+  tools->addStretch();
   tools->addWidget(all);
   tools->addWidget(none);
-  tools->addStretch();
   tools->addWidget(discardSelected_);
   column->addLayout(tools);
 
@@ -293,28 +306,7 @@ QWidget* GitTab::buildChanges() {
     selectionChanged();
   });
   changesList_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(changesList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    const QModelIndex row = changesList_->indexAt(at);
-    if (!row.isValid()) return;
-    const std::string path = row.data(GitChangesListModel::pathRole).toString().toStdString();
-    auto* menu = new QMenu(changesList_);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* copy = menu->addAction(QStringLiteral("Copy Path"));
-    copy->setObjectName(QStringLiteral("git-row-copy-path"));
-    connect(copy, &QAction::triggered, this, [path] { QApplication::clipboard()->setText(qtext(path)); });
-    const auto& change = changesModel_->changes()[static_cast<std::size_t>(row.row())];
-    if (change.kind == GitFileChange::Kind::conflicted) {
-      QAction* resolved = menu->addAction(QStringLiteral("Mark Resolved"));
-      resolved->setObjectName(QStringLiteral("git-row-mark-resolved"));
-      resolved->setEnabled(!model_->opLabel());
-      connect(resolved, &QAction::triggered, this, [this, change] { model_->markResolved({change}); });
-    }
-    QAction* discard = menu->addAction(QStringLiteral("Discard Changes…"));
-    discard->setObjectName(QStringLiteral("git-row-discard"));
-    discard->setEnabled(!model_->opLabel());
-    connect(discard, &QAction::triggered, this, &GitTab::askDiscard);
-    menu->popup(changesList_->viewport()->mapToGlobal(at));
-  });
+  connect(changesList_, &QWidget::customContextMenuRequested, this, &GitTab::showChangeMenu);
   column->addWidget(changesList_, 1);
 
   message_ = new QPlainTextEdit;
@@ -353,43 +345,24 @@ QWidget* GitTab::buildChanges() {
   column->addWidget(commitWarning_);
   column->addLayout(commitRow);
 
-  auto* right = new QWidget;
-  auto* diffColumn = new QVBoxLayout(right);
-  diffColumn->setContentsMargins(0, 0, 0, 0);
-  auto* diffTools = new QHBoxLayout;
-  auto* diffTitle = new PlainLabel(QStringLiteral("Diff"));
-  diffWrap_ = new QCheckBox(QStringLiteral("Wrap"));
-  diffWrap_->setObjectName(QStringLiteral("git-diff-wrap"));
-  connect(diffWrap_, &QCheckBox::toggled, this, [this](bool on) {
-    if (!rendering_) model_->setDiffWraps(on);
-  });
-  diffTools->addWidget(diffTitle);
-  diffTools->addStretch();
-  diffTools->addWidget(diffWrap_);
-  diffColumn->addLayout(diffTools);
-  diffStack_ = new QStackedWidget;
-  diffState_ = new PlainLabel;
-  diffState_->setObjectName(QStringLiteral("git-diff-state"));
-  diffState_->setAlignment(Qt::AlignCenter);
-  diffState_->setWordWrap(true);
-  GitCodeTextView::Inputs inputs;
-  inputs.showLineNumbers = true;
-  diffView_ = new GitCodeTextView(inputs);
-  diffView_->setObjectName(QStringLiteral("git-diff"));
-  diffSkeleton_ = new SkeletonCanvas(QStringLiteral("Loading diff"), [](double width) {
-    return SkeletonShapes::codeLines({}, width);
-  });
-  diffSkeleton_->setObjectName(QStringLiteral("git-diff-loading"));
-  diffStack_->addWidget(diffState_);
-  diffStack_->addWidget(diffView_);
-  diffStack_->addWidget(diffSkeleton_);
-  diffColumn->addWidget(diffStack_, 1);
+  diffPane_ = new GitDiffPane(*model_);
+  auto* right = diffPane_;
 
   split->addWidget(left);
   split->addWidget(right);
   split->setStretchFactor(1, 1);
-  split->setSizes({340, 600});
-  return split;
+  left->setMinimumWidth(320);
+  left->setMaximumWidth(560);
+  split->setSizes({380, 600});
+
+  // A working tree without changes shows the clean state in place of the list and the diff.
+  changesSplit_ = split;
+  cleanState_ = new ContentUnavailableView("checkmark.circle", localized("No local changes"));
+  cleanState_->setObjectName(QStringLiteral("git-clean"));
+  changesStack_ = new QStackedWidget;
+  changesStack_->addWidget(split);
+  changesStack_->addWidget(cleanState_);
+  return changesStack_;
 }
 
 QWidget* GitTab::buildHistory() {
@@ -409,7 +382,11 @@ QWidget* GitTab::buildHistory() {
   });
   loadMore_ = button("Load 200 older", "git-load-more-history", left);
   connect(loadMore_, &QPushButton::clicked, this, [this] { model_->loadMoreHistory(); });
-  column->addWidget(historyList_, 1);
+  historyStack_ = new QStackedWidget;
+  historySkeleton_ = makeGitHistorySkeleton();
+  historyStack_->addWidget(historySkeleton_);
+  historyStack_->addWidget(historyList_);
+  column->addWidget(historyStack_, 1);
   column->addWidget(loadMore_);
 
   auto* right = new QWidget;
@@ -422,7 +399,14 @@ QWidget* GitTab::buildHistory() {
   detailView_ = new GitCodeTextView(GitCodeTextView::Inputs{});
   detailView_->setObjectName(QStringLiteral("git-commit-detail"));
   detailColumn->addWidget(copySha_, 0, Qt::AlignRight);
-  detailColumn->addWidget(detailView_, 1);
+  auto* detailArea = new QWidget;
+  auto* detailOverlay = new QGridLayout(detailArea);
+  detailOverlay->setContentsMargins(0, 0, 0, 0);
+  detailSkeleton_ = makeGitCodeSkeleton(false, QString::fromStdString(localized("Loading commit details")));
+  detailSkeleton_->setObjectName(QStringLiteral("git-commit-detail-loading"));
+  detailOverlay->addWidget(detailView_, 0, 0);
+  detailOverlay->addWidget(detailSkeleton_, 0, 0);
+  detailColumn->addWidget(detailArea, 1);
   split->addWidget(left);
   split->addWidget(right);
   split->setSizes({420, 520});
@@ -558,7 +542,10 @@ void GitTab::renderChanges() {
     }
   }
   const bool idle = !model_->opLabel();
-  discardSelected_->setEnabled(idle && !changesModel_->changes().empty());
+  const std::size_t included = model_->includedChanges().size();
+  discardSelected_->setEnabled(idle && included > 0);
+  changesCount_->setText(QString::fromStdString(localizedFormat(
+      "%lld of %lld selected", {static_cast<long long>(included), static_cast<long long>(changesModel_->changes().size())})));
   if (message_->toPlainText() != qtext(model_->commitMessage())) message_->setPlainText(qtext(model_->commitMessage()));
   amend_->setChecked(model_->amend());
   const std::size_t count = model_->includedChanges().size();
@@ -578,33 +565,20 @@ void GitTab::renderChanges() {
 }
 
 void GitTab::renderDiff() {
-  diffWrap_->setChecked(model_->diffWraps());
-  QString message;
-  const auto& diff = model_->diff();
-  if (!model_->selectedPath()) {
-    message = QStringLiteral("Select a file\nClick a row on the left to see its diff.");
-  } else if (model_->diffLoading() && !diff) {
-    message = QStringLiteral("Loading diff");
-  } else if (!diff) {
-    message = QStringLiteral("Couldn't read the diff\ngit diff failed for this file — try Refresh.");
-  } else if (diff->isDirectory) {
-    message = QStringLiteral("Untracked folder");
-  } else if (diff->isBinary) {
-    message = QStringLiteral("Binary file\nNo text diff for binary content.");
-  } else if (diff->text.empty()) {
-    message = QStringLiteral("No differences\nThe file matches the last commit byte for byte.");
+  const GitWorkingState& state = *model_->state();
+  const bool clean = state.changes.empty();
+  changesStack_->setCurrentWidget(clean ? static_cast<QWidget*>(cleanState_) : changesSplit_);
+  if (clean) {
+    const auto& last = state.status.lastCommit;
+    std::string description = localized("Working tree clean");
+    if (last) {
+      description = localized("Working tree clean · last commit %@ — %@");
+      description.replace(description.find("%@"), 2, last->shortSha);
+      description.replace(description.find("%@"), 2, last->subject);
+    }
+    cleanState_->setDescription(description);
   }
-  GitCodeTextView::Inputs inputs;
-  inputs.attributed = model_->diffAttributed();
-  inputs.version = model_->diffVersion();
-  inputs.wrapsLines = model_->diffWraps();
-  diffView_->apply(inputs);
-  diffState_->setText(message);
-  if (model_->selectedPath() && model_->diffLoading() && !diff) {
-    diffStack_->setCurrentWidget(diffSkeleton_);
-  } else {
-    diffStack_->setCurrentWidget(message.isEmpty() ? static_cast<QWidget*>(diffView_) : diffState_);
-  }
+  diffPane_->render();
 }
 
 void GitTab::renderHistory() {
@@ -622,6 +596,8 @@ void GitTab::renderHistory() {
       historyModel_->appendRow(item);
     }
   }
+  historyStack_->setCurrentWidget(model_->historyLoaded() ? historyList_ : historySkeleton_);
+  detailSkeleton_->setVisible(model_->selectedCommitSha() && !model_->commitDetail() && !model_->commitDetailFailed());
   loadMore_->setVisible(model_->historyLoaded() && !model_->historyExhausted());
   loadMore_->setEnabled(!model_->historyLoadingMore());
   copySha_->setEnabled(model_->selectedCommitSha().has_value());
@@ -636,19 +612,50 @@ void GitTab::renderHistory() {
 
 void GitTab::selectionChanged() { model_->loadDiff(); }
 
+std::string GitTab::absolutePath(const std::string& repoRelative) const {
+  std::string root = model_->repoKey();
+  if (!root.empty() && root.back() != '/') root += '/';
+  return root + repoRelative;
+}
+
+void GitTab::showChangeMenu(const QPoint& at) {
+  const QModelIndex row = changesList_->indexAt(at);
+  if (!row.isValid()) return;
+  const GitFileChange change = changesModel_->changes()[static_cast<std::size_t>(row.row())];
+  auto* menu = new QMenu(changesList_);
+  menu->setObjectName(QStringLiteral("git-row-menu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  auto add = [&](const char* text, const char* id, auto action) {
+    QAction* item = menu->addAction(QString::fromStdString(localized(text)));
+    item->setObjectName(QString::fromLatin1(id));
+    connect(item, &QAction::triggered, this, action);
+  };
+  if (change.kind == GitFileChange::Kind::conflicted) {
+    add("Mark as Resolved", "git-row-mark-resolved", [this, change] { model_->markResolved({change}); });
+  }
+  const std::string file = absolutePath(change.path);
+  // Returns at once; a failing editor reveals the file and says so.
+  add("Open in Editor", "git-row-open-editor", [this, file] { context_.services->openInEditor(file); });
+  add("Discard This File…", "git-row-discard", [this, change] { askDiscard({change}); });
+  add("Copy Path", "git-row-copy-path", [path = change.path] { QApplication::clipboard()->setText(qtext(path)); });
+  // The file manager opens the folder that holds the file: only folders go to the desktop's
+  // opener, never a file it might run.
+  add("Reveal in Files", "git-row-reveal", [this, file] {
+    std::string folder = file;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    folder = std::filesystem::path(folder).parent_path().string();
+    OffGuiRunner::shared().post([services = context_.services, folder](std::stop_token) { services->revealInFinder(folder); });
+  });
+  menu->popup(changesList_->viewport()->mapToGlobal(at));
+}
+
 // ---- Confirmations and sheets ----
 
 void GitTab::askDiscard() {
-  std::vector<GitFileChange> rows;
-  const auto selected = changesList_->selectionModel()->selectedIndexes();
-  for (const auto& change : changesModel_->changes()) {
-    for (const auto& at : selected) {
-      if (at.data(GitChangesListModel::pathRole).toString() == qtext(change.path)) rows.push_back(change);
-    }
-  }
-  if (rows.empty()) {
-    if (auto change = model_->selectedChange()) rows.push_back(*change);
-  }
+  askDiscard(model_->includedChanges());
+}
+
+void GitTab::askDiscard(std::vector<GitFileChange> rows) {
   if (rows.empty()) return;
   const std::string count = std::to_string(rows.size());
   const bool trashes = std::any_of(rows.begin(), rows.end(), [](const GitFileChange& change) {

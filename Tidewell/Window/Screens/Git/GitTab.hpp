@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "TWDomain/Developer/GitWorkingState.hpp"
 
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
@@ -23,8 +26,10 @@ class QToolButton;
 
 namespace tw {
 
+class ContentUnavailableView;
 class GitChangesListModel;
 class GitCodeTextView;
+class GitDiffPane;
 class GitTabModel;
 class PlainLabel;
 
@@ -47,6 +52,8 @@ class GitTab final : public QWidget {
   QWidget* buildHeader();
   QWidget* buildChanges();
   QWidget* buildHistory();
+  void showChangeMenu(const QPoint& at);
+  std::string absolutePath(const std::string& repoRelative) const;
   void render();
   void renderHeader();
   void renderChanges();
@@ -54,6 +61,7 @@ class GitTab final : public QWidget {
   void renderHistory();
   void selectionChanged();
   void askDiscard();
+  void askDiscard(std::vector<GitFileChange> rows);
   void askAbort();
   void askDeleteBranch(const std::string& name);
   void askNewBranch();
@@ -89,11 +97,11 @@ class GitTab final : public QWidget {
   GitChangesListModel* changesModel_ = nullptr;
   QListView* changesList_ = nullptr;
   QPushButton* discardSelected_ = nullptr;
-  QStackedWidget* diffStack_ = nullptr;
-  PlainLabel* diffState_ = nullptr;
-  GitCodeTextView* diffView_ = nullptr;
-  QWidget* diffSkeleton_ = nullptr;
-  QCheckBox* diffWrap_ = nullptr;
+  PlainLabel* changesCount_ = nullptr;
+  QStackedWidget* changesStack_ = nullptr;
+  ContentUnavailableView* cleanState_ = nullptr;
+  QWidget* changesSplit_ = nullptr;
+  GitDiffPane* diffPane_ = nullptr;
   QPlainTextEdit* message_ = nullptr;
   QCheckBox* amend_ = nullptr;
   QPushButton* commit_ = nullptr;
@@ -101,7 +109,10 @@ class GitTab final : public QWidget {
   PlainLabel* commitWarning_ = nullptr;
 
   QStandardItemModel* historyModel_ = nullptr;
+  QStackedWidget* historyStack_ = nullptr;
+  QWidget* historySkeleton_ = nullptr;
   QListView* historyList_ = nullptr;
+  QWidget* detailSkeleton_ = nullptr;
   QPushButton* loadMore_ = nullptr;
   QPushButton* copySha_ = nullptr;
   GitCodeTextView* detailView_ = nullptr;

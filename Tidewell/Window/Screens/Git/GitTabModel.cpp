@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <future>
 #include <utility>
 
@@ -25,7 +26,15 @@ struct RefreshResult {
 struct DiffResult {
   std::optional<GitDiff> diff;
   BuiltAttributedText built;
+  std::optional<QImage> image;
 };
+
+// The whole file decoded; none when it cannot be read or is no image.
+std::optional<QImage> readImage(const std::string& path) {
+  QImage image;
+  if (!image.load(QString::fromStdString(path)) || image.isNull()) return std::nullopt;
+  return image;
+}
 
 struct OperationOutcome {
   bool ok = false;
@@ -113,7 +122,6 @@ void GitTabModel::setSelectedPath(std::optional<std::string> path) {
 }
 
 void GitTabModel::setDiffWraps(bool wraps) {
-  if (wraps == diffWraps_) return;
   diffWraps_ = wraps;
   notify();
 }
@@ -281,6 +289,7 @@ void GitTabModel::clearDiff() {
   if (diff_) ++diffVersion_;
   diff_.reset();
   diffAttributed_ = {};
+  binaryPreviewImage_.reset();
 }
 
 void GitTabModel::loadDiff(std::function<void()> done) {
@@ -301,7 +310,7 @@ void GitTabModel::loadDiff(std::function<void()> done) {
   notify();
   OffGuiRunner::shared().run<DiffResult>(
       this, "diff",
-      [repo = repoFolder(), change = *change,
+      [repo = repoFolder(), change = *change, image = isPreviewableImage(*change),
        previous = diff_ ? std::optional<std::string>(diff_->text) : std::nullopt](std::stop_token) {
         DiffResult result;
         try {
@@ -310,7 +319,9 @@ void GitTabModel::loadDiff(std::function<void()> done) {
           if (result.diff->text != previous) result.built = buildDiffText(parseDiffLines(result.diff->text));
         } catch (const std::exception&) {
           result.diff.reset();
+          return result;
         }
+        if (result.diff->isBinary && image) result.image = readImage(repo + "/" + change.path);
         return result;
       },
       [this, generation](DiffResult result) {
@@ -325,6 +336,7 @@ void GitTabModel::loadDiff(std::function<void()> done) {
           diffAttributed_ = result.built.value ? result.built : buildDiffText(parseDiffLines(result.diff->text));
         }
         diff_ = std::move(result.diff);
+        binaryPreviewImage_ = std::move(result.image);
         finishDiff(generation);
       });
 }
@@ -336,29 +348,47 @@ void GitTabModel::finishDiff(std::uint64_t generation) {
 
 std::vector<DiffLine> GitTabModel::parseDiffLines(const std::string& text) {
   std::vector<DiffLine> lines;
+  // Inside a hunk "+++" and "---" are changed lines; the next file header ends the hunk.
+  bool inHunk = false;
   std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
     DiffLineKind kind = DiffLineKind::context;
-    if (line.starts_with("+++") || line.starts_with("---") || line.starts_with("diff ") ||
-        line.starts_with("index ") || line.starts_with("new file") || line.starts_with("deleted file") ||
-        line.starts_with("similarity") || line.starts_with("rename ") || line.starts_with("old mode") ||
-        line.starts_with("new mode") || line.starts_with("Binary files") || line.starts_with("\\ ")) {
+    if (line.starts_with("diff ")) {
       kind = DiffLineKind::meta;
+      inHunk = false;
     } else if (line.starts_with("@@")) {
       kind = DiffLineKind::hunk;
+      inHunk = true;
+    } else if (!inHunk && (line.starts_with("+++") || line.starts_with("---"))) {
+      kind = DiffLineKind::meta;
+    } else if (line.starts_with("index ") || line.starts_with("new file") || line.starts_with("deleted file") ||
+               line.starts_with("rename ") || line.starts_with("similarity ") || line.starts_with("old mode") ||
+               line.starts_with("new mode")) {
+      kind = DiffLineKind::meta;
     } else if (line.starts_with("+")) {
       kind = DiffLineKind::addition;
     } else if (line.starts_with("-")) {
       kind = DiffLineKind::removal;
     }
     lines.push_back({kind, std::move(line)});
+    if (end == std::string::npos) break;
     start = end + 1;
   }
   return lines;
+}
+
+bool GitTabModel::isPreviewableImage(const GitFileChange& change) {
+  static const std::set<std::string> extensions{"png", "jpg", "jpeg", "gif", "webp", "heic",
+                                                "heif", "bmp", "tiff", "icns", "ico"};
+  if (change.kind == GitFileChange::Kind::deleted) return false;
+  const auto dot = change.path.rfind('.');
+  if (dot == std::string::npos || change.path.find('/', dot) != std::string::npos) return false;
+  std::string extension = change.path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extensions.contains(extension);
 }
 
 // ---- History ----
@@ -563,7 +593,8 @@ bool GitTabModel::markResolved(std::vector<GitFileChange> changes, Done done) {
 }
 
 bool GitTabModel::continueOperation(Done done) {
-  if (!state_ || !state_->operation) return false;
+  // A merge is concluded by committing every change, never by continuing.
+  if (!state_ || !state_->operation || *state_->operation == GitRepoOperation::merge) return false;
   const GitRepoOperation operation = *state_->operation;
   return runOperation(commandWord(operation) + " --continue", localizedWith("Continued the %@", displayName(operation)),
                       [repo = repoKey(), operation] {

@@ -2,6 +2,7 @@
 // The model behind one app's Git tab: the repository's working state, the selected file's diff,
 // the log and the branches, and every operation the tab offers. Lives on the GUI thread; every
 // git run goes to the window's pool, and results that an operation overtook are dropped.
+#include <QImage>
 #include <QObject>
 
 #include <cstdint>
@@ -47,6 +48,8 @@ class GitTabModel final : public QObject {
   std::int64_t diffVersion() const { return diffVersion_; }
   bool diffLoading() const { return diffLoading_; }
   bool diffWraps() const { return diffWraps_; }
+  // The working tree's copy of a binary image file, decoded off the GUI thread.
+  const std::optional<QImage>& binaryPreviewImage() const { return binaryPreviewImage_; }
   const std::vector<GitLogEntry>& history() const { return history_; }
   int historyLimit() const { return historyLimit_; }
   bool historyExhausted() const { return historyExhausted_; }
@@ -111,6 +114,8 @@ class GitTabModel final : public QObject {
 
   // A unified diff, line by line.
   static std::vector<DiffLine> parseDiffLines(const std::string& text);
+  // Whether a change gets an image preview when git calls it binary.
+  static bool isPreviewableImage(const GitFileChange& change);
 
  Q_SIGNALS:
   void changed();
@@ -150,6 +155,7 @@ class GitTabModel final : public QObject {
   std::int64_t diffVersion_ = 0;
   bool diffLoading_ = false;
   bool diffWraps_ = false;
+  std::optional<QImage> binaryPreviewImage_;
   std::uint64_t diffGeneration_ = 0;
   std::optional<std::string> diffShownPath_;
   std::vector<GitLogEntry> history_;

@@ -21,6 +21,7 @@
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
+#include "Tidewell/Window/Screens/Git/GitStatusViews.hpp"
 #include "Tidewell/Window/Screens/Overview/GlanceTiles.hpp"
 #include "Tidewell/Window/Screens/Overview/StoreTargetsRow.hpp"
 
@@ -493,16 +494,9 @@ QWidget* OverviewTab::projectSection() {
   addButton(project, row, "Show in Files", "overview-reveal-project", [this] { revealProject(); });
   overviewColumn(project)->addLayout(row);
 
-  QFrame* git = makeCard("overview-git-card", this);
-  overviewColumn(git)->addWidget(new CardTitle(localized("Git"), "arrow.triangle.branch", std::nullopt, std::nullopt, git));
-  overviewColumn(git)->addWidget(
-      overviewSecondary(localized("The branch and changes of the project show here once the Git tab is in the window."), git));
-  auto* gitRow = new QHBoxLayout();
-  gitRow->addStretch(1);
-  addButton(git, gitRow, "Open Git", "overview-open-git", [this] {
+  auto* git = new GitStatusCard(context_, app.path, [this] {
     if (actions_.openTab) actions_.openTab(DetailTab::git, std::nullopt);
-  });
-  overviewColumn(git)->addLayout(gitRow);
+  }, this);
   return overviewColumns(420, 2, 16, true, {project, git}, this);
 }
 

@@ -14,6 +14,8 @@
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Git/GitStatusTexts.hpp"
+#include "Tidewell/Window/Screens/Git/GitStatusViews.hpp"
 #include "Tidewell/Window/Screens/Portfolio/AppCardText.hpp"
 #include "Tidewell/Window/Screens/Portfolio/PortfolioAppsModel.hpp"
 #include "Tidewell/Window/Screens/Portfolio/PortfolioGlances.hpp"
@@ -179,10 +181,7 @@ void AppCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   }
 
   painter->drawPixmap(rects.git.left(), rects.git.top() + 2, Theme::tintedSymbol("arrow.triangle.branch", Theme::secondaryText(), 12));
-  painter->setFont(Theme::captionFont());
-  painter->setPen(Theme::secondaryText());
-  painter->drawText(rects.git.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                    PortfolioPaint::gitGlance(glances_->git(app), true));
+  GitStatusGlance::paint(*painter, rects.git.adjusted(18, 0, 0, 0), glances_->git(app), true);
   painter->restore();
 }
 
@@ -195,6 +194,11 @@ bool AppCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
   QString tip;
   if (rects.name.contains(event->pos())) tip = plainToolTip(AppCardText::nameToolTip(app));
   if (version && rects.version.contains(event->pos())) tip = plainToolTip(localized("version (build)"));
+  if (rects.git.contains(event->pos())) {
+    if (const auto status = glances_->git(app)) {
+      tip = plainToolTip(GitStatusTexts::glanceHelp(*status, std::chrono::system_clock::now()));
+    }
+  }
   if (tip.isEmpty()) {
     QToolTip::hideText();
     return true;

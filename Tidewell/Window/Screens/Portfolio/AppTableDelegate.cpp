@@ -15,6 +15,8 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Git/GitStatusTexts.hpp"
+#include "Tidewell/Window/Screens/Git/GitStatusViews.hpp"
 #include "Tidewell/Window/Screens/Portfolio/AppCardText.hpp"
 #include "Tidewell/Window/Screens/Portfolio/PortfolioAppsModel.hpp"
 #include "Tidewell/Window/Screens/Portfolio/PortfolioGlances.hpp"
@@ -145,12 +147,7 @@ void AppTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
       painter->setPen(Theme::secondaryText());
       painter->drawText(cell.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
       break;
-    case Column::gitColumn:
-      painter->setFont(Theme::captionFont());
-      painter->setPen(Theme::secondaryText());
-      painter->drawText(cell.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                        PortfolioPaint::gitGlance(glances_->git(app), false));
-      break;
+    case Column::gitColumn: GitStatusGlance::paint(*painter, cell.adjusted(6, 0, -6, 0), glances_->git(app), false); break;
     default: break;
   }
   painter->restore();
@@ -166,6 +163,10 @@ std::string AppTableDelegate::toolTipAt(const QModelIndex& proxied, int x) const
       return AppCardText::nameToolTip(app);
     }
     case Column::privacyColumn: return localized("Privacy policy URL (shared by both stores)");
+    case Column::gitColumn: {
+      const auto status = glances_->git(app);
+      return status ? GitStatusTexts::glanceHelp(*status, std::chrono::system_clock::now()) : std::string();
+    }
     case Column::androidColumn:
     case Column::iosColumn: {
       const Platform platform = index.column() == Column::androidColumn ? Platform::android : Platform::ios;

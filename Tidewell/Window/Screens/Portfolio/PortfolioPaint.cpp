@@ -145,19 +145,4 @@ void platformBadges(QPainter& painter, int right, int top, const std::vector<Pla
   painter.restore();
 }
 
-QString gitGlance(const std::optional<GitStatus>& status, bool showBranch) {
-  if (!status) return QStringLiteral("…");
-  if (status->state == GitStatus::State::notARepo) return QString::fromStdString(localized("not a git repo"));
-  if (status->state == GitStatus::State::unavailable) return QString::fromStdString(localized("git unavailable"));
-  QStringList parts;
-  if (showBranch) {
-    parts << QString::fromStdString(status->detached ? localized("detached") : status->branch.value_or("?"));
-  }
-  parts << (status->isClean() ? QString::fromStdString(localized("clean"))
-                              : QString::fromStdString(localizedFormat("%lld changed", {status->dirtyCount})));
-  if (status->ahead > 0) parts << QStringLiteral("↑%1").arg(status->ahead);
-  if (status->behind > 0) parts << QStringLiteral("↓%1").arg(status->behind);
-  return parts.join(QStringLiteral(" · "));
-}
-
 }  // namespace tw::PortfolioPaint

@@ -28,7 +28,5 @@ int trackPillWidth(const std::string& track);
 int check(QPainter& painter, QPoint topLeft, int height, const QString& label, bool ok, const QFont& font);
 // "Android" then "iOS" capsules (Android first whatever the order); drawn right-aligned to `right`.
 void platformBadges(QPainter& painter, int right, int top, const std::vector<Platform>& platforms);
-// "main · clean", "main · 3 changed", "not a git repo", "…" while it loads.
-QString gitGlance(const std::optional<GitStatus>& status, bool showBranch);
 
 }  // namespace tw::PortfolioPaint

@@ -1,6 +1,9 @@
 // The Git tab widget over real repositories: its pages, the changes list and diff, the commit
 // box, confirmations, the conflict banner and history paging. Screenshots for review.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListView>
@@ -17,7 +20,10 @@
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/CodeText/CodeLineNumberRuler.hpp"
 #include "Tidewell/Window/Kit/CodeText/GitCodeTextView.hpp"
+#include "Tidewell/Window/Kit/ContentUnavailableView.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
+#include "Tidewell/Window/Kit/StatusBadge.hpp"
+#include "Tidewell/Window/Screens/Git/GitChangesListModel.hpp"
 #include "Tidewell/Window/Screens/Git/GitTab.hpp"
 #include "Tidewell/Window/Screens/Git/GitTabModel.hpp"
 #include "tests/Window/WindowFixture.hpp"
@@ -81,6 +87,27 @@ class GitTabTest : public testing::WindowTest {
     return found;
   }
 
+  // Selects a changed file as a click on its row does, and waits for its diff.
+  void select(const std::string& path) {
+    tab_->model().setSelectedPath(path);
+    tab_->model().loadDiff();
+    ASSERT_TRUE(pumpUntil([&] { return idle(); }));
+  }
+
+  QMenu* openRowMenu(int row) {
+    auto* list = child<QListView>("git-changes");
+    Q_EMIT list->customContextMenuRequested(list->visualRect(list->model()->index(row, 0)).center());
+    const auto menus = list->findChildren<QMenu*>("git-row-menu");
+    return menus.isEmpty() ? nullptr : menus.back();
+  }
+
+  static void writeTestPng(const std::filesystem::path& path, int width, int height) {
+    std::filesystem::create_directories(path.parent_path());
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    image.save(QString::fromStdString(path.string()), "PNG");
+  }
+
   std::filesystem::path repo_;
   std::unique_ptr<GitTab> tab_;
 };
@@ -95,6 +122,27 @@ TEST_F(GitTabTest, NotARepositoryOffersInitializeWhichOpensTheCleanRepository) {
   EXPECT_TRUE(std::filesystem::exists(repo_ / ".git"));
   EXPECT_TRUE(child("git-branch-menu")->isVisible());
   EXPECT_EQ(child<QToolButton>("git-branch-menu")->text(), "main");
+}
+
+TEST_F(GitTabTest, BeforeTheFirstStatusTheTabIsOnePlaceholderOfLabelledParts) {
+  makeRepository();
+  tab_ = std::make_unique<GitTab>(WindowContext{services_, navigation_, toasts_, bridge_.get(), defaults_.get(),
+                                                notices_.get()},
+                                  "alpha", repo_.string());
+  auto* loading = child("git-loading");
+  EXPECT_TRUE(loading->isVisibleTo(tab_.get()));
+  const std::pair<const char*, const char*> parts[] = {
+      {"git-skeleton-header", "Loading git status"},   {"git-skeleton-changes", "Loading changes"},
+      {"git-skeleton-commit-box", "Loading commit box"}, {"git-skeleton-diff-header", "Loading diff header"},
+      {"git-code-skeleton", "Loading diff"}};
+  for (const auto& [name, label] : parts) {
+    auto* part = loading->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(part, nullptr) << name;
+    EXPECT_EQ(part->accessibleName(), label);
+  }
+  EXPECT_EQ(loading->findChild<QLabel*>("git-skeleton-changes-title")->text(), "Changes");
+  tab_->resize(1000, 640);
+  saveScreenshot(tab_.get(), "git-loading");
 }
 
 TEST_F(GitTabTest, GitFailingShowsItsReasonAndRetryReadsAgain) {
@@ -117,7 +165,11 @@ TEST_F(GitTabTest, CleanRepositoryShowsBranchAndDisablesCommit) {
   EXPECT_EQ(child<QListView>("git-changes")->model()->rowCount(), 0);
   EXPECT_FALSE(child<QPushButton>("git-commit")->isEnabled());
   EXPECT_FALSE(child<QPushButton>("git-push")->isEnabled());
-  EXPECT_NE(child<PlainLabel>("git-diff-state")->text().indexOf("Select a file"), -1);
+  auto* clean = child<ContentUnavailableView>("git-clean");
+  EXPECT_TRUE(clean->isVisible());
+  EXPECT_EQ(clean->titleLabel()->text(), "No local changes");
+  EXPECT_TRUE(clean->descriptionLabel()->text().startsWith("Working tree clean · last commit "));
+  EXPECT_TRUE(clean->descriptionLabel()->text().endsWith(" — first"));
   saveScreenshot(tab_.get(), "git-clean");
 }
 
@@ -159,7 +211,10 @@ TEST_F(GitTabTest, UnchangedRefreshLeavesTheListAloneAndCheckBoxesFollowIncludeN
   clickAndSettle("git-refresh");
   EXPECT_EQ(resets, 0);
   EXPECT_EQ(list->currentIndex().row(), 1);
+  EXPECT_EQ(child<QLabel>("git-changes-count")->text(), "2 of 2 selected");
   clickAndSettle("git-include-none");
+  EXPECT_EQ(child<QLabel>("git-changes-count")->text(), "0 of 2 selected");
+  EXPECT_FALSE(child<QPushButton>("git-discard-selected")->isEnabled());
   EXPECT_EQ(list->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
   child<QPlainTextEdit>("git-commit-message")->setPlainText("nothing checked");
   EXPECT_FALSE(child<QPushButton>("git-commit")->isEnabled());
@@ -205,16 +260,104 @@ TEST_F(GitTabTest, NewBranchSheetCreatesAndSwitches) {
   EXPECT_NE(menu->findChild<QAction*>("git-delete-branch-main"), nullptr);
 }
 
-TEST_F(GitTabTest, DiffPaneShowsBinaryAndWrapStates) {
+TEST_F(GitTabTest, DiffPaneShowsBinaryStateAndWrapsOnlyText) {
   makeRepository();
   writeFile(repo_ / "blob.bin", std::string("\x00\x01\x02binary\x00", 10));
+  writeFile(repo_ / "README.md", "hello\n" + std::string(400, 'x') + "\n");
   showTab();
-  auto* state = child<PlainLabel>("git-diff-state");
+  select("blob.bin");
+  auto* state = child<ContentUnavailableView>("git-diff-state");
   EXPECT_TRUE(state->isVisible());
-  EXPECT_TRUE(state->text().startsWith("Binary file"));
-  child<QCheckBox>("git-diff-wrap")->click();
+  EXPECT_EQ(state->titleLabel()->text(), "Binary file");
+  auto* wrap = child<QAbstractButton>("git-diff-wrap");
+  EXPECT_FALSE(wrap->isVisible());
+
+  select("README.md");
+  ASSERT_TRUE(wrap->isVisible());
+  EXPECT_EQ(wrap->text(), "No wrap");
+  wrap->click();
   EXPECT_TRUE(tab_->model().diffWraps());
+  EXPECT_EQ(wrap->text(), "Wrap");
   EXPECT_EQ(child<GitCodeTextView>("git-diff")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_FALSE(child("git-diff-truncated")->isVisible());
+  EXPECT_EQ(child<QLabel>("git-diff-kind")->text(), "M");
+}
+
+TEST_F(GitTabTest, DiffPanePreviewsAChangedImageWithItsPixelSize) {
+  makeRepository();
+  writeTestPng(repo_ / "assets" / "logo.png", 4, 4);
+  git(repo_, "add -A");
+  git(repo_, "commit -q -m logo");
+  writeTestPng(repo_ / "assets" / "logo.png", 120, 80);
+  showTab();
+  auto* preview = child("git-diff-image");
+  ASSERT_TRUE(pumpUntil([&] { return preview->isVisible(); }));
+  EXPECT_EQ(child<QLabel>("git-diff-image-size")->text(), QString::fromUtf8("working tree · 120 × 80 px"));
+  EXPECT_FALSE(child("git-diff-wrap")->isVisible());
+  saveScreenshot(tab_.get(), "git-image-preview");
+}
+
+TEST_F(GitTabTest, ACutDiffShowsTheTruncatedBadge) {
+  makeRepository();
+  std::string big;
+  for (int line = 0; line < 30000; ++line) big += "generated line " + std::to_string(line) + " of a long file\n";
+  writeFile(repo_ / "big.txt", big);
+  showTab();
+  auto* badge = child<StatusBadge>("git-diff-truncated");
+  EXPECT_TRUE(badge->isVisible());
+  EXPECT_EQ(badge->text(), "Truncated");
+  EXPECT_TRUE(badge->toolTip().contains("400k"));
+  EXPECT_TRUE(child<GitCodeTextView>("git-diff")->isVisible());
+  saveScreenshot(tab_.get(), "git-diff-truncated");
+}
+
+TEST_F(GitTabTest, RowsShowNameFolderAndStatusAndTheirMenuFollowsTheKind) {
+  makeRepository();
+  commitFile(repo_, "lib/old.dart", "void main() {}\n", "dart");
+  std::filesystem::create_directories(repo_ / "lib" / "src");
+  git(repo_, "mv lib/old.dart lib/src/new.dart");
+  showTab();
+  auto* list = child<QListView>("git-changes");
+  ASSERT_EQ(list->model()->rowCount(), 1);
+  const QModelIndex row = list->model()->index(0, 0);
+  EXPECT_EQ(row.data(Qt::DisplayRole).toString(), "new.dart  lib/src");
+  EXPECT_EQ(row.data(GitChangesListModel::kindRole).toString(), "R");
+  const QString tip = row.data(Qt::ToolTipRole).toString();
+  EXPECT_TRUE(tip.contains(QString::fromUtf8("renamed · staged"))) << tip.toStdString();
+  EXPECT_TRUE(tip.contains("was lib/old.dart")) << tip.toStdString();
+
+  QMenu* menu = openRowMenu(0);
+  ASSERT_NE(menu, nullptr);
+  QStringList ids;
+  for (QAction* action : menu->actions()) ids << action->objectName();
+  EXPECT_EQ(ids, (QStringList{"git-row-open-editor", "git-row-discard", "git-row-copy-path", "git-row-reveal"}));
+  menu->findChild<QAction*>("git-row-copy-path")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "lib/src/new.dart");
+  // No editor is configured here: the container says so and reveals the file instead.
+  menu->findChild<QAction*>("git-row-open-editor")->trigger();
+  ASSERT_TRUE(pumpUntil([&] {
+    return !toasts_->toasts().empty() && toasts_->toasts().back().title == "Could not open editor — revealing in Finder";
+  }));
+  // Nor a file manager: the reveal, run off the GUI thread, reports that.
+  menu->findChild<QAction*>("git-row-reveal")->trigger();
+  ASSERT_TRUE(pumpUntil([&] { return toasts_->toasts().back().title == "Reveal failed"; }));
+  menu->close();
+}
+
+TEST_F(GitTabTest, AConflictedRowsMenuStartsWithMarkAsResolved) {
+  makeRepository();
+  git(repo_, "switch -q -c side");
+  commitFile(repo_, "README.md", "side\n", "side");
+  git(repo_, "switch -q main");
+  commitFile(repo_, "README.md", "main\n", "main");
+  EXPECT_THROW(git(repo_, "merge side"), std::runtime_error);
+  showTab();
+  QMenu* menu = openRowMenu(0);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_FALSE(menu->actions().isEmpty());
+  EXPECT_EQ(menu->actions().front()->objectName(), "git-row-mark-resolved");
+  EXPECT_EQ(child<QListView>("git-changes")->model()->index(0, 0).data(GitChangesListModel::kindRole).toString(), "!");
+  menu->close();
 }
 
 TEST_F(GitTabTest, DiscardGoesThroughItsConfirmation) {

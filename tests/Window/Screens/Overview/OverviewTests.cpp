@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tidewell/Window/Screens/Git/GitStatusViews.hpp"
 #include "Tidewell/Window/Screens/Overview/GlanceTiles.hpp"
 #include "Tidewell/Window/Screens/Overview/OverviewTab.hpp"
 #include "Tidewell/Window/Screens/Overview/PlatformSelectorBar.hpp"
@@ -158,6 +159,21 @@ TEST_F(OverviewTabTest, PageWithAndWithoutStoreCredentials) {
   EXPECT_EQ(keyed->findChild<QPushButton*>("overview-step-ascAccess"), nullptr);
   ASSERT_TRUE(pumpUntil([&] { return keyed->stage() == OverviewTab::lastStage; }));
   saveScreenshot(keyed.get(), "overview-credentials");
+}
+
+TEST_F(OverviewTabTest, ProjectSectionHoldsTheGitCardWhichOpensTheGitTab) {
+  open();
+  std::vector<DetailTab> opened;
+  OverviewActions actions;
+  actions.openTab = [&](DetailTab tab, std::optional<Platform>) { opened.push_back(tab); };
+  std::unique_ptr<OverviewTab> tab(makeTab(StoreTargets::both, StoreSetupAccess{}, actions));
+  auto* card = tab->findChild<GitStatusCard*>("overview-git-card");
+  ASSERT_NE(card, nullptr);
+  // The sample project is no repository: the card shows a notice once its status arrives.
+  ASSERT_TRUE(pumpUntil([&] { return card->status().has_value(); }));
+  EXPECT_NE(card->status()->state, GitStatus::State::ok);
+  QTest::mouseClick(card->findChild<QPushButton*>("overview-git-open"), Qt::LeftButton);
+  EXPECT_EQ(opened, std::vector<DetailTab>{DetailTab::git});
 }
 
 TEST_F(OverviewTabTest, ShipsToChoiceIsSavedAndPublished) {
