@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -60,8 +61,13 @@ fs::path repositoryWithChanges(const fs::path& folder, int count) {
 }
 
 template <class Condition>
-void pumpUntil(Condition condition) {
-  while (!condition()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+bool pumpUntil(Condition condition, std::chrono::seconds deadline = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
 }
 
 bool settled(const GitTab& tab) {
@@ -205,10 +211,14 @@ void BM_GitGlancesOver2000Apps(benchmark::State& state) {
     screen.model().setLayout(PortfolioLayout::table);
     screen.repaint();
     const auto cache = services.context().services->gitStatusCache;
-    pumpUntil([&] {
+    const bool settledInTime = pumpUntil([&] {
       mostAtOnce = std::max(mostAtOnce, cache->readsRunning());
       return screen.glances().gitRequests() > 0 && answered >= screen.glances().gitRequests();
     });
+    if (!settledInTime) {
+      state.SkipWithError("the glances were not all answered within a minute");
+      break;
+    }
     requests = screen.glances().gitRequests();
   }
   state.counters["apps"] = 2000;
