@@ -183,22 +183,8 @@ BENCHMARK(BM_GitDiff400kShowOnGuiThread)->Iterations(5)->Unit(benchmark::kMillis
 // The portfolio table over 2,000 apps: how many statuses the glances ask for, and the most git
 // reads the container runs at one time while they are answered.
 void BM_GitGlancesOver2000Apps(benchmark::State& state) {
-  bench::BootedWindowServices services(0);
-  const fs::path apps = fs::temp_directory_path() / ("tw-glance-bench-" + std::to_string(::getpid()));
-  PortfolioModel::Inputs inputs;
-  inputs.scan = ScanResult{};
-  inputs.config = TWConfig();
-  inputs.config->portfolioRoots.emplace_back(apps.string(), std::string("Apps"));
-  for (int index = 0; index < 2000; ++index) {
-    AppSummary app;
-    app.id = "app_" + std::to_string(index);
-    app.name = "Bench App " + std::to_string(index);
-    app.path = (apps / app.id).string();
-    app.platforms = {Platform::android};
-    // The first screenful are real repositories; the rest are never painted.
-    if (index < 60) repositoryWithChanges(app.path, index % 4);
-    inputs.scan->apps.push_back(std::move(app));
-  }
+  // The container scans 2,000 real project folders; the screen shows what it scanned.
+  bench::BootedWindowServices services(2000);
   std::size_t requests = 0;
   int mostAtOnce = 0;
   for (auto _ : state) {
@@ -207,8 +193,11 @@ void BM_GitGlancesOver2000Apps(benchmark::State& state) {
     QObject::connect(&screen.glances(), &PortfolioGlances::glanceReady, [&] { ++answered; });
     screen.resize(1200, 800);
     screen.show();
-    screen.model().setInputs(inputs);
     screen.model().setLayout(PortfolioLayout::table);
+    if (!pumpUntil([&] { return screen.model().visible().size() == 2000; })) {
+      state.SkipWithError("the scan never reached the screen");
+      break;
+    }
     screen.repaint();
     const auto cache = services.context().services->gitStatusCache;
     const bool settledInTime = pumpUntil([&] {
@@ -225,8 +214,6 @@ void BM_GitGlancesOver2000Apps(benchmark::State& state) {
   state.counters["statusReads"] = static_cast<double>(requests);
   state.counters["mostReadsAtOnce"] = mostAtOnce;
   state.counters["readLimit"] = GitStatusCache::maxConcurrentReads;
-  std::error_code ignored;
-  fs::remove_all(apps, ignored);
 }
 BENCHMARK(BM_GitGlancesOver2000Apps)->Iterations(1)->Unit(benchmark::kMillisecond);
 
