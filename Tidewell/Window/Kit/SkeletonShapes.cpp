@@ -25,6 +25,11 @@ double barRadius(double height) { return std::min(4.0, height / 2); }
 
 double offeredWidth(std::optional<double> width) { return width ? *width : 160; }
 
+double rowTitleWidth(int row) {
+  const int size = static_cast<int>(rowTitleWidths.size());
+  return rowTitleWidths[static_cast<std::size_t>(((row % size) + size) % size)];
+}
+
 Pieces text(const Text& shape, double width) {
   Pieces pieces;
   const int lines = std::max(1, shape.lines);
@@ -50,9 +55,9 @@ Pieces rows(const Rows& shape, double width) {
     const double titleHeight = 9, subtitleHeight = shape.subtitle ? 7 : 0;
     const double stack = titleHeight + (shape.subtitle ? 5 + subtitleHeight : 0);
     const double top = y + (shape.rowHeight - stack) / 2;
-    pieces.push_back(bar(x, top, textWidth * rowTitleWidths[row % 7], titleHeight));
+    pieces.push_back(bar(x, top, textWidth * rowTitleWidth(row), titleHeight));
     if (shape.subtitle)
-      pieces.push_back(bar(x, top + titleHeight + 5, textWidth * rowTitleWidths[(row + 3) % 7] * 0.7, subtitleHeight, 0.7));
+      pieces.push_back(bar(x, top + titleHeight + 5, textWidth * rowTitleWidth(row + 3) * 0.7, subtitleHeight, 0.7));
     if (shape.trailing) pieces.push_back(bar(width - trailingWidth, y + (shape.rowHeight - 9) / 2, trailingWidth, 9));
     y += shape.rowHeight;
     if (shape.dividers && row < shape.count - 1) {

@@ -24,6 +24,9 @@ using Pieces = std::vector<Piece>;
 double barRadius(double height);
 // Fraction-wide bars claim 160 when no width is offered.
 double offeredWidth(std::optional<double> width);
+// The share of its line a row's title bar takes: one table, cycling every seven rows, so every
+// placeholder list varies its bars alike.
+double rowTitleWidth(int row);
 
 struct Text {
   int lines = 3;

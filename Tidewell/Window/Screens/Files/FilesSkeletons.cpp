@@ -2,6 +2,7 @@
 
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
+#include "Tidewell/Window/Kit/SkeletonShapes.hpp"
 
 namespace tw {
 
@@ -33,11 +34,6 @@ const std::vector<int>& skeletonGroupMatchCounts() {
   return counts;
 }
 
-const std::vector<double>& skeletonLineFractions() {
-  static const std::vector<double> fractions{0.62, 0.46, 0.74, 0.55, 0.68, 0.41, 0.58};
-  return fractions;
-}
-
 S::Pieces fileTreeSkeletonRow(int index, int depth, bool withDirectory, double top) {
   const double middle = top + 2.5 + 7.5;
   double x = 6;
@@ -66,7 +62,6 @@ S::Pieces searchResultsSkeleton(double width) {
   pieces.push_back(skeletonBar(6 + 8, y + 3 + 3, 120, 7));
   y += 3 + 13 + 3 + 1;
   const auto& counts = skeletonGroupMatchCounts();
-  const auto& fractions = skeletonLineFractions();
   const double inner = std::max(0.0, width - 12 - 12);
   for (int g = 0; g < static_cast<int>(counts.size()); ++g) {
     const double middle = y + 3 + 7.5;
@@ -82,7 +77,7 @@ S::Pieces searchResultsSkeleton(double width) {
     for (int m = 0; m < counts[static_cast<std::size_t>(g)]; ++m) {
       const double rowMiddle = y + 2 + 7.5;
       pieces.push_back(skeletonBar(6 + 6 + 36 - 16, rowMiddle - 3.5, 16, 7, 0.6));
-      const double lineWidth = (inner - 36 - 6) * fractions[static_cast<std::size_t>((g * 3 + m) % 7)];
+      const double lineWidth = (inner - 36 - 6) * SkeletonShapes::rowTitleWidth(g * 3 + m);
       pieces.push_back(skeletonBar(6 + 6 + 36 + 6, rowMiddle - 4.5, std::max(0.0, lineWidth), 9));
       y += 2 + 15 + 2 + 1;
     }

@@ -19,7 +19,6 @@ int skeletonNameBarWidth(int index);
 // The folder bar of a filter-result row: 40, 56, 72, 88, then again.
 int skeletonFolderBarWidth(int index);
 const std::vector<int>& skeletonGroupMatchCounts();
-const std::vector<double>& skeletonLineFractions();
 
 constexpr int skeletonRowPitch = 21;  // 15 high, 2.5 above and below, 1 between rows
 

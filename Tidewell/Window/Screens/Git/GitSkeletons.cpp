@@ -10,6 +10,7 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
+#include "Tidewell/Window/Kit/SkeletonShapes.hpp"
 
 namespace tw {
 
@@ -28,11 +29,10 @@ Piece pill(double x, double y, double width, double height) {
   return Piece{QRectF(x, y, width, height), height / 2, 1, std::nullopt, false};
 }
 
-constexpr std::array<double, 7> subjectFractions{0.62, 0.46, 0.74, 0.55, 0.68, 0.41, 0.58};
 
 }  // namespace
 
-double historySubjectFraction(int row) { return subjectFractions[static_cast<std::size_t>(row % 7)]; }
+double historySubjectFraction(int row) { return SkeletonShapes::rowTitleWidth(row); }
 
 Pieces codePieces(bool gutter, double width) {
   const double lead = gutter ? 8 : 11;

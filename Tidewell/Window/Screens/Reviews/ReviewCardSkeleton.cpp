@@ -17,8 +17,6 @@ namespace tw {
 
 namespace {
 
-// The placeholders' shared width fractions, indexed from 0.
-constexpr std::array<double, 7> widthFractions = {0.62, 0.46, 0.74, 0.55, 0.68, 0.41, 0.58};
 
 using SkeletonShapes::Piece;
 using SkeletonShapes::Pieces;
@@ -44,7 +42,7 @@ Pieces cardPieces(int index, double width) {
   bar(std::max(0.0, width - 44), 2, 44, 8);
   // The review text.
   double y = 20;
-  const double fraction = widthFractions[static_cast<std::size_t>(index + 1) % widthFractions.size()];
+  const double fraction = SkeletonShapes::rowTitleWidth(index + 1);
   for (auto piece : SkeletonShapes::text({3, 8, 6, fraction}, std::max(0.0, width - 12))) {
     piece.rect.translate(6, y + 6);
     pieces.push_back(piece);

@@ -11,6 +11,7 @@
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
+#include "Tidewell/Window/Kit/SkeletonShapes.hpp"
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
@@ -137,8 +138,7 @@ CommandRow::CommandRow(const QString& title, const std::string& command, const Q
 int AgentProbeRowSkeleton::firstBarWidth(int index) { return 100 + ((index * 3) % 5) * 22; }
 
 double AgentProbeRowSkeleton::secondBarFraction(int index) {
-  static const double fractions[] = {0.62, 0.46, 0.74, 0.55, 0.68, 0.41, 0.58};
-  return fractions[index % 7];
+  return SkeletonShapes::rowTitleWidth(index);
 }
 
 AgentProbeRowSkeleton::AgentProbeRowSkeleton(int index, QWidget* parent) : QWidget(parent) {

@@ -90,6 +90,7 @@ TEST_F(AgentActivityScreenTest, ActivityTabListsHistoryFiltersAndClearsWithConfi
   ASSERT_TRUE(pumpUntil([&] { return history->rowsModel()->rowCount() == 2; }));
   EXPECT_TRUE(find<QWidget>("agent-activity-show-closed")->isVisible());
   EXPECT_EQ(find<AgentRowList>("agent-activity-connections")->rowsModel()->rowCount(), 2);
+  QTest::qWait(300);  // only for the picture: the picker's thumb slides and the page lays out
   saveScreenshot(screen, "agents-activity");
 
   // Expanding the run lists its calls under it.

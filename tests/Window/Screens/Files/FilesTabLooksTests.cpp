@@ -1,5 +1,5 @@
-// The Files tab's pure pieces: file-type symbols and tints, the placeholders' shapes, the tree
-// row's relative path and the search summary.
+// The Files tab's display helpers, without a display: file-type symbols and tints, the
+// placeholders' shapes, the tree row's relative path and the search summary.
 #include <gtest/gtest.h>
 
 #include "Tidewell/Window/Kit/AXID.hpp"
@@ -14,7 +14,7 @@
 namespace tw {
 namespace {
 
-TEST(FilesPieces, FileTypesGoByTheLowerCasedLastExtension) {
+TEST(FilesTabLooks, FileTypesGoByTheLowerCasedLastExtension) {
   struct Case {
     const char* name;
     const char* symbol;
@@ -44,7 +44,7 @@ TEST(FilesPieces, FileTypesGoByTheLowerCasedLastExtension) {
   }
 }
 
-TEST(FilesPieces, PlaceholdersHaveTheirFixedShapes) {
+TEST(FilesTabLooks, PlaceholdersHaveTheirFixedShapes) {
   const auto& depths = treeSkeletonDepths();
   EXPECT_EQ(depths, (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 1, 1, 0, 0, 0, 0, 0}));
   std::vector<int> names;
@@ -64,7 +64,7 @@ TEST(FilesPieces, PlaceholdersHaveTheirFixedShapes) {
   EXPECT_EQ(searchResultsSkeleton(300).size(), 1u + 5 * 4 + 12 * 2);
 }
 
-TEST(FilesPieces, TextsMadeFromPathsAndCounts) {
+TEST(FilesTabLooks, TextsMadeFromPathsAndCounts) {
   EXPECT_EQ(AXID::stableHash("abc"), "885c8b");
   EXPECT_EQ(FileTreeView::relativePath("/p/app/lib/a.dart", "/p/app"), "lib/a.dart");
   EXPECT_EQ(FileTreeView::relativePath("/p/app/lib/a.dart", "/p/ap"), "a.dart");
