@@ -10,7 +10,7 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libplist-dev libpcre2-dev libexpat1-dev
   libicu-dev uuid-dev libspdlog-dev libglib2.0-dev libcpp-httplib-dev
   libpng-dev libjpeg62-turbo-dev libjavascriptcoregtk-4.1-dev libboost-dev chromium fonts-dejavu-core adwaita-icon-theme libfontconfig-dev libsecret-1-dev
-  default-jre-headless ruby-bundler libarchive-dev qt6-base-dev qt6-svg-dev dbus-daemon libvterm-dev
+  default-jre-headless ruby-bundler libarchive-dev qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-image-formats-plugins dbus-daemon libvterm-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(imagemagick)
