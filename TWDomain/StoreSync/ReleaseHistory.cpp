@@ -1,32 +1,14 @@
 #include "TWDomain/StoreSync/ReleaseHistory.hpp"
 
+#include "TWDomain/StoreSync/DeployRecordCache.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <map>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 namespace tw {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::optional<std::string> readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-bool endsWithJSON(const std::string& name) {
-  static constexpr std::string_view suffix = ".json";
-  return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-}  // namespace
 
 const std::set<std::string>& ReleaseHistory::releaseLanes() {
   static const std::set<std::string> lanes = {
@@ -35,28 +17,25 @@ const std::set<std::string>& ReleaseHistory::releaseLanes() {
   return lanes;
 }
 
-std::vector<DeployRecord> ReleaseHistory::records(const fs::path& jobsFolder, std::optional<std::size_t> limit) {
-  std::vector<DeployRecord> decoded;
-  std::error_code error;
-  fs::directory_iterator it(jobsFolder, error);
-  if (!error) {
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-      if (error) break;
-      const std::string name = it->path().filename().string();
-      if (!endsWithJSON(name)) continue;
-      auto bytes = readWhole(it->path());
-      if (!bytes) continue;
-      try {
-        decoded.push_back(DeployRecord::fromJSON(JSONValue::parse(*bytes)));
-      } catch (const std::exception&) {
-        // Not a deploy record (yet): skipped without a word.
-      }
-    }
-  }
-  std::stable_sort(decoded.begin(), decoded.end(),
+namespace {
+
+std::vector<DeployRecord> newestFirst(std::vector<DeployRecord> records) {
+  std::stable_sort(records.begin(), records.end(),
                    [](const DeployRecord& a, const DeployRecord& b) { return a.startedAt > b.startedAt; });
+  return records;
+}
+
+}  // namespace
+
+std::vector<DeployRecord> ReleaseHistory::records(const fs::path& jobsFolder, std::optional<std::size_t> limit) {
+  std::vector<DeployRecord> decoded = newestFirst(DeployRecordCache::recordsIn(jobsFolder));
   if (limit && decoded.size() > *limit) decoded.resize(*limit);
   return decoded;
+}
+
+std::vector<DeployRecord> ReleaseHistory::appRecords(const fs::path& jobsFolder, const std::string& appId) {
+  return newestFirst(
+      DeployRecordCache::recordsIn(jobsFolder, [&](const DeployRecord& record) { return record.appId == appId; }));
 }
 
 std::vector<DeployRecord> ReleaseHistory::releaseRecords(const std::vector<DeployRecord>& records,
@@ -77,12 +56,12 @@ std::vector<DeployRecord> ReleaseHistory::recentRecords(const std::vector<Deploy
 
 std::vector<DeployRecord> ReleaseHistory::recordsForApps(const fs::path& jobsFolder, const std::string& appId,
                                                          std::size_t limit) {
-  return recentRecords(records(jobsFolder), appId, limit);
+  return recentRecords(appRecords(jobsFolder, appId), appId, limit);
 }
 
 std::optional<DeployRecord> ReleaseHistory::lastSuccessfulRelease(const fs::path& jobsFolder,
                                                                   const std::string& appId) {
-  for (auto& record : releaseRecords(records(jobsFolder), appId)) {
+  for (auto& record : releaseRecords(appRecords(jobsFolder, appId), appId)) {
     if (record.status == "succeeded") return std::move(record);
   }
   return std::nullopt;

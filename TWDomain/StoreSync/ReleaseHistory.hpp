@@ -34,6 +34,8 @@ struct ReleaseHistory {
   // Every readable record, latest startedAt first (ties keep listing order); the first `limit`.
   static std::vector<DeployRecord> records(const std::filesystem::path& jobsFolder,
                                            std::optional<std::size_t> limit = std::nullopt);
+  // The app's records on every lane, latest startedAt first; cheaper than filtering `records`.
+  static std::vector<DeployRecord> appRecords(const std::filesystem::path& jobsFolder, const std::string& appId);
   // The app's records on release lanes, in the given order.
   static std::vector<DeployRecord> releaseRecords(const std::vector<DeployRecord>& records,
                                                   const std::string& appId);

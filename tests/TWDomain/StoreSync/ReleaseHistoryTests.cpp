@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,28 @@ TEST(ReleaseHistoryTests, ReadsTheFolderToleratingBadFiles) {
   EXPECT_EQ(ids(ReleaseHistory::records(jobs, 1)), (std::vector<std::string>{"b"}));
   EXPECT_TRUE(ReleaseHistory::records(jobs, 0).empty());
   EXPECT_TRUE(ReleaseHistory::records(dir / "missing").empty());
+}
+
+TEST(ReleaseHistoryTests, RereadsChangedRecordsAndSkipsWhatIsNotAFile) {
+  test::TempDir dir;
+  const auto jobs = dir / "jobs";
+  test::writeFile(jobs / "a.json", recordText("a", "\"startedAt\": \"2026-03-01T10:00:00Z\", \"status\": \"running\""));
+  test::writeFile(jobs / "b.json", recordText("b", "\"startedAt\": \"2026-03-02T10:00:00Z\""));
+  ASSERT_EQ(::mkfifo((jobs / "pipe.json").c_str(), 0600), 0);  // would block a plain read
+  std::filesystem::create_directory(jobs / "folder.json");
+  ASSERT_EQ(ids(ReleaseHistory::records(jobs)), (std::vector<std::string>{"b", "a"}));
+
+  // A job that finishes rewrites its record in place; one removed is gone from the next read.
+  test::writeFile(jobs / "a.json", recordText("a", "\"startedAt\": \"2026-03-01T10:00:00Z\", \"status\": \"succeeded\""));
+  std::filesystem::remove(jobs / "b.json");
+  test::writeFile(jobs / "c.json", "{\"id\": ");
+  auto records = ReleaseHistory::records(jobs);
+  ASSERT_EQ(ids(records), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(records[0].status, "succeeded");
+
+  // A record that was broken and is written whole later is read then.
+  test::writeFile(jobs / "c.json", recordText("c", "\"startedAt\": \"2026-03-05T10:00:00Z\""));
+  EXPECT_EQ(ids(ReleaseHistory::records(jobs)), (std::vector<std::string>{"c", "a"}));
 }
 
 TEST(ReleaseHistoryTests, RecordsForAppsKeepsTheAppsReleaseLanesNewestFirst) {

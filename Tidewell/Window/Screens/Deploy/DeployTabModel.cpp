@@ -292,7 +292,7 @@ void DeployTabModel::switchPlatform(Platform platform) {
   lock_.reset();
   platformLanes_.clear();
   lanesLoaded_ = false;
-  recent_ = recentRecords(allRecords_, initialApp_.id, platformWord(platform));
+  recent_ = recentRecords(appRecords_, initialApp_.id, platformWord(platform));
   iosReadiness_.reset();
   iosAdvice_.reset();
   notify();
@@ -398,7 +398,7 @@ void DeployTabModel::refresh(std::function<void()> done) {
         result.platform = platform;
         result.lock = readHolder(locks, current.id, platform);
         result.jobsStamp = folderStamp(jobsFolder);
-        result.records = ReleaseHistory::records(jobsFolder);
+        result.records = ReleaseHistory::appRecords(jobsFolder, current.id);
         result.androidSigning = ProjectReader::androidSigningStatus(project);
         if (platform == Platform::ios) {
           if (prereqs) result.dsymPrereqs = prereqs(project);
@@ -422,9 +422,9 @@ void DeployTabModel::applyRefresh(RefreshResult result) {
   lock_ = result.lock;
   adoptLockHolder();
   lastJobsStamp_ = result.jobsStamp;
-  allRecords_ = std::move(result.records);
-  recent_ = recentRecords(allRecords_, initialApp_.id, platformWord(platform_));
-  releases_ = ReleaseHistory::recentRecords(allRecords_, initialApp_.id, releasesLimit);
+  appRecords_ = std::move(result.records);
+  recent_ = recentRecords(appRecords_, initialApp_.id, platformWord(platform_));
+  releases_ = ReleaseHistory::recentRecords(appRecords_, initialApp_.id, releasesLimit);
   releasesLoaded_ = true;
   if (result.dsymPrereqs) dsymPrereqs_ = std::move(result.dsymPrereqs);
   androidSigning_ = std::move(result.androidSigning);

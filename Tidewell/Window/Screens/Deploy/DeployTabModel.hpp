@@ -189,7 +189,7 @@ class DeployTabModel final : public QObject {
   std::optional<IosVersionAdvice::Result> iosAdvice_;
   std::unique_ptr<JobLogModel> stream_;
   std::optional<std::int64_t> lastJobsStamp_;
-  std::vector<DeployRecord> allRecords_;
+  std::vector<DeployRecord> appRecords_;
   QTimer* poll_ = nullptr;
   int pollTicks_ = 0;
   bool tickInFlight_ = false;
