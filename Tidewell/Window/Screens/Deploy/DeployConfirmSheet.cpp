@@ -19,6 +19,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
+#include "Tidewell/Window/Screens/Deploy/DeployDiffTable.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployTabModel.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployText.hpp"
 
@@ -71,6 +72,8 @@ void DeployConfirmSheet::build() {
   applySkeletonLook(loading_, deployText(localized("Loading deploy plan")));
   loading_->setObjectName(QStringLiteral("deploy-confirm-loading"));
   column->addWidget(loading_);
+  diff_ = new DeployDiffTable(this);
+  column->addWidget(diff_);
 
   if (platform_ == Platform::ios && lane_.aabAvailable) {
     // The IPA's build identity: the pubspec version, the one App Store Connect asks to match, or
@@ -236,6 +239,19 @@ void DeployConfirmSheet::chooseIosIdentity() {
   }
 }
 
+DeployDiffInput DeployConfirmSheet::diffInput(const DeployPlanner::Plan* plan) const {
+  DeployDiffInput in;
+  in.platform = platform_;
+  in.laneId = lane_.id;
+  in.laneBuilds = lane_.aabAvailable;
+  in.bump = bump_ && bump_->isChecked();
+  in.plan = plan;
+  if (context_) in.playLiveVersionCode = context_->playLiveVersionCode;
+  if (metadata_) in.uploadMetadata = metadata_->isChecked();
+  if (screenshots_) in.uploadScreenshots = screenshots_->isChecked();
+  return in;
+}
+
 DeployPlanner::Input DeployConfirmSheet::input() const {
   DeployPlanner::Input in;
   in.lane = lane_;
@@ -284,6 +300,8 @@ bool DeployConfirmSheet::canDeploy() const {
 
 void DeployConfirmSheet::recompute() {
   loading_->setVisible(!context_);
+  const auto plan = currentPlan();
+  diff_->setRows(deployDiffRows(diffInput(plan ? &*plan : nullptr)));
   if (rolloutNote_) rolloutNote_->setText(deployText(rolloutText(rollout_->value())));
 
   const bool running = model_.preflightRunning();
@@ -308,7 +326,6 @@ void DeployConfirmSheet::recompute() {
   skipPreflight_->setVisible(!passed);
   if (passed && skipPreflight_->isChecked()) skipPreflight_->setChecked(false);
 
-  const auto plan = currentPlan();
   if (plan && typePrompt_) {
     std::string prompt = localized("Type ") + plan->confirmWord + localized(" to confirm:");
     if (rollout_) prompt += " — " + rolloutText(rollout_->value());

@@ -19,8 +19,10 @@ class QSpinBox;
 
 namespace tw {
 
+class DeployDiffTable;
 class DeployTabModel;
 class PlainLabel;
+struct DeployDiffInput;
 
 class DeployConfirmSheet final : public QDialog {
  public:
@@ -46,6 +48,7 @@ class DeployConfirmSheet final : public QDialog {
   void deploy();
   void finishStart(std::optional<std::string> reason);
   DeployPlanner::Input input() const;
+  DeployDiffInput diffInput(const DeployPlanner::Plan* plan) const;
 
   DeployTabModel& model_;
   DeployLane lane_;
@@ -56,6 +59,7 @@ class DeployConfirmSheet final : public QDialog {
 
   PlainLabel* summary_ = nullptr;
   QWidget* loading_ = nullptr;
+  DeployDiffTable* diff_ = nullptr;
   QComboBox* iosChoice_ = nullptr;
   QLineEdit* iosCustom_ = nullptr;
   PlainLabel* iosNote_ = nullptr;

@@ -13,7 +13,9 @@
 #include "TWDomain/FastlaneRunner/FastlaneRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
+#include "Tidewell/Window/Kit/ElidedLabel.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployConfirmSheet.hpp"
+#include "Tidewell/Window/Screens/Deploy/DeployDiffTable.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployConsoleSection.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployStatusStrip.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployTab.hpp"
@@ -205,6 +207,13 @@ TEST_F(DeployTabTest, ProductionConfirmationShowsTheShareThatShipsAndWaitsForThe
   EXPECT_FALSE(child<QPushButton>(sheet, "deploy-confirm")->isEnabled());
   child<QLineEdit>(sheet, "deploy-type-to-confirm")->setText(QString::fromStdString(plan->confirmWord));
   EXPECT_TRUE(sheet->currentPlan()->typedMatches);
+  auto* diff = child<DeployDiffTable>(sheet, "deploy-diff-table");
+  ASSERT_TRUE(diff);
+  QStringList subjects;
+  for (auto* label : diff->findChildren<ElidedLabel*>(QStringLiteral("deploy-diff-subject"))) subjects << label->fullText();
+  EXPECT_TRUE(subjects.contains(QStringLiteral("Play Console track")));
+  EXPECT_TRUE(subjects.contains(QStringLiteral("build/app/outputs/bundle/release/app-release.aab")));
+  EXPECT_TRUE(subjects.contains(QStringLiteral("metadata + images")));
   shot(sheet, "deploy-confirm-production");
 
   // Closing the sheet returns the lane, so the same lane opens it again.
@@ -273,6 +282,11 @@ TEST_F(DeployTabTest, AnIosBuildIdentityTypedByHandMustReadVersionPlusBuild) {
     EXPECT_EQ(sheet->canDeploy(), c.ok) << c.typed;
   }
   EXPECT_EQ(sheet->currentPlan()->request.iosBuildName, "2.0.0");
+  QStringList details;
+  for (auto* label : child<QWidget>(sheet, "deploy-diff-table")->findChildren<QLabel*>(QStringLiteral("deploy-diff-detail")))
+    details << label->text();
+  EXPECT_TRUE(details.contains(QStringLiteral("2.0.0 (7) — env override"))) << details.join(QStringLiteral(" | ")).toStdString();
+  shot(sheet, "deploy-confirm-ios-identity");
   EXPECT_FALSE(child(sheet, "deploy-confirm-bump")->isVisibleTo(sheet));
 }
 
