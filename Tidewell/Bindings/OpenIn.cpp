@@ -109,12 +109,14 @@ std::string drainedStandardError(int errors, int output) {
   return text;
 }
 
-std::string terminalProgram() {
-  const char* preferred = std::getenv("TERMINAL");
-  return located(preferred && *preferred ? preferred : "x-terminal-emulator");
-}
+std::string terminalProgram() { return located(OpenIn::terminalProgramName()); }
 
 }  // namespace
+
+std::string OpenIn::terminalProgramName() {
+  const char* preferred = std::getenv("TERMINAL");
+  return preferred && *preferred ? preferred : "x-terminal-emulator";
+}
 
 OpenInError OpenInError::openExited(int status, const std::string& message) {
   return OpenInError(message.empty() ? TW_L("`xdg-open` exited ", "Open-in error") + std::to_string(status) : message,

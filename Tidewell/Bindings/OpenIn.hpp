@@ -46,6 +46,8 @@ struct OpenIn {
   // The terminal emulator terminal() starts ($TERMINAL, else x-terminal-emulator on PATH); none
   // when there is none, so a caller can refuse before it changes anything.
   static std::optional<std::string> terminalEmulator();
+  // The name terminal() looks for: $TERMINAL when set, else "x-terminal-emulator".
+  static std::string terminalProgramName();
   // A terminal emulator running the command's lines one after another ("a && b"); returns once
   // it has started. A failure of the terminal afterwards reaches `onFailure` (on another thread).
   static void terminal(const std::string& command, std::function<void(const std::string&)> onFailure);

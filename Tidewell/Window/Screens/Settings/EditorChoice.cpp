@@ -67,8 +67,7 @@ std::vector<std::string> installed(const std::optional<std::string>& searchList)
   for (const auto& preset : presets()) {
     if (preset.id == "custom") continue;
     if (preset.id == "terminal") {
-      const char* preferred = std::getenv("TERMINAL");
-      if (onSearchList(preferred && *preferred ? preferred : "x-terminal-emulator", searchList)) found.push_back(preset.id);
+      if (onSearchList(OpenIn::terminalProgramName(), searchList)) found.push_back(preset.id);
       continue;
     }
     const auto program = OpenIn::editorProgram(preset.id, std::nullopt);
