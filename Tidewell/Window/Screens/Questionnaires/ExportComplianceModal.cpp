@@ -233,16 +233,23 @@ void ExportComplianceModal::render() {
   }
   if (audit_->canAutoApply) {
     body()->addWidget(complianceText(localized("Confirm before applying"), Theme::rowTitleFont(), std::nullopt, page));
-    auto* confirm = new TWCheckbox(
-        QString::fromStdString(localized(
-            "I confirm this app only uses HTTPS and Apple-provided cryptography (no custom VPN, no end-to-end "
-            "encryption, no third-party crypto SDKs). The auto-detector is conservative — it can miss hand-rolled "
-            "crypto that this checkbox is your last guard against.")),
-        page);
+    const std::string statement = localized(
+        "I confirm this app only uses HTTPS and Apple-provided cryptography (no custom VPN, no end-to-end "
+        "encryption, no third-party crypto SDKs). The auto-detector is conservative — it can miss hand-rolled "
+        "crypto that this checkbox is your last guard against.");
+    // The box and its long statement side by side, so the statement wraps.
+    auto* line = new QWidget(page);
+    auto* lineLayout = new QHBoxLayout(line);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    lineLayout->setSpacing(6);
+    auto* confirm = new TWCheckbox(QString(), line);
     confirm->setObjectName("export-compliance-confirm");
+    confirm->setAccessibleName(QString::fromStdString(statement));
     confirm->setChecked(confirmed_);
     connect(confirm, &QAbstractButton::clicked, this, [this](bool on) { setConfirmed(on); });
-    body()->addWidget(confirm);
+    lineLayout->addWidget(confirm, 0, Qt::AlignTop);
+    lineLayout->addWidget(complianceText(statement, Theme::calloutFont(), std::nullopt, line), 1);
+    body()->addWidget(line);
   } else if (current && *current) {
     body()->addWidget(makeColouredNotice(
         localized("ITSAppUsesNonExemptEncryption is currently set to true. The auto-apply path refuses to overwrite an "

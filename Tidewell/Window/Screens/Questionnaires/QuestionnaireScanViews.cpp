@@ -204,6 +204,7 @@ void QuestionnaireFormFrame::buildFrame(const std::string& title, const std::str
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* page = new QWidget(scroll);
   body_ = new QVBoxLayout(page);
   body_->setContentsMargins(16, 16, 16, 16);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ class QuestionnairesTabTest : public testing::WindowTest {
     return *tab_;
   }
   // Lets the coalesced redraw run.
-  static void settle() { QTest::qWait(30); }
+  static void settle() { QTest::qWait(300); }
 
   template <class T = QWidget>
   T* child(const char* name) const {
@@ -212,7 +213,8 @@ TEST_F(QuestionnairesTabTest, TheAgeRatingWizardWritesARadioChoiceAtOnce) {
       [&] { return tab_->model().answerValue("age_rating.parental_controls") == OrderedJSON(true); }));
   EXPECT_NE(project_.read("ios-answers.json").find("\"parental_controls\": true"), std::string::npos);
   EXPECT_TRUE(pumpUntil([&] { return yes->isChecked() && yes->isEnabled(); }));
-  guide->resize(920, 580);
+  guide->findChild<QScrollArea*>("section-guide-scroll")->ensureWidgetVisible(yes, 50, 200);
+  settle();
   saveScreenshot(guide, "questionnaires-ios-wizard");
 
   guide->findChild<QPushButton*>("section-guide-next")->click();
@@ -223,7 +225,7 @@ TEST_F(QuestionnairesTabTest, TheAgeRatingWizardWritesARadioChoiceAtOnce) {
 }
 
 TEST_F(QuestionnairesTabTest, TheDataSafetySheetPreviewsTheCsvFromDetection) {
-  project_.write("pubspec.yaml", "name: alpha\ndependencies:\n  flutter:\n    sdk: flutter\n  firebase_crashlytics: ^3.0.0\n  mystery_sdk: ^1.0.0\n");
+  project_.write("pubspec.yaml", "name: alpha\ndependencies:\n  firebase_crashlytics: ^3.0.0\n  mystery_sdk: ^1.0.0\n");
   project_.write("android/app/build.gradle", "android {\n  defaultConfig {\n    applicationId \"com.example.alpha\"\n  }\n}\n");
   show(Platform::android);
   // Without answers.json the card grid is not shown; the card's Configure raises the same flag.
@@ -242,7 +244,11 @@ TEST_F(QuestionnairesTabTest, TheDataSafetySheetPreviewsTheCsvFromDetection) {
   ASSERT_TRUE(sheet->submitResult()) << sheet->submitError().value_or("");
   EXPECT_FALSE(sheet->submitResult()->submitted);
   EXPECT_TRUE(sheet->findChild<QWidget*>("data-safety-csv"));
-  sheet->resize(760, 580);
+  ASSERT_EQ(sheet->profile()->unknownSdks, std::vector<std::string>{"mystery_sdk"});
+  auto* unknown = sheet->findChild<StatusBadge*>("data-safety-unknown-badge");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->text().toStdString(), "1 unknown SDK");
+  settle();
   saveScreenshot(sheet, "questionnaires-data-safety");
 
   sheet->findChild<QPushButton*>("sheet-done")->click();
@@ -255,6 +261,7 @@ TEST_F(QuestionnairesTabTest, ExportComplianceWritesOnlyAfterTheConfirmBoxAndNot
   ExportComplianceModal sheet(services_, project_.app(), [] {});
   sheet.show();
   ASSERT_TRUE(pumpUntil([&] { return sheet.audit().has_value(); }));
+  settle();
   ASSERT_TRUE(sheet.audit()->canAutoApply);
   auto* apply = sheet.findChild<QPushButton*>("export-compliance-apply");
   EXPECT_FALSE(apply->isEnabled());
