@@ -26,8 +26,11 @@ QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const Ap
 
 void showDetailTabPlatform(QWidget* slot, Platform platform) {
   if (auto* metadata = slot ? slot->findChild<MetadataScreen*>() : nullptr) metadata->setPlatform(platform);
+  // The tab has no meta-object of its own, so it is found by its C++ type.
   auto* questionnaires = dynamic_cast<QuestionnairesTab*>(slot);
-  if (!questionnaires && slot) questionnaires = slot->findChild<QuestionnairesTab*>();
+  for (auto* child : slot && !questionnaires ? slot->findChildren<QWidget*>() : QList<QWidget*>()) {
+    if ((questionnaires = dynamic_cast<QuestionnairesTab*>(child))) break;
+  }
   if (questionnaires) questionnaires->switchPlatform(platform);
 }
 
