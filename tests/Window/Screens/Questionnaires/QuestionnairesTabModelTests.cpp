@@ -206,6 +206,14 @@ TEST_F(QuestionnairesTabModelTest, StrictValidationSetsTheResultOrToastsAndIgnor
   // A save clears the strict result: it no longer describes the file.
   EXPECT_TRUE(saved(*tab, "content_rights.contains_third_party_content", OrderedJSON(false)));
   EXPECT_FALSE(tab->strictResult());
+
+  // A result that arrives after a platform switch is dropped.
+  finished([&](auto done) {
+    tab->validate(done);
+    tab->switchPlatform(Platform::android);
+  });
+  EXPECT_FALSE(tab->strictResult());
+  EXPECT_FALSE(tab->validating());
 }
 
 TEST_F(QuestionnairesTabModelTest, MarkingSubmittedWritesTheSidecarAndUnmarkingRemovesIt) {
