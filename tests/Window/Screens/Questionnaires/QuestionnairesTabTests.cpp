@@ -137,7 +137,14 @@ TEST_F(QuestionnairesTabTest, AFilledAndroidSetShowsStatusesMarkersAndTheBanner)
   EXPECT_EQ(status("publishing"), "ready");
   EXPECT_EQ(status("government_apps"), "empty");
   EXPECT_EQ(status("financial_features"), "empty");
-  EXPECT_TRUE(child("questionnaires-markers-ads"));
+  auto* markers = child("questionnaires-markers-ads");
+  ASSERT_TRUE(markers);
+  // Text from the answers file is shown as it stands, never as markup.
+  bool literal = false;
+  for (auto* label : markers->findChildren<QLabel*>()) {
+    literal |= label->textFormat() == Qt::PlainText && label->text().contains("<b>AdMob</b><img src=file:///etc/hostname>");
+  }
+  EXPECT_TRUE(literal);
   EXPECT_FALSE(child("questionnaire-mark-submitted-publishing"));
   EXPECT_FALSE(child<QPushButton>("questionnaire-mark-submitted-government_apps")->isEnabled());
   EXPECT_EQ(child<QPushButton>("questionnaires-ai-fill-section-data_safety")->text().toStdString(), "Configure");

@@ -39,7 +39,7 @@ struct QuestionnairesTestProject {
   },
   "content_rating": {"contact_email": "dev@example.com", "category": "utility", "answers": {"violence": false}},
   "target_audience": {"age_groups": ["ages_18_plus"], "unintentionally_appeals_to_children": false},
-  "ads": {"contains_ads": "__REVIEW__ AdMob is in pubspec"},
+  "ads": {"contains_ads": "__REVIEW__ <b>AdMob</b><img src=file:///etc/hostname> is in pubspec"},
   "app_access": {"all_available": true, "access_instructions": []},
   "government_apps": null,
   "health": {"has_health_features": false, "categories": []},
