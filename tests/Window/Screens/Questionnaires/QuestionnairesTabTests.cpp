@@ -204,6 +204,15 @@ TEST_F(QuestionnairesTabTest, TheDataSafetyGuideListsStepsWithAnswerRowsAndTheCo
   ASSERT_TRUE(pumpUntil([&] { return !tab_->model().guideSection(); }));
 }
 
+TEST_F(QuestionnairesTabTest, ASectionWithoutAGuideOnThePlatformShowsOnlyTheNotice) {
+  show(Platform::android);
+  SectionGuideModal guide(tab_->model(), {"privacy_labels", "Privacy Labels", "", std::nullopt}, [] {});
+  EXPECT_FALSE(guide.guide());
+  EXPECT_TRUE(guide.findChild<QWidget*>("section-guide-missing"));
+  EXPECT_FALSE(guide.findChild<QWidget*>("section-guide-scroll"));
+  EXPECT_TRUE(showsText(&guide, "How to fill: Privacy Labels · Play Console"));
+}
+
 TEST_F(QuestionnairesTabTest, TheAgeRatingWizardWritesARadioChoiceAtOnce) {
   auto& tab = show(Platform::ios);
   child<QPushButton>("questionnaires-start-template")->click();
