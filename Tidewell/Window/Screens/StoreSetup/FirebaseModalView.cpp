@@ -211,7 +211,8 @@ QWidget* FirebaseModalView::buildSelectPage() {
 
   auto* footer = new QHBoxLayout;
   selectError_ = fvFooterError("firebase-error");
-  footer->addWidget(fvFooterErrorRow(selectError_), 1);
+  footer->addWidget(fvFooterErrorRow(selectError_));
+  footer->addStretch(1);
   auto* cancel = new QPushButton(fvLoc("Cancel"), page);
   cancel->setObjectName(QStringLiteral("sheet-cancel"));
   connect(cancel, &QPushButton::clicked, this, [this] { closeSheet(); });
@@ -254,7 +255,8 @@ QWidget* FirebaseModalView::buildCreatePage() {
 
   auto* footer = new QHBoxLayout;
   createError_ = fvFooterError("firebase-create-error");
-  footer->addWidget(fvFooterErrorRow(createError_), 1);
+  footer->addWidget(fvFooterErrorRow(createError_));
+  footer->addStretch(1);
   auto* back = new QPushButton(fvLoc("Back"), page);
   back->setObjectName(QStringLiteral("firebase-back"));
   connect(back, &QPushButton::clicked, this, [this] {

@@ -108,6 +108,7 @@ FirebaseRunPane::FirebaseRunPane(std::shared_ptr<FirebaseModalModel> model, std:
   footer->addStretch();
   close_ = new QPushButton(this);
   close_->setObjectName(QStringLiteral("sheet-done"));
+  close_->setMinimumWidth(100);
   connect(close_, &QPushButton::clicked, this, [this] {
     if (onClose_) onClose_();
   });

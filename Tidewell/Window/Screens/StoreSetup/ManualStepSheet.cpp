@@ -115,7 +115,13 @@ ManualStepSheet::Deps ManualStepSheet::Deps::live(const WindowContext& context) 
                                            const std::optional<std::string>& detail) {
     if (toasts) toasts->show(tone, title, detail);
   };
-  deps.openWebPage = [](const std::string& url) { openWebPageInBackground(url); };
+  // Only https addresses open; anything else is named, not followed.
+  deps.openWebPage = [toast = deps.toast](const std::string& url) {
+    if (url.rfind("https://", 0) == 0)
+      openWebPageInBackground(url);
+    else if (toast)
+      toast(ToastTone::err, localized("Bad link"), url);
+  };
   deps.background = [](std::function<void(std::stop_token)> work) { OffGuiRunner::shared().post(std::move(work)); };
   deps.toMain = [](std::function<void()> task) {
     QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);

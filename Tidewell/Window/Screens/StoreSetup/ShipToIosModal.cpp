@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -33,6 +34,7 @@
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/WebPageOpener.hpp"
+#include "Tidewell/Window/Screens/StoreSetup/IosBootstrapAuditModal.hpp"
 #include "Tidewell/Window/Shell/CommandPalette.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
@@ -123,7 +125,10 @@ ShipToIosModal* ShipToIosModal::open(const WindowContext& context, QWidget* pare
     QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
   };
   Deps deps{context.navigation, context.services->jobs, context.bridge ? context.bridge->scheduler() : WindowScheduler{},
-            [](const std::string& url) { openWebPageInBackground(url); }};
+            [](const std::string& url) { openWebPageInBackground(url); },
+            [context, app](QWidget* over, std::function<void()> closed) {
+              IosBootstrapAuditModal::open(context, over, app, std::move(closed));
+            }};
   auto* sheet = new ShipToIosModal(ShipToIosModel::make(std::move(backend), app), std::move(deps), std::move(onClose),
                                    parent);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -402,8 +407,16 @@ QWidget* ShipToIosModal::stageAction(const IosShipAudit::StageState& state) {
     }
     case smStage::wiring: {
       auto* button = smSmallButton("Open audit…", "ship-ios-open-audit");
-      connect(button, &QPushButton::clicked, this,
-              [slot] { slot("The iOS bring-up audit sheet opens here once it is in the window."); });
+      connect(button, &QPushButton::clicked, this, [this, slot] {
+        if (!deps_.openAudit) {
+          slot("The iOS bring-up audit sheet opens here once it is in the window.");
+          return;
+        }
+        // What the user just set up shows in the readiness once the audit sheet closes.
+        deps_.openAudit(this, [sheet = QPointer<ShipToIosModal>(this)] {
+          if (sheet) sheet->model_->refreshAudit();
+        });
+      });
       return button;
     }
     case smStage::questionnaires: {

@@ -39,6 +39,8 @@ class ShipToIosModal final : public QDialog {
     std::shared_ptr<JobManager> jobs;  // none: no upload console
     WindowScheduler scheduler;
     std::function<void(const std::string& url)> openWebPage;
+    // Opens the iOS bring-up audit sheet over the given parent; none: the button names a slot.
+    std::function<void(QWidget* parent, std::function<void()> onClose)> openAudit;
   };
 
   static constexpr std::size_t shownLogLines = 200;

@@ -89,6 +89,7 @@ TEST_F(AdmobSheetFixture, TheFullSheetSendsItsAnswersAndClosesOnSuccess) {
   EXPECT_EQ(sheet.contextBlock(),
             "android_admob_app_id: (skip)\nios_admob_app_id: (skip)\nuse_test_ids_in_debug: yes\n"
             "ad_units: (skip — let the skill ask)");
+  QApplication::processEvents();
   saveScreenshot(&sheet, "admob-full-sheet");
   QTest::keyClicks(find<QLineEdit>(&sheet, "admob-android-app-id"), " ca-app-pub-1~2 ");
   find<QCheckBox>(&sheet, "admob-test-ids")->click();
@@ -121,6 +122,7 @@ TEST_F(AdmobSheetFixture, AFailedHandOffStaysInTheFooter) {
   EXPECT_EQ(find<QPushButton>(&sheet, "skill-form-run")->text(), QStringLiteral("Run with these values"));
   EXPECT_EQ(closes, 0);
   EXPECT_TRUE(toasts.empty());
+  QApplication::processEvents();
   saveScreenshot(&sheet, "admob-full-failed");
 }
 
@@ -159,6 +161,7 @@ TEST_F(AdmobSheetFixture, TheIosSheetPrefillsOnlyWhatIsEmpty) {
             "ios_admob_app_id: ca-app-pub-9~9\natt_usage_description: \"" +
                 std::string(SkillPrefill::AdmobIosPrefill::defaultAttUsageDescription) +
                 "\"\nad_units:\n  - format=rewarded android=ca-app-pub-1/2");
+  QApplication::processEvents();
   saveScreenshot(&sheet, "admob-ios-sheet");
 
   // Shown again: the typed id stays, the emptied list is filled again.

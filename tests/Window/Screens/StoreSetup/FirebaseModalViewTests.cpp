@@ -67,6 +67,7 @@ TEST_F(FirebaseViewFixture, PlaceholdersGiveWayToTheWiringToolsAndProjectsAsThey
   EXPECT_EQ(placeholders("Checking firebase CLI"), 1);
   EXPECT_EQ(placeholders("Loading options"), 1);
   EXPECT_EQ(find<QPushButton>("firebase-provision")->isEnabled(), false);
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "firebase-loading");
 
   settle();
@@ -79,6 +80,7 @@ TEST_F(FirebaseViewFixture, PlaceholdersGiveWayToTheWiringToolsAndProjectsAsThey
   EXPECT_EQ(badgeIn("firebase-prereq-firebase")->text(), QStringLiteral("Ok"));
   EXPECT_EQ(badgeIn("firebase-prereq-firebase")->tone(), Theme::Tone::positive);
   EXPECT_FALSE(find("firebase-reactivate"));
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "firebase-select");
 }
 
@@ -101,6 +103,7 @@ TEST_F(FirebaseViewFixture, PrerequisitesShowWhatIsMissingAndHowToFixIt) {
   EXPECT_EQ(hint("firebase-prereq-pod"), QString());  // no fix command: the badge alone
   EXPECT_EQ(badgeIn("firebase-prereq-pod")->text(), QStringLiteral("Missing"));
   ASSERT_TRUE(find("firebase-reactivate"));
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "firebase-prereqs-missing");
 
   find<QCheckBox>("firebase-platform-ios")->click();
@@ -163,6 +166,7 @@ TEST_F(FirebaseViewFixture, AProjectListThatFailedShowsItsReason) {
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
     EXPECT_TRUE(find("firebase-new-project"));
   }
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "firebase-projects-error");
   projects = {FirebaseListStatus::needsReauth, {}, std::string("token expired")};
   open();
@@ -185,6 +189,7 @@ TEST_F(FirebaseViewFixture, TheCreatePageGatesCreationOnItsFieldsAndTheAnalytics
   EXPECT_EQ(model().newProjectID(), "weather-prod");
   EXPECT_FALSE(create->isEnabled());
   EXPECT_EQ(create->toolTip(), QStringLiteral("Pick a Google Analytics account, or untick “Link Google Analytics”"));
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "firebase-create");
   find<QCheckBox>("firebase-add-analytics")->click();
   EXPECT_TRUE(create->isEnabled());
@@ -240,6 +245,7 @@ TEST_F(FirebaseViewFixture, TheRunPaneFollowsARunToItsEnd) {
   EXPECT_EQ(pane->scrollsToEnd(), 1);
   pane->flushLog();  // the same count: no scroll
   EXPECT_EQ(pane->scrollsToEnd(), 1);
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "firebase-running");
 
   settle();
@@ -247,6 +253,7 @@ TEST_F(FirebaseViewFixture, TheRunPaneFollowsARunToItsEnd) {
   EXPECT_EQ(close->text(), QStringLiteral("Close"));
   EXPECT_TRUE(close->isEnabled());
   EXPECT_FALSE(find("firebase-stop-watching")->isVisibleTo(sheet.get()));
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "firebase-done");
   close->click();
   EXPECT_EQ(closes, 1);
@@ -265,6 +272,7 @@ TEST_F(FirebaseViewFixture, AFailedRunShowsTheNoticeAndNoDone) {
   EXPECT_FALSE(find("firebase-run-done")->isVisibleTo(sheet.get()));
   EXPECT_TRUE(find<QPushButton>("sheet-done")->isEnabled());
   sheet->runPane()->flushLog();
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "firebase-failed");
 }
 
@@ -284,6 +292,7 @@ TEST_F(FirebaseViewFixture, StopWatchingAsksFirstAndSaysWhatHappensToTheRun) {
     return all.join('\n');
   };
   EXPECT_TRUE(texts().contains(QStringLiteral("will NOT be provisioned automatically")));
+  QApplication::processEvents();
   saveScreenshot(confirmation, "firebase-stop-watching");
   confirmation->cancelButton()->click();
   EXPECT_TRUE(model().running());

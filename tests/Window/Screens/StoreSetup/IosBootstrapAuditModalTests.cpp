@@ -76,6 +76,7 @@ TEST_F(AuditModalFixture, TheSkeletonGivesWayToTheFindingsBySeverity) {
   EXPECT_TRUE(find("ios-audit-skeleton"));
   EXPECT_FALSE(find<QPushButton>("ios-audit-copy-report")->isEnabled());
   EXPECT_FALSE(find("ios-audit-run-all")->isVisibleTo(sheet.get()));
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "ios-audit-loading");
   settle();
   EXPECT_FALSE(find("ios-audit-skeleton"));
@@ -90,6 +91,7 @@ TEST_F(AuditModalFixture, TheSkeletonGivesWayToTheFindingsBySeverity) {
   bool literal = false;
   for (auto* label : sheet->findChildren<QLabel*>()) literal = literal || label->text() == QStringLiteral("No <b>links</b>");
   EXPECT_TRUE(literal);
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "ios-audit-findings");
 
   find<QPushButton>("ios-audit-run-all")->click();

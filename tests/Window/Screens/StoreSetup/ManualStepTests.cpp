@@ -193,6 +193,7 @@ TEST_F(ManualStepSheetTest, AStepOnlyThePersonCanDoOpensItsInstructions) {
   EXPECT_EQ(find<StatusBadge>(sheet.get(), "manual-step-badge")->text(), QStringLiteral("Needs you"));
   EXPECT_FALSE(find(sheet.get(), "manual-step-do-in-chrome"));
   EXPECT_TRUE(find(sheet.get(), "manual-step-steps")->isVisibleTo(sheet.get()));
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "manual-step-account");
   auto* done = find<QPushButton>(sheet.get(), "manual-step-check");
   EXPECT_EQ(done->text(), QStringLiteral("I've Done This"));
@@ -211,6 +212,7 @@ TEST_F(ManualStepSheetTest, AWaitingPlayKeyIsOfferedAtOnceAndCanBeAdopted) {
   EXPECT_TRUE(notice->titleLabel()->text().startsWith(
       QStringLiteral("A new Google Play service-account key is ready: bot@example.iam.gserviceaccount.com")));
   EXPECT_EQ(notice->detailLabel()->text(), QStringLiteral("~/keys/new.json"));
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "manual-step-key-waiting");
   find<QPushButton>(sheet.get(), "manual-step-use-key")->click();
   settle();
@@ -255,6 +257,7 @@ TEST_F(ManualStepSheetTest, TheChromeHandOffNeedsTheAgentAndReportsFailures) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->titleLabel()->text(), QStringLiteral("agent session busy"));
   EXPECT_TRUE(chrome->isEnabled());
+  QApplication::processEvents();
   saveScreenshot(second.get(), "manual-step-chrome-failed");
 
   startFailure.reset();

@@ -165,6 +165,7 @@ TEST_F(RegisterBundleFixture, TheSheetShowsTheFormThenTheAnswer) {
   Q_EMIT name->textEdited(name->text());
   EXPECT_TRUE(counter->property("over").toBool());
   EXPECT_TRUE(submit->isEnabled());
+  QApplication::processEvents();
   saveScreenshot(&sheet, "register-bundle-form");
   submit->click();
   EXPECT_EQ(submit->text(), QStringLiteral("Registering…"));
@@ -175,6 +176,7 @@ TEST_F(RegisterBundleFixture, TheSheetShowsTheFormThenTheAnswer) {
   ASSERT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("overview-register-asc-chrome")));
   auto* done = sheet.findChild<QPushButton*>(QStringLiteral("sheet-done"));
   EXPECT_FALSE(done->property("primary").toBool());
+  QApplication::processEvents();
   saveScreenshot(&sheet, "register-bundle-result");
   done->click();
   EXPECT_EQ(toasts.size(), 1u);

@@ -21,6 +21,8 @@ struct ShipModalFixture : ::testing::Test, ShipFakes {
   std::shared_ptr<NavigationModel> navigation;
   std::unique_ptr<ShipToIosModal> sheet;
   int closes = 0;
+  bool auditOpened = false;
+  std::function<void()> auditClosed;
 
   void SetUp() override {
     offscreenApplication();
@@ -28,7 +30,10 @@ struct ShipModalFixture : ::testing::Test, ShipFakes {
   }
 
   ShipToIosModal& open() {
-    ShipToIosModal::Deps deps{navigation, nullptr, {}, {}};
+    ShipToIosModal::Deps deps{navigation, nullptr, {}, {}, [this](QWidget*, std::function<void()> onClose) {
+                                auditOpened = true;
+                                auditClosed = std::move(onClose);
+                              }};
     sheet = std::make_unique<ShipToIosModal>(ShipToIosModel::make(backend(), app()), deps, [this] { ++closes; });
     sheet->show();
     return *sheet;
@@ -59,6 +64,7 @@ TEST_F(ShipModalFixture, NinePlaceholderRowsStandInForTheFirstAudit) {
   EXPECT_EQ(find<QLabel>("ship-ios-progress")->text(), QStringLiteral("auditing…"));
   EXPECT_FALSE(find<QPushButton>("ship-ios-recheck")->isEnabled());
   EXPECT_FALSE(find<QPushButton>("ship-ios-run")->isEnabled());
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "ship-ios-auditing");
   settle();
   EXPECT_FALSE(find("ship-ios-placeholder-scaffold"));
@@ -78,8 +84,17 @@ TEST_F(ShipModalFixture, EachRowOffersWhatItsStageNeeds) {
     EXPECT_TRUE(find(QString::fromLatin1(name))) << name;
   EXPECT_FALSE(find("ship-ios-run-stage-deploy"));  // the upload starts from the footer
   EXPECT_EQ(find("ship-ios-stage-metadata")->findChildren<QPushButton*>().size(), 0);
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "ship-ios-ready");
 
+  statuses[Stage::wiring] = Status::needsUser;
+  model().refreshAudit();
+  settle();
+  find<QPushButton>("ship-ios-open-audit")->click();
+  ASSERT_TRUE(auditOpened);
+  auditClosed();  // the audit sheet closes: the readiness is audited again
+  EXPECT_TRUE(model().auditing());
+  statuses[Stage::wiring] = Status::autoRun;
   statuses[Stage::deploy] = Status::skill;
   model().refreshAudit();
   settle();
@@ -125,6 +140,7 @@ TEST_F(ShipModalFixture, ThePrimaryControlFollowsWhereTheRunStopped) {
   settle();
   EXPECT_EQ(executed, std::vector<Stage>{Stage::deploy});
   EXPECT_TRUE(shown("ship-ios-all-done"));
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "ship-ios-done");
 }
 
@@ -135,6 +151,7 @@ TEST_F(ShipModalFixture, ClosingOrAbortingARunAsksFirst) {
   model().runPipeline();
   EXPECT_TRUE(shown("ship-ios-abort"));
   EXPECT_FALSE(find<QWidget>("ship-ios-lane")->isEnabled());
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "ship-ios-running");
   const auto message = [&] {
     QStringList all;
@@ -212,6 +229,7 @@ TEST_F(ShipModalFixture, TheLogFollowsItsEndOnlyWhileRunning) {
   sheet->flushLog();
   EXPECT_FALSE(model().running());
   EXPECT_EQ(sheet->scrollsToEnd(), 1);
+  QApplication::processEvents();
   saveScreenshot(sheet.get(), "ship-ios-paused");
 }
 
