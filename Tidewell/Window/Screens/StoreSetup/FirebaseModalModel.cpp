@@ -16,6 +16,8 @@ struct FirebaseModalModel::FailureBox {
   std::mutex lock;
   std::optional<std::string> message;
   bool detached = false;  // the sheet stopped watching
+  std::vector<JobEvent> pending;  // not yet on the GUI thread
+  bool scheduled = false;         // a hop to the GUI thread is on its way
 };
 
 FirebaseModalBackend FirebaseModalBackend::over(const std::shared_ptr<AppServices>& services) {
@@ -167,22 +169,45 @@ void FirebaseModalModel::apply(const JobEvent& event) {
 }
 
 // Applies a run's events while the sheet watches it; after "Stop watching" they only feed the
-// announcement of the run's end.
+// announcement of the run's end. Events wait in the box and reach the GUI thread in batches, in
+// order: a flood of output costs one hop per turn of the GUI thread, not one per line.
 FirebaseModalBackend::Emit FirebaseModalModel::forwardEvents(const std::shared_ptr<FailureBox>& box) {
   return [weak = weak_from_this(), toMain = backend_.toMain, box](JobEvent event) {
     {
       std::lock_guard hold(box->lock);
       if (const auto* error = event.as<JobEvent::Error>()) box->message = error->message;
       if (box->detached) return;
+      box->pending.push_back(std::move(event));
+      if (box->scheduled) return;
+      box->scheduled = true;
     }
-    toMain([weak, box, event = std::move(event)] {
+    toMain([weak, box] {
+      std::vector<JobEvent> events;
       {
         std::lock_guard hold(box->lock);
+        events.swap(box->pending);
+        box->scheduled = false;
         if (box->detached) return;
       }
-      if (auto self = weak.lock()) self->apply(event);
+      if (auto self = weak.lock()) self->applyAll(events);
     });
   };
+}
+
+// Consecutive log lines land as one change of the log.
+void FirebaseModalModel::applyAll(const std::vector<JobEvent>& events) {
+  bool appended = false;
+  for (const auto& event : events) {
+    if (const auto* log = event.as<JobEvent::Log>()) {
+      runLog_.push_back(log->line);
+      appended = true;
+      continue;
+    }
+    if (appended) notify(Field::runLog);
+    appended = false;
+    apply(event);
+  }
+  if (appended) notify(Field::runLog);
 }
 
 std::shared_ptr<FirebaseModalModel::FailureBox> FirebaseModalModel::startWatching(bool clearLog) {

@@ -122,6 +122,7 @@ class FirebaseModalModel : public std::enable_shared_from_this<FirebaseModalMode
 
   // One run event, on the GUI thread.
   void apply(const JobEvent& event);
+  void applyAll(const std::vector<JobEvent>& events);
 
  private:
   struct FailureBox;

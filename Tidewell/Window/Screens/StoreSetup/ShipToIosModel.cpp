@@ -1,6 +1,7 @@
 #include "Tidewell/Window/Screens/StoreSetup/ShipToIosModel.hpp"
 
 #include <atomic>
+#include <mutex>
 
 #include "TWCore/Localization.hpp"
 
@@ -10,6 +11,12 @@ struct ShipToIosModel::Alive {
   std::atomic<bool> value{true};
 };
 
+struct ShipToIosModel::LineInbox {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  bool scheduled = false;
+};
+
 std::shared_ptr<ShipToIosModel> ShipToIosModel::make(ShipToIosBackend backend, AppSummary app) {
   auto model = std::make_shared<ShipToIosModel>(std::move(backend), std::move(app));
   model->refreshAudit();
@@ -17,7 +24,10 @@ std::shared_ptr<ShipToIosModel> ShipToIosModel::make(ShipToIosBackend backend, A
 }
 
 ShipToIosModel::ShipToIosModel(ShipToIosBackend backend, AppSummary app)
-    : backend_(std::move(backend)), app_(std::move(app)), alive_(std::make_shared<Alive>()) {}
+    : backend_(std::move(backend)),
+      app_(std::move(app)),
+      alive_(std::make_shared<Alive>()),
+      inbox_(std::make_shared<LineInbox>()) {}
 
 ShipToIosModel::~ShipToIosModel() {
   alive_->value = false;
@@ -48,11 +58,7 @@ void ShipToIosModel::setReadiness(Readiness readiness) {
 ShipToIosBackend::Stages ShipToIosModel::currentStages() {
   if (stagesCache_ && stagesCache_->lane == lane_) return *stagesCache_;
   std::weak_ptr<ShipToIosModel> weak = weak_from_this();
-  auto log = [weak, toMain = backend_.toMain](const std::string& line) {
-    toMain([weak, line] {
-      if (auto self = weak.lock()) self->appendLog(line);
-    });
-  };
+  auto log = logSink();
   auto onDeployStarted = [weak, toMain = backend_.toMain](const std::string& jobID) {
     toMain([weak, jobID] {
       if (auto self = weak.lock()) self->assign(self->deployJobID_, std::optional<std::string>(jobID), Field::deployJob);
@@ -79,6 +85,33 @@ void ShipToIosModel::appendLog(const std::string& line) {
   runLog_.push_back(line);
   if (runLog_.size() > logLimit) runLog_.erase(runLog_.begin(), runLog_.end() - logLimit);
   notify(Field::runLog);
+}
+
+void ShipToIosModel::appendLines(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  runLog_.insert(runLog_.end(), lines.begin(), lines.end());
+  if (runLog_.size() > logLimit) runLog_.erase(runLog_.begin(), runLog_.end() - logLimit);
+  notify(Field::runLog);
+}
+
+std::function<void(const std::string&)> ShipToIosModel::logSink() {
+  return [weak = weak_from_this(), toMain = backend_.toMain, inbox = inbox_](const std::string& line) {
+    {
+      std::lock_guard hold(inbox->lock);
+      inbox->lines.push_back(line);
+      if (inbox->scheduled) return;
+      inbox->scheduled = true;
+    }
+    toMain([weak, inbox] {
+      std::vector<std::string> lines;
+      {
+        std::lock_guard hold(inbox->lock);
+        lines.swap(inbox->lines);
+        inbox->scheduled = false;
+      }
+      if (auto self = weak.lock()) self->appendLines(lines);
+    });
+  };
 }
 
 void ShipToIosModel::runPipeline() { start(std::nullopt); }
@@ -118,11 +151,7 @@ void ShipToIosModel::start(std::optional<std::set<Stage>> only) {
     });
     return readiness;
   };
-  deps.log = [weak, toMain](const std::string& line) {
-    toMain([weak, line] {
-      if (auto self = weak.lock()) self->appendLog(line);
-    });
-  };
+  deps.log = logSink();
   deps.onStage = [weak, toMain](std::optional<Stage> stage) {
     toMain([weak, stage] {
       auto self = weak.lock();

@@ -103,10 +103,14 @@ class ShipToIosModel : public std::enable_shared_from_this<ShipToIosModel> {
 
  private:
   struct Alive;
+  struct LineInbox;
 
   ShipToIosBackend::Stages currentStages();
   void start(std::optional<std::set<Stage>> only);
   void appendLog(const std::string& line);
+  void appendLines(const std::vector<std::string>& lines);
+  // Where the run's threads write log lines: gathered, then appended on the GUI thread in batches.
+  std::function<void(const std::string&)> logSink();
   void apply(const ShipIosPipeline::Outcome& outcome);
   void finishRun();
   void setReadiness(Readiness readiness);
@@ -134,6 +138,7 @@ class ShipToIosModel : public std::enable_shared_from_this<ShipToIosModel> {
   std::optional<ShipToIosBackend::Stages> stagesCache_;
   // Read by the run's thread: whether the model still exists, without taking ownership there.
   std::shared_ptr<Alive> alive_;
+  std::shared_ptr<LineInbox> inbox_;
   std::map<std::uint64_t, Observer> observers_;
   std::uint64_t nextObserver_ = 1;
 };

@@ -243,5 +243,26 @@ TEST_F(FirebaseModalFixture, ReactivationRunsAndEndsWithoutALane) {
   EXPECT_TRUE(lockLookups.empty());
 }
 
+TEST_F(FirebaseModalFixture, AFloodOfOutputReachesTheSheetInOneHop) {
+  loaded();
+  provisionEvents.clear();
+  for (int line = 0; line < 1000; ++line)
+    provisionEvents.push_back(JobEvent::log(JobEvent::Stream::stdOut, "line " + std::to_string(line)));
+  provisionEvents.push_back(JobEvent::done(0));
+  int logChanges = 0;
+  model->addObserver([&](FirebaseModalModel::Field field) { logChanges += field == FirebaseModalModel::Field::runLog; });
+  model->provision("weather-prod", false);
+  logChanges = 0;
+  ASSERT_EQ(background.size(), 1u);
+  background.front()({});
+  background.pop_front();
+  EXPECT_EQ(main.size(), 2u);  // the batch of events, then the run's completion
+  settle();
+  EXPECT_EQ(model->runLog().size(), 1000u);
+  EXPECT_EQ(model->runLog().back(), "line 999");
+  EXPECT_EQ(logChanges, 1);
+  EXPECT_TRUE(model->finished());
+}
+
 }  // namespace
 }  // namespace tw::testing
