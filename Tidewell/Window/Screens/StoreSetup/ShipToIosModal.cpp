@@ -19,6 +19,7 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Window/Screens/StoreSetup/DiscardWidget.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Window/Kit/AskAgentButton.hpp"
 #include "Tidewell/Window/Kit/Console/JobConsoleView.hpp"
 #include "Tidewell/Window/Kit/ConfirmDialog.hpp"
 #include "Tidewell/Window/Kit/Controls/CloseButton.hpp"
@@ -436,6 +437,8 @@ QWidget* ShipToIosModal::stageAction(const IosShipAudit::StageState& state) {
       auto* row = new QHBoxLayout(group);
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(6);
+      row->addWidget(new AskAgentButton(AskAgentTarget{SetupTask::iosStoreRecord, model_->app(), "ship-ios", false},
+                                        localized("Ask Agent"), group));
       auto* copy = smSmallButton("Copy bundle id", "ship-ios-copy-bundle-id");
       connect(copy, &QPushButton::clicked, this, [this] { model_->copyBundleId(); });
       auto* open = smSmallButton("Open ASC New App", "ship-ios-open-asc-new-app");

@@ -83,6 +83,10 @@ TEST_F(ShipModalFixture, EachRowOffersWhatItsStageNeeds) {
                            "ship-ios-open-questionnaires", "ship-ios-open-metadata"})
     EXPECT_TRUE(find(QString::fromLatin1(name))) << name;
   EXPECT_FALSE(find("ship-ios-run-stage-deploy"));  // the upload starts from the footer
+  bool askAgent = false;
+  for (auto* widget : find("ship-ios-stage-ascApp")->findChildren<QWidget*>())
+    askAgent = askAgent || widget->objectName().startsWith(QStringLiteral("ask-agent-ship-ios-"));
+  EXPECT_TRUE(askAgent);
   EXPECT_EQ(find("ship-ios-stage-metadata")->findChildren<QPushButton*>().size(), 0);
   QApplication::processEvents();
   saveScreenshot(sheet.get(), "ship-ios-ready");
