@@ -267,6 +267,16 @@ const std::set<std::string>& shipToolNames() {
   return names;
 }
 
+ShipIosStages::Deps shipIosStageDeps(AppServices& services) {
+  ShipServices ship{detail::AppResolver{services.scanner, services.configStore}, services.weak_from_this(),
+                    services.prefsStore, services.jobs, services.shipIosRuns, services.toolLocator,
+                    services.ascClient, services.ascRegister, services.questionnaires, services.deployService,
+                    services.handoffs, services.bus};
+  ShipIosStages::Deps deps = stageDeps(ship);
+  deps.bus = services.bus;
+  return deps;
+}
+
 void registerShipTools(ToolRegistry& registry, AppServices& services) {
   registry.registerHandler(
       "ship_ios_run",

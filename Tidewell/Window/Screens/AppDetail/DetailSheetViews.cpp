@@ -1,8 +1,17 @@
 #include "Tidewell/Window/Screens/AppDetail/DetailSheetViews.hpp"
 
+#include <QPointer>
+#include <QTimer>
+
 #include "TWDomain/AppSummary.hpp"
 #include "Tidewell/Window/Screens/Reviews/ReviewInboxModal.hpp"
 #include "Tidewell/Window/Screens/Reviews/ReviewReplySheet.hpp"
+#include "Tidewell/Window/Screens/StoreSetup/AdmobModalViews.hpp"
+#include "Tidewell/Window/Screens/StoreSetup/FirebaseModalView.hpp"
+#include "Tidewell/Window/Screens/StoreSetup/IosBootstrapAuditModal.hpp"
+#include "Tidewell/Window/Screens/StoreSetup/ManualStepSheet.hpp"
+#include "Tidewell/Window/Screens/StoreSetup/RegisterAscBundleModal.hpp"
+#include "Tidewell/Window/Screens/StoreSetup/ShipToIosModal.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
@@ -18,6 +27,30 @@ bool presentDetailSheet(const AppDetailModel::SheetRequest& sheet, const WindowC
     case Sheet::reviewReply:
       ReviewReplySheet::open(context, parent, app, platform, std::move(onClose));
       return true;
+    case Sheet::firebase: FirebaseModalView::open(context, parent, app, std::move(onClose)); return true;
+    case Sheet::shipToIos: ShipToIosModal::open(context, parent, app, std::move(onClose)); return true;
+    case Sheet::admobFull: AdmobFullModalView::open(context, parent, app, std::move(onClose)); return true;
+    case Sheet::admobIos: AdmobIosModalView::open(context, parent, app, std::move(onClose)); return true;
+    case Sheet::iosAudit: IosBootstrapAuditModal::open(context, parent, app, std::move(onClose)); return true;
+    case Sheet::manualStep: {
+      const auto kind = ManualStep::kindFromRawValue(sheet.detail);
+      if (!kind) return false;
+      ManualStepSheet::open(context, parent, ManualStepPresentation::make(*kind, app), {}, std::move(onClose));
+      return true;
+    }
+    case Sheet::registerAsc: {
+      // Creating the listing goes on in the browser: the sheet closes, then the manual step opens.
+      auto createInChrome = [context, app, parent = QPointer<QWidget>(parent), onClose] {
+        if (onClose) onClose();
+        QTimer::singleShot(AppDetailModel::followUpDelay, parent, [context, app, parent] {
+          if (parent)
+            ManualStepSheet::open(context, parent, ManualStepPresentation::make(ManualStep::Kind::ascCreateApp, app), {},
+                                  {});
+        });
+      };
+      RegisterAscBundleModal::open(context, parent, app, std::move(onClose), std::move(createInChrome));
+      return true;
+    }
     default: return false;
   }
 }

@@ -30,6 +30,7 @@
 #include "Tidewell/Window/Screens/Settings/SettingsText.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
+#include "Tidewell/Window/Screens/StoreSetup/ManualStepSheet.hpp"
 #include "Platform/UserDefaults.hpp"
 
 namespace tw {
@@ -289,8 +290,11 @@ QWidget* CredentialsSection::buildActionsRow() {
   play->setObjectName("credentials-chrome-play");
   QAction* asc = menu->addAction(settingsText("App Store Connect API key…"));
   asc->setObjectName("credentials-chrome-asc");
-  connect(play, &QAction::triggered, this, [this] { askPlay_->open(); });
-  connect(asc, &QAction::triggered, this, [this] { askAsc_->open(); });
+  const auto openStep = [this](ManualStep::Kind kind) {
+    ManualStepSheet::open(context_, this, ManualStepPresentation::make(kind, std::nullopt), [this] { recompute(); }, {});
+  };
+  connect(play, &QAction::triggered, this, [openStep] { openStep(ManualStep::Kind::playApiAccess); });
+  connect(asc, &QAction::triggered, this, [openStep] { openStep(ManualStep::Kind::ascApiKey); });
   chrome->setMenu(menu);
   line->addWidget(chrome);
   line->addStretch(1);
