@@ -7,6 +7,7 @@
 #include "Tidewell/Window/Screens/Git/GitTab.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
 #include "Tidewell/Window/Screens/Run/RunTab.hpp"
+#include "Tidewell/Window/Screens/StoreState/StoreStateTab.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
@@ -18,12 +19,23 @@ QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const Ap
     case DetailTab::deploy: return new DeployTab(context, app, parent);
     case DetailTab::metadata: return new MetadataScreen(context.services, app, std::nullopt, parent);
     case DetailTab::files: return new FilesTab(context, app, parent);
+    case DetailTab::storeState: return new StoreStateTab(context, app, Platform::android, nullptr, parent);
     default: return nullptr;
   }
 }
 
 void showDetailTabPlatform(QWidget* slot, Platform platform) {
   if (auto* metadata = slot ? slot->findChild<MetadataScreen*>() : nullptr) metadata->setPlatform(platform);
+  if (auto* store = slot ? slot->findChild<StoreStateTab*>() : nullptr) store->setPlatform(platform);
+}
+
+void offerDetailTabSheets(QWidget* slot, DetailTabSheetOpener open) {
+  auto* store = slot ? slot->findChild<StoreStateTab*>() : nullptr;
+  if (!store || !open) return;
+  StorePanelHooks hooks;
+  hooks.openManualStep = [open](const std::string& kind, bool) { open(DetailTabSheet::manualStep, kind); };
+  hooks.openRegisterBundle = [open] { open(DetailTabSheet::registerBundle, {}); };
+  store->setHooks(std::move(hooks));
 }
 
 }  // namespace tw
