@@ -57,12 +57,7 @@ std::string outcomeWord(AscReconcileService::Status status) {
   return {};
 }
 
-QFrame* sheetDivider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFixedHeight(1);
-  return line;
-}
+QFrame* sheetDivider(QWidget* parent) { return makeStoreDivider(parent); }
 
 }  // namespace
 

@@ -243,10 +243,7 @@ QWidget* makeScreenshotOrderSection(const std::map<std::string, bool>& order, co
   // std::map orders its keys by byte value, which for UTF-8 is the order of the code points.
   for (const auto& [type, inOrder] : order) {
     if (!first) {
-      auto* divider = new QFrame(card);
-      divider->setFrameShape(QFrame::HLine);
-      divider->setFixedHeight(1);
-      rows->addWidget(divider);
+      rows->addWidget(makeStoreDivider(card));
     }
     first = false;
     auto* row = new QWidget(card);

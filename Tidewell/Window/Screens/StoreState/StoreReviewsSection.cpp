@@ -248,10 +248,7 @@ QWidget* makeStoreReviewsSkeleton(QWidget* parent) {
   rowsLayout->setSpacing(0);
   for (int i = 0; i < 3; ++i) {
     if (i >= 1) {
-      auto* divider = new QFrame(rows);
-      divider->setFrameShape(QFrame::HLine);
-      divider->setFixedHeight(1);
-      rowsLayout->addWidget(divider);
+      rowsLayout->addWidget(makeStoreDivider(rows));
     }
     auto* row = new QWidget(rows);
     auto* rowLayout = new QVBoxLayout(row);

@@ -103,7 +103,7 @@ void StoreStateTab::showPanel() {
   layout->setSpacing(16);
   panel_ = new StoreStatePanel(model_->platform(), *model_, context_, hooks_, page);
   panel_->setMaximumWidth(1360);
-  layout->addWidget(panel_, 0, Qt::AlignLeft);
+  layout->addWidget(panel_);
   layout->addStretch(1);
   panel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   // Replacing the scroll area's page deletes the old panel with it.

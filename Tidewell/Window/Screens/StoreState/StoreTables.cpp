@@ -56,7 +56,7 @@ class StoreTableDelegate final : public QStyledItemDelegate {
       font.setWeight(QFont::DemiBold);
       const QFontMetrics metrics(font);
       const QString text = tableText(cell.text);
-      const int width = std::min(area.width(), metrics.horizontalAdvance(text) + 14);
+      const int width = std::min(area.width(), metrics.horizontalAdvance(text) + 16);
       const QRect capsule(area.left(), area.center().y() - 9, width, 18);
       QPainterPath path;
       path.addRoundedRect(capsule, 8, 8);
@@ -116,6 +116,14 @@ StoreTableCell badge(std::string value, Theme::Tone tone) {
 
 }  // namespace
 
+QFrame* makeStoreDivider(QWidget* parent) {
+  auto* divider = new QFrame(parent);
+  divider->setFrameShape(QFrame::NoFrame);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::cssColor(Theme::hairline())));
+  return divider;
+}
+
 // ---- Model and view ----
 
 StoreTableModel::StoreTableModel(std::vector<StoreStateText::Column> columns,
@@ -165,6 +173,8 @@ StoreTableView::StoreTableView(StoreTableModel* model, QWidget* parent) : QTable
                                " QHeaderView::section { background: transparent; border: none; padding-left: 0; }")
                     .arg(Theme::cssColor(Theme::hairline())));
   verticalHeader()->hide();
+  verticalHeader()->setMinimumSectionSize(rowHeight);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(rowHeight);
   horizontalHeader()->setFixedHeight(28);
   horizontalHeader()->setHighlightSections(false);
@@ -184,7 +194,7 @@ StoreTableView::StoreTableView(StoreTableModel* model, QWidget* parent) : QTable
 QSize StoreTableView::sizeHint() const {
   int width = 0;
   for (const auto& column : model_->columns()) width += column.width.value_or(120) + 12;
-  return {width, horizontalHeader()->height() + model_->rowCount() * rowHeight + 2};
+  return {width, horizontalHeader()->height() + verticalHeader()->length() + 2 * frameWidth() + 4};
 }
 
 // ---- Rows ----
@@ -277,11 +287,7 @@ QWidget* makeStoreTableSkeleton(const char* icon, QColor tint, const std::string
   bodyLayout->setContentsMargins(0, 0, 0, 0);
   bodyLayout->setSpacing(0);
   for (int r = 0; r < rows; ++r) {
-    auto* divider = new QFrame(body);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("color: %1; background: %1;").arg(Theme::cssColor(Theme::hairline())));
-    bodyLayout->addWidget(divider);
+    bodyLayout->addWidget(makeStoreDivider(body));
     auto* row = new QWidget(body);
     row->setFixedHeight(36);
     auto* rowLayout = new QHBoxLayout(row);

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QTableView>
 
+class QFrame;
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ QColor reviews();
 QColor screenshots();
 QColor reconcile();
 }  // namespace StoreColors
+
+// The hairline between rows and sections of the tab.
+QFrame* makeStoreDivider(QWidget* parent);
 
 struct StoreTableCell {
   enum class Look { primary, secondary, tertiary };
