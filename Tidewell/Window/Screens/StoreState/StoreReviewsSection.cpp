@@ -127,7 +127,7 @@ class StoreReviewDelegate final : public QStyledItemDelegate {
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* model = static_cast<const StoreReviewsListModel*>(index.model());
-    return {option.rect.width(), reviewRowHeight(model->review(index.row()), option.rect.width())};
+    return {option.rect.width(), model->rowHeight(index.row(), option.rect.width())};
   }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
@@ -169,6 +169,16 @@ std::string replyAccessibleLabel(const ReviewInfo& review) {
 StoreReviewsListModel::StoreReviewsListModel(std::vector<ReviewInfo> reviews, QObject* parent)
     : QAbstractListModel(parent), reviews_(std::move(reviews)) {}
 
+int StoreReviewsListModel::rowHeight(int row, int width) const {
+  if (width != measuredWidth_) {
+    measuredWidth_ = width;
+    heights_.assign(reviews_.size(), -1);
+  }
+  int& height = heights_[static_cast<std::size_t>(row)];
+  if (height < 0) height = reviewRowHeight(review(row), width);
+  return height;
+}
+
 int StoreReviewsListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(reviews_.size());
 }
@@ -206,7 +216,7 @@ StoreReviewsList::StoreReviewsList(std::vector<ReviewInfo> reviews, ReviewReplyA
 int StoreReviewsList::contentHeight() const {
   const int width = std::max(viewport()->width(), 200);
   int height = 0;
-  for (int row = 0; row < model_->rowCount(); ++row) height += reviewRowHeight(model_->review(row), width);
+  for (int row = 0; row < model_->rowCount(); ++row) height += model_->rowHeight(row, width);
   return height + 2;
 }
 

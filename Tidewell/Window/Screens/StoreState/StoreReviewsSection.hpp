@@ -20,9 +20,13 @@ class StoreReviewsListModel final : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   const ReviewInfo& review(int row) const { return reviews_[static_cast<std::size_t>(row)]; }
+  // A row's height at a width; measured once per width, since wrapping text is costly to measure.
+  int rowHeight(int row, int width) const;
 
  private:
   std::vector<ReviewInfo> reviews_;
+  mutable std::vector<int> heights_;
+  mutable int measuredWidth_ = -1;
 };
 
 // As tall as its rows; the tab scrolls, not the list.

@@ -56,16 +56,15 @@ InlineNotice* notice(const char* objectName, const char* symbol, Theme::Tone ton
 }  // namespace
 
 StoreStatePanel::StoreStatePanel(Platform platform, StoreStateModel& model, WindowContext context,
-                                 StorePanelHooks hooks, QWidget* parent)
-    : QWidget(parent), platform_(platform), model_(model), context_(std::move(context)), hooks_(std::move(hooks)) {
+                                 const StorePanelHooks& hooks, QWidget* parent)
+    : QWidget(parent), platform_(platform), model_(model), context_(std::move(context)), hooks_(hooks) {
   setObjectName(platform_ == Platform::ios ? QStringLiteral("store-state-asc-panel")
                                            : QStringLiteral("store-state-play-panel"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // Several fields change in one turn: the panel is built once for all of them.
   observer_ = model_.addObserver([this](StoreStateModel::Field field) {
-    if (field == StoreStateModel::Field::platform || field == StoreStateModel::Field::replyRequest) return;
-    if (rebuildQueued_) return;
+    if (!shows(static_cast<int>(field)) || rebuildQueued_) return;
     rebuildQueued_ = true;
     QTimer::singleShot(0, this, [this] {
       rebuildQueued_ = false;
@@ -76,6 +75,26 @@ StoreStatePanel::StoreStatePanel(Platform platform, StoreStateModel& model, Wind
 }
 
 StoreStatePanel::~StoreStatePanel() { model_.removeObserver(observer_); }
+
+StoreClock StoreStatePanel::panelClock() const {
+  // The screen's clock as it is when asked; the hooks outlive the panel and its labels.
+  return [hooks = &hooks_] { return hooks->clock ? hooks->clock() : std::chrono::system_clock::now(); };
+}
+
+bool StoreStatePanel::shows(int changed) const {
+  using Field = StoreStateModel::Field;
+  switch (static_cast<Field>(changed)) {
+    case Field::state:
+    case Field::syncing:
+    case Field::playAutoRefreshNote:
+    case Field::serviceAccountPresent: return platform_ == Platform::android;
+    case Field::iosState:
+    case Field::iosSyncing:
+    case Field::iosAutoRefreshNote:
+    case Field::ascKeyPresent: return platform_ == Platform::ios;
+    default: return false;
+  }
+}
 
 double StoreStatePanel::staleAfterSeconds(std::int64_t staleAfterMinutes) {
   return static_cast<double>(std::clamp<std::int64_t>(staleAfterMinutes, 1, 1440) * 60);
@@ -164,7 +183,7 @@ QWidget* StoreStatePanel::buildMeta(QWidget* parent) {
     if (android && model_.state()) fetchedAt = model_.state()->fetchedAt;
     if (!android && model_.iosState()) fetchedAt = model_.iosState()->fetchedAt;
     row->addWidget(
-        new FetchedAgeLabel(fetchedAt, staleAfterSeconds(model_.settings().staleAfterMinutes), hooks_.clock, meta));
+        new FetchedAgeLabel(fetchedAt, staleAfterSeconds(model_.settings().staleAfterMinutes), panelClock(), meta));
   }
   return meta;
 }
@@ -264,7 +283,7 @@ void StoreStatePanel::buildPlayContent(QVBoxLayout* layout, QWidget* parent) {
                              connectPlayRow(parent), parent));
   }
   if (state.rateLimited && state.nextSyncAt)
-    layout->addWidget(new RateLimitBanner(*state.nextSyncAt, "Play", hooks_.clock, parent));
+    layout->addWidget(new RateLimitBanner(*state.nextSyncAt, "Play", panelClock(), parent));
   if (state.error && present) {
     layout->addWidget(new SyncErrorBanner(*state.error, false, PlayErrorHint::hint(*state.error, applicationId), parent));
     if (StoreSetupFacts::playAppMissing(*state.error)) layout->addWidget(createOnPlayRow(parent));
@@ -310,7 +329,7 @@ void StoreStatePanel::buildAscContent(QVBoxLayout* layout, QWidget* parent) {
                              connectAscRow(parent), parent));
   }
   if (state.rateLimited && state.nextSyncAt)
-    layout->addWidget(new RateLimitBanner(*state.nextSyncAt, "App Store Connect", hooks_.clock, parent));
+    layout->addWidget(new RateLimitBanner(*state.nextSyncAt, "App Store Connect", panelClock(), parent));
   if (state.error && available) layout->addWidget(new SyncErrorBanner(*state.error, true, std::nullopt, parent));
   const bool empty = state.testflightBuilds.empty() && state.appStoreVersions.empty() && !state.error;
   if (model_.iosSyncing()) {

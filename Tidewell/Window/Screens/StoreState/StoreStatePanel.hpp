@@ -35,7 +35,8 @@ class StoreStatePanel final : public QWidget {
  public:
   static constexpr const char* appStoreConnectApps = "https://appstoreconnect.apple.com/apps";
 
-  StoreStatePanel(Platform platform, StoreStateModel& model, WindowContext context, StorePanelHooks hooks,
+  // `hooks` belong to the screen around the panel and outlive it.
+  StoreStatePanel(Platform platform, StoreStateModel& model, WindowContext context, const StorePanelHooks& hooks,
                   QWidget* parent = nullptr);
   ~StoreStatePanel() override;
 
@@ -63,11 +64,14 @@ class StoreStatePanel final : public QWidget {
   std::optional<std::string> projectIdentifier() const;
   bool hasState() const;
   std::string refreshTooltip() const;
+  // Whether a change of the field alters what this platform's panel shows.
+  bool shows(int field) const;
+  StoreClock panelClock() const;
 
   Platform platform_;
   StoreStateModel& model_;
   WindowContext context_;
-  StorePanelHooks hooks_;
+  const StorePanelHooks& hooks_;
   std::uint64_t observer_ = 0;
   QWidget* content_ = nullptr;
   bool rebuildQueued_ = false;

@@ -92,8 +92,7 @@ void StoreStateTab::setPlatform(Platform platform) { model_->setPlatform(platfor
 void StoreStateTab::setHooks(StorePanelHooks hooks) {
   if (!hooks.requestSyncAsc) hooks.requestSyncAsc = hooks_.requestSyncAsc;
   if (!hooks.openWebPage) hooks.openWebPage = hooks_.openWebPage;
-  hooks_ = std::move(hooks);
-  showPanel();
+  hooks_ = std::move(hooks);  // the panel reads them when clicked
 }
 
 void StoreStateTab::showPanel() {

@@ -3,6 +3,7 @@
 // StoreStateModel. It loads both stores when it comes into view, loads a store whose identifier
 // turns up in a rescan, checks the shown store's staleness when the application becomes active,
 // reloads a store when the services announce its refresh, and opens the reply sheet.
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +18,7 @@
 #include "Tidewell/Window/Screens/StoreState/StoreStatePanel.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
-class QDialog;
+
 class QScrollArea;
 
 namespace tw {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AskAgentButton.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
@@ -124,6 +125,26 @@ TEST_F(StoreStateTabTest, TheFirstShowingLoadsBothStoresThenChecksBothWhateverTh
   tab_->applicationActivated();
   ASSERT_EQ(fx_.refreshes_.size(), 3u);
   EXPECT_EQ(fx_.refreshes_[2].platform, Platform::android);
+}
+
+TEST_F(StoreStateTabTest, AnApplicationIdTurningUpLoadsPlayOnceAndLosingItDoesNothing) {
+  fx_.app_.androidApplicationId.reset();
+  show();
+  EXPECT_TRUE(fx_.playReads_.empty());
+  const auto rescanned = [&](std::optional<std::string> applicationId) {
+    fx_.scanned_ = fx_.app_;
+    fx_.scanned_->androidApplicationId = std::move(applicationId);
+    Q_EMIT bridge_->servicesChanged(static_cast<int>(AppServices::Property::scan));
+    settle();
+  };
+  rescanned("com.example.found");
+  EXPECT_EQ(fx_.playReads_, std::vector<std::string>{"com.example.found"});
+  ASSERT_TRUE(tab_->model().state());
+  EXPECT_EQ(fx_.refreshes_.back().platform, Platform::android);  // loaded with the automatic check
+  EXPECT_NE(child("store-state-not-synced"), nullptr);
+  rescanned("com.example.other");  // a Play state is loaded already
+  rescanned(std::nullopt);
+  EXPECT_EQ(fx_.playReads_.size(), 1u);
 }
 
 TEST_F(StoreStateTabTest, AProjectWithoutApplicationIdSaysWhereItLooked) {
