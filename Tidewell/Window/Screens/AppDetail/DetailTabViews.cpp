@@ -12,6 +12,15 @@
 
 namespace tw {
 
+namespace {
+
+// The Store tab has no meta-object of its own: it is found by name.
+StoreStateTab* storeTabIn(QWidget* slot) {
+  return slot ? dynamic_cast<StoreStateTab*>(slot->findChild<QWidget*>(QStringLiteral("store-state-tab"))) : nullptr;
+}
+
+}  // namespace
+
 QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const AppSummary& app, QWidget* parent) {
   switch (tab) {
     case DetailTab::run: return new RunTab(context, app, parent);
@@ -26,11 +35,11 @@ QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const Ap
 
 void showDetailTabPlatform(QWidget* slot, Platform platform) {
   if (auto* metadata = slot ? slot->findChild<MetadataScreen*>() : nullptr) metadata->setPlatform(platform);
-  if (auto* store = slot ? slot->findChild<StoreStateTab*>() : nullptr) store->setPlatform(platform);
+  if (auto* store = storeTabIn(slot)) store->setPlatform(platform);
 }
 
 void offerDetailTabSheets(QWidget* slot, DetailTabSheetOpener open) {
-  auto* store = slot ? slot->findChild<StoreStateTab*>() : nullptr;
+  auto* store = storeTabIn(slot);
   if (!store || !open) return;
   StorePanelHooks hooks;
   hooks.openManualStep = [open](const std::string& kind, bool) { open(DetailTabSheet::manualStep, kind); };

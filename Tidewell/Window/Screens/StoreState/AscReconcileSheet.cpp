@@ -72,8 +72,11 @@ AscReconcileSheet* AscReconcileSheet::open(const WindowContext& context, QWidget
 
 bool AscReconcileSheet::runningOver(const QWidget* parent) {
   if (!parent) return false;
-  for (const auto* sheet : parent->findChildren<AscReconcileSheet*>(Qt::FindDirectChildrenOnly))
-    if (sheet->model().running() || sheet->model().starting()) return true;
+  // The sheet has no meta-object of its own: its kind is told by the C++ type.
+  for (const QObject* child : parent->children()) {
+    const auto* sheet = dynamic_cast<const AscReconcileSheet*>(child);
+    if (sheet && (sheet->model().running() || sheet->model().starting())) return true;
+  }
   return false;
 }
 

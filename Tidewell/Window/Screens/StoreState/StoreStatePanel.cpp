@@ -46,7 +46,7 @@ QPushButton* secondaryButton(const std::string& title, const char* objectName, Q
   return button;
 }
 
-InlineNotice* notice(const char* objectName, const char* symbol, Theme::Tone tone, const std::string& title,
+InlineNotice* panelNotice(const char* objectName, const char* symbol, Theme::Tone tone, const std::string& title,
                      const std::optional<std::string>& detail, QWidget* actions, QWidget* parent) {
   auto* shown = new InlineNotice(symbol, tone, title, detail, actions, parent);
   shown->setObjectName(QString::fromLatin1(objectName));
@@ -246,7 +246,7 @@ QWidget* StoreStatePanel::buildActions(QWidget* parent) {
 void StoreStatePanel::buildBody(QVBoxLayout* layout, QWidget* parent) {
   const bool android = platform_ == Platform::android;
   if (!projectIdentifier()) {
-    layout->addWidget(notice("store-state-no-identifier", "exclamationmark.triangle.fill", Theme::Tone::critical,
+    layout->addWidget(panelNotice("store-state-no-identifier", "exclamationmark.triangle.fill", Theme::Tone::critical,
                              android ? localized("applicationId not found in build.gradle")
                                      : localized("bundle ID not found in ios/Runner.xcodeproj/project.pbxproj"),
                              std::nullopt, nullptr, parent));
@@ -275,7 +275,7 @@ void StoreStatePanel::buildPlayContent(QVBoxLayout* layout, QWidget* parent) {
   const bool present = model_.serviceAccountPresent();
   const auto applicationId = model_.app().androidApplicationId;
   if (!present) {
-    layout->addWidget(notice("store-state-not-connected", "key.fill", Theme::Tone::critical,
+    layout->addWidget(panelNotice("store-state-not-connected", "key.fill", Theme::Tone::critical,
                              localized("Google Play isn't connected"),
                              localized("No Google Play service account configured. Your AI agent can set it up for you "
                                        "— or choose its JSON key in Settings → Keys & credentials (Guide → Setting up → "
@@ -293,13 +293,13 @@ void StoreStatePanel::buildPlayContent(QVBoxLayout* layout, QWidget* parent) {
     layout->addWidget(makeSyncingNotice(
         model_.playAutoRefreshNote().value_or(localized("Fetching tracks & reviews from the Play Console…")), parent));
   } else if (empty && !state.fetchedAt) {
-    layout->addWidget(notice("store-state-not-synced", "arrow.clockwise.circle", Theme::Tone::neutral,
+    layout->addWidget(panelNotice("store-state-not-synced", "arrow.clockwise.circle", Theme::Tone::neutral,
                              localized("Not synced yet"),
                              localized("No data yet. Click Refresh from Play to fetch tracks & reviews from the Play "
                                        "Console API."),
                              nullptr, parent));
   } else if (empty) {
-    layout->addWidget(notice("store-state-nothing-yet", "tray", Theme::Tone::neutral,
+    layout->addWidget(panelNotice("store-state-nothing-yet", "tray", Theme::Tone::neutral,
                              localized("Nothing on Google Play yet"),
                              localized("Google Play has no releases or reviews for this app yet — upload a first build "
                                        "(Deploy tab, or by hand in Play Console), then refresh."),
@@ -312,7 +312,7 @@ void StoreStatePanel::buildPlayContent(QVBoxLayout* layout, QWidget* parent) {
                                          parent));
   } else if (state.reviewsError && !state.error) {
     const auto hint = ReviewAccessHint::hint(*state.reviewsError, ReviewAccessHint::Store::play, applicationId);
-    layout->addWidget(notice("store-state-reviews-error", "text.bubble", Theme::Tone::caution,
+    layout->addWidget(panelNotice("store-state-reviews-error", "text.bubble", Theme::Tone::caution,
                              hint.value_or(localized("Google Play didn't return this app's reviews.")),
                              *state.reviewsError, nullptr, parent));
   }
@@ -322,7 +322,7 @@ void StoreStatePanel::buildAscContent(QVBoxLayout* layout, QWidget* parent) {
   const IosStoreState& state = *model_.iosState();
   const bool available = keyAvailable();
   if (!available) {
-    layout->addWidget(notice("store-state-not-connected", "key.fill", Theme::Tone::critical,
+    layout->addWidget(panelNotice("store-state-not-connected", "key.fill", Theme::Tone::critical,
                              localized("App Store Connect isn't connected"),
                              localized("No App Store Connect API key configured. Your AI agent can create one for you. ") +
                                  CredentialCopy::ascKeyInstructions(),
@@ -336,20 +336,20 @@ void StoreStatePanel::buildAscContent(QVBoxLayout* layout, QWidget* parent) {
     layout->addWidget(makeSyncingNotice(
         model_.iosAutoRefreshNote().value_or(localized("Fetching TestFlight builds & App Store versions…")), parent));
   } else if (state.fetchedAt && !state.appId && !state.error) {
-    layout->addWidget(notice("store-state-no-asc-app", "app.dashed", Theme::Tone::caution,
+    layout->addWidget(panelNotice("store-state-no-asc-app", "app.dashed", Theme::Tone::caution,
                              localized("No App Store Connect app yet"),
                              localized("App Store Connect has no app for ") + model_.app().iosBundleId.value_or("") +
                                  localized(" yet. Your AI agent can create it for you — or register the bundle ID, "
                                            "create the app record in App Store Connect → Apps → +, then refresh."),
                              createOnAscRow(parent), parent));
   } else if (empty && !state.fetchedAt) {
-    layout->addWidget(notice("store-state-not-synced", "arrow.clockwise.circle", Theme::Tone::neutral,
+    layout->addWidget(panelNotice("store-state-not-synced", "arrow.clockwise.circle", Theme::Tone::neutral,
                              localized("Not synced yet"),
                              localized("No data yet. Click Refresh from ASC to fetch TestFlight builds & App Store "
                                        "versions."),
                              nullptr, parent));
   } else if (empty) {
-    layout->addWidget(notice("store-state-nothing-yet", "tray", Theme::Tone::neutral,
+    layout->addWidget(panelNotice("store-state-nothing-yet", "tray", Theme::Tone::neutral,
                              localized("No builds or versions yet"),
                              localized("No TestFlight builds or App Store versions yet — upload a first build from the "
                                        "Deploy tab, then refresh."),

@@ -99,7 +99,7 @@ QWidget* makeSection(QWidget* parent, const char* objectName, const std::string&
   return card;
 }
 
-StoreTableCell text(std::string value, bool monospaced = false, StoreTableCell::Look look = StoreTableCell::Look::primary) {
+StoreTableCell textCell(std::string value, bool monospaced = false, StoreTableCell::Look look = StoreTableCell::Look::primary) {
   StoreTableCell cell;
   cell.text = std::move(value);
   cell.monospaced = monospaced;
@@ -107,7 +107,7 @@ StoreTableCell text(std::string value, bool monospaced = false, StoreTableCell::
   return cell;
 }
 
-StoreTableCell badge(std::string value, Theme::Tone tone) {
+StoreTableCell badgeCell(std::string value, Theme::Tone tone) {
   StoreTableCell cell;
   cell.text = std::move(value);
   cell.badge = tone;
@@ -203,10 +203,10 @@ std::vector<std::vector<StoreTableCell>> testFlightRows(const std::vector<TestFl
   using namespace StoreStateText;
   std::vector<std::vector<StoreTableCell>> rows;
   for (const auto& build : builds) {
-    rows.push_back({text(build.buildNumber.value_or("—"), true),
-                    badge(storeStateLabel(build.processingState), processingTone(build.processingState)),
-                    text(storeDateText(build.uploadedDate)),
-                    text(storeDateText(build.expirationDate), false, StoreTableCell::Look::secondary)});
+    rows.push_back({textCell(build.buildNumber.value_or("—"), true),
+                    badgeCell(storeStateLabel(build.processingState), processingTone(build.processingState)),
+                    textCell(storeDateText(build.uploadedDate)),
+                    textCell(storeDateText(build.expirationDate), false, StoreTableCell::Look::secondary)});
   }
   return rows;
 }
@@ -215,10 +215,10 @@ std::vector<std::vector<StoreTableCell>> versionsRows(const std::vector<AppStore
   using namespace StoreStateText;
   std::vector<std::vector<StoreTableCell>> rows;
   for (const auto& version : versions) {
-    rows.push_back({text(version.versionString.value_or("—"), true),
-                    badge(storeStateLabel(version.appStoreState), appStoreStateTone(version.appStoreState)),
-                    text(version.releaseType.value_or("—"), true, StoreTableCell::Look::secondary),
-                    text(storeDateText(version.createdDate), false, StoreTableCell::Look::secondary)});
+    rows.push_back({textCell(version.versionString.value_or("—"), true),
+                    badgeCell(storeStateLabel(version.appStoreState), appStoreStateTone(version.appStoreState)),
+                    textCell(version.releaseType.value_or("—"), true, StoreTableCell::Look::secondary),
+                    textCell(storeDateText(version.createdDate), false, StoreTableCell::Look::secondary)});
   }
   return rows;
 }
@@ -228,11 +228,11 @@ std::vector<std::vector<StoreTableCell>> tracksRows(const std::vector<TrackInfo>
   std::vector<std::vector<StoreTableCell>> rows;
   for (const auto& track : orderedTracks(tracks)) {
     const ReleaseInfo* release = track.releases.empty() ? nullptr : &track.releases.front();
-    rows.push_back({badge(capitalizedFirst(trackDisplayName(track.track)), trackTone(track.track)),
-                    release ? text(release->status.value_or("—"))
-                            : text(localized("no release"), false, StoreTableCell::Look::tertiary),
-                    text(release ? versionCodesText(release->versionCodes) : "—", true), text(rolloutText(release)),
-                    text(releaseNotesText(release), false, StoreTableCell::Look::secondary)});
+    rows.push_back({badgeCell(capitalizedFirst(trackDisplayName(track.track)), trackTone(track.track)),
+                    release ? textCell(release->status.value_or("—"))
+                            : textCell(localized("no release"), false, StoreTableCell::Look::tertiary),
+                    textCell(release ? versionCodesText(release->versionCodes) : "—", true), textCell(rolloutText(release)),
+                    textCell(releaseNotesText(release), false, StoreTableCell::Look::secondary)});
   }
   return rows;
 }
