@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "TWCore/AppEvent.hpp"
+#include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppDetailScreen.hpp"
 #include "Tidewell/Window/Screens/StoreState/AscReconcileSheet.hpp"
 #include "Tidewell/Window/Screens/StoreState/StoreStateTab.hpp"
+#include "tests/Window/Screens/StoreState/StoreStateFixture.hpp"
 #include "tests/Window/WindowFixture.hpp"
 
 namespace tw::testing {
@@ -62,6 +65,19 @@ TEST_F(StoreStateInDetailTest, TheStoreTabFollowsThePlatformAndTheSyncSheetOpens
   EXPECT_FALSE(sheet->findChild<QPushButton*>("sync-asc-run")->isEnabled());
   sheet->findChild<QPushButton*>("sheet-done")->click();
   EXPECT_TRUE(pumpUntil([&] { return !screen->model().sheet().has_value(); }));
+}
+
+TEST_F(StoreStateInDetailTest, AStoreStateEventReloadsThatStoreOfTheOpenTab) {
+  StoreStateFixture fx;
+  fx.app_.id = "tide";
+  StoreStateTab tab(WindowContext{services_, navigation_, toasts_, bridge_.get(), defaults_.get(), notices_.get()},
+                    fx.app_, Platform::ios, fx.make(Platform::ios));
+  fx.ascCache_ = StoreStateFixture::iosState(fx.now_);
+  services_->bus->publish(TWEvent::StoreStateUpdated{"tide", "ios"});
+  services_->bus->publish(TWEvent::StoreStateUpdated{"reef", "android"});
+  ASSERT_TRUE(pumpUntil([&] { return tab.model().iosState().has_value(); }));
+  EXPECT_EQ(tab.model().iosState()->appId, "123");
+  EXPECT_TRUE(fx.playReads_.empty());
 }
 
 }  // namespace
