@@ -74,7 +74,7 @@ StoreStateTab::StoreStateTab(const WindowContext& context, const AppSummary& app
     });
   }
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive) applicationActivated();
+    if (state == Qt::ApplicationActive && isVisible()) applicationActivated();
   });
 }
 
