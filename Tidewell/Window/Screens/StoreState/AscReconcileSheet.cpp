@@ -138,6 +138,7 @@ QWidget* AscReconcileSheet::buildBody() {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(scroll);
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(18, 18, 18, 18);

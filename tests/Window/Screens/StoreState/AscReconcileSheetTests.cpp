@@ -1,5 +1,6 @@
 // The Sync from App Store Connect sheet over a model with fake steps: the idle sheet, the run in
 // progress with its disabled controls, the finished run, and an app without a bundle id.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -127,6 +128,7 @@ TEST_F(AscReconcileSheetTest, OpeningStartsNothingAndARunLocksTheSheetUntilItEnd
   EXPECT_EQ(summary->tone(), Theme::Tone::caution);
   EXPECT_EQ(summary->text(), "2 of 3 steps ok — metadata pull: HTTP 500 from ASC");
   EXPECT_EQ(tones_, std::vector<ToastTone>{ToastTone::warn});
+  QApplication::processEvents();  // rows added to a shown sheet show on the next turn
   saveScreenshot(sheet_.get(), "store-state-sync-asc-finished");
 
   child<QPushButton>("sheet-done")->click();
