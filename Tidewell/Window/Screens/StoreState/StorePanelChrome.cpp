@@ -46,6 +46,14 @@ QColor levelColour(FetchedAgeLabel::Level level) {
 
 }  // namespace
 
+void keepNarrow(QLabel* label) {
+  // A store error can hold a long run without spaces: it is cut at the panel's edge rather than
+  // widening the panel.
+  if (!label) return;
+  label->setMinimumWidth(1);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
 // ---- Header ----
 
 QWidget* makeStorePanelHeader(const std::string& title, const std::string& subtitle, const char* systemImage,
@@ -161,7 +169,9 @@ SyncErrorBanner::SyncErrorBanner(std::string error, bool parseAsc, std::optional
   auto* actions = new QWidget();
   auto* actionsLayout = new QHBoxLayout(actions);
   actionsLayout->setContentsMargins(0, 4, 0, 0);
-  copyButton_ = new QPushButton(actions);
+  copyButton_ = new QPushButton(chromeText(localized("Copy error")), actions);
+  Theme::styleButton(copyButton_, Theme::ButtonKind::secondary);
+  copyButton_->setMinimumWidth(copyButton_->sizeHint().width());
   copyButton_->setObjectName(QStringLiteral("store-state-copy-error"));
   copyButton_->setProperty("controlSize", QStringLiteral("small"));
   actionsLayout->addWidget(copyButton_);
@@ -169,6 +179,7 @@ SyncErrorBanner::SyncErrorBanner(std::string error, bool parseAsc, std::optional
   notice_ = new InlineNotice("xmark.octagon.fill", Theme::Tone::critical,
                              hint.value_or(localized("The last sync failed")),
                              StoreStateText::syncErrorShown(error_, parseAsc), actions, this);
+  keepNarrow(notice_->detailLabel());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(notice_);

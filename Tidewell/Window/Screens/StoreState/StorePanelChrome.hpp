@@ -20,6 +20,9 @@ class InlineNotice;
 
 using StoreClock = std::function<Instant()>;
 
+// Lets a label of outside text be narrower than its longest word, so it never widens the panel.
+void keepNarrow(QLabel* label);
+
 // Symbol badge, title, wrapped subtitle, a row of facts, and the panel's buttons kept whole.
 QWidget* makeStorePanelHeader(const std::string& title, const std::string& subtitle, const char* systemImage,
                               QColor tint, QWidget* meta, QWidget* actions, QWidget* parent);

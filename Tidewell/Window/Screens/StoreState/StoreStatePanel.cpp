@@ -312,9 +312,11 @@ void StoreStatePanel::buildPlayContent(QVBoxLayout* layout, QWidget* parent) {
                                          parent));
   } else if (state.reviewsError && !state.error) {
     const auto hint = ReviewAccessHint::hint(*state.reviewsError, ReviewAccessHint::Store::play, applicationId);
-    layout->addWidget(panelNotice("store-state-reviews-error", "text.bubble", Theme::Tone::caution,
-                             hint.value_or(localized("Google Play didn't return this app's reviews.")),
-                             *state.reviewsError, nullptr, parent));
+    auto* reviewsNotice = panelNotice("store-state-reviews-error", "text.bubble", Theme::Tone::caution,
+                                      hint.value_or(localized("Google Play didn't return this app's reviews.")),
+                                      *state.reviewsError, nullptr, parent);
+    keepNarrow(reviewsNotice->detailLabel());
+    layout->addWidget(reviewsNotice);
   }
 }
 
