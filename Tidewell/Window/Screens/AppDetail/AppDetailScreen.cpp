@@ -365,6 +365,11 @@ QWidget* AppDetailScreen::slotFor(DetailTab tab) {
     layout->addStretch(1);
   }
   showDetailTabPlatform(slot, model_->platform());
+  offerDetailTabSheets(slot, [this](DetailTabSheet sheet, const std::string& detail) {
+    model_->openSheet(sheet == DetailTabSheet::manualStep ? AppDetailModel::Sheet::manualStep
+                                                          : AppDetailModel::Sheet::registerAsc,
+                      detail);
+  });
   content_->addWidget(slot);
   slots_[tab] = slot;
   return slot;

@@ -12,6 +12,7 @@
 #include "Tidewell/Window/Screens/StoreSetup/ManualStepSheet.hpp"
 #include "Tidewell/Window/Screens/StoreSetup/RegisterAscBundleModal.hpp"
 #include "Tidewell/Window/Screens/StoreSetup/ShipToIosModal.hpp"
+#include "Tidewell/Window/Screens/StoreState/AscReconcileSheet.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
@@ -51,6 +52,14 @@ bool presentDetailSheet(const AppDetailModel::SheetRequest& sheet, const WindowC
       RegisterAscBundleModal::open(context, parent, app, std::move(onClose), std::move(createInChrome));
       return true;
     }
+    case Sheet::ascReconcile:
+      // A running sync is never replaced: the new request is dropped, and closes once this turn ends.
+      if (AscReconcileSheet::runningOver(parent)) {
+        QTimer::singleShot(0, parent, std::move(onClose));
+        return true;
+      }
+      AscReconcileSheet::open(context, parent, app, std::move(onClose));
+      return true;
     default: return false;
   }
 }

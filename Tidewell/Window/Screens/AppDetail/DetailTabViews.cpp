@@ -8,9 +8,25 @@
 #include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
 #include "Tidewell/Window/Screens/Questionnaires/QuestionnairesTab.hpp"
 #include "Tidewell/Window/Screens/Run/RunTab.hpp"
+#include "Tidewell/Window/Screens/StoreState/StoreStateTab.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
+
+namespace {
+
+// Tabs without a meta-object of their own are found by name, then checked by C++ type.
+template <typename Tab>
+Tab* tabIn(QWidget* slot, const char* objectName) {
+  if (!slot) return nullptr;
+  const QString name = QString::fromLatin1(objectName);
+  if (slot->objectName() == name) return dynamic_cast<Tab*>(slot);
+  return dynamic_cast<Tab*>(slot->findChild<QWidget*>(name));
+}
+
+StoreStateTab* storeTabIn(QWidget* slot) { return tabIn<StoreStateTab>(slot, "store-state-tab"); }
+
+}  // namespace
 
 QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const AppSummary& app, QWidget* parent) {
   switch (tab) {
@@ -20,18 +36,24 @@ QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const Ap
     case DetailTab::metadata: return new MetadataScreen(context.services, app, std::nullopt, parent);
     case DetailTab::files: return new FilesTab(context, app, parent);
     case DetailTab::questionnaires: return new QuestionnairesTab(context.services, app, std::nullopt, parent);
+    case DetailTab::storeState: return new StoreStateTab(context, app, Platform::android, nullptr, parent);
     default: return nullptr;
   }
 }
 
 void showDetailTabPlatform(QWidget* slot, Platform platform) {
   if (auto* metadata = slot ? slot->findChild<MetadataScreen*>() : nullptr) metadata->setPlatform(platform);
-  // The tab has no meta-object of its own, so it is found by its C++ type.
-  auto* questionnaires = dynamic_cast<QuestionnairesTab*>(slot);
-  for (auto* child : slot && !questionnaires ? slot->findChildren<QWidget*>() : QList<QWidget*>()) {
-    if ((questionnaires = dynamic_cast<QuestionnairesTab*>(child))) break;
-  }
-  if (questionnaires) questionnaires->switchPlatform(platform);
+  if (auto* questionnaires = tabIn<QuestionnairesTab>(slot, "questionnaires-tab")) questionnaires->switchPlatform(platform);
+  if (auto* store = storeTabIn(slot)) store->setPlatform(platform);
+}
+
+void offerDetailTabSheets(QWidget* slot, DetailTabSheetOpener open) {
+  auto* store = storeTabIn(slot);
+  if (!store || !open) return;
+  StorePanelHooks hooks;
+  hooks.openManualStep = [open](const std::string& kind, bool) { open(DetailTabSheet::manualStep, kind); };
+  hooks.openRegisterBundle = [open] { open(DetailTabSheet::registerBundle, {}); };
+  store->setHooks(std::move(hooks));
 }
 
 }  // namespace tw

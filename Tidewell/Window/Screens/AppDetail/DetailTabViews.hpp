@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 class QWidget;
 
 namespace tw {
@@ -15,5 +18,10 @@ QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const Ap
 // Tells the tab views inside a slot which platform the detail screen shows; views that follow no
 // platform ignore it.
 void showDetailTabPlatform(QWidget* slot, Platform platform);
+// The detail screen's sheets a tab may ask for: a manual step (`detail` its kind) or the
+// bundle-id registration. Tabs that ask for none ignore the opener.
+enum class DetailTabSheet { manualStep, registerBundle };
+using DetailTabSheetOpener = std::function<void(DetailTabSheet sheet, const std::string& detail)>;
+void offerDetailTabSheets(QWidget* slot, DetailTabSheetOpener open);
 
 }  // namespace tw
