@@ -60,12 +60,18 @@ void AggregatesSheet::render() {
   if (!bodyColumn_) return;
   if (body_) {
     bodyColumn_->removeWidget(body_);
+    body_->hide();
+    body_->setParent(nullptr);
     body_->deleteLater();
   }
   body_ = buildBody();
   bodyColumn_->addWidget(body_);
   while (QLayoutItem* item = banners_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* old = item->widget()) {
+      old->hide();
+      old->setParent(nullptr);
+      old->deleteLater();
+    }
     delete item;
   }
   QWidget* holder = banners_->parentWidget();

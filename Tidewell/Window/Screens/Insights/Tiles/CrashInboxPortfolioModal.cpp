@@ -131,7 +131,11 @@ void CrashInboxPortfolioModal::select(std::size_t index) {
 
 void CrashInboxPortfolioModal::render() {
   while (QLayoutItem* item = column_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->setParent(nullptr);
+      widget->deleteLater();
+    }
     if (QLayout* layout = item->layout()) {
       while (QLayoutItem* inner = layout->takeAt(0)) {
         if (inner->widget()) inner->widget()->deleteLater();

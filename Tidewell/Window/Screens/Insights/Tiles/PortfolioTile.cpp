@@ -73,7 +73,10 @@ void PortfolioTile::setTrailing(QWidget* trailing) {
 
 void PortfolioTile::setContent(QWidget* content) {
   if (content_ == content) return;
-  column_->replaceWidget(content_, content);
+  delete column_->replaceWidget(content_, content);
+  // Out of the tree at once, so that nothing finds the old body before it is deleted.
+  content_->hide();
+  content_->setParent(nullptr);
   content_->deleteLater();
   content_ = content;
   content_->show();

@@ -70,6 +70,8 @@ void ReviewInboxBatchModal::render() {
   for (QWidget* old : {warning_, store_, rows_, footer_})
     if (old) {
       column_->removeWidget(old);
+      old->hide();
+      old->setParent(nullptr);
       old->deleteLater();
     }
   const ReviewInboxBatchModel& model = *model_;

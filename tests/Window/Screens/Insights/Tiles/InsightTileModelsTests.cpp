@@ -280,7 +280,8 @@ TEST(PortfolioAggregatesModel, RefusedHandOffsReadAsTheSkillCodeTheRootSentenceO
   EXPECT_EQ(outcome, std::optional<std::optional<std::string>>(std::string("skill-missing")));
   model.handoff("weekly_digest", JSONValue::object({{"summary", JSONValue::object()}}),
                 [&outcome](std::optional<std::string> failure) { outcome = failure; });
-  EXPECT_EQ(outcome, std::optional<std::optional<std::string>>(std::nullopt));
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(*outcome);
 }
 
 class ReviewInboxBatchModelTest : public ::testing::Test {

@@ -357,8 +357,8 @@ TEST_F(InsightTilesTest, ThePlanSheetRanksEveryAppAndSendsThroughItsThreeBanners
   saveScreenshot(&sheet, "insight-plan-loading");
   work.runAll();
   ASSERT_TRUE(sheet.table());
-  EXPECT_EQ(sheet.table()->model()->rowCount(), 11);  // the app without reviews has no metric data
-  EXPECT_EQ(sheet.table()->model()->index(10, 0).data().toString(), QStringLiteral("11"));
+  EXPECT_EQ(sheet.table()->model()->rowCount(), 12);  // none cut
+  EXPECT_EQ(sheet.table()->model()->index(11, 0).data().toString(), QStringLiteral("12"));
   EXPECT_TRUE(sheet.table()->model()->index(0, 1).data(Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(sheet.table()->model()->index(1, 1).data(Qt::FontRole).value<QFont>().bold());
   EXPECT_TRUE(sheet.sendButton()->isEnabled());
@@ -384,7 +384,7 @@ TEST_F(InsightTilesTest, ThePlanSheetRanksEveryAppAndSendsThroughItsThreeBanners
   EXPECT_EQ(textOf(child(&sheet, "sheet-banner-sent"), "banner-text"),
             QStringLiteral("Prompt sent \u2014 switch to your portfolio Codex panel to watch the output."));
   ASSERT_EQ(payloads.size(), 3u);
-  EXPECT_EQ(payloads[0]["ranked_apps"]->arrayValue()->size(), 11u);
+  EXPECT_EQ(payloads[0]["ranked_apps"]->arrayValue()->size(), 12u);
   saveScreenshot(&sheet, "insight-plan-sent");
 }
 
