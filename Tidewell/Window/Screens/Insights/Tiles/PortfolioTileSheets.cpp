@@ -68,6 +68,14 @@ void PortfolioTileSheets::follow() {
   PortfolioTileModels& tiles = *models_;
   const auto services = context_.services;
   const auto name = [this] { return agentName(); };
+  // A newer attention list while its sheet is up: the sheet is built again with it.
+  if (attention_ && tiles.attention->open() && tiles.attention->snapshot() &&
+      !(*tiles.attention->snapshot() == attentionShown_)) {
+    QDialog* old = attention_;
+    disconnect(old, &QDialog::finished, this, nullptr);
+    attention_ = nullptr;
+    old->close();
+  }
   if (tiles.attention->open() && !attention_) {
     if (!tiles.attention->snapshot()) {
       tiles.attention->setOpen(false);
@@ -80,6 +88,7 @@ void PortfolioTileSheets::follow() {
                                                    : NavigationModel::Route::of(NavigationModel::Route::Kind::settings));
                                        },
                                        parent);
+      attentionShown_ = *tiles.attention->snapshot();
       present(sheet, attention_, [attention = tiles.attention] { attention->setOpen(false); });
     }
   }

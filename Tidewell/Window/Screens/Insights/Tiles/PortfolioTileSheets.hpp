@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "TWDomain/Health/AttentionService.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 class QDialog;
@@ -45,6 +46,7 @@ class PortfolioTileSheets final : public QObject {
   QWidget* host_;
   std::vector<std::function<void()>> unobserve_;
   QPointer<QDialog> attention_;
+  PortfolioAttentionSnapshot attentionShown_;
   QPointer<QDialog> plan_;
   QPointer<QDialog> digest_;
   QPointer<QDialog> movers_;
