@@ -9,6 +9,8 @@
 
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
+#include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
 #include "Tidewell/Window/Kit/Controls/ToggleStyles.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
@@ -67,7 +69,8 @@ void ReviewInboxBatchModal::done(int result) {
 }
 
 void ReviewInboxBatchModal::render() {
-  for (QWidget* old : {warning_, store_, rows_, footer_})
+  if (rows_) column_->removeWidget(rows_);
+  for (QWidget* old : {warning_, store_, footer_})
     if (old) {
       column_->removeWidget(old);
       old->hide();
@@ -86,26 +89,30 @@ void ReviewInboxBatchModal::render() {
     warning_ = TileSheetFrame::banner(nullptr, TileTone::orange, text, "inbox-batch-cap-warning", this);
     column_->insertWidget(1, warning_);
   }
-  store_ = new QWidget(this);
+  std::weak_ptr<ReviewInboxBatchModel> weak = model_;
+  auto* picker = new SegmentedPicker(
+      TileLook::qs(localized("Store")),
+      Binding<QVariant>{[weak] {
+                          auto strong = weak.lock();
+                          return QVariant(TileLook::qs(strong ? strong->platform() : std::string("android")));
+                        },
+                        [this](const QVariant& value) {
+                          // The picker is rebuilt by the change: the switch waits for its click to end.
+                          const std::string platform = value.toString().toStdString();
+                          QMetaObject::invokeMethod(this, [this, platform] { model_->selectPlatform(platform); },
+                                                    Qt::QueuedConnection);
+                        }},
+      {{TileLook::qs(localized("Android")), QStringLiteral("android")}, {TileLook::qs(localized("iOS")), QStringLiteral("ios")}},
+      this);
+  ControlEnvironment::setLabelsHidden(picker, true);
+  store_ = picker;
   store_->setObjectName(QStringLiteral("inbox-batch-store"));
-  auto* storeRow = new QHBoxLayout(store_);
-  storeRow->setContentsMargins(0, 0, 0, 0);
-  storeRow->setSpacing(0);
-  for (const auto& option : {std::pair<const char*, const char*>{"Android", "android"}, {"iOS", "ios"}}) {
-    auto* button = new QPushButton(TileLook::qs(localized(option.first)), store_);
-    button->setObjectName(QStringLiteral("inbox-batch-store-%1").arg(QString::fromLatin1(option.second)));
-    button->setCheckable(true);
-    button->setChecked(model.platform() == option.second);
-    button->setAutoDefault(false);
-    const std::string value = option.second;
-    connect(button, &QPushButton::clicked, this, [this, value] { model_->selectPlatform(value); });
-    storeRow->addWidget(button);
-  }
-  storeRow->addStretch(1);
+  store_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   store_->setEnabled(!busy);
   store_->setToolTip(busy ? TileLook::qs(localized("Cancel the running fetch/draft to switch stores")) : QString());
-  column_->insertWidget(warning_ ? 2 : 1, store_);
-  rows_ = buildRows();
+  column_->insertWidget(warning_ ? 2 : 1, store_, 0, Qt::AlignLeft);
+  if (!rows_) rows_ = buildRows();
+  updateRows();
   column_->insertWidget(warning_ ? 3 : 2, rows_, 1);
   footer_ = buildFooter();
   column_->addWidget(footer_);
@@ -131,7 +138,6 @@ QWidget* ReviewInboxBatchModal::buildRows() {
     empty->setContentsMargins(12, 12, 12, 12);
     stack->addWidget(empty);
   }
-  const std::string agent = model.agentName();
   for (const AppReviewBucket& app : model.apps()) {
     auto* row = new QWidget(body);
     auto* line = new QHBoxLayout(row);
@@ -148,12 +154,43 @@ QWidget* ReviewInboxBatchModal::buildRows() {
     });
     line->addWidget(box);
     line->addStretch(1);
+    appRows_[app.appId] = AppRow{box, line, nullptr};
+    stack->addWidget(row);
+    stack->addWidget(TileSheetFrame::divider(body));
+  }
+  stack->addStretch(1);
+  scroll->setWidget(body);
+  return scroll;
+}
+
+void ReviewInboxBatchModal::updateRows() {
+  const ReviewInboxBatchModel& model = *model_;
+  const std::string agent = model.agentName();
+  for (const AppReviewBucket& app : model.apps()) {
+    AppRow& entry = appRows_[app.appId];
+    if (!entry.box) continue;
+    const bool on = model.checked().count(app.appId) != 0;
+    if (entry.box->isChecked() != on) entry.box->setChecked(on);
+    if (entry.status) {
+      entry.line->removeWidget(entry.status);
+      entry.status->hide();
+      entry.status->setParent(nullptr);
+      entry.status->deleteLater();
+    }
+    QWidget* row = entry.line->parentWidget();
+    const std::string appId = app.appId;
+    auto* holder = new QWidget(row);
+    auto* cell = new QHBoxLayout(holder);
+    cell->setContentsMargins(0, 0, 0, 0);
+    cell->setSpacing(6);
+    const auto place = [cell](QWidget* widget) { cell->addWidget(widget); };
+    row = holder;
     const auto draft = model.draftResults().find(app.appId);
     const auto fetched = model.fetchResults().find(app.appId);
     if (draft != model.draftResults().end() && draft->second.ok) {
       auto* done = new QLabel(row);
       done->setPixmap(Theme::tintedSymbol("checkmark", TileLook::color(TileTone::green), 12));
-      line->addWidget(done);
+      place(done);
       auto* open = new QPushButton(TileLook::qs(localized("Open panel")), row);
       open->setObjectName(TileLook::qs("inbox-batch-open-panel-" + AXID::slug(app.appId)));
       open->setFlat(true);
@@ -161,31 +198,28 @@ QWidget* ReviewInboxBatchModal::buildRows() {
       open->setAutoDefault(false);
       open->setToolTip(TileLook::qs(batchWithAgent(localized("Open this app's %@ panel to review the drafts"), agent)));
       connect(open, &QPushButton::clicked, this, [this, appId] { model_->openAgentPanel(appId); });
-      line->addWidget(open);
+      place(open);
     } else if (draft != model.draftResults().end()) {
       auto* failed = batchStatus(localized("draft failed"), TileTone::red, row);
       failed->setToolTip(plainToolTip(draft->second.error.value_or(std::string())));
-      line->addWidget(failed);
+      place(failed);
     } else if (fetched != model.fetchResults().end() && fetched->second.ok) {
-      line->addWidget(batchStatus(localizedFormat("%lld pending", {static_cast<long long>(fetched->second.pendingCount)}),
+      place(batchStatus(localizedFormat("%lld pending", {static_cast<long long>(fetched->second.pendingCount)}),
                                   fetched->second.pendingCount <= 0 ? TileTone::secondary : TileTone::accent, row));
     } else if (fetched != model.fetchResults().end()) {
       auto* failed = batchStatus(localized("error"), TileTone::red, row);  // Batch reply row status: the fetch failed
       failed->setToolTip(plainToolTip(fetched->second.error.value_or(std::string())));
-      line->addWidget(failed);
+      place(failed);
     } else if (model.isFetching()) {
-      line->addWidget(batchStatus("\u2026", TileTone::tertiary, row));
+      place(batchStatus("\u2026", TileTone::tertiary, row));
     } else {
-      line->addWidget(batchStatus(
+      place(batchStatus(
           localizedFormat("%lld unanswered", {static_cast<long long>(app.android.size() + app.ios.size())}),
           TileTone::tertiary, row));
     }
-    stack->addWidget(row);
-    stack->addWidget(TileSheetFrame::divider(body));
+    entry.status = holder;
+    entry.line->addWidget(holder);
   }
-  stack->addStretch(1);
-  scroll->setWidget(body);
-  return scroll;
 }
 
 QWidget* ReviewInboxBatchModal::buildFooter() {
@@ -215,7 +249,8 @@ QWidget* ReviewInboxBatchModal::buildFooter() {
         batchWithAgent(localized("Done \u2014 open each app's %@ panel to review the drafts."), model.agentName()),
         TileLook::callout(), TileTone::tertiary, footer);
     doneText->setObjectName(QStringLiteral("inbox-batch-done"));
-    row->addWidget(doneText);
+    doneText->setWordWrap(true);
+    row->addWidget(doneText, 1);
   } else if (!model.fetchResults().empty() && !model.draftableAppIds().empty()) {
     const auto count = static_cast<long long>(model.draftableAppIds().size());
     auto* draft = new QPushButton(

@@ -5,13 +5,17 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace tw {
 
 class ReviewInboxBatchModel;
+class TWCheckbox;
 
 class ReviewInboxBatchModal final : public QDialog {
  public:
@@ -25,7 +29,9 @@ class ReviewInboxBatchModal final : public QDialog {
 
  private:
   void render();
+  // The rows are made once: a re-render updates their boxes and statuses in place.
   QWidget* buildRows();
+  void updateRows();
   QWidget* buildFooter();
 
   std::shared_ptr<ReviewInboxBatchModel> model_;
@@ -34,6 +40,12 @@ class ReviewInboxBatchModal final : public QDialog {
   QWidget* warning_ = nullptr;
   QWidget* store_ = nullptr;
   QWidget* rows_ = nullptr;
+  struct AppRow {
+    TWCheckbox* box = nullptr;
+    QHBoxLayout* line = nullptr;
+    QWidget* status = nullptr;
+  };
+  std::map<std::string, AppRow> appRows_;
   QWidget* footer_ = nullptr;
 };
 

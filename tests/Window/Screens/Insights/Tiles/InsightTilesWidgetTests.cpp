@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
 #include "Tidewell/Window/Screens/Insights/Tiles/AttentionModal.hpp"
 #include "Tidewell/Window/Screens/Insights/Tiles/AttentionTileModel.hpp"
 #include "Tidewell/Window/Screens/Insights/Tiles/CrashInboxPortfolioModal.hpp"
@@ -567,6 +568,12 @@ TEST_F(InsightTilesTest, TheBatchSheetWarnsPastEightAppsFetchesAndDrafts) {
   open->click();
   EXPECT_EQ(panels, std::vector<std::string>{"app0"});
   saveScreenshot(&modal, "insight-batch-drafted");
+  auto* store = dynamic_cast<SegmentedPicker*>(child(&modal, "inbox-batch-store"));
+  ASSERT_TRUE(store);
+  store->track()->choose(store->track()->segments()[1]->option());
+  ASSERT_TRUE(pumpUntil([&] { return model->platform() == "ios"; }));
+  EXPECT_TRUE(model->draftResults().empty());
+  EXPECT_TRUE(model->fetchResults().empty());
   modal.reject();
   EXPECT_FALSE(model->isDrafting());
 }
