@@ -25,6 +25,7 @@
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
+#include "Tidewell/Window/Screens/Insights/Tiles/PortfolioInsightTiles.hpp"
 #include "Tidewell/Window/Screens/Portfolio/AddAppSheet.hpp"
 #include "Tidewell/Window/Screens/Portfolio/AppCardDelegate.hpp"
 #include "Tidewell/Window/Screens/Portfolio/AppTableDelegate.hpp"
@@ -350,17 +351,8 @@ QWidget* PortfolioScreen::buildAppsArea() {
   skeleton_->setObjectName(QStringLiteral("portfolio-skeleton"));
   area_->addWidget(skeleton_);
 
-  // The tiles row and the insights belong to screens still to come; their place is kept here.
-  auto tilesSlot = [](QWidget* parent) {
-    auto* slot = new PlainLabel(screenText(localized("AdMob, attention, logins and the insight tiles appear here once they "
-                                               "are part of the window.")),
-                                parent);
-    slot->setObjectName(QStringLiteral("portfolio-tiles-slot"));
-    slot->setWordWrap(true);
-    slot->setFont(Theme::captionFont());
-    slot->setStyleSheet(screenSecondaryStyle());
-    return slot;
-  };
+  // The tiles row and the insights section; both layouts show the same tile models.
+  auto tilesSlot = [this](QWidget* parent) { return new PortfolioInsightTiles(context_, parent); };
 
   gridPage_ = new QWidget(area_);
   gridPage_->setObjectName(QStringLiteral("portfolio-grid-page"));
