@@ -3,6 +3,8 @@
 #include "TWDomain/AppSummary.hpp"
 #include "Tidewell/Window/Screens/Reviews/ReviewInboxModal.hpp"
 #include "Tidewell/Window/Screens/Reviews/ReviewReplySheet.hpp"
+#include "Tidewell/Window/Screens/Signing/SigningAndroidSkillModal.hpp"
+#include "Tidewell/Window/Screens/Signing/SigningIosSkillModal.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
@@ -17,6 +19,12 @@ bool presentDetailSheet(const AppDetailModel::SheetRequest& sheet, const WindowC
       return true;
     case Sheet::reviewReply:
       ReviewReplySheet::open(context, parent, app, platform, std::move(onClose));
+      return true;
+    case Sheet::signingAndroid:
+      SigningAndroidSkillModal::open(context, parent, app, std::move(onClose));
+      return true;
+    case Sheet::signingIos:
+      SigningIosSkillModal::open(context, parent, app, std::move(onClose));
       return true;
     default: return false;
   }
