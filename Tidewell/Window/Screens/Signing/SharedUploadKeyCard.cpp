@@ -244,7 +244,6 @@ void SharedUploadKeyCard::openSheet(bool create) {
                                              if (self) self->reload();
                                            });
   sheet_ = sheet;
-  connect(sheet, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
 }
 
 void SharedUploadKeyCard::forget() {

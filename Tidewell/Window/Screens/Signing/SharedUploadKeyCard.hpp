@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -50,7 +51,7 @@ class SharedUploadKeyCard final : public QWidget {
   bool keystoreExists_ = false;
   bool showPassword_ = false;
   std::vector<std::string> usedBy_;
-  QWidget* sheet_ = nullptr;
+  QPointer<QWidget> sheet_;
   std::uint64_t navigationObserver_ = 0;
   std::uint64_t reloads_ = 0;
 };

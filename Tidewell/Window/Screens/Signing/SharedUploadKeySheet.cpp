@@ -306,10 +306,7 @@ void SharedUploadKeySheet::render() {
   const bool create = form.mode() == Mode::create;
   if (shownMode_ != static_cast<int>(form.mode())) {
     shownMode_ = static_cast<int>(form.mode());
-    while (QLayoutItem* item = titleHolder_->takeAt(0)) {
-      if (item->widget()) item->widget()->deleteLater();
-      delete item;
-    }
+    SigningSheetParts::clearLayout(titleHolder_);
     titleHolder_->addWidget(new SheetTitleBar(
         create ? localized("Create your shared upload key") : localized("Use an existing keystore for all apps"),
         localized("One Android upload key for every app: one file and one password to keep safe."), "key.horizontal.fill",
@@ -335,10 +332,7 @@ void SharedUploadKeySheet::render() {
   const std::string error = form.error().value_or("");
   if (error != shownError_) {
     shownError_ = error;
-    while (QLayoutItem* item = errorHolder_->takeAt(0)) {
-      if (item->widget()) item->widget()->deleteLater();
-      delete item;
-    }
+    SigningSheetParts::clearLayout(errorHolder_);
     if (!error.empty()) {
       auto* notice = new InlineNotice("xmark.octagon.fill", Theme::Tone::critical, error, std::nullopt, nullptr, this);
       notice->setObjectName(QStringLiteral("shared-key-error"));

@@ -632,7 +632,6 @@ void SigningAndroidSkillModal::openSharedSheet(bool create) {
         });
       });
   sharedSheet_ = sheet;
-  connect(sheet, &QObject::destroyed, this, [this] { sharedSheet_ = nullptr; });
 }
 
 void SigningAndroidSkillModal::reject() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -78,7 +79,7 @@ class SigningAndroidSkillModal final : public QDialog {
   std::function<void()> onClose_;
   KeystoreChooser chooser_;
   std::uint64_t observer_ = 0;
-  QDialog* sharedSheet_ = nullptr;
+  QPointer<QDialog> sharedSheet_;
   SegmentedPicker* keySource_ = nullptr;
   QWidget* sharedSection_ = nullptr;
   QWidget* ownSection_ = nullptr;

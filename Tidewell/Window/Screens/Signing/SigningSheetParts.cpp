@@ -62,7 +62,13 @@ QLabel* explanation(const std::string& text, QWidget* parent) { return secondary
 
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) {
+      // Out of the tree at once, so that nothing finds or draws the old row; deleted later, as
+      // the click that asked for this redraw may still be running in it.
+      widget->hide();
+      widget->setParent(nullptr);
+      widget->deleteLater();
+    }
     if (QLayout* inner = item->layout()) clearLayout(inner);
     delete item;
   }

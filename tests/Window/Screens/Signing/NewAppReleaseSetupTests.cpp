@@ -34,6 +34,7 @@ TEST_F(NewAppReleaseSetupTest, SaysWhatIsMissingAndTouchesNothing) {
 
 TEST_F(NewAppReleaseSetupTest, WiresBothPlatformsWhenEverythingIsThere) {
   ASSERT_TRUE(pumpUntil([&] { return services_->scan() && !services_->scan()->apps.empty(); }));
+  addPlayKey();
   writeFile(home_ / "Keystores" / "upload-keystore.jks", "keystore");
   saveSharedKey(home_ / "Keystores" / "upload-keystore.jks");
   writeFile(project_ / "ios" / "Runner.xcodeproj" / "project.pbxproj",

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QPointer>
 #include <QUrl>
 
@@ -41,6 +42,7 @@ class SigningAndroidSkillModalTest : public SigningFixture {
     return modal_->findChild<Widget*>(QString::fromLatin1(name));
   }
   bool visible(const char* name) {
+    QCoreApplication::processEvents();  // a row added to a shown sheet is shown on the next turn
     auto* widget = find<QWidget>(name);
     return widget && widget->isVisibleTo(modal_.get());
   }
@@ -152,8 +154,8 @@ TEST_F(SigningAndroidSkillModalTest, AConflictOffersToReplaceAndACleanRunShowsWh
   EXPECT_EQ(badgeText("skill-run-summary-outcome"), "Done");
   EXPECT_TRUE(find<QWidget>("wire-android-key-properties-facts"));
   bool gradle = false;
-  for (auto* badge : find<QWidget>("wire-android-key-properties-facts")->findChildren<StatusBadge*>())
-    gradle = gradle || badge->text() == QStringLiteral("✓ gradle wired (groovy)");
+  for (auto* widget : find<QWidget>("wire-android-key-properties-facts")->findChildren<QWidget*>())
+    if (auto* badge = dynamic_cast<StatusBadge*>(widget)) gradle = gradle || badge->text() == QStringLiteral("✓ gradle wired (groovy)");
   EXPECT_TRUE(gradle);
   saveScreenshot(modal_.get(), "signing-android-done");
 }
@@ -210,13 +212,17 @@ TEST_F(SigningAndroidSkillModalTest, CreatingASharedKeyFromTheSheetSwitchesToIt)
   QPointer<SharedUploadKeySheet> sheet = dynamic_cast<SharedUploadKeySheet*>(modal_->sharedSheet());
   ASSERT_TRUE(sheet);
   ASSERT_TRUE(pumpUntil([&] { return !sheet->form().keystorePath().empty(); }));
-  const auto field = [&](const char* name) { return sheet->findChild<QLineEdit*>(QString::fromLatin1(name)); };
+  // Both modes name their fields alike: look in the page shown.
+  const auto field = [&](const char* name) {
+    return sheet->findChild<QStackedWidget*>()->currentWidget()->findChild<QLineEdit*>(QString::fromLatin1(name));
+  };
   auto* submit = sheet->findChild<QPushButton*>(QStringLiteral("shared-key-save"));
   QTest::keyClicks(field("shared-key-password"), "secret-1");
   QTest::keyClicks(field("shared-key-confirm"), "secret-1");
   EXPECT_FALSE(submit->isEnabled());
   sheet->findChild<QCheckBox*>(QStringLiteral("shared-key-saved-password"))->click();
-  ASSERT_TRUE(pumpUntil([&] { return submit->isEnabled(); }));
+  ASSERT_TRUE(pumpUntil([&] { return submit->isEnabled(); }))
+      << sheet->form().createProblem().value_or("no problem") << " saved=" << sheet->form().savedPassword();
   saveScreenshot(sheet, "signing-shared-create");
   submit->click();
   EXPECT_EQ(submit->text().toStdString(), "Creating…");

@@ -187,6 +187,7 @@ TEST_F(SigningAndroidSkillModelTest, AProjectWithoutAndroidSkipsTheScaffold) {
 }
 
 TEST_F(SigningAndroidSkillModelTest, TheLiveServiceWritesKeyPropertiesAndTheFastlaneFiles) {
+  addPlayKey();
   testsupport::FakeKeytoolRunner keytool;
   SigningAndroidSkillModel::Deps deps = androidDeps();
   deps.backend.writeKeyProperties = [&](const std::string& appId, const fs::path& root,

@@ -24,7 +24,8 @@ class SigningFixture : public WindowTest {
     writeFile(project_ / "android" / "app" / "build.gradle.kts",
               "android {\n    namespace = \"com.shop.demo\"\n    defaultConfig {\n        applicationId = \"com.shop.demo\"\n"
               "    }\n    buildTypes {\n        release {\n        }\n    }\n}\n");
-    writeFile(root_ / "config.json", "{\"portfolioRoots\": [{\"path\": \"" + apps_.string() + "\"}]}");
+    writeFile(root_ / "config.json", "{\"portfolioRoots\": [{\"path\": \"" + apps_.string() +
+                                         "\"}], \"serviceAccountJsonGlob\": \"" + (home_ / "play").string() + "/*.json\"}");
     open();
     ASSERT_TRUE(pumpUntil([&] { return services_->config().has_value(); }));
     secrets_ = std::make_shared<testsupport::MemorySecretStore>();
@@ -34,6 +35,9 @@ class SigningFixture : public WindowTest {
     app_.name = "Demo";
     app_.path = project_.string();
   }
+
+  // The Play key the Android scaffold names; without one it refuses to write the Appfile.
+  void addPlayKey() { writeFile(home_ / "play" / "service-account.json", "{}"); }
 
   void saveSharedKey(const std::filesystem::path& keystore) {
     services_->sharedUploadKeyStore->save(

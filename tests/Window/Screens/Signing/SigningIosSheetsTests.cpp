@@ -29,6 +29,7 @@ Widget* child(QWidget* root, const char* name) {
 }
 
 bool shown(QWidget* root, const char* name) {
+  QCoreApplication::processEvents();  // a row added to a shown sheet is shown on the next turn
   auto* widget = child<QWidget>(root, name);
   return widget && widget->isVisibleTo(root);
 }
