@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "TWCore/Localization.hpp"
@@ -137,8 +138,12 @@ IosSigningModal::IosSigningModal(WindowContext context, std::shared_ptr<IosSigni
     if (context_.toasts) context_.toasts->show(ToastTone::info, localized("Copied"), command);
   });
   links->addWidget(copy);
-  auto* developer = smallButton("developer.apple.com", "arrow.up.right.square", "ios-signing-open-developer-portal", body);
-  connect(developer, &QPushButton::clicked, this, [] { openWebPageInBackground("https://developer.apple.com/account"); });
+  // The button reads the host name of Apple's developer site.
+  const QUrl developerPage(QStringLiteral("https://developer.apple.com/account"));
+  auto* developer = smallButton(developerPage.host().toStdString(), "arrow.up.right.square",
+                                "ios-signing-open-developer-portal", body);
+  connect(developer, &QPushButton::clicked, this,
+          [developerPage] { openWebPageInBackground(developerPage.toString().toStdString()); });
   links->addWidget(developer);
   auto* keysPage = smallButton(localized("ASC API keys"), "arrow.up.right.square", "ios-signing-open-asc-keys", body);
   connect(keysPage, &QPushButton::clicked, this,
