@@ -8,13 +8,18 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+
+#include <condition_variable>
+#include <mutex>
 
 #include "TWDomain/TWPrefsStore.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Screens/Signing/IosSigningModal.hpp"
 #include "Tidewell/Window/Screens/Signing/SharedUploadKeyCard.hpp"
+#include "Tidewell/Window/Screens/Signing/SharedUploadKeySheet.hpp"
 #include "Tidewell/Window/Screens/Signing/SigningIosSkillModal.hpp"
 #include "tests/Window/Screens/Signing/SigningFixture.hpp"
 
@@ -111,7 +116,45 @@ TEST_F(SigningIosSheetsTest, TheSkillSheetNormalisesTeamIdsAndShowsARunsOutcome)
   EXPECT_NE(readFile(project_ / "ios" / "fastlane" / "Appfile").find("other@example.com"), std::string::npos);
 }
 
+TEST_F(SigningIosSheetsTest, TheSkillSheetCannotBeClosedWhileItWritesTheAppfile) {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool release = false;
+  SigningIosSkillModel::Deps deps = SigningIosSkillModal::liveDeps(context(), window_.get());
+  deps.rescan = [] {};
+  deps.backend.writeAppfile = [&](const std::string&, const fs::path& root, const SigningService::IosSigningConfigRequest& request) {
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return release; });
+    return SigningService::IosSigningConfigResponse{(root / "ios/fastlane/Appfile").string(), true, request.bundleId,
+                                                    request.teamId, false};
+  };
+  deps.backend.scaffold = [](const std::string&, const fs::path&, bool) { return IosScaffoldResponse{}; };
+  auto model = std::make_shared<SigningIosSkillModel>(deps, app_);
+  int closed = 0;
+  SigningIosSkillModal sheet(model, [&] { ++closed; }, window_.get());
+  sheet.show();
+  ASSERT_TRUE(pumpUntil([&] { return model->statusLoaded(); }));
+  model->setAppleId("dev@example.com");
+  child<QPushButton>(&sheet, "wire-ios-apply")->click();
+  EXPECT_EQ(child<QPushButton>(&sheet, "wire-ios-apply")->text().toStdString(), "Writing Appfile…");
+  EXPECT_FALSE(child<QPushButton>(&sheet, "wire-ios-apply")->isEnabled());
+  EXPECT_FALSE(child<QPushButton>(&sheet, "sheet-done")->isEnabled());
+  QTest::keyClick(&sheet, Qt::Key_Escape);
+  EXPECT_TRUE(sheet.isVisible());
+  saveScreenshot(&sheet, "signing-ios-running");
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  wake.notify_all();
+  ASSERT_TRUE(pumpUntil([&] { return !model->applying(); }));
+  QTest::keyClick(&sheet, Qt::Key_Escape);
+  EXPECT_EQ(closed, 1);
+}
+
 TEST_F(SigningIosSheetsTest, TheAppfileSheetFollowsTheSameTeamSwitchAndWrites) {
+  writeFile(project_ / "ios" / "fastlane" / "Appfile",
+            "app_identifier(\"com.shop.demo\")\napple_id(\"old@example.com\")\nteam_id(\"ABCDE12345\")\n");
   auto model = std::make_shared<IosSigningModel>(IosSigningModal::liveDeps(context(), window_.get()), app_);
   int closed = 0;
   IosSigningModal sheet(context(), model, [&] { ++closed; }, window_.get());
@@ -129,11 +172,48 @@ TEST_F(SigningIosSheetsTest, TheAppfileSheetFollowsTheSameTeamSwitchAndWrites) {
   EXPECT_EQ(model->itcTeamId(), "ZYXWV98765");
   child<QPushButton>(&sheet, "ios-signing-copy-skill-command")->click();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "/tidewell:kel-flutter-ios-signing");
-  QTest::keyClicks(child<QLineEdit>(&sheet, "ios-signing-apple-id"), "dev@example.com");
+  auto* apple = child<QLineEdit>(&sheet, "ios-signing-apple-id");
+  apple->clear();
+  QTest::keyClicks(apple, "dev@example.com");
+  model->setAppleId("dev@example.com");
   saveScreenshot(&sheet, "signing-appfile-filled");
-  child<QPushButton>(&sheet, "ios-signing-apply")->click();
+  auto* write = child<QPushButton>(&sheet, "ios-signing-apply");
+  write->click();
+  ASSERT_TRUE(pumpUntil([&] { return shown(&sheet, "ios-signing-conflict"); }));
+  EXPECT_FALSE(write->isEnabled());
+  saveScreenshot(&sheet, "signing-appfile-conflict");
+  child<QCheckBox>(&sheet, "ios-signing-allow-overwrite")->click();
+  write->click();
   ASSERT_TRUE(pumpUntil([&] { return closed == 1; }));
-  EXPECT_TRUE(fs::exists(project_ / "ios" / "fastlane" / "Appfile"));
+  EXPECT_NE(readFile(project_ / "ios" / "fastlane" / "Appfile").find("dev@example.com"), std::string::npos);
+
+  // Without an ios/ folder the sheet says so and lists no keys.
+  fs::remove_all(project_ / "ios");
+  auto broken = std::make_shared<IosSigningModel>(IosSigningModal::liveDeps(context(), window_.get()), app_);
+  IosSigningModal failed(context(), broken, [] {}, window_.get());
+  failed.show();
+  ASSERT_TRUE(pumpUntil([&] { return shown(&failed, "ios-signing-status-error"); }));
+  EXPECT_FALSE(child<QWidget>(&failed, "ios-signing-keys-skeleton"));
+  saveScreenshot(&failed, "signing-appfile-error");
+}
+
+TEST_F(SigningIosSheetsTest, TheSharedKeySheetSaysWhyAKeystoreCantBeAdopted) {
+  writeFile(home_ / "Keystores" / "old.jks", "not a keystore");
+  auto* sheet = SharedUploadKeySheet::open(context(), window_.get(), SharedUploadKeySheet::Mode::adopt,
+                                           [](const SharedUploadKey&) { ADD_FAILURE() << "nothing is saved"; });
+  QPointer<SharedUploadKeySheet> guard(sheet);
+  sheet->form().setKeystorePath("~/Keystores/old.jks");
+  sheet->form().setPassword("secret-1");
+  auto* save = child<QPushButton>(sheet, "shared-key-save");
+  ASSERT_TRUE(pumpUntil([&] { return save->isEnabled(); }));
+  EXPECT_EQ(save->text().toStdString(), "Use this keystore");
+  save->click();
+  ASSERT_TRUE(pumpUntil([&] { return shown(sheet, "shared-key-error"); }, 120000));
+  EXPECT_FALSE(sheet->form().working());
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_FALSE(services_->sharedUploadKeyStore->load());
+  saveScreenshot(sheet, "signing-shared-adopt-error");
+  sheet->close();
 }
 
 TEST_F(SigningIosSheetsTest, TheCardShowsTheKeyItsUsersAndThePasswordOnlyOnRequest) {
