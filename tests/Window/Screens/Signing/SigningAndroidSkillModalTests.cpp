@@ -68,7 +68,7 @@ TEST_F(SigningAndroidSkillModalTest, EachKeySourceShowsItsOwnSection) {
   EXPECT_EQ(find<StatusBadge>("wire-android-step-scaffold")->accessibleName().toStdString(), "· fastlane scaffold");
   EXPECT_FALSE(find<QPushButton>("wire-android-apply")->isEnabled());
   EXPECT_EQ(find<QPushButton>("wire-android-apply")->text().toStdString(), "Apply");
-  saveScreenshot(&modal, "signing-android-empty");
+  snap(&modal, "signing-android-empty");
 
   // Own keystore: an existing file needs no confirmation and offers to show it.
   writeFile(home_ / "Keystores" / "demo.jks", "keystore");
@@ -99,7 +99,7 @@ TEST_F(SigningAndroidSkillModalTest, EachKeySourceShowsItsOwnSection) {
   ASSERT_TRUE(pumpUntil([&] { return visible("wire-android-path-warning"); }));
   EXPECT_TRUE(visible("wire-android-confirm-password"));
   EXPECT_TRUE(find<QWidget>("wire-android-path-status-new"));
-  saveScreenshot(&modal, "signing-android-own");
+  snap(&modal, "signing-android-own");
 }
 
 TEST_F(SigningAndroidSkillModalTest, TheSharedKeyIsShownByPathAndAliasWithAWarningForAnOwnKeystore) {
@@ -116,7 +116,7 @@ TEST_F(SigningAndroidSkillModalTest, TheSharedKeyIsShownByPathAndAliasWithAWarni
   EXPECT_FALSE(find<QWidget>("wire-android-no-shared-key"));
   for (QLabel* label : modal_->findChildren<QLabel*>()) EXPECT_FALSE(label->text().contains("shared-secret"));
   EXPECT_TRUE(find<QPushButton>("wire-android-apply")->isEnabled());
-  saveScreenshot(modal_.get(), "signing-android-shared");
+  snap(modal_.get(), "signing-android-shared");
 }
 
 TEST_F(SigningAndroidSkillModalTest, AConflictOffersToReplaceAndACleanRunShowsWhatWasWritten) {
@@ -143,7 +143,7 @@ TEST_F(SigningAndroidSkillModalTest, AConflictOffersToReplaceAndACleanRunShowsWh
             "1 file on disk differs from the template. Tick the box and click Apply again to overwrite.");
   EXPECT_TRUE(find<QLabel>("scaffold-file-reason-android/fastlane/Appfile"));
   EXPECT_FALSE(find<QLabel>("scaffold-file-reason-android/fastlane/Fastfile"));
-  saveScreenshot(modal_.get(), "signing-android-conflict");
+  snap(modal_.get(), "signing-android-conflict");
 
   find<QCheckBox>("wire-android-force-key-properties")->click();
   find<QCheckBox>("scaffold-force-overwrite")->click();
@@ -157,7 +157,7 @@ TEST_F(SigningAndroidSkillModalTest, AConflictOffersToReplaceAndACleanRunShowsWh
   for (auto* widget : find<QWidget>("wire-android-key-properties-facts")->findChildren<QWidget*>())
     if (auto* badge = dynamic_cast<StatusBadge*>(widget)) gradle = gradle || badge->text() == QStringLiteral("✓ gradle wired (groovy)");
   EXPECT_TRUE(gradle);
-  saveScreenshot(modal_.get(), "signing-android-done");
+  snap(modal_.get(), "signing-android-done");
 }
 
 TEST_F(SigningAndroidSkillModalTest, TheSheetStaysOpenWhileARunIsInFlight) {
@@ -190,7 +190,7 @@ TEST_F(SigningAndroidSkillModalTest, TheSheetStaysOpenWhileARunIsInFlight) {
   QTest::keyClick(modal_.get(), Qt::Key_Escape);
   EXPECT_TRUE(modal_->isVisible());
   EXPECT_EQ(closed_, 0);
-  saveScreenshot(modal_.get(), "signing-android-running");
+  snap(modal_.get(), "signing-android-running");
   {
     std::lock_guard lock(mutex);
     release = true;
@@ -223,7 +223,7 @@ TEST_F(SigningAndroidSkillModalTest, CreatingASharedKeyFromTheSheetSwitchesToIt)
   sheet->findChild<QCheckBox*>(QStringLiteral("shared-key-saved-password"))->click();
   ASSERT_TRUE(pumpUntil([&] { return submit->isEnabled(); }))
       << sheet->form().createProblem().value_or("no problem") << " saved=" << sheet->form().savedPassword();
-  saveScreenshot(sheet, "signing-shared-create");
+  snap(sheet, "signing-shared-create");
   submit->click();
   EXPECT_EQ(submit->text().toStdString(), "Creating…");
   ASSERT_TRUE(pumpUntil([&] { return !sheet || !sheet->isVisible(); }, 120000));

@@ -44,6 +44,12 @@ class SigningFixture : public WindowTest {
         SharedUploadKey{keystore.string(), "upload", "shared-secret", "shared-secret", std::nullopt, true});
   }
 
+  // Lets pending layouts and the picker's thumb settle, then saves what the widget drew.
+  static void snap(QWidget* widget, const std::string& name) {
+    QTest::qWait(250);
+    saveScreenshot(widget, name);
+  }
+
   static std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});

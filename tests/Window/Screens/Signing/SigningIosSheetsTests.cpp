@@ -65,7 +65,7 @@ TEST_F(SigningIosSheetsTest, TheSkillSheetNormalisesTeamIdsAndShowsARunsOutcome)
   EXPECT_FALSE(child<QCheckBox>(&sheet, "wire-ios-register-bundle-now")->isEnabled());
   EXPECT_EQ(child<QCheckBox>(&sheet, "wire-ios-register-bundle-now")->text().toStdString(),
             "Also register com.shop.demo with App Store Connect (needs an ASC key)");
-  saveScreenshot(&sheet, "signing-ios-empty");
+  snap(&sheet, "signing-ios-empty");
 
   auto* team = child<QLineEdit>(&sheet, "wire-ios-team-id");
   team->selectAll();
@@ -86,7 +86,7 @@ TEST_F(SigningIosSheetsTest, TheSkillSheetNormalisesTeamIdsAndShowsARunsOutcome)
   QTest::keyClicks(keyId, "abc-123 45xyz");
   EXPECT_EQ(model->pasteKeyId(), "ABC12345XY");
   EXPECT_FALSE(child<QPushButton>(&sheet, "wire-ios-save-pasted-key")->isEnabled());
-  saveScreenshot(&sheet, "signing-ios-paste-key");
+  snap(&sheet, "signing-ios-paste-key");
   child<QPushButton>(&sheet, "wire-ios-paste-cancel")->click();
   EXPECT_FALSE(shown(&sheet, "wire-ios-paste-form"));
   EXPECT_EQ(model->pasteKeyId(), "ABC12345XY");
@@ -101,7 +101,7 @@ TEST_F(SigningIosSheetsTest, TheSkillSheetNormalisesTeamIdsAndShowsARunsOutcome)
   EXPECT_EQ(child<StatusBadge>(&sheet, "wire-ios-step-bundle-id")->text().toStdString(), "bundle-id (no ASC key)");
   EXPECT_TRUE(fs::exists(project_ / "ios" / "fastlane" / "Appfile"));
   EXPECT_EQ(apply->text().toStdString(), "Apply");
-  saveScreenshot(&sheet, "signing-ios-done");
+  snap(&sheet, "signing-ios-done");
 
   // Different values over the written Appfile: refused until "overwrite it" is ticked.
   model->setAppleId("other@example.com");
@@ -109,7 +109,7 @@ TEST_F(SigningIosSheetsTest, TheSkillSheetNormalisesTeamIdsAndShowsARunsOutcome)
   ASSERT_TRUE(pumpUntil([&] { return !model->applying(); }));
   EXPECT_TRUE(shown(&sheet, "wire-ios-appfile-conflict"));
   EXPECT_EQ(apply->text().toStdString(), "Retry failed steps");
-  saveScreenshot(&sheet, "signing-ios-conflict");
+  snap(&sheet, "signing-ios-conflict");
   child<QCheckBox>(&sheet, "wire-ios-allow-overwrite")->click();
   apply->click();
   ASSERT_TRUE(pumpUntil([&] { return !model->applying(); }));
@@ -141,7 +141,7 @@ TEST_F(SigningIosSheetsTest, TheSkillSheetCannotBeClosedWhileItWritesTheAppfile)
   EXPECT_FALSE(child<QPushButton>(&sheet, "sheet-done")->isEnabled());
   QTest::keyClick(&sheet, Qt::Key_Escape);
   EXPECT_TRUE(sheet.isVisible());
-  saveScreenshot(&sheet, "signing-ios-running");
+  snap(&sheet, "signing-ios-running");
   {
     std::lock_guard lock(mutex);
     release = true;
@@ -176,12 +176,12 @@ TEST_F(SigningIosSheetsTest, TheAppfileSheetFollowsTheSameTeamSwitchAndWrites) {
   apple->clear();
   QTest::keyClicks(apple, "dev@example.com");
   model->setAppleId("dev@example.com");
-  saveScreenshot(&sheet, "signing-appfile-filled");
+  snap(&sheet, "signing-appfile-filled");
   auto* write = child<QPushButton>(&sheet, "ios-signing-apply");
   write->click();
   ASSERT_TRUE(pumpUntil([&] { return shown(&sheet, "ios-signing-conflict"); }));
   EXPECT_FALSE(write->isEnabled());
-  saveScreenshot(&sheet, "signing-appfile-conflict");
+  snap(&sheet, "signing-appfile-conflict");
   child<QCheckBox>(&sheet, "ios-signing-allow-overwrite")->click();
   write->click();
   ASSERT_TRUE(pumpUntil([&] { return closed == 1; }));
@@ -194,7 +194,7 @@ TEST_F(SigningIosSheetsTest, TheAppfileSheetFollowsTheSameTeamSwitchAndWrites) {
   failed.show();
   ASSERT_TRUE(pumpUntil([&] { return shown(&failed, "ios-signing-status-error"); }));
   EXPECT_FALSE(child<QWidget>(&failed, "ios-signing-keys-skeleton"));
-  saveScreenshot(&failed, "signing-appfile-error");
+  snap(&failed, "signing-appfile-error");
 }
 
 TEST_F(SigningIosSheetsTest, TheSharedKeySheetSaysWhyAKeystoreCantBeAdopted) {
@@ -212,7 +212,7 @@ TEST_F(SigningIosSheetsTest, TheSharedKeySheetSaysWhyAKeystoreCantBeAdopted) {
   EXPECT_FALSE(sheet->form().working());
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_FALSE(services_->sharedUploadKeyStore->load());
-  saveScreenshot(sheet, "signing-shared-adopt-error");
+  snap(sheet, "signing-shared-adopt-error");
   sheet->close();
 }
 
@@ -224,7 +224,7 @@ TEST_F(SigningIosSheetsTest, TheCardShowsTheKeyItsUsersAndThePasswordOnlyOnReque
   ASSERT_TRUE(pumpUntil([&] { return empty.loaded(); }));
   EXPECT_EQ(child<StatusBadge>(&empty, "shared-key-status")->text().toStdString(), "Not set up");
   EXPECT_TRUE(child<QPushButton>(&empty, "shared-key-create"));
-  saveScreenshot(&empty, "signing-card-empty");
+  snap(&empty, "signing-card-empty");
 
   const fs::path keystore = home_ / "Keystores" / "upload-keystore.jks";
   writeFile(keystore, "keystore");
@@ -241,13 +241,13 @@ TEST_F(SigningIosSheetsTest, TheCardShowsTheKeyItsUsersAndThePasswordOnlyOnReque
   EXPECT_EQ(child<QLabel>(&empty, "shared-key-password-text")->text().toStdString(), "shared-secret");
   child<QPushButton>(&empty, "shared-key-copy-password")->click();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "shared-secret");
-  saveScreenshot(&empty, "signing-card-set-up");
+  snap(&empty, "signing-card-set-up");
 
   fs::remove(keystore);
   child<QPushButton>(&empty, "shared-key-show-password")->click();  // any redraw looks at the file again
   ASSERT_TRUE(pumpUntil([&] { return shown(&empty, "shared-key-missing"); }));
   EXPECT_FALSE(child<QPushButton>(&empty, "shared-key-reveal")->isEnabled());
-  saveScreenshot(&empty, "signing-card-missing");
+  snap(&empty, "signing-card-missing");
 
   child<QPushButton>(&empty, "shared-key-forget")->click();
   ASSERT_TRUE(pumpUntil([&] { return empty.loaded() && !empty.key(); }));
