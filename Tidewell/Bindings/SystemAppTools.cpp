@@ -13,6 +13,7 @@
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Bindings/OpenIn.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/NewAppReleaseSetup.hpp"
 
 namespace tw::AgentBindings::detail {
 
@@ -92,9 +93,8 @@ void runCreation(const ContainerRef& container, const std::shared_ptr<JobManager
     if (!services) throw std::runtime_error("cancelled");
     const PortfolioCreate::Created created = services->createApp(name, rootId);
     jobs->append(jobId, JobEvent::log(JobEvent::Stream::meta, "created " + created.appId + " in " + created.path));
-    // The release set-up of a new app (signing, fastlane) is not part of the application yet;
-    // its summary says so instead of reporting steps that did not run.
-    jobs->append(jobId, JobEvent::log(JobEvent::Stream::meta, "release set-up: not available yet"));
+    for (const std::string& line : runNewAppReleaseSetup(*services, created.appId).summaryLines())
+      jobs->append(jobId, JobEvent::log(JobEvent::Stream::meta, line));
     jobs->append(
         jobId, JobEvent::status("done", std::nullopt, std::nullopt,
                                 {{"appId", created.appId}, {"path", created.path}, {"pkg", created.pkg.value_or("")}}));

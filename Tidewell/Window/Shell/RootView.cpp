@@ -37,6 +37,7 @@
 #include "Tidewell/Window/Shell/PlaceholderScreen.hpp"
 #include "Tidewell/Window/Screens/Doctor/DoctorScreen.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsScreen.hpp"
+#include "Tidewell/Window/Screens/Signing/SharedUploadKeySheet.hpp"
 #include "Tidewell/Window/Shell/QueueScreen.hpp"
 #include "Tidewell/Window/Shell/SidebarView.hpp"
 #include "Tidewell/Window/Shell/StatusBarView.hpp"
@@ -76,6 +77,13 @@ RootView::RootView(WindowContext context, QWidget* parent) : QStackedWidget(pare
       applyPendingDim();
     } else if (field == Field::cmdkOpen) {
       togglePalette();
+    } else if (field == Field::sharedKeySheetRequested && context_.navigation->sharedKeySheetRequested()) {
+      // The application menu's shared upload key sheet; an open Settings card hears of a save.
+      auto* sheet = SharedUploadKeySheet::open(context_, this, SharedUploadKeySheet::Mode::create,
+                                               [navigation = context_.navigation](const SharedUploadKey&) {
+                                                 navigation->bumpSharedKeyRevision();
+                                               });
+      connect(sheet, &QDialog::finished, this, [this] { context_.navigation->setSharedKeySheetRequested(false); });
     }
   });
   showRoute();

@@ -13,6 +13,8 @@
 #include "Tidewell/Window/Screens/StoreSetup/RegisterAscBundleModal.hpp"
 #include "Tidewell/Window/Screens/StoreSetup/ShipToIosModal.hpp"
 #include "Tidewell/Window/Screens/StoreState/AscReconcileSheet.hpp"
+#include "Tidewell/Window/Screens/Signing/SigningAndroidSkillModal.hpp"
+#include "Tidewell/Window/Screens/Signing/SigningIosSkillModal.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
@@ -59,6 +61,12 @@ bool presentDetailSheet(const AppDetailModel::SheetRequest& sheet, const WindowC
         return true;
       }
       AscReconcileSheet::open(context, parent, app, std::move(onClose));
+      return true;
+    case Sheet::signingAndroid:
+      SigningAndroidSkillModal::open(context, parent, app, std::move(onClose));
+      return true;
+    case Sheet::signingIos:
+      SigningIosSkillModal::open(context, parent, app, std::move(onClose));
       return true;
     default: return false;
   }

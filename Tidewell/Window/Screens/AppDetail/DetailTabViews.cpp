@@ -9,6 +9,8 @@
 #include "Tidewell/Window/Screens/Questionnaires/QuestionnairesTab.hpp"
 #include "Tidewell/Window/Screens/Run/RunTab.hpp"
 #include "Tidewell/Window/Screens/StoreState/StoreStateTab.hpp"
+#include "Tidewell/Window/Screens/Signing/IosSigningModal.hpp"
+#include "Tidewell/Window/Screens/Signing/SigningAndroidSkillModal.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
@@ -32,7 +34,17 @@ QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const Ap
   switch (tab) {
     case DetailTab::run: return new RunTab(context, app, parent);
     case DetailTab::git: return new GitTab(context, app.id, app.path, parent);
-    case DetailTab::deploy: return new DeployTab(context, app, parent);
+    case DetailTab::deploy: {
+      auto* deploy = new DeployTab(context, app, parent);
+      deploy->setSigningOpener([context, app, deploy](Platform platform, std::function<void()> closed) {
+        if (platform == Platform::android) {
+          SigningAndroidSkillModal::open(context, deploy, app, std::move(closed));
+        } else {
+          IosSigningModal::open(context, deploy, app, std::move(closed));
+        }
+      });
+      return deploy;
+    }
     case DetailTab::metadata: return new MetadataScreen(context.services, app, std::nullopt, parent);
     case DetailTab::files: return new FilesTab(context, app, parent);
     case DetailTab::questionnaires: return new QuestionnairesTab(context.services, app, std::nullopt, parent);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -242,8 +243,15 @@ void DeployStatusStrip::renderChips() {
     Theme::styleButton(button, Theme::ButtonKind::destructive);
     button->setToolTip(plainToolTip(localized("Wire release signing for this platform")));
     connect(button, &QPushButton::clicked, this, [this] {
-      // The signing sheets are their own screens; until they are in the window the button says
-      // where the work is done, and the tab reads signing again when asked.
+      if (signingOpener_) {
+        // The tab reads signing again once the sheet has closed.
+        signingOpener_(model_.platform(), [strip = QPointer<DeployStatusStrip>(this)] {
+          if (!strip) return;
+          strip->model_.refresh();
+          strip->model_.rerunPreflight();
+        });
+        return;
+      }
       QMessageBox box(QMessageBox::Information, deployText(localized("Set up release signing")),
                       deployText(localized("The signing sheet is not in the window yet. Ask your coding agent to wire release "
                                   "signing, then come back to this tab.")),

@@ -3,8 +3,11 @@
 // preflight, signing, version, iOS advice, Play version code, track and lock.
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "TWDomain/AppSummary.hpp"
 
 class QPushButton;
 
@@ -17,6 +20,10 @@ class DeployStatusStrip final : public QWidget {
  public:
   explicit DeployStatusStrip(DeployTabModel& model, QWidget* parent = nullptr);
   void render();
+  // Opens the platform's signing sheet; `closed` runs once it has closed. None: the button only
+  // says where the work is done.
+  using SigningOpener = std::function<void(Platform platform, std::function<void()> closed)>;
+  void setSigningOpener(SigningOpener opener) { signingOpener_ = std::move(opener); }
 
   enum class PreflightPhase { running = 0, passed = 1, failed = 2, notRun = 3 };
   static PreflightPhase preflightPhase(const DeployTabModel& model);
@@ -31,6 +38,7 @@ class DeployStatusStrip final : public QWidget {
   void showPreflight();
 
   DeployTabModel& model_;
+  SigningOpener signingOpener_;
   QWidget* header_ = nullptr;
   QWidget* chips_ = nullptr;
   QPushButton* dsym_ = nullptr;

@@ -190,4 +190,8 @@ void DeployTab::resizeEvent(QResizeEvent* event) {
   layoutLower();
 }
 
+void DeployTab::setSigningOpener(std::function<void(Platform, std::function<void()>)> opener) {
+  strip_->setSigningOpener(std::move(opener));
+}
+
 }  // namespace tw

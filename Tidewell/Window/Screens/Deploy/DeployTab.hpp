@@ -4,6 +4,7 @@
 // presents the deploy confirmation while a lane is picked.
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ class DeployTab final : public QWidget {
 
   DeployTabModel& model() const { return *model_; }
   DeployConfirmSheet* confirmSheet() const { return sheet_; }
+  // The signing sheets the status strip's set-up button opens.
+  void setSigningOpener(std::function<void(Platform, std::function<void()>)> opener);
 
   // The history band's height for the space under the header and the band's wished height.
   static int bandHeight(int available, int wished);

@@ -19,6 +19,7 @@
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
+#include "Tidewell/Container/NewAppReleaseSetup.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 
 namespace tw {
@@ -30,6 +31,7 @@ QString addText(const std::string& value) { return QString::fromStdString(value)
 struct CreateOutcome {
   std::optional<PortfolioCreate::Created> created;
   std::optional<std::string> error;
+  std::vector<std::string> releaseLines;  // the new app's signing set-up, one line per platform
 };
 
 QWidget* addDivider(QWidget* parent) {
@@ -250,6 +252,7 @@ void AddAppSheet::create() {
         }
         try {
           outcome.created = services->createApp(trimmed, root);
+          outcome.releaseLines = runNewAppReleaseSetup(*services, outcome.created->appId).summaryLines();
         } catch (const PortfolioCreate::CreateError& error) {
           outcome.error = error.detail();
         } catch (const std::exception& error) {
@@ -264,11 +267,11 @@ void AddAppSheet::create() {
           refresh();
           return;
         }
-        created(outcome.created->appId, outcome.created->path);
+        created(outcome.created->appId, outcome.created->path, outcome.releaseLines);
       });
 }
 
-void AddAppSheet::created(const std::string& appId, const std::string& path) {
+void AddAppSheet::created(const std::string& appId, const std::string& path, const std::vector<std::string>& releaseLines) {
   const WindowContext context = context_;
   accept();
   const auto scan = context.services ? context.services->scan() : std::nullopt;
@@ -282,7 +285,9 @@ void AddAppSheet::created(const std::string& appId, const std::string& path) {
     return;
   }
   context.navigation->navigate(NavigationModel::Route::app(appId));
-  context.toasts->show(ToastTone::ok, localized("Created ") + appId, path);
+  std::string detail = path;
+  for (const std::string& line : releaseLines) detail += "\n" + line;
+  context.toasts->show(ToastTone::ok, localized("Created ") + appId, detail);
 }
 
 void AddAppSheet::reject() {

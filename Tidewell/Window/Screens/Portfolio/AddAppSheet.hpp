@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tidewell/Window/Screens/Portfolio/AddAppChecks.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
@@ -41,7 +42,7 @@ class AddAppSheet final : public QDialog {
  private:
   void refresh();
   std::optional<std::string> rootId() const;
-  void created(const std::string& appId, const std::string& path);
+  void created(const std::string& appId, const std::string& path, const std::vector<std::string>& releaseLines = {});
 
   WindowContext context_;
   AddAppChecks checks_;

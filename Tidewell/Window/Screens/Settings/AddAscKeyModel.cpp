@@ -65,8 +65,8 @@ bool issuerIdValid(const std::string& issuerId) {
 }
 
 P8Text readP8(const std::string& path) {
-  // Non-blocking open: a FIFO in the file's place must not hang the read.
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  // Non-blocking open: a FIFO in the file's place must not hang the read; a final link is not followed.
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)};
   struct stat info{};
   if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
       static_cast<std::size_t>(info.st_size) >= p8SizeLimit)

@@ -16,6 +16,7 @@
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
 #include "Tidewell/Window/Screens/Settings/KeystoreFolderRule.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
+#include "Tidewell/Window/Screens/Signing/SharedUploadKeyCard.hpp"
 
 namespace tw {
 
@@ -49,6 +50,7 @@ SigningPrefsSection::SigningPrefsSection(WindowContext context, QWidget* parent)
            "Keystores must live outside your apps folder so they are never committed."),
       this);
   layout->addWidget(card);
+  card->addRow(new SharedUploadKeyCard(context_, card));
 
   auto* row = new QWidget;
   auto* line = new QHBoxLayout(row);

@@ -100,14 +100,16 @@ TEST_F(AppDetailScreenTest, AppOnBothStoresOffersEveryTabAndBothConsoles) {
   EXPECT_EQ(services_->detailMemory("both_stores"), (AppServices::DetailMemory{"Git", "android"}));
   saveScreenshot(window_.get(), "detail-git-tab");
 
-  // An overview action asks for a sheet; its slot says so and closes like a sheet.
+  // An overview action opens its sheet over the screen; closing it ends the request.
   QTest::mouseClick(find<QPushButton>("detail-tab-overview"), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return visible("overview-wire-ios-signing"); }));
   QTest::mouseClick(find<QPushButton>("overview-wire-ios-signing"), Qt::LeftButton);
-  ASSERT_TRUE(pumpUntil([&] { return visible("detail-sheet-notice"); }));
-  EXPECT_EQ(find<InlineNotice>("detail-sheet-notice")->titleLabel()->text(), "iOS signing is not in the window yet");
-  QTest::mouseClick(find<QPushButton>("sheet-cancel"), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return find("wire-ios") && find("wire-ios")->isVisible(); }));
   EXPECT_FALSE(visible("detail-sheet-slot"));
+  auto* close = find("wire-ios")->findChild<QPushButton*>(QStringLiteral("sheet-done"));
+  ASSERT_TRUE(pumpUntil([&] { return close->isEnabled(); }));
+  close->click();
+  ASSERT_TRUE(pumpUntil([&] { return find("wire-ios") == nullptr; }));
 
   // Leaving and coming back reopens the tab last used.
   navigation_->setRoute(NavigationModel::Route::of(Kind::queue));
