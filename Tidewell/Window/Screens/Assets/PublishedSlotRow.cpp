@@ -129,7 +129,7 @@ void PublishedSlotRow::rebuildBody() {
       const AssetFile& file = files[position];
       const auto index = AssetStore::leadingIndex(file.filename).value_or(static_cast<std::int64_t>(position) + 1);
       AssetThumbCard::Actions actions;
-      actions.pull = [model = &model_, slot = slot_, name = file.filename] { model->pullToSource(slot, name); };
+      actions.pull = [this, name = file.filename] { askPullOne(name); };
       auto* card = new AssetThumbCard(model_, slot_, file, AssetThumbCard::Kind::published, index, std::nullopt,
                                       std::move(actions), body_);
       grid->addWidget(card);
@@ -151,6 +151,16 @@ void PublishedSlotRow::askDeleteAll() {
                  for (const auto& file : model_.publishedFiles(slot_)) names.push_back(file.filename);
                  model_.deletePublished(slot_, names);
                });
+}
+
+// Pulling one card overwrites its source file too: it asks first, as pulling the slot does.
+void PublishedSlotRow::askPullOne(const std::string& filename) {
+  askToConfirm(this, localized("Overwrite the source file with the published ") + filename + "?",
+               localized("Every source file with a published counterpart is replaced. Unsaved regenerations in "
+                         "store-assets/ are lost."),
+               localized("Overwrite Source File"), true,
+               QString::fromStdString("asset-pull-confirm-published-" + AXID::slug(slot_) + "-" + AXID::slug(filename)),
+               [this, filename] { model_.pullToSource(slot_, filename); });
 }
 
 void PublishedSlotRow::askPullAll() {

@@ -30,6 +30,7 @@ class PublishedSlotRow final : public QFrame {
   std::vector<AssetThumbCard*> cards() const { return cards_; }
   void askDeleteAll();
   void askPullAll();
+  void askPullOne(const std::string& filename);
 
  private:
   std::string bodyKey() const;

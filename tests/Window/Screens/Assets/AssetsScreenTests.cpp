@@ -25,7 +25,10 @@
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/ConfirmDialog.hpp"
 #include "Tidewell/Window/Kit/ImageLightbox.hpp"
+#include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
+#include "Tidewell/Window/Screens/AppDetail/DetailTab.hpp"
+#include "Tidewell/Window/Screens/AppDetail/DetailTabViews.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetThumbCard.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetsScreen.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetsTabModel.hpp"
@@ -181,6 +184,10 @@ TEST_F(AssetsScreenTest, DraggingASeatSwapsOnlyForSeatCardsOfTheSameSlot) {
 
   QMimeData card;
   card.setData(QString::fromLatin1(seatMimeType), "phoneScreenshots#2");
+  QDragEnterEvent cardEnter(QPoint(5, 5), Qt::MoveAction, &card, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(seats[4], &cardEnter);
+  EXPECT_TRUE(cardEnter.isAccepted());
+  EXPECT_TRUE(seats[4]->dropTargeted());
   QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &card, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(seats[4], &drop);
   EXPECT_TRUE(drop.isAccepted());
@@ -207,15 +214,17 @@ TEST_F(AssetsScreenTest, DroppedFilesAreUploadedAndRefusalsShowInTheSlotsProblem
   EXPECT_FALSE(row->dropTargeted());
   ASSERT_TRUE(pumpUntil([&] { return named("assets-slot-problem-phonescreenshots") != nullptr; }));
   ASSERT_TRUE(pumpUntil([&] { return screen.model().busyCount() == 0 && row->cards().size() == 1; }));
-  auto* problem = named("assets-slot-problem-phonescreenshots");
-  EXPECT_NE(problem->findChildren<QLabel*>().back()->text().toStdString().find("readme.txt"), std::string::npos);
+  auto* problem = named<InlineNotice>("assets-slot-problem-phonescreenshots");
+  ASSERT_TRUE(problem && problem->detailLabel());
+  EXPECT_NE(problem->detailLabel()->text().toStdString().find("readme.txt"), std::string::npos);
+  EXPECT_EQ(problem->titleLabel()->text().toStdString(), "Some files weren't added");
   EXPECT_TRUE(toastShown("Uploaded"));
 }
 
 TEST_F(AssetsScreenTest, DestructiveActionsAskFirstAndCancellingKeepsTheFiles) {
   project_.phoneScreenshots({"1.png", "2.png", "3.png"});
   project_.publishedPhone("en-US", {"1.png"});
-  show();
+  AssetsScreen& screen = show();
 
   named<QAbstractButton>("asset-delete-source-phonescreenshots-1.png")->click();
   auto* dialog = named<ConfirmDialog>("asset-delete-confirm-source-phonescreenshots-1.png-dialog");
@@ -229,10 +238,23 @@ TEST_F(AssetsScreenTest, DestructiveActionsAskFirstAndCancellingKeepsTheFiles) {
   ASSERT_TRUE(pumpUntil([&] { return !project_.exists("store-assets/screenshots/phone/3.png"); }));
 
   // Pulling one published card back asks too, as pull all does.
+  ASSERT_TRUE(pumpUntil([&] {
+    return screen.model().busyCount() == 0 && named("asset-pull-published-phonescreenshots-1.png") != nullptr &&
+           named("asset-pull-published-phonescreenshots-1.png")->isEnabled();
+  }));
+  named<QAbstractButton>("asset-pull-published-phonescreenshots-1.png")->click();
+  confirm("asset-pull-confirm-published-phonescreenshots-1.png");
+  ASSERT_TRUE(pumpUntil([&] { return toastShown("Pulled to source"); }));
+  // With no source left, the pulled copy carries the locale it came from.
+  const std::string pulled = "store-assets/screenshots/phone/1_en-US.png";
+  EXPECT_TRUE(project_.exists(pulled));
+  ASSERT_TRUE(pumpUntil([&] { return named<QPushButton>("assets-pull-all")->isEnabled(); }));
+
+  std::filesystem::remove(project_.root / pulled);
   named<QAbstractButton>("assets-pull-all")->click();
   confirm("assets-pull-all-confirm");
   ASSERT_TRUE(pumpUntil([&] { return toastShown("Pulled from en-US"); }));
-  EXPECT_TRUE(project_.exists("store-assets/screenshots/phone/1.png"));
+  EXPECT_TRUE(project_.exists(pulled));
 }
 
 TEST_F(AssetsScreenTest, AMirrorThatWouldOverwriteAsksAndCancelWritesNothing) {
@@ -271,8 +293,7 @@ TEST_F(AssetsScreenTest, TheMirrorSheetProbesAsksForTheOverwriteThenWritesAndClo
   apply->click();
   ASSERT_TRUE(pumpUntil([&] { return toastShown("Mirrored to iOS"); }));
   EXPECT_TRUE(project_.exists("store-assets/ios/screenshots/iphone-6.9/3.png"));
-  EXPECT_TRUE(project_.exists("store-assets/ios/appstore-icon/icon.png") ||
-              !std::filesystem::is_empty(project_.root / "store-assets/ios/appstore-icon"));
+  EXPECT_TRUE(project_.exists("store-assets/ios/appstore-icon"));
   ASSERT_TRUE(pumpUntil([&] { return screen.openSheet() == nullptr; }));
 
   const auto rows = MirrorModal::rows(Platform::ios, {});
@@ -417,7 +438,20 @@ TEST_F(AssetsScreenTest, ThePromptSheetPreselectsTheSlotRemembersTheContextAndCo
   EXPECT_EQ(again.context(), "A notes app for cyclists");
   again.applyListing(std::nullopt);
   EXPECT_EQ(again.context(), "A notes app for cyclists");
-  EXPECT_EQ(again.selectedOptions().size(), 3u);  // every Android option, none of iOS
+  for (const auto& option : again.selectedOptions()) EXPECT_EQ(option.platform, Platform::android);
+  EXPECT_EQ(again.selectedOptions().size(), GptImage2Prompt::androidOptionIDs().size());
+}
+
+TEST_F(AssetsScreenTest, TheDetailScreensAssetsSlotIsTheTabAndFollowsItsPlatformSelector) {
+  QWidget slot;
+  WindowContext context{services_, navigation_, toasts_, bridge_.get(), defaults_.get()};
+  QWidget* view = makeDetailTabView(DetailTab::assets, context, project_.app(), &slot);
+  auto* screen = dynamic_cast<AssetsScreen*>(view);
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->model().platform(), Platform::android);
+  showDetailTabPlatform(&slot, Platform::ios);
+  EXPECT_EQ(screen->model().platform(), Platform::ios);
+  EXPECT_EQ(screen->sourceRows().front()->objectName().toStdString(), "assets-slot-source-appstoreicon1024");
 }
 
 }  // namespace
