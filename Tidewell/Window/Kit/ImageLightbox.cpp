@@ -17,6 +17,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
+#include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/ThumbnailStore.hpp"
 
 namespace tw {
@@ -101,7 +102,7 @@ ImageLightboxView::ImageLightboxView(QWidget* window) : QWidget(window) {
 
   close_ = new QPushButton(this);
   close_->setObjectName(QStringLiteral("lightbox-close"));
-  close_->setIcon(symbolIcon("xmark"));
+  close_->setIcon(QIcon(Theme::tintedSymbol("xmark", QColor(255, 255, 255, 230), 15)));
   close_->setFixedSize(40, 40);
   close_->setToolTip(plainToolTip(localized("Close (esc)")));
   close_->setAccessibleName(QString::fromStdString(localized("Close")));

@@ -37,9 +37,7 @@ namespace tw {
 namespace {
 
 QFont smallMono() {
-  QFont font = Theme::fixedPitchFont();
-  font.setPointSizeF(std::max(7.0, Theme::captionFont().pointSizeF() - 1));
-  return font;
+  return monospacedLike(Theme::captionFont(), 1);
 }
 
 QLabel* detailLabel(const QString& text, const QColor& colour, QWidget* parent) {

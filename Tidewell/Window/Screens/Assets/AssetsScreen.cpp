@@ -30,6 +30,7 @@
 #include "Tidewell/Window/Screens/Assets/AssetDialogs.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetLayoutRules.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetSlotLabels.hpp"
+#include "Tidewell/Window/Screens/Assets/SlotTitle.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetsTabModel.hpp"
 #include "Tidewell/Window/Screens/Assets/GptImagePromptSheet.hpp"
 #include "Tidewell/Window/Screens/Assets/LauncherIconsModal.hpp"
@@ -127,9 +128,7 @@ AssetsScreen::AssetsScreen(const WindowContext& context, const AppSummary& app, 
   accessory->setSpacing(8);
   publishedFolder_ = new PlainLabel(revealPublishedRow);
   publishedFolder_->setObjectName(QStringLiteral("assets-published-folder"));
-  QFont mono = Theme::fixedPitchFont();
-  mono.setPointSizeF(Theme::captionFont().pointSizeF());
-  publishedFolder_->setFont(mono);
+  publishedFolder_->setFont(monospacedLike(Theme::captionFont()));
   publishedFolder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   publishedFolder_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
   accessory->addWidget(publishedFolder_);
@@ -166,7 +165,13 @@ AssetsScreen::AssetsScreen(const WindowContext& context, const AppSummary& app, 
       });
 }
 
-AssetsScreen::~AssetsScreen() = default;
+AssetsScreen::~AssetsScreen() {
+  // A sheet still open goes first, while this screen is whole: its close reaches back here.
+  if (sheet_) {
+    sheet_->disconnect(this);
+    delete sheet_;
+  }
+}
 
 QWidget* AssetsScreen::buildActionBar() {
   auto* bar = new QWidget(this);

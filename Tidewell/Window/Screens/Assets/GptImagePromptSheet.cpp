@@ -33,6 +33,7 @@
 #include "Tidewell/Window/Kit/TintedPanel.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetDialogs.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetSlotLabels.hpp"
+#include "Tidewell/Window/Screens/Assets/SlotTitle.hpp"
 #include "Tidewell/Window/Screens/Assets/GptImagePromptModel.hpp"
 
 namespace tw {
@@ -351,8 +352,7 @@ void GptImagePromptSheet::rebuildReferences() {
       header->addWidget(clear);
     }
     panel->content()->addLayout(header);
-    QFont mono = Theme::fixedPitchFont();
-    mono.setPointSizeF(Theme::captionFont().pointSizeF());
+    const QFont mono = monospacedLike(Theme::captionFont());
     for (std::size_t position = 0; position < files.size(); ++position) {
       auto* row = new QHBoxLayout;
       const std::string name = fs::path(files[position]).filename().string();
@@ -420,8 +420,7 @@ void GptImagePromptSheet::rebuildBatches() {
     text->setObjectName(QString::fromStdString("gpt-image-batch-text-" + std::to_string(index)));
     text->setReadOnly(true);
     text->setFixedHeight(150);
-    QFont mono = Theme::fixedPitchFont();
-    mono.setPointSizeF(Theme::captionFont().pointSizeF());
+    const QFont mono = monospacedLike(Theme::captionFont());
     text->setFont(mono);
     text->setPlainText(QString::fromStdString(batch.text));
     boxColumn->addWidget(text);

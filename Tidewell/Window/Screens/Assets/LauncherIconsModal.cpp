@@ -29,6 +29,7 @@
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/TintedPanel.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetSlotLabels.hpp"
+#include "Tidewell/Window/Screens/Assets/SlotTitle.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetsTabModel.hpp"
 
 namespace tw {
@@ -299,7 +300,7 @@ void LauncherIconsModal::showState() {
     texts->setSpacing(2);
     QFont mono = Theme::fixedPitchFont();
     texts->addWidget(launcherText(state_->source->path, mono, palette().color(QPalette::WindowText), sourcePanel));
-    mono.setPointSizeF(Theme::captionFont().pointSizeF());
+    mono = monospacedLike(Theme::captionFont());
     auto* digest = launcherText(digestText(state_->source->sha256), mono, Theme::tertiaryText(), sourcePanel);
     digest->setObjectName(QStringLiteral("launcher-icons-digest"));
     texts->addWidget(digest);
@@ -317,8 +318,7 @@ void LauncherIconsModal::showState() {
     auto* list = new QWidget(scroll);
     auto* blocks = new QVBoxLayout(list);
     blocks->setSpacing(10);
-    QFont small = Theme::fixedPitchFont();
-    small.setPointSizeF(Theme::captionFont().pointSizeF() - 1);
+    const QFont small = monospacedLike(Theme::captionFont(), 1);
     for (const auto& [group, entries] : groups(state_->entries)) {
       auto* heading = launcherText(group, Theme::rowTitleFont(), palette().color(QPalette::WindowText), list);
       heading->setObjectName(QString::fromStdString("launcher-icons-group-" + group));

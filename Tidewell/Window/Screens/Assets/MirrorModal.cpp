@@ -25,6 +25,7 @@
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/TintedPanel.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetSlotLabels.hpp"
+#include "Tidewell/Window/Screens/Assets/SlotTitle.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetsTabModel.hpp"
 
 namespace tw {
@@ -134,8 +135,7 @@ MirrorModal::MirrorModal(AssetsTabModel& model, QWidget* parent)
   auto* list = new TintedPanel(std::nullopt, 12, this);
   list->setObjectName(QStringLiteral("mirror-slots"));
   list->content()->setSpacing(8);
-  QFont mono = Theme::fixedPitchFont();
-  mono.setPointSizeF(Theme::captionFont().pointSizeF());
+  const QFont mono = monospacedLike(Theme::captionFont());
   for (const auto& row : rows(from_, model_.source())) {
     auto* line = new QHBoxLayout;
     auto* sourceColumn = new QVBoxLayout;
@@ -193,7 +193,11 @@ MirrorModal::MirrorModal(AssetsTabModel& model, QWidget* parent)
   warningRow->addWidget(symbol, 0, Qt::AlignTop);
   acknowledge_ = new QCheckBox(warning_);
   acknowledge_->setObjectName(QStringLiteral("mirror-overwrite"));
-  warningRow->addWidget(acknowledge_, 1);
+  warningRow->addWidget(acknowledge_, 0, Qt::AlignTop);
+  acknowledgeText_ = mirrorText({}, Theme::calloutFont(), palette().color(QPalette::WindowText), warning_);
+  acknowledgeText_->setObjectName(QStringLiteral("mirror-overwrite-text"));
+  acknowledgeText_->setWordWrap(true);
+  warningRow->addWidget(acknowledgeText_, 1);
   warningPanel->content()->addLayout(warningRow);
   connect(acknowledge_, &QCheckBox::toggled, this, [this] { refresh(); });
   warning_->hide();
@@ -217,6 +221,7 @@ MirrorModal::MirrorModal(AssetsTabModel& model, QWidget* parent)
   actions->addWidget(apply_);
   column->addLayout(actions);
   refresh();
+  setMinimumHeight(sizeHint().height());
   probeTargets();
 }
 
@@ -224,7 +229,7 @@ void MirrorModal::refresh() {
   summary_->setText(QString::fromStdString(summaryText(totalSourceFiles(), totalOutputFiles())));
   probePlaceholder_->setVisible(!probed_);
   warning_->setVisible(probed_ && existingTargetFiles_ > 0);
-  acknowledge_->setText(QString::fromStdString(localized("Overwrite the ") + fileCountLabel(existingTargetFiles_) +
+  acknowledgeText_->setText(QString::fromStdString(localized("Overwrite the ") + fileCountLabel(existingTargetFiles_) +
                                                localized(" already in ") + targetLabel() +
                                                localized(" source. Files with matching names are replaced in place — "
                                                          "not moved to the Trash, and not undoable.")));
@@ -250,6 +255,8 @@ void MirrorModal::probeTargets() {
         existingTargetFiles_ = count;
         probed_ = true;
         refresh();
+        setMinimumHeight(sizeHint().height());
+        adjustSize();
       });
 }
 

@@ -64,6 +64,7 @@ class MirrorModal final : public QDialog {
   QWidget* probePlaceholder_;
   QWidget* warning_;
   QCheckBox* acknowledge_;
+  QLabel* acknowledgeText_;
   QLabel* summary_;
   QPushButton* apply_;
 };

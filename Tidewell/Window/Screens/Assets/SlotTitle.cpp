@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
@@ -22,6 +23,16 @@ QColor slotTint(const std::string& slot) {
       {"gray", QColor(142, 142, 147)},
   };
   return colours.at(slotTintName(slot));
+}
+
+QFont monospacedLike(const QFont& base, int smaller) {
+  QFont font = Theme::fixedPitchFont();
+  if (base.pointSizeF() > 0) {
+    font.setPointSizeF(std::max(6.0, base.pointSizeF() - smaller));
+  } else if (base.pixelSize() > 0) {
+    font.setPixelSize(std::max(8, base.pixelSize() - smaller));
+  }
+  return font;
 }
 
 ElidingLabel::ElidingLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
@@ -64,9 +75,7 @@ SlotTitle::SlotTitle(const std::string& slot, const std::optional<std::string>& 
   name_->setMinimumWidth(name_->sizeHint().width());  // the folder text gives way first
   nameLine->addWidget(name_);
   auto* folder = new ElidingLabel(QString::fromStdString(slot + "/"), Qt::ElideMiddle, this);
-  QFont mono = Theme::fixedPitchFont();
-  mono.setPointSizeF(Theme::captionFont().pointSizeF());
-  folder->setFont(mono);
+  folder->setFont(monospacedLike(Theme::captionFont()));
   folder->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::tertiaryText())));
   nameLine->addWidget(folder, 1);
   texts->addLayout(nameLine);

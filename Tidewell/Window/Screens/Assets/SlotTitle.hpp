@@ -3,6 +3,7 @@
 // plus the one-line label the tab uses wherever a long text is shortened in the middle or at the
 // end instead of wrapping.
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 
 #include <optional>
@@ -13,6 +14,9 @@
 namespace tw {
 
 QColor slotTint(const std::string& slot);
+// The fixed-pitch face at the size of `base` (the theme sizes some fonts in pixels), `smaller`
+// steps below it.
+QFont monospacedLike(const QFont& base, int smaller = 0);
 
 // Shows its text literally on one line, shortened with "…" where the width runs out; the full
 // text stays the tooltip.

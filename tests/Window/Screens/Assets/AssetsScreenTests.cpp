@@ -273,14 +273,15 @@ TEST_F(AssetsScreenTest, AMirrorThatWouldOverwriteAsksAndCancelWritesNothing) {
 }
 
 TEST_F(AssetsScreenTest, TheMirrorSheetProbesAsksForTheOverwriteThenWritesAndCloses) {
-  project_.phoneScreenshots({"1.png", "2.png", "3.png"});
+  // Small sources: resizing into the iOS sizes is slow under the sanitizers.
+  project_.image("store-assets/screenshots/phone/3.png", 54, 96);
   project_.image("store-assets/icons/icon.png", 512, 512);
   project_.image("store-assets/ios/screenshots/iphone-6.9/9.png", 1320, 2868);
   AssetsScreen& screen = show();
   named<QPushButton>("assets-mirror")->click();
   MirrorModal* sheet = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (sheet = named<MirrorModal>("mirror-sheet")) && sheet->probed(); }));
-  EXPECT_EQ(named<QLabel>("mirror-summary")->text().toStdString(), "4 source → 4 output files");
+  EXPECT_EQ(named<QLabel>("mirror-summary")->text().toStdString(), "2 source → 2 output files");
   EXPECT_EQ(named<QLabel>("mirror-count-tenInchScreenshots")->text().toStdString(),
             "(no Android source files yet — nothing to mirror)");
   EXPECT_EQ(sheet->existingTargetFiles(), 1);
