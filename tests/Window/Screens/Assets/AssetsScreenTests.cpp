@@ -9,8 +9,10 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QImageWriter>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -166,6 +168,30 @@ TEST_F(AssetsScreenTest, AFilledPhoneSlotSeatsItsImagesAndFlagsWrongSizes) {
     return true;
   }));
   saveScreenshot(&screen, "assets-filled-phone");
+
+  // "Copy Path" replaces the clipboard with the file's path only.
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QMenu* menu = row->cards()[0]->buildContextMenu();
+  auto* copy = menu->findChild<QAction*>(QStringLiteral("asset-copy-path-source-phonescreenshots-1.png"));
+  ASSERT_TRUE(copy);
+  copy->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            (project_.root / "store-assets/screenshots/phone/1.png").string());
+
+  // A pick for the whole screenshot slot takes several files; one for a seat or an icon takes one.
+  struct Pick {
+    SourceSlotRow* row;
+    std::optional<std::int64_t> seat;
+    QFileDialog::FileMode mode;
+  };
+  for (const auto& [pickRow, seat, mode] : std::vector<Pick>{{row, std::nullopt, QFileDialog::ExistingFiles},
+                                                             {row, 4, QFileDialog::ExistingFile},
+                                                             {screen.sourceRows()[0], std::nullopt, QFileDialog::ExistingFile}}) {
+    QFileDialog* picker = pickRow->openImporter(seat);
+    EXPECT_EQ(picker->fileMode(), mode);
+    EXPECT_EQ(pickRow->importerTarget(), seat);
+    picker->reject();
+  }
   saveScreenshot(screen.sourceRows()[2], "assets-wrong-sizes");
 }
 
