@@ -14,7 +14,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -134,7 +136,7 @@ void BM_ScrollThrough100Cards(benchmark::State& state) {
   screen->show();
   pumpUntil([&] { return screen->mountedRows() == INT_MAX && cardsLoaded(screen->sourceRows()[1]); });
   auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("assets-scroll"));
-  double worst = 0;
+  std::vector<double> frames;
   for (auto _ : state) {
     QScrollBar* bar = scroll->verticalScrollBar();
     for (int value = 0; value <= bar->maximum(); value += 120) {
@@ -143,10 +145,13 @@ void BM_ScrollThrough100Cards(benchmark::State& state) {
       bar->setValue(value);
       screen->repaint();
       QApplication::processEvents();
-      worst = std::max(worst, static_cast<double>(step.nsecsElapsed()) / 1e6);
+      frames.push_back(static_cast<double>(step.nsecsElapsed()) / 1e6);
     }
   }
-  state.counters["longestFrame_ms"] = worst;
+  std::sort(frames.begin(), frames.end());
+  state.counters["medianFrame_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];
+  state.counters["p90Frame_ms"] = frames.empty() ? 0 : frames[frames.size() * 9 / 10];
+  state.counters["longestFrame_ms"] = frames.empty() ? 0 : frames.back();
   state.counters["target_ms"] = 16.0;
 }
 BENCHMARK(BM_ScrollThrough100Cards)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -154,18 +159,17 @@ BENCHMARK(BM_ScrollThrough100Cards)->Unit(benchmark::kMillisecond)->Iterations(1
 // The lightbox on a 6000×4000 image: the GUI thread's longest stretch until the image is shown.
 void BM_LightboxLargeImage(benchmark::State& state) {
   project();
-  auto& booted = services();
-  auto screen = std::make_unique<AssetsScreen>(booted.context(), project().app(), Platform::ios);
-  screen->resize(1200, 900);
-  screen->show();
+  services();
+  QWidget window;  // the lightbox alone: no tab building its rows meanwhile
+  window.resize(1200, 900);
+  window.show();
   double worst = 0;
   for (auto _ : state) {
-    ThumbnailStore::shared();
     ImageLightboxCenter::shared().close();
     QApplication::processEvents();
-    ImageLightboxCenter::shared().open({(project().root / "huge.png").string(), "huge.png"}, screen.get());
+    ImageLightboxCenter::shared().open({(project().root / "huge.png").string(), "huge.png"}, &window);
     ImageLightboxView* view = ImageLightboxCenter::shared().view();
-    while (!(view->full() || view->fullFailed())) {
+    while (!(view->showsFull() || view->fullFailed())) {
       QElapsedTimer step;
       step.start();
       QApplication::processEvents(QEventLoop::AllEvents, 2);

@@ -128,8 +128,10 @@ void ImageLightboxView::showItem(const ImageLightboxCenter::Item& item) {
   item_ = item;
   preview_.reset();
   full_.reset();
+  shown_.reset();
   fullFailed_ = false;
   pixelSize_.reset();
+  requestedShown_ = QSize();
   failure_->hide();
   caption_->setText(QString::fromStdString(item.filename));
   const std::uint64_t load = ++load_;
@@ -155,6 +157,7 @@ void ImageLightboxView::showItem(const ImageLightboxCenter::Item& item) {
         if (load != load_) return;
         fullFailed_ = !image;
         full_ = std::move(image);
+        requestShown();
         if (fullFailed_) {
           failure_->setText(QString::fromStdString(localized("could not decode ") + item_->filename));
           failure_->show();
@@ -193,7 +196,18 @@ void ImageLightboxView::paintEvent(QPaintEvent*) {
   close_->move(width() - 16 - close_->width(), 16);
   failure_->setGeometry(rect().adjusted(40, 40, -40, -40));
   if (fullFailed_ || target.isEmpty()) return;
-  const QImage* image = full_ ? &*full_ : preview_ ? &*preview_ : nullptr;
+  // The full image is drawn from a copy scaled off the GUI thread to the size shown; until that
+  // is there the small preview stands in.
+  if (shown_ && shown_->size() == target.size()) {
+    painter.fillRect(target, Theme::windowBackground());
+    painter.drawImage(target.topLeft(), *shown_);
+    painter.setPen(Theme::hairline());
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(target.adjusted(0, 0, -1, -1));
+    return;
+  }
+  if (full_ && shown_ == std::nullopt) requestShown();
+  const QImage* image = preview_ ? &*preview_ : nullptr;
   if (!image) {
     // The skeleton of the image's shape until a picture is there.
     painter.setPen(Qt::NoPen);
@@ -207,6 +221,24 @@ void ImageLightboxView::paintEvent(QPaintEvent*) {
   painter.setPen(Theme::hairline());
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(target.adjusted(0, 0, -1, -1));
+}
+
+void ImageLightboxView::requestShown() {
+  if (!full_) return;
+  const QSize size = imageRect().size();
+  if (size.isEmpty() || size == requestedShown_) return;
+  requestedShown_ = size;
+  const std::uint64_t load = load_;
+  OffGuiRunner::thumbnails().run<QImage>(
+      this, "shown",
+      [image = *full_, size](std::stop_token) {
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      },
+      [this, load](QImage scaled) {
+        if (load != load_) return;
+        shown_ = std::move(scaled);
+        update();
+      });
 }
 
 bool ImageLightboxView::paletteOpen() const {
@@ -224,7 +256,10 @@ void ImageLightboxView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool ImageLightboxView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    setGeometry(parentWidget()->rect());
+    requestShown();
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -52,6 +52,7 @@ class ImageLightboxView final : public QWidget {
   const std::optional<QImage>& full() const { return full_; }
   bool fullFailed() const { return fullFailed_; }
   const std::optional<QSize>& pixelSize() const { return pixelSize_; }
+  bool showsFull() const { return shown_.has_value(); }
   QRect imageRect() const;
 
   // Blocking: call off the GUI thread. The size as shown (rotated EXIF orientations swapped).
@@ -65,10 +66,13 @@ class ImageLightboxView final : public QWidget {
 
  private:
   bool paletteOpen() const;
+  void requestShown();
 
   std::optional<ImageLightboxCenter::Item> item_;
   std::optional<QImage> preview_;
   std::optional<QImage> full_;
+  std::optional<QImage> shown_;  // the full image at the size shown
+  QSize requestedShown_;
   bool fullFailed_ = false;
   std::optional<QSize> pixelSize_;
   std::uint64_t load_ = 0;

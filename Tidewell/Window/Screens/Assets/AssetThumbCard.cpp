@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -68,6 +69,7 @@ int AssetThumbView::heightForWidth(int width) const {
 void AssetThumbView::load(const std::optional<std::string>& path) {
   const std::uint64_t load = ++load_;
   image_ = QImage();
+  scaled_ = QPixmap();
   unavailable_ = !path;
   update();
   if (!path) return;
@@ -77,6 +79,7 @@ void AssetThumbView::load(const std::optional<std::string>& path) {
         if (load != load_) return;
         unavailable_ = !image;
         if (image) image_ = *image;
+        scaled_ = QPixmap();
         updateGeometry();
         update();
       });
@@ -98,7 +101,12 @@ void AssetThumbView::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(target, 4, 4);
     return;
   }
-  painter.drawImage(target, image_);
+  // Scaled once per size, not on every paint: scrolling a grid of cards repaints them often.
+  const QSize shown = target.size().toSize();
+  if (scaled_.size() != shown) {
+    scaled_ = QPixmap::fromImage(image_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  }
+  painter.drawPixmap(target.topLeft(), scaled_);
 }
 
 void AssetThumbView::mouseReleaseEvent(QMouseEvent* event) {

@@ -2,6 +2,8 @@
 // The card of one source or published image: its position, per-file actions, a thumbnail that
 // enlarges into the lightbox, the pixel size (red with a "wrong size" badge when the slot's rule
 // rejects it), byte size, short hash and filename; a context menu and a delete confirmation.
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
@@ -40,6 +42,7 @@ class AssetThumbView final : public QWidget {
  private:
   double aspect_;
   QImage image_;
+  QPixmap scaled_;
   bool unavailable_ = false;
   std::uint64_t load_ = 0;
 };
