@@ -52,6 +52,7 @@ QLabel* mirrorText(const std::string& text, const QFont& font, const QColor& col
   auto* label = new PlainLabel(QString::fromStdString(text), parent);
   label->setFont(font);
   label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(colour)));
+  label->setMinimumHeight(label->fontMetrics().height());  // the list's lines never squeeze into each other
   return label;
 }
 
