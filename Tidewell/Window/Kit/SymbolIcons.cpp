@@ -135,6 +135,7 @@ const std::map<std::string_view, std::string_view>& symbolTable() {
       {"hourglass", "content-loading"},
       {"info.circle", "dialog-information"},
       {"info.circle.fill", "dialog-information"},
+      {"ipad", "computer-apple-ipad"},
       {"ipad.landscape", "computer-apple-ipad"},
       {"iphone", "phone-apple-iphone"},
       {"iphone.gen1", "phone-apple-iphone"},

@@ -19,6 +19,7 @@
 #include "Tidewell/Bindings/OpenIn.hpp"
 #include "TWDomain/Updates/AppUpdater.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Window/Kit/ImageLightbox.hpp"
 #include "Tidewell/Window/Kit/Appearance.hpp"
 #include "Tidewell/Window/Kit/ContentUnavailableView.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
@@ -306,6 +307,7 @@ QWidget* RootView::buildRouteScreen() {
 }
 
 void RootView::showRoute() {
+  ImageLightboxCenter::shared().close();  // an enlarged image belongs to the screen that opened it
   if (upperLayer_) {
     routeArea_->removeWidget(upperLayer_);
     upperLayer_->deleteLater();

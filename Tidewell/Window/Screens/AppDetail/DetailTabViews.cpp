@@ -2,15 +2,16 @@
 
 #include "TWDomain/AppSummary.hpp"
 #include "Tidewell/Window/Screens/AppDetail/DetailTab.hpp"
+#include "Tidewell/Window/Screens/Assets/AssetsScreen.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployTab.hpp"
 #include "Tidewell/Window/Screens/Files/FilesTab.hpp"
 #include "Tidewell/Window/Screens/Git/GitTab.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
 #include "Tidewell/Window/Screens/Questionnaires/QuestionnairesTab.hpp"
 #include "Tidewell/Window/Screens/Run/RunTab.hpp"
-#include "Tidewell/Window/Screens/StoreState/StoreStateTab.hpp"
 #include "Tidewell/Window/Screens/Signing/IosSigningModal.hpp"
 #include "Tidewell/Window/Screens/Signing/SigningAndroidSkillModal.hpp"
+#include "Tidewell/Window/Screens/StoreState/StoreStateTab.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
@@ -49,6 +50,7 @@ QWidget* makeDetailTabView(DetailTab tab, const WindowContext& context, const Ap
     case DetailTab::files: return new FilesTab(context, app, parent);
     case DetailTab::questionnaires: return new QuestionnairesTab(context.services, app, std::nullopt, parent);
     case DetailTab::storeState: return new StoreStateTab(context, app, Platform::android, nullptr, parent);
+    case DetailTab::assets: return new AssetsScreen(context, app, std::nullopt, parent);
     default: return nullptr;
   }
 }
@@ -57,6 +59,7 @@ void showDetailTabPlatform(QWidget* slot, Platform platform) {
   if (auto* metadata = slot ? slot->findChild<MetadataScreen*>() : nullptr) metadata->setPlatform(platform);
   if (auto* questionnaires = tabIn<QuestionnairesTab>(slot, "questionnaires-tab")) questionnaires->switchPlatform(platform);
   if (auto* store = storeTabIn(slot)) store->setPlatform(platform);
+  if (auto* assets = tabIn<AssetsScreen>(slot, "assets-screen")) assets->setPlatform(platform);
 }
 
 void offerDetailTabSheets(QWidget* slot, DetailTabSheetOpener open) {
