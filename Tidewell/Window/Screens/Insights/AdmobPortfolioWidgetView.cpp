@@ -120,7 +120,7 @@ AdmobPortfolioWidgetView::AdmobPortfolioWidgetView(std::shared_ptr<AdmobPortfoli
   new QVBoxLayout(content_);
   content_->layout()->setContentsMargins(0, 0, 0, 0);
   swap_ = new SkeletonSwap(makeAdmobPortfolioSkeleton(), content_, this);
-  column->addWidget(swap_);
+  column->addWidget(swap_, 1);
   observer_ = model_->addObserver([this] { render(); });
   render();
 }

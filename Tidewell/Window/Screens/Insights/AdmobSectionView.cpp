@@ -64,7 +64,7 @@ AdmobSectionView::AdmobSectionView(std::shared_ptr<AdmobSectionModel> model, Ins
   content_->layout()->setContentsMargins(0, 0, 0, 0);
   swap_ = new SkeletonSwap(skeleton, content_, this);
   swap_->setObjectName(QStringLiteral("analytics-admob-body"));
-  column->addWidget(swap_);
+  column->addWidget(swap_, 1);
   observer_ = model_->addObserver([this] { render(); });
   render();
 }
@@ -98,6 +98,7 @@ void AdmobSectionView::render() {
     delete item;
   }
   layout->addWidget(stateContent());
+  static_cast<QVBoxLayout*>(layout)->addStretch(1);  // the content hangs from the top
 }
 
 QWidget* AdmobSectionView::stateContent() {

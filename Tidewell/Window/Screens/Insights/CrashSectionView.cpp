@@ -225,7 +225,7 @@ CrashSectionView::CrashSectionView(std::shared_ptr<CrashSectionModel> model, Ins
   new QVBoxLayout(content_);
   content_->layout()->setContentsMargins(0, 0, 0, 0);
   swap_ = new SkeletonSwap(makeCrashTableSkeleton(), content_, this);
-  column->addWidget(swap_);
+  column->addWidget(swap_, 1);
   if (env_.bridge)
     connect(env_.bridge, &MainQueueBridge::servicesChanged, this, [this](int) { refreshDiagnose(); });
   observer_ = model_->addObserver([this] {
@@ -276,6 +276,7 @@ void CrashSectionView::render() {
     delete item;
   }
   layout->addWidget(stateContent());
+  static_cast<QVBoxLayout*>(layout)->addStretch(1);  // the content hangs from the top
 }
 
 QWidget* CrashSectionView::stateContent() {

@@ -10,6 +10,7 @@
 #include "TWCore/Localization.hpp"
 #include "TWDomain/Analytics/AnalyticsChartSettings.hpp"
 #include "Tidewell/Window/Kit/AskAgentTarget.hpp"
+#include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/IconButton.hpp"
 #include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
 #include "Tidewell/Window/Kit/Insight/AnalyticsSkeleton.hpp"
@@ -78,7 +79,7 @@ DauSectionView::DauSectionView(std::shared_ptr<DauSectionModel> model, InsightCa
                                                  [this](const QVariant& value) { setDays(value.toLongLong()); }},
                                std::move(options), controls);
   range_->setObjectName(QStringLiteral("analytics-dau-range"));
-  range_->titleLabel()->hide();
+  ControlEnvironment::setLabelsHidden(range_, true);
   range_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   controls->layout()->addWidget(range_);
   column->addWidget(makeInsightHeader(localized("Daily Active Users"), "person.2.fill",
@@ -91,7 +92,7 @@ DauSectionView::DauSectionView(std::shared_ptr<DauSectionModel> model, InsightCa
                                                  {SkeletonShapes::Chart::Kind::line, 160, 2, false}),
                            content_, this);
   swap_->setObjectName(QStringLiteral("analytics-dau-body"));
-  column->addWidget(swap_);
+  column->addWidget(swap_, 1);
   observer_ = model_->addObserver([this] { render(); });
   render();
 }
@@ -127,6 +128,7 @@ void DauSectionView::render() {
     delete item;
   }
   layout->addWidget(stateContent());
+  static_cast<QVBoxLayout*>(layout)->addStretch(1);  // the content hangs from the top
   if (refreshing_) refreshing_->setVisible(model_->isLoading());
 }
 

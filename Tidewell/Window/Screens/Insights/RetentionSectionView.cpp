@@ -11,6 +11,7 @@
 #include "TWCore/Localization.hpp"
 #include "TWDomain/Analytics/AnalyticsChartSettings.hpp"
 #include "Tidewell/Window/Kit/AskAgentTarget.hpp"
+#include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/IconButton.hpp"
 #include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
 #include "Tidewell/Window/Kit/Headings.hpp"
@@ -63,7 +64,7 @@ RetentionSectionView::RetentionSectionView(std::shared_ptr<RetentionSectionModel
                                                   [this](const QVariant& value) { setMetric(value.toLongLong()); }},
                                 std::move(options), controls);
   picker_->setObjectName(QStringLiteral("analytics-retention-metric"));
-  picker_->titleLabel()->hide();
+  ControlEnvironment::setLabelsHidden(picker_, true);
   picker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   controls->layout()->addWidget(picker_);
   refresh_ = makeInsightRefreshButton("analytics-retention-refresh", controls);
@@ -82,7 +83,7 @@ RetentionSectionView::RetentionSectionView(std::shared_ptr<RetentionSectionModel
   swap_ = new SkeletonSwap(makeAnalyticsSkeleton(QString::fromStdString(localized("Loading retention")),
                                                  {SkeletonShapes::Chart::Kind::line, 160, 3, false}),
                            content_, this);
-  column->addWidget(swap_);
+  column->addWidget(swap_, 1);
   observer_ = model_->addObserver([this] { render(); });
   render();
 }
@@ -117,6 +118,7 @@ void RetentionSectionView::render() {
     delete item;
   }
   layout->addWidget(stateContent());
+  static_cast<QVBoxLayout*>(layout)->addStretch(1);  // the content hangs from the top
 }
 
 QWidget* RetentionSectionView::stateContent() {

@@ -123,7 +123,7 @@ TEST_F(AdmobPortfolioViewTest, TheFiguresListTodaysEarnersWithTheirShareSideBySi
   EXPECT_EQ(shares[2]->text(), QStringLiteral("0%"));
   EXPECT_EQ(view_->findChildren<QLabel*>("intel-admob-earner-name")[1]->text(), QStringLiteral("Notes <b>pro</b>"));
   EXPECT_EQ(find<QLabel>("intel-admob-linked")->text(), QStringLiteral("3 of 7 apps linked"));
-  saveScreenshot(view_.get(), "insight-admob-portfolio-stale");
+  saveSettled(view_.get(), "insight-admob-portfolio-stale");
 
   AdmobPortfolioResponse quiet = portfolioAnswer();
   quiet.topEarners.clear();
@@ -138,7 +138,7 @@ TEST_F(AdmobPortfolioViewTest, TheFiguresListTodaysEarnersWithTheirShareSideBySi
   EXPECT_TRUE(find("intel-admob-no-earners"));
   EXPECT_FALSE(find("intel-admob-refreshed-at"));
   EXPECT_EQ(find<QLabel>("intel-admob-split")->text(), QStringLiteral("30d split: Network €1000.00 · Mediation €200.00"));
-  saveScreenshot(view_.get(), "insight-admob-portfolio-filled");
+  saveSettled(view_.get(), "insight-admob-portfolio-filled");
 
   view_->refreshButton()->click();
   offGui_.finishAll();
@@ -152,7 +152,7 @@ TEST_F(AdmobPortfolioViewTest, EachFailureSaysWhyWithItsOwnFallback) {
   auto* detail = view_->findChild<QLabel*>(QStringLiteral("inline-notice-detail"));
   ASSERT_TRUE(detail);
   EXPECT_EQ(detail->text(), QStringLiteral("Linked 0 of 7 Flutter apps to AdMob entries."));
-  saveScreenshot(view_.get(), "insight-admob-portfolio-empty");
+  saveSettled(view_.get(), "insight-admob-portfolio-empty");
   AdmobPortfolioResponse account(AdmobPortfolioStatus::needsAdmobAccount);
   account.detail = "no accounts for me@example.com";
   show(account, 900);

@@ -141,7 +141,7 @@ TEST_F(AdmobSectionViewTest, TheSkeletonShowsUntilTheFirstAnswerThenTheFiguresSt
   EXPECT_EQ(blocks[2]->changeLabel()->text(), QStringLiteral("-4.5%"));
   EXPECT_FALSE(blocks[0]->changeLabel());
   EXPECT_FALSE(find("analytics-admob-split"));
-  saveScreenshot(view_.get(), "insight-admob-filled");
+  saveSettled(view_.get(), "insight-admob-filled");
 
   auto* refresh = find<IconButton>("analytics-admob-refresh");
   ASSERT_TRUE(refresh);
@@ -188,7 +188,7 @@ TEST_F(AdmobSectionViewTest, EachStatusShowsItsStateAndItsFix) {
     if (c.ask) EXPECT_EQ(asks[0]->objectName(), AskAgentButton::identifier("analytics-admob", *c.ask));
     EXPECT_FALSE(find("analytics-admob-today"));
   }
-  saveScreenshot(view_.get(), "insight-admob-empty");
+  saveSettled(view_.get(), "insight-admob-empty");
 
   AdmobAppResponse error(AdmobAppStatus::error, "shop");
   show(error);

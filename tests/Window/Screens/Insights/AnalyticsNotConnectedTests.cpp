@@ -50,7 +50,7 @@ TEST(AnalyticsNotConnectedTest, OpeningCredentialsGoesToSettingsAtTheCredentials
   EXPECT_EQ(navigation->route(), NavigationModel::Route::of(NavigationModel::Route::Kind::settings));
   card->resize(640, card->sizeHint().height());
   card->show();
-  saveScreenshot(card.get(), "insight-not-connected-filled");
+  saveSettled(card.get(), "insight-not-connected-filled");
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(CrashSectionViewTest, TheTableShowsFiveRowsUntilViewAllAndMarksTheCurrent
   show(crashAnswer(6), false);
   EXPECT_TRUE(find("crash-table-skeleton")->isVisible());
   EXPECT_FALSE(find("analytics-crashes-diagnose")->isVisible()) << "no answer, no diagnose";
-  saveScreenshot(view_.get(), "insight-crashes-loading");
+  saveLoading(view_.get(), "crash-table-skeleton", "insight-crashes-loading");
   offGui_.finishAll();
   EXPECT_EQ(rows(), 5);
   EXPECT_EQ(find<QPushButton>("analytics-crashes-view-all")->text(), QStringLiteral("view all 6"));
@@ -194,7 +194,7 @@ TEST_F(CrashSectionViewTest, TheTableShowsFiveRowsUntilViewAllAndMarksTheCurrent
   EXPECT_EQ(versions[0]->text(), QStringLiteral("1.2.0 · current"));
   EXPECT_EQ(versions[1]->text(), QStringLiteral("1.1.0"));
   EXPECT_TRUE(find(QString::fromStdString("analytics-crash-row-" + AXID::slug("issue0"))));
-  saveScreenshot(view_.get(), "insight-crashes-filled");
+  saveSettled(view_.get(), "insight-crashes-filled");
 
   click("analytics-crashes-view-all");
   EXPECT_EQ(rows(), 6);
@@ -205,7 +205,7 @@ TEST_F(CrashSectionViewTest, TheTableShowsFiveRowsUntilViewAllAndMarksTheCurrent
   calls_.answer = crashAnswer(3);
   find<IconButton>("analytics-crashes-refresh")->click();
   EXPECT_TRUE(find("analytics-crashes-refreshing")) << "the table stays while a refresh runs";
-  saveScreenshot(view_.get(), "insight-crashes-stale");
+  saveSettled(view_.get(), "insight-crashes-stale");
   offGui_.finishAll();
   EXPECT_EQ(rows(), 3);
   EXPECT_TRUE(find("analytics-crashes-collapse"));
@@ -234,7 +234,7 @@ TEST_F(CrashSectionViewTest, EachStatusShowsItsGuideAndAFetchErrorOffersRetry) {
   EXPECT_TRUE(find("analytics-crashes-open-console"));
   EXPECT_TRUE(find(AskAgentButton::identifier("analytics-crashes", SetupTask::crashReports)));
   EXPECT_FALSE(find("analytics-crashes-diagnose")->isVisible());
-  saveScreenshot(view_.get(), "insight-crashes-export-guide");
+  saveSettled(view_.get(), "insight-crashes-export-guide");
   exportGuide.consoleIntegrationsUrl = "not a url";
   exportGuide.firebaseProjectId.reset();
   show(exportGuide);
@@ -261,7 +261,7 @@ TEST_F(CrashSectionViewTest, EachStatusShowsItsGuideAndAFetchErrorOffersRetry) {
   show(crashAnswer(0));
   EXPECT_TRUE(find("analytics-empty-state"));
   EXPECT_FALSE(find("analytics-crashes-diagnose")->isVisible());
-  saveScreenshot(view_.get(), "insight-crashes-empty");
+  saveSettled(view_.get(), "insight-crashes-empty");
 
   // A failure before any answer: the error row; retry shows the skeleton until the answer.
   calls_.failure = "network is down";
@@ -340,7 +340,7 @@ TEST_F(CrashSectionViewTest, TheDetailShowsTheRecordCopiesTheSignatureAndHandsTh
   EXPECT_EQ(calls_.toasts, std::vector<std::string>{"Crash handed off to Codex"}) << "the agent that was used";
   EXPECT_EQ(fix->text(), QStringLiteral("sent — see Claude panel"));
   detail.show();
-  saveScreenshot(&detail, "insight-crash-detail-filled");
+  saveSettled(&detail, "insight-crash-detail-filled");
 
   calls_.handoff = []() -> HandoffService::Started { throw AppServices::HandoffTakeoverDeclined("cs_crash_fix"); };
   fix->click();

@@ -178,7 +178,7 @@ TEST_F(DauSectionViewTest, TheFiguresShowTodayTheChangeTheSplitAndTheRange) {
   show(dauAnswer({usersOn("20260301", 1200, 700, 500), usersOn("20260302", 1500, 900, 600)}), false);
   EXPECT_TRUE(find("analytics-skeleton")->isVisible());
   EXPECT_GE(find("analytics-dau-body")->minimumHeight(), 200);
-  saveScreenshot(view_.get(), "insight-dau-loading");
+  saveLoading(view_.get(), "analytics-skeleton", "insight-dau-loading");
   offGui_.finishAll();
   EXPECT_EQ(calls_.days, std::vector<std::int64_t>{30}) << "the default range";
   EXPECT_EQ(find<QLabel>("analytics-dau-today")->text(), QLocale().toString(1500));
@@ -192,7 +192,7 @@ TEST_F(DauSectionViewTest, TheFiguresShowTodayTheChangeTheSplitAndTheRange) {
   ASSERT_TRUE(chart);
   chart->setHovered(gaDayLabel("20260302"));
   ASSERT_TRUE(chart->bubble());
-  saveScreenshot(view_.get(), "insight-dau-filled");
+  saveSettled(view_.get(), "insight-dau-filled");
 
   // Picking a range stores it for every app, reloads, and the old figures stay meanwhile.
   auto* range = find<SegmentedPicker>("analytics-dau-range");
@@ -203,7 +203,7 @@ TEST_F(DauSectionViewTest, TheFiguresShowTodayTheChangeTheSplitAndTheRange) {
   EXPECT_TRUE(find<QLabel>("analytics-dau-refreshing")->isVisible());
   EXPECT_FALSE(find<IconButton>("analytics-dau-refresh")->isEnabled());
   EXPECT_EQ(view_->findChildren<StatBlock*>(QStringLiteral("stat-block"))[0]->findChild<QLabel*>()->text(), QStringLiteral("7d total"));
-  saveScreenshot(view_.get(), "insight-dau-stale");
+  saveSettled(view_.get(), "insight-dau-stale");
   offGui_.finishAll();
   EXPECT_EQ(calls_.days.back(), 7);
   EXPECT_FALSE(find<QLabel>("analytics-dau-refreshing")->isVisible());
@@ -249,7 +249,7 @@ TEST_F(DauSectionViewTest, EachStateShowsItsCardAndItsFix) {
 
   show(dauAnswer({}));
   EXPECT_TRUE(noticeDetail().contains("in the last 30 days.")) << noticeDetail().toStdString();
-  saveScreenshot(view_.get(), "insight-dau-empty");
+  saveSettled(view_.get(), "insight-dau-empty");
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 #include <stop_token>
 #include <vector>
 
+#include <QGraphicsOpacityEffect>
+
+#include "../../WindowFixture.hpp"
 #include "TWDomain/AppSummary.hpp"
+#include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
 #include "Tidewell/Window/Screens/Insights/InsightModelBase.hpp"
 
 namespace tw::testing {
@@ -32,6 +36,24 @@ class HeldOffGui {
  private:
   std::vector<Work> pending_;
 };
+
+// Saves the card once the content that replaced its placeholder has faded in.
+inline void saveSettled(QWidget* card, const std::string& name) {
+  QApplication::processEvents();
+  pumpUntil([&] {
+    for (QWidget* child : card->findChildren<QWidget*>())
+      if (qobject_cast<QGraphicsOpacityEffect*>(child->graphicsEffect())) return false;
+    return true;
+  });
+  saveScreenshot(card, name);
+}
+
+// Saves the card once its placeholder (named `skeleton`) has appeared.
+inline void saveLoading(QWidget* card, const char* skeleton, const std::string& name) {
+  auto* placeholder = static_cast<SkeletonCanvas*>(card->findChild<QWidget*>(QString::fromLatin1(skeleton)));
+  if (placeholder) pumpUntil([&] { return placeholder->isShown(); });
+  saveScreenshot(card, name);
+}
 
 inline AppSummary insightApp() {
   AppSummary app;

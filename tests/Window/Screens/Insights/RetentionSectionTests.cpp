@@ -152,7 +152,7 @@ TEST_F(RetentionSectionViewTest, TheFiguresShowLatestChangeAndCohortsAndTheMetri
   for (int day = 1; day <= 14; ++day) points.push_back(cohort(day, day % 3 == 0 ? std::nullopt : std::optional(0.1 + day * 0.01)));
   show(retentionAnswer(points), false);
   EXPECT_EQ(view_->findChild<QLabel*>(QStringLiteral("card-title-text"))->text(), QStringLiteral("Day 1 retention"));
-  saveScreenshot(view_.get(), "insight-retention-loading");
+  saveLoading(view_.get(), "analytics-skeleton", "insight-retention-loading");
   offGui_.finishAll();
   QApplication::processEvents();
   EXPECT_EQ(calls_.asked, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 14}}));
@@ -168,14 +168,14 @@ TEST_F(RetentionSectionViewTest, TheFiguresShowLatestChangeAndCohortsAndTheMetri
   EXPECT_EQ(chart->chart()->series().size(), 2 * 5) << "four gaps break the line into five runs";
   chart->setHovered("03-03");
   ASSERT_TRUE(chart->bubble()) << "a cohort without a value still reads out";
-  saveScreenshot(view_.get(), "insight-retention-filled");
+  saveSettled(view_.get(), "insight-retention-filled");
 
   view_->setMetric(7);
   EXPECT_EQ(AnalyticsChartSettings::retentionMetric(*defaults_), 7);
   EXPECT_EQ(view_->findChild<QLabel*>(QStringLiteral("card-title-text"))->text(), QStringLiteral("Day 7 retention"));
   EXPECT_FALSE(find<IconButton>("analytics-retention-refresh")->isEnabled());
   EXPECT_TRUE(find("analytics-retention-latest")) << "the previous figures stay during the reload";
-  saveScreenshot(view_.get(), "insight-retention-stale");
+  saveSettled(view_.get(), "insight-retention-stale");
   offGui_.finishAll();
   EXPECT_EQ(calls_.asked.back(), (std::pair<std::int64_t, std::int64_t>{7, 14}));
 
@@ -208,7 +208,7 @@ TEST_F(RetentionSectionViewTest, EachStateShowsItsCard) {
   EXPECT_EQ(noticeTitle()->text(), QStringLiteral("No retention data"));
   EXPECT_EQ(noticeDetail()->text(),
             QStringLiteral("No cohorts with acquisitions in the last 14 days have observable D1 retention."));
-  saveScreenshot(view_.get(), "insight-retention-empty");
+  saveSettled(view_.get(), "insight-retention-empty");
 }
 
 }  // namespace
