@@ -67,6 +67,9 @@ TEST(InsightBlocksTest, ValueTicksAreRoundAndLabelledAsMoney) {
   EXPECT_EQ(covering.front(), 0);
   EXPECT_EQ(niceValueTicks(0, 0), (std::vector<double>{0, 0.25, 0.5, 0.75, 1}));
   EXPECT_EQ(niceValueTicks(std::nan(""), 3), (std::vector<double>{0, 1}));
+  EXPECT_EQ(fixedDomainTicks(0, 5), (std::vector<double>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(fixedDomainTicks(0, 40), (std::vector<double>{0, 10, 20, 30, 40}));
+  EXPECT_EQ(fixedDomainTicks(0, 120), (std::vector<double>{0, 20, 40, 60, 80, 100, 120}));
 
   struct Case {
     double value;

@@ -54,4 +54,22 @@ std::vector<double> niceValueTicks(double low, double high) {
   return ticks;
 }
 
+std::vector<double> fixedDomainTicks(double low, double high) {
+  const double span = high - low;
+  if (!std::isfinite(span) || span <= 0) return {low};
+  const double magnitude = std::pow(10, std::floor(std::log10(span / 5)));
+  for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+    const double step = factor * magnitude;
+    const double intervals = span / step;
+    if (intervals > 6 || std::abs(intervals - std::round(intervals)) > 1e-9) continue;
+    std::vector<double> ticks;
+    for (int index = 0; index <= static_cast<int>(std::round(intervals)); ++index) ticks.push_back(low + index * step);
+    return ticks;
+  }
+  std::vector<double> ticks = niceValueTicks(low, high);
+  ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [&](double tick) { return tick < low - 1e-9 || tick > high + 1e-9; }),
+              ticks.end());
+  return ticks;
+}
+
 }  // namespace tw

@@ -26,5 +26,8 @@ std::vector<DayAxisMark> dayLabelAxisMarks(const std::vector<std::string>& label
 
 // The value ticks of an automatic y domain covering the values (and zero): 2 to 6 round steps.
 std::vector<double> niceValueTicks(double low, double high);
+// The ticks of a fixed domain: both ends and evenly spaced round steps between them when such
+// steps fit (0...5 by 1, 0...40 by 10), else the round ticks that fall inside it.
+std::vector<double> fixedDomainTicks(double low, double high);
 
 }  // namespace tw

@@ -102,10 +102,7 @@ void DayChart::setData(std::vector<std::string> labels, std::vector<DayChartSeri
     for (std::size_t point = 0; point < one.size(); ++point) top_[point] = std::max(top_[point], one[point]);
 
   if (yDomain && yDomain->second > yDomain->first) {
-    ticks_ = niceValueTicks(yDomain->first, yDomain->second);
-    ticks_.erase(std::remove_if(ticks_.begin(), ticks_.end(),
-                                [&](double tick) { return tick < yDomain->first - 1e-9 || tick > yDomain->second + 1e-9; }),
-                 ticks_.end());
+    ticks_ = fixedDomainTicks(yDomain->first, yDomain->second);
   } else {
     ticks_ = niceValueTicks(low, high);
   }

@@ -10,6 +10,8 @@
 #include "Tidewell/Window/Screens/Insights/CrashSectionView.hpp"
 #include "Tidewell/Window/Screens/Insights/DauSectionModel.hpp"
 #include "Tidewell/Window/Screens/Insights/DauSectionView.hpp"
+#include "Tidewell/Window/Screens/Insights/PlayInsightsSectionModel.hpp"
+#include "Tidewell/Window/Screens/Insights/PlayInsightsSectionView.hpp"
 #include "Tidewell/Window/Screens/Insights/RetentionSectionModel.hpp"
 #include "Tidewell/Window/Screens/Insights/RetentionSectionView.hpp"
 
@@ -44,6 +46,8 @@ QWidget* makeOverviewInsightCard(const std::string& slot, const WindowContext& c
   if (slot == "overview-analytics-retention")
     return makeInsightCard<RetentionSectionModel, RetentionSectionView>(context, app, parent);
   if (slot == "overview-analytics-admob") return makeInsightCard<AdmobSectionModel, AdmobSectionView>(context, app, parent);
+  if (slot == "overview-analytics-play")
+    return makeInsightCard<PlayInsightsSectionModel, PlayInsightsSectionView>(context, app, parent);
   if (slot == "overview-analytics-crashes") return makeInsightCard<CrashSectionModel, CrashSectionView>(context, app, parent);
   return nullptr;
 }

@@ -11,7 +11,7 @@ class QWidget;
 
 namespace tw {
 
-// The card for an overview slot ("overview-analytics-dau", "-retention", "-admob", "-crashes");
+// The card for an overview slot ("overview-analytics-dau", "-retention", "-admob", "-play", "-crashes");
 // none for a slot these cards do not fill.
 QWidget* makeOverviewInsightCard(const std::string& slot, const WindowContext& context, const AppSummary& app,
                                  QWidget* parent);
