@@ -41,7 +41,7 @@ void AdmobSectionModel::load(bool force) {
           return failed;
         }
       },
-      [this](AdmobAppResponse answer) { assign(data_, std::move(answer)); }, false);
+      [this](AdmobAppResponse answer) { assign(data_, std::move(answer)); }, true);
 }
 
 }  // namespace tw

@@ -1,7 +1,8 @@
 #pragma once
 // The state behind an app's AdMob revenue card: the AdMob service's last answer for the app and
 // whether a load runs. The card loads once on its first showing; refreshing asks the service to
-// bypass its cache. Every problem arrives as the answer's status, never as a failure.
+// bypass its cache. Every problem arrives as the answer's status, never as a failure. Of loads
+// that overlap, the newest one's answer is kept, whichever ends last.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -133,7 +133,7 @@ void CrashSectionModel::start(bool clearFirst) {
           assign(loadError_, std::move(*outcome.error));
         }
       },
-      false);
+      true);
 }
 
 void CrashSectionModel::setExpanded(bool expanded) {

@@ -1,8 +1,8 @@
 #pragma once
 // The state behind an app's crash card: the crash service's last answer (or the text of the last
 // fetch that failed), whether the list shows all crashes or the first five, the crash whose detail
-// is open, and the hand-off of the crash-fixing skill to the app's embedded agent. Overlapping
-// fetches each apply their result as they end.
+// is open, and the hand-off of the crash-fixing skill to the app's embedded agent. Of fetches
+// that overlap, only the newest one's result is applied.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

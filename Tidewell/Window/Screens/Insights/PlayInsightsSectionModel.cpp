@@ -99,7 +99,7 @@ void PlayInsightsSectionModel::load() {
           return failed;
         }
       },
-      [this](PlayInsightsAppResponse answer) { assign(data_, std::move(answer)); }, false);
+      [this](PlayInsightsAppResponse answer) { assign(data_, std::move(answer)); }, true);
 }
 
 void PlayInsightsSectionModel::linkBucket() {

@@ -1,7 +1,8 @@
 #pragma once
 // The state behind an app's Play Console card: the Play insights service's last report view of
 // the app, the tab on show (installed audience, acquisition funnel or ratings), and the linking
-// of the developer's bulk-report bucket while none is linked. Switching tabs never fetches.
+// of the developer's bulk-report bucket while none is linked. Switching tabs never fetches. Of
+// loads that overlap, the newest one's answer is kept.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

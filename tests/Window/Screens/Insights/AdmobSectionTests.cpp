@@ -81,7 +81,18 @@ TEST(AdmobSectionModelTest, LoadsOnceOnFirstShowingAndRefreshesWithForce) {
   EXPECT_EQ(offGui.pending(), 0u);
   EXPECT_EQ(calls.forces, (std::vector<bool>{false, true}));
 
+  // Of two loads that overlap, the newer one's answer stays, though the older ends last.
+  model.load(true);
+  model.load(true);
+  calls.answer = AdmobAppResponse(AdmobAppStatus::noData, "shop");
+  offGui.finish(1);
+  EXPECT_FALSE(model.isLoading());
+  calls.answer = okAnswer();
+  offGui.finish(0);
+  EXPECT_EQ(model.data()->status, AdmobAppStatus::noData);
+
   // An identical answer changes nothing: only the loading flag is heard of.
+  calls.answer = AdmobAppResponse(AdmobAppStatus::noData, "shop");
   notified = 0;
   model.load(true);
   offGui.finishAll();
