@@ -30,7 +30,9 @@ TEST(AnalyticsNotConnectedTest, TheGatePicksTheTaskAndNamesBothButtons) {
     ASSERT_TRUE(ask);
     EXPECT_EQ(ask->objectName(), AskAgentButton::identifier(c.gate, c.task));
     EXPECT_FALSE(ask->target().app) << "no app is handed on as none";
-    EXPECT_TRUE(card->findChild<OpenCredentialsButton*>(OpenCredentialsButton::identifier(c.gate)));
+    auto* credentials = card->findChild<QPushButton*>(OpenCredentialsButton::identifier(c.gate));
+    ASSERT_TRUE(credentials);
+    EXPECT_EQ(credentials->text(), QStringLiteral("Open Keys && credentials")) << "the ampersand shows as one, no shortcut";
     EXPECT_EQ(static_cast<InlineNotice*>(card.get())->titleLabel()->text(), QStringLiteral("Not connected yet"));
   }
   EXPECT_TRUE(meansNotConnected("Error: No service account configured."));
