@@ -13,7 +13,9 @@ QString OpenCredentialsButton::identifier(std::string_view gate) {
 
 OpenCredentialsButton::OpenCredentialsButton(std::string_view gate, const std::string& title,
                                              std::weak_ptr<NavigationModel> navigation, QWidget* parent)
-    : QPushButton(symbolIcon("key"), QString::fromStdString(title), parent), navigation_(std::move(navigation)) {
+    // "Keys & credentials": an ampersand in the title is text, not a shortcut marker.
+    : QPushButton(symbolIcon("key"), QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), parent),
+      navigation_(std::move(navigation)) {
   setObjectName(identifier(gate));
   Theme::styleButton(this, Theme::ButtonKind::secondary);
   connect(this, &QPushButton::clicked, this, [this] { openCredentials(); });

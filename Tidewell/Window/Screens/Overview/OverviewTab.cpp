@@ -22,6 +22,7 @@
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Screens/Git/GitStatusViews.hpp"
+#include "Tidewell/Window/Screens/Insights/InsightCards.hpp"
 #include "Tidewell/Window/Screens/Overview/GlanceTiles.hpp"
 #include "Tidewell/Window/Screens/Overview/StoreTargetsRow.hpp"
 
@@ -325,11 +326,23 @@ void OverviewTab::revealProject() {
 // ---- Performance; Stability & competition ----
 
 // Each analytics card keeps its place from the first frame and gets its content at its stage.
-// The cards themselves are not in the window yet: each slot says what it will hold.
+// A card that is not in the window yet keeps a slot that says what it will hold.
 QWidget* OverviewTab::analyticsSection(const std::vector<std::pair<const char*, const char*>>& cards, int firstStage) {
   std::vector<QWidget*> cells;
   int stage = firstStage;
   for (const auto& [identifier, title] : cards) {
+    if (QWidget* insight = makeOverviewInsightCard(identifier, context_, inputs_.app, this)) {
+      auto* place = new QWidget(this);
+      place->setObjectName(QString::fromLatin1(identifier));
+      auto* fill = new QVBoxLayout(place);
+      fill->setContentsMargins(0, 0, 0, 0);
+      fill->addWidget(insight);
+      insight->setVisible(false);
+      place->setProperty("stage", stage++);
+      staged_.push_back(insight);
+      cells.push_back(place);
+      continue;
+    }
     QFrame* card = makeCard(identifier, this);
     overviewColumn(card)->addWidget(new CardTitle(localized(title), "chart.line.uptrend.xyaxis", std::nullopt, std::nullopt, card));
     auto* note = overviewSecondary(localized("This card is not in the window yet. Its figures come from the store and "

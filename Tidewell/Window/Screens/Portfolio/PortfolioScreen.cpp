@@ -25,6 +25,7 @@
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
+#include "Tidewell/Window/Screens/Insights/InsightCards.hpp"
 #include "Tidewell/Window/Screens/Insights/Tiles/PortfolioInsightTiles.hpp"
 #include "Tidewell/Window/Screens/Portfolio/AddAppSheet.hpp"
 #include "Tidewell/Window/Screens/Portfolio/AppCardDelegate.hpp"
@@ -380,6 +381,14 @@ QWidget* PortfolioScreen::buildAppsArea() {
   auto* gridSlot = tilesSlot(gridPage_);
   gridSlot->setContentsMargins(24, 0, 24, 0);
   gridColumn->addWidget(gridSlot);
+  std::shared_ptr<AdmobPortfolioModel> admob;  // one answer for both pages
+  const auto admobRow = [&](QWidget* page) {
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(24, 0, 24, 0);
+    row->addWidget(makePortfolioAdmobCard(context_, admob, page));
+    return row;
+  };
+  gridColumn->addLayout(admobRow(gridPage_));
   gridColumn->addLayout(heading);
   auto* cardDelegate = new AppCardDelegate(apps_, glances_, this);
   grid_ = new PortfolioGridView(cardDelegate, gridPage_);
@@ -400,6 +409,7 @@ QWidget* PortfolioScreen::buildAppsArea() {
   auto* tableSlot = tilesSlot(tablePage_);
   tableSlot->setContentsMargins(24, 0, 24, 0);
   tableColumn->addWidget(tableSlot);
+  tableColumn->addLayout(admobRow(tablePage_));
   table_ = new PortfolioTableView(tablePage_);
   table_->setModel(sorted_);
   table_->setItemDelegate(new AppTableDelegate(apps_, glances_, this));
