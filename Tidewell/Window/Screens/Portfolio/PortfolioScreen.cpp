@@ -39,6 +39,7 @@
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Shell/ServiceNotices.hpp"
+#include "Tidewell/Window/Screens/Doctor/LoginsPlacement.hpp"
 
 namespace tw {
 
@@ -163,6 +164,7 @@ PortfolioScreen::PortfolioScreen(WindowContext context, QWidget* parent)
   header_->setOnFilterEdited([this](const QString& value) { model_->setFilter(value.toStdString()); });
   column->addWidget(header_);
   column->addWidget(buildWarningsBanner());
+  column->addWidget(makePortfolioLoginsBanner(context_, this));
   column->addWidget(buildSweepStrip());
   column->addWidget(buildFilterBar());
   column->addWidget(buildAppsArea(), 1);
@@ -388,6 +390,7 @@ QWidget* PortfolioScreen::buildAppsArea() {
   auto* gridSlot = tilesSlot(gridPage_);
   gridSlot->setContentsMargins(24, 0, 24, 0);
   gridColumn->addWidget(gridSlot);
+  gridColumn->addWidget(makePortfolioLoginsTile(context_, gridPage_));
   gridColumn->addLayout(heading);
   auto* cardDelegate = new AppCardDelegate(apps_, glances_, this);
   grid_ = new PortfolioGridView(cardDelegate, gridPage_);
@@ -408,6 +411,7 @@ QWidget* PortfolioScreen::buildAppsArea() {
   auto* tableSlot = tilesSlot(tablePage_);
   tableSlot->setContentsMargins(24, 0, 24, 0);
   tableColumn->addWidget(tableSlot);
+  tableColumn->addWidget(makePortfolioLoginsTile(context_, tablePage_));
   table_ = new PortfolioTableView(tablePage_);
   table_->setModel(sorted_);
   table_->setItemDelegate(new AppTableDelegate(apps_, glances_, this));
