@@ -64,6 +64,13 @@ GuideScreen::GuideScreen(UserDefaults* defaults, GuideRunCommand run, GuideRunFa
   header->setContentsMargins(12, 0, 12, 8);
   header->setAccessibleDescription(QStringLiteral("heading"));
   listColumn->addWidget(header);
+  QColor selected = palette().color(QPalette::Highlight);
+  selected.setAlphaF(0.14f);
+  list_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 6px; padding: 6px 8px;"
+                                      " background: transparent; color: %1; }"
+                                      "QPushButton:hover { background: rgba(128,128,128,0.10); }"
+                                      "QPushButton:checked { background: %2; color: palette(window-text); }")
+                           .arg(Theme::cssColor(Theme::secondaryText()), Theme::cssColor(selected)));
   const auto& pages = GuideContent::pages();
   for (std::size_t i = 0; i < pages.size(); ++i) {
     auto* button = new QPushButton(list_);
@@ -147,7 +154,9 @@ void GuideScreen::render(bool scrollToTop) {
   column->addWidget(title);
   auto* summary = new PlainLabel(guideQText(page.summary), content);
   summary->setObjectName(QStringLiteral("guide-summary"));
-  summary->setFont(Theme::sectionTitleFont());
+  QFont summaryFont = Theme::sectionTitleFont();
+  summaryFont.setWeight(QFont::Normal);
+  summary->setFont(summaryFont);
   summary->setStyleSheet(guideColourStyle(Theme::secondaryText()));
   summary->setWordWrap(true);
   summary->setContentsMargins(0, 4, 0, 0);

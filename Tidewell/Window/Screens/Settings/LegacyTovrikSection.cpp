@@ -211,6 +211,7 @@ LegacyTovrikSection::LegacyTovrikSection(WindowContext context, QWidget* parent,
   apps_ = new QComboBox(parity);
   apps_->setObjectName(QStringLiteral("settings-legacy-parity-app"));
   apps_->setAccessibleName(settingsText("App to compare"));
+  apps_->setMinimumWidth(140);
   apps_->setMaximumWidth(200);
   connect(apps_, &QComboBox::currentIndexChanged, this, [this] { render(); });
   parityLine->addWidget(apps_);

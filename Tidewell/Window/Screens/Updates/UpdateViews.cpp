@@ -112,7 +112,8 @@ QPushButton* actionButton(UpdateWatch& watch, const QString& id, QWidget* parent
       break;
     case Kind::idle:
       if (!state.pending) return nullptr;
-      button = new QPushButton(updateQText(localized("Update & Relaunch")), parent);
+      // "&" would mark a shortcut letter; doubled it shows as itself.
+      button = new QPushButton(updateQText(localized("Update & Relaunch")).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
       button->setToolTip(plainToolTip(
           localized("Download the new version, check its signature, then quit and reopen Tidewell on it.")));
       Theme::styleButton(button, Theme::ButtonKind::primary);

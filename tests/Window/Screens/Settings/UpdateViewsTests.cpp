@@ -106,7 +106,7 @@ TEST_F(UpdateViewsTest, BannerShowsWhileOfferedWithTheButtonsOfThePhase) {
   });
   EXPECT_FALSE(banner.isHidden());
   EXPECT_EQ(banner.findChild<QLabel*>("update-banner-title")->text(), "Tidewell 1.5.0 is available");
-  EXPECT_EQ(banner.findChild<QPushButton*>("update-banner-install")->text(), "Update & Relaunch");
+  EXPECT_EQ(banner.findChild<QPushButton*>("update-banner-install")->text(), "Update && Relaunch");
   EXPECT_FALSE(banner.findChild<QPushButton*>("update-banner-later")->isHidden());
   saveScreenshot(&banner, "updates-banner-available");
   banner.findChild<QPushButton*>("update-banner-install")->click();
@@ -164,7 +164,7 @@ TEST_F(UpdateViewsTest, PillAndSheetReadTheSameState) {
   EXPECT_EQ(pill.text(), "Update to 1.5.0");
   UpdateSheet sheet(*watch_, {});
   EXPECT_EQ(sheet.findChild<QPushButton*>("update-sheet-close")->text(), "Later");
-  EXPECT_EQ(sheet.findChild<QPushButton*>("update-sheet-install")->text(), "Update & Relaunch");
+  EXPECT_EQ(sheet.findChild<QPushButton*>("update-sheet-install")->text(), "Update && Relaunch");
   EXPECT_NE(sheet.findChild<QWidget*>("update-sheet-notes"), nullptr);
   saveScreenshot(&sheet, "updates-sheet-available");
   set([](UpdateSnapshot& s) { s.phase = {PhaseKind::ready, 0, 0, "1.5.0"}; });
