@@ -50,6 +50,7 @@ GuideScreen::GuideScreen(UserDefaults* defaults, GuideRunCommand run, GuideRunFa
   listScroll->setFixedWidth(200);
   listScroll->setWidgetResizable(true);
   listScroll->setFrameShape(QFrame::NoFrame);
+  listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_ = new QWidget(listScroll);
   list_->setObjectName(QStringLiteral("guide-page-list"));
   list_->setAutoFillBackground(true);
@@ -95,6 +96,7 @@ GuideScreen::GuideScreen(UserDefaults* defaults, GuideRunCommand run, GuideRunFa
   reader_->setMinimumWidth(400);
   reader_->setWidgetResizable(true);
   reader_->setFrameShape(QFrame::NoFrame);
+  reader_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   row->addWidget(reader_, 1);
 
   // Invisible buttons carry the paging shortcuts so that their enabled state stops them at the ends.

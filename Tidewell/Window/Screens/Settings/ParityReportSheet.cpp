@@ -105,6 +105,7 @@ QWidget* sectionView(const ParityReport::Section& section, QWidget* parent) {
     auto* label = new PlainLabel(parityQText(field.field), fieldCell);
     label->setFont(Theme::calloutFont());
     fieldRow->addWidget(label);
+    fieldRow->addStretch(1);
     grid->addWidget(fieldCell, row, 0);
     grid->addWidget(valueCell(field.tw, field.matches, view), row, 1);
     grid->addWidget(valueCell(field.tovrik, field.matches, view), row, 2);

@@ -105,9 +105,11 @@ TEST_F(UpdateViewsTest, BannerShowsWhileOfferedWithTheButtonsOfThePhase) {
     s.shouldOffer = true;
   });
   EXPECT_FALSE(banner.isHidden());
+  banner.show();
   EXPECT_EQ(banner.findChild<QLabel*>("update-banner-title")->text(), "Tidewell 1.5.0 is available");
   EXPECT_EQ(banner.findChild<QPushButton*>("update-banner-install")->text(), "Update && Relaunch");
   EXPECT_FALSE(banner.findChild<QPushButton*>("update-banner-later")->isHidden());
+  QCoreApplication::processEvents();  // widgets added to a shown layout appear on the next turn
   saveScreenshot(&banner, "updates-banner-available");
   banner.findChild<QPushButton*>("update-banner-install")->click();
   EXPECT_EQ(updates_, 1);
@@ -117,6 +119,7 @@ TEST_F(UpdateViewsTest, BannerShowsWhileOfferedWithTheButtonsOfThePhase) {
   EXPECT_TRUE(banner.findChild<QPushButton*>("update-banner-later")->isHidden());
   EXPECT_EQ(banner.findChild<QLabel*>("update-progress-text")->text().toStdString(),
             UpdateTexts::byteCount(1'000'000) + " / " + UpdateTexts::byteCount(0));
+  QCoreApplication::processEvents();  // widgets added to a shown layout appear on the next turn
   saveScreenshot(&banner, "updates-banner-downloading");
   banner.findChild<QPushButton*>("update-banner-install")->click();
   EXPECT_EQ(cancels_, 1);
@@ -136,6 +139,7 @@ TEST_F(UpdateViewsTest, BannerShowsWhileOfferedWithTheButtonsOfThePhase) {
   });
   EXPECT_EQ(banner.findChild<QLabel*>("update-banner-icon")->property("symbol").toString(), "exclamationmark.arrow.circlepath");
   EXPECT_TRUE(banner.findChild<QPushButton*>("update-banner-later")->isHidden());
+  QCoreApplication::processEvents();  // widgets added to a shown layout appear on the next turn
   saveScreenshot(&banner, "updates-banner-critical");
 }
 
