@@ -1,6 +1,7 @@
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 
 #include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPalette>
 
@@ -58,7 +59,9 @@ QColor secondaryText() { return QApplication::palette().color(QPalette::Placehol
 QColor tertiaryText() { return withAlpha(QApplication::palette().color(QPalette::WindowText), 0.3); }
 QColor panelFill() { return withAlpha(QApplication::palette().color(QPalette::WindowText), 0.04); }
 
-QPixmap tintedSymbol(const char* systemImage, const QColor& colour, int side) {
+namespace {
+
+QPixmap drawTintedSymbol(const char* systemImage, const QColor& colour, int side) {
   QPixmap pixmap = symbolIcon(systemImage).pixmap(side, side);
   if (pixmap.isNull()) {
     pixmap = QPixmap(side, side);
@@ -75,6 +78,20 @@ QPixmap tintedSymbol(const char* systemImage, const QColor& colour, int side) {
   QPainter painter(&pixmap);
   painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
   painter.fillRect(pixmap.rect(), colour);
+  return pixmap;
+}
+
+}  // namespace
+
+QPixmap tintedSymbol(const char* systemImage, const QColor& colour, int side) {
+  // Long lists ask for the same few symbols in the same colours; drawing one renders an SVG.
+  // Pixmaps live on the GUI thread only, so the cache needs no lock.
+  static QHash<QString, QPixmap> drawn;
+  const QString key = QString::fromLatin1(systemImage) + QLatin1Char('|') + QString::number(colour.rgba(), 16) +
+                      QLatin1Char('|') + QString::number(side);
+  if (const auto found = drawn.constFind(key); found != drawn.constEnd()) return *found;
+  QPixmap pixmap = drawTintedSymbol(systemImage, colour, side);
+  drawn.insert(key, pixmap);
   return pixmap;
 }
 

@@ -37,6 +37,9 @@
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Shell/PlaceholderScreen.hpp"
 #include "Tidewell/Window/Screens/Doctor/DoctorScreen.hpp"
+#include "Tidewell/Window/Screens/Guide/GuideScreenWiring.hpp"
+#include "Tidewell/Window/Screens/Updates/UpdateViews.hpp"
+#include "Tidewell/Window/Shell/WindowMonitors.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsScreen.hpp"
 #include "Tidewell/Window/Screens/Signing/SharedUploadKeySheet.hpp"
 #include "Tidewell/Window/Shell/QueueScreen.hpp"
@@ -158,7 +161,17 @@ QWidget* RootView::buildMainLayout() {
   layout->setSpacing(0);
   split_ = new QSplitter(Qt::Horizontal, page);
   sidebar_ = new SidebarView(context_, split_);
-  routeArea_ = new QStackedWidget(split_);
+  // The update banner stands over the routed screen.
+  auto* detail = new QWidget(split_);
+  auto* detailColumn = new QVBoxLayout(detail);
+  detailColumn->setContentsMargins(0, 0, 0, 0);
+  detailColumn->setSpacing(0);
+  if (context_.monitors) {
+    detailColumn->addWidget(new UpdateBannerView(context_.monitors->updates(), detail));
+    new UpdateSheetPresenter(context_.monitors->updates(), detail);
+  }
+  routeArea_ = new QStackedWidget(detail);
+  detailColumn->addWidget(routeArea_, 1);
   routeArea_->setObjectName(QStringLiteral("route-area"));
   routeArea_->setAutoFillBackground(true);
   QPalette canvas = routeArea_->palette();
@@ -168,7 +181,7 @@ QWidget* RootView::buildMainLayout() {
   portfolioLayer_ = new PortfolioScreen(context_, routeArea_);
   routeArea_->addWidget(portfolioLayer_);
   split_->addWidget(sidebar_);
-  split_->addWidget(routeArea_);
+  split_->addWidget(detail);
   split_->setStretchFactor(1, 1);
   split_->setSizes({190, 790});
   const bool sidebarVisible = context_.defaults->boolean(Appearance::sidebarKey).value_or(true);
@@ -290,9 +303,7 @@ QWidget* RootView::buildRouteScreen() {
     case Kind::portfolio: return nullptr;
     case Kind::queue: return new QueueScreen(context_, routeArea_);
     case Kind::agents: return new AgentActivityScreen(context_, routeArea_);
-    case Kind::guide:
-      return makePlaceholderScreen("guide", localized("Guide"),
-                                   localized("The built-in guides are not in the window yet."), routeArea_);
+    case Kind::guide: return makeGuideScreen(context_, routeArea_);
     case Kind::settings: return new SettingsScreen(context_, routeArea_);
     case Kind::doctor:
       return new DoctorScreen({context_.services->doctorService,

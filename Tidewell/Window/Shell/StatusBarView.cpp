@@ -21,6 +21,7 @@
 #include "Tidewell/Window/Screens/Doctor/CertWatchdogPill.hpp"
 #include "Tidewell/Window/Screens/Doctor/CertWatchdogSheet.hpp"
 #include "Tidewell/Window/Shell/WindowMonitors.hpp"
+#include "Tidewell/Window/Screens/Updates/UpdateViews.hpp"
 
 namespace tw {
 
@@ -82,6 +83,7 @@ StatusBarView::StatusBarView(WindowContext context, QWidget* parent) : QFrame(pa
   if (context_.monitors) {
     certificates_ = new CertWatchdogPill(context_.monitors->certificates(), [this] { openCertificates(); }, this);
     row->addWidget(certificates_);
+    row->addWidget(new UpdatePillView(context_.monitors->updates(), this));
   }
 
   quotaPlaceholder_ = makeSkeletonBar(200, 7, this);

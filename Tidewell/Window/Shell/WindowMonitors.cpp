@@ -1,5 +1,6 @@
 #include "Tidewell/Window/Shell/WindowMonitors.hpp"
 
+#include <QGuiApplication>
 #include <QTimer>
 
 #include "Tidewell/Container/AppServices.hpp"
@@ -7,6 +8,9 @@
 #include "Tidewell/Container/MainQueue.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Screens/Doctor/CertWatchdogMonitor.hpp"
+#include "Tidewell/Window/Screens/Doctor/LoginStatusMonitor.hpp"
+#include "Tidewell/Window/Screens/Doctor/LoginStatusMonitorWiring.hpp"
+#include "Tidewell/Window/Screens/Updates/UpdateWatch.hpp"
 
 namespace tw {
 
@@ -30,10 +34,22 @@ WindowMonitors::WindowMonitors(std::shared_ptr<AppServices> services, AppVisibil
         OffGuiRunner::shared().run<CertWatchdogMonitor::Result>(
             this, key, [work = std::move(work)](std::stop_token) { return work(); }, std::move(deliver));
       }});
-  // Visibility may change on any thread; the monitor hears of it on its own.
+  // The portfolio starts the login poll the first time it is shown.
+  logins_ = makeLoginStatusMonitor(
+      services, services->toasts, visibility,
+      [this](std::chrono::milliseconds delay, std::function<void()> task) { QTimer::singleShot(delay, this, std::move(task)); },
+      this);
+  updates_ = UpdateWatch::over(services->updater, services->updateFeed);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive && logins_->started()) logins_->becameActive();
+  });
+  // Visibility may change on any thread; the monitors hear of it on their own.
   visibilityObserver_ = visibility_.addObserver([this](bool visible) {
     if (!visible) return;
-    QMetaObject::invokeMethod(this, [this] { certificates_->becameVisible(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] {
+          certificates_->becameVisible();
+          if (logins_->started()) logins_->becameActive();
+        }, Qt::QueuedConnection);
   });
 }
 

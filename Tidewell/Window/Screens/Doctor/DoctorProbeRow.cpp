@@ -28,10 +28,10 @@ QString escapedMnemonic(const std::string& text) {
 }  // namespace
 
 DoctorProbeRow::DoctorProbeRow(const DoctorProbe& probe, bool open, Actions actions, QWidget* parent)
-    : QWidget(parent), open_(open) {
+    : QWidget(parent), probe_(probe), actions_(std::move(actions)), open_(open) {
   const std::string slug = AXID::slug(probe.id);
   const auto tone = DoctorStatusText::tone(probe.status);
-  const bool details = DoctorStatusText::hasDetails(probe);
+  const bool details = details_ = DoctorStatusText::hasDetails(probe);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -61,7 +61,9 @@ DoctorProbeRow::DoctorProbeRow(const DoctorProbe& probe, bool open, Actions acti
     auto* duration = new PlainLabel(QString::number(*probe.durationMs) + QString::fromStdString(localized("ms")), header_);
     duration->setObjectName(QStringLiteral("probe-duration"));
     duration->setFont(Theme::captionFont());
-    duration->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::tertiaryText())));
+    QPalette faint = duration->palette();
+    faint.setColor(QPalette::WindowText, Theme::tertiaryText());
+    duration->setPalette(faint);
     line->addWidget(duration);
   }
   line->addSpacing(8);
@@ -80,16 +82,19 @@ DoctorProbeRow::DoctorProbeRow(const DoctorProbe& probe, bool open, Actions acti
   column->addWidget(header_);
   connect(header_, &QPushButton::clicked, this, [this] { toggle(); });
 
-  if (details) {
-    panel_ = buildPanel(probe, actions);
-    panel_->setVisible(open_);
+  if (details && open_) {
+    panel_ = buildPanel(probe_, actions_);
     column->addWidget(panel_);
   }
 }
 
 void DoctorProbeRow::toggle() {
-  if (!panel_) return;
+  if (!details_) return;
   open_ = !open_;
+  if (!panel_) {
+    panel_ = buildPanel(probe_, actions_);
+    layout()->addWidget(panel_);
+  }
   panel_->setVisible(open_);
   if (chevron_) chevron_->setExpanded(open_);
 }

@@ -33,6 +33,9 @@ class DoctorProbeRow final : public QWidget {
  private:
   QWidget* buildPanel(const DoctorProbe& probe, const Actions& actions);
 
+  DoctorProbe probe_;
+  Actions actions_;
+  bool details_ = false;
   bool open_;
   QPushButton* header_;
   DisclosureChevron* chevron_ = nullptr;

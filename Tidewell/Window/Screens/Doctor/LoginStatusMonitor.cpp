@@ -159,8 +159,17 @@ bool LoginStatusMonitor::renewalWindowOpen(Instant now) const {
   return renewalWindowEnd_ && now < *renewalWindowEnd_;
 }
 
+std::uint64_t LoginStatusMonitor::addObserver(std::function<void()> observer) {
+  observers_.emplace(nextToken_, std::move(observer));
+  return nextToken_++;
+}
+
+void LoginStatusMonitor::removeObserver(std::uint64_t token) { observers_.erase(token); }
+
 void LoginStatusMonitor::changed() {
   if (onChange_) onChange_();
+  const auto observers = observers_;
+  for (const auto& [token, observer] : observers) observer();
 }
 
 }  // namespace tw

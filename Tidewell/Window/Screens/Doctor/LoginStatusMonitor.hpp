@@ -4,8 +4,10 @@
 // renewal actions a report offers. Lives on the GUI thread; service calls and script writing go
 // out through `offload`. It never renews anything by itself.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -66,6 +68,9 @@ class LoginStatusMonitor {
   bool followUpQueued() const { return followUpQueued_; }
 
   void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+  // Every view that shows the logins hears of each change; an observer may remove itself.
+  std::uint64_t addObserver(std::function<void()> observer);
+  void removeObserver(std::uint64_t token);
 
  private:
   void pollStep();
@@ -85,6 +90,8 @@ class LoginStatusMonitor {
   std::optional<Instant> renewalWindowEnd_;
   bool followUpQueued_ = false;
   std::function<void()> onChange_;
+  std::map<std::uint64_t, std::function<void()>> observers_;
+  std::uint64_t nextToken_ = 1;
 };
 
 }  // namespace tw

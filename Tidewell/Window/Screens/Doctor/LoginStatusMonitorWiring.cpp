@@ -12,7 +12,7 @@
 namespace tw {
 
 std::unique_ptr<LoginStatusMonitor> makeLoginStatusMonitor(std::shared_ptr<AppServices> services,
-                                                           std::shared_ptr<ToastCenter> toasts, AppVisibility& visibility,
+                                                           std::shared_ptr<ToastPresenter> toasts, AppVisibility& visibility,
                                                            WindowScheduler scheduler, QObject* receiver) {
   auto logins = services->loginStatus;
   const TerminalCommandCapture capture(services->paths);

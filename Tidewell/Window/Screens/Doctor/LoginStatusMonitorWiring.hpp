@@ -11,11 +11,11 @@ namespace tw {
 
 class AppServices;
 class AppVisibility;
-class ToastCenter;
+class ToastPresenter;
 
 // `receiver` owns the monitor's off-GUI work: results stop arriving once it is gone.
 std::unique_ptr<LoginStatusMonitor> makeLoginStatusMonitor(std::shared_ptr<AppServices> services,
-                                                           std::shared_ptr<ToastCenter> toasts, AppVisibility& visibility,
+                                                           std::shared_ptr<ToastPresenter> toasts, AppVisibility& visibility,
                                                            WindowScheduler scheduler, QObject* receiver);
 
 }  // namespace tw

@@ -41,6 +41,7 @@
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Shell/ServiceNotices.hpp"
+#include "Tidewell/Window/Screens/Doctor/LoginsPlacement.hpp"
 
 namespace tw {
 
@@ -165,6 +166,7 @@ PortfolioScreen::PortfolioScreen(WindowContext context, QWidget* parent)
   header_->setOnFilterEdited([this](const QString& value) { model_->setFilter(value.toStdString()); });
   column->addWidget(header_);
   column->addWidget(buildWarningsBanner());
+  column->addWidget(makePortfolioLoginsBanner(context_, this));
   column->addWidget(buildSweepStrip());
   column->addWidget(buildFilterBar());
   column->addWidget(buildAppsArea(), 1);
@@ -389,6 +391,7 @@ QWidget* PortfolioScreen::buildAppsArea() {
     return row;
   };
   gridColumn->addLayout(admobRow(gridPage_));
+  gridColumn->addWidget(makePortfolioLoginsTile(context_, gridPage_));
   gridColumn->addLayout(heading);
   auto* cardDelegate = new AppCardDelegate(apps_, glances_, this);
   grid_ = new PortfolioGridView(cardDelegate, gridPage_);
@@ -410,6 +413,7 @@ QWidget* PortfolioScreen::buildAppsArea() {
   tableSlot->setContentsMargins(24, 0, 24, 0);
   tableColumn->addWidget(tableSlot);
   tableColumn->addLayout(admobRow(tablePage_));
+  tableColumn->addWidget(makePortfolioLoginsTile(context_, tablePage_));
   table_ = new PortfolioTableView(tablePage_);
   table_->setModel(sorted_);
   table_->setItemDelegate(new AppTableDelegate(apps_, glances_, this));

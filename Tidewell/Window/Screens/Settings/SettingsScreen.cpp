@@ -28,6 +28,9 @@
 #include "Tidewell/Window/Screens/Settings/SettingsSectionCard.hpp"
 #include "Tidewell/Window/Screens/Settings/SettingsSectionSkeleton.hpp"
 #include "Tidewell/Window/Screens/Settings/SigningPrefsSection.hpp"
+#include "Tidewell/Window/Screens/Settings/LegacyTovrikSection.hpp"
+#include "Tidewell/Window/Screens/Settings/UpdatesSection.hpp"
+#include "Tidewell/Window/Shell/WindowMonitors.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 
@@ -184,7 +187,7 @@ void SettingsScreen::buildSections(QVBoxLayout* column) {
     return [c, make](QWidget* parent) { return make(c, parent); };
   };
   sections_ = {
-      {"updates", settingsText("Updates"), 0, 0, false, false, unbuilt("Updates")},
+      {"updates", settingsText("Updates"), 0, 0, false, false, [c, unbuilt](QWidget* parent) { return c.monitors ? static_cast<QWidget*>(new UpdatesSection(c.monitors->updates(), parent)) : unbuilt("Updates")(parent); }},
       {"roots", settingsText("Portfolio Roots"), 0, 0, false, false, [c](QWidget* parent) { return new PortfolioRootsSection(c, parent); }},
       {"", settingsText("Excluded folders"), 0, 0, false, false, [c](QWidget* parent) { return new ExcludedFoldersSection(c, parent); }},
       {"", settingsText("App language"), 0, 0, false, false, [c](QWidget* parent) { return new LanguageSection(c, parent); }},
@@ -201,7 +204,7 @@ void SettingsScreen::buildSections(QVBoxLayout* column) {
       {"github-pages", settingsText("GitHub Pages"), 9, 2, false, false, real(makeGitHubPagesSection)},
       {"notifications", settingsText("Notifications"), 10, 2, false, false, [c](QWidget* parent) { return new NotificationsSection(c, parent); }},
       {"", settingsText("Google Play API"), 11, 2, false, true, real(makePlayApiSection)},
-      {"legacy", settingsText("Legacy tovrik"), 12, 4, true, true, unbuilt("Legacy tovrik")},
+      {"legacy", settingsText("Legacy tovrik"), 12, 4, true, true, [c](QWidget* parent) { return new LegacyTovrikSection(c, parent); }},
       {"agent", settingsText("Agent access"), 13, 10, false, false, [c](QWidget* parent) { return new AgentAccessSection(c, parent); }},
   };
   for (auto& section : sections_) {

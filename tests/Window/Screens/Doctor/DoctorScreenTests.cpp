@@ -104,7 +104,7 @@ TEST_F(DoctorScreenTest, FirstVisitLoadsIntoTheEmptyStateAndRunChecksShowsTheCar
   // Failing and warning rows start open; a passing one with details starts closed.
   EXPECT_FALSE(find("probe-panel-adc.token")->isHidden());
   EXPECT_FALSE(find("probe-panel-agent.socket")->isHidden());
-  EXPECT_TRUE(find("probe-panel-portfolio.roots")->isHidden());
+  EXPECT_EQ(find("probe-panel-portfolio.roots"), nullptr) << "a closed check builds its panel when it first opens";
   EXPECT_FALSE(find<QPushButton>("probe-sa.play_configured")->isEnabled()) << "no details: nothing to open";
   EXPECT_TRUE(find("doctor-fix-link-adc.token"));
   EXPECT_FALSE(find("doctor-fix-link-agent.socket")) << "not an https address: no link";
