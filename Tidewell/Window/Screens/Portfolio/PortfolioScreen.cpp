@@ -355,7 +355,18 @@ QWidget* PortfolioScreen::buildAppsArea() {
   area_->addWidget(skeleton_);
 
   // The tiles row and the insights section; both layouts show the same tile models.
-  auto tilesSlot = [this](QWidget* parent) { return new PortfolioInsightTiles(context_, parent); };
+  // Beside the attention tile: AdMob revenue over the logins tile, one AdMob answer for both pages.
+  std::shared_ptr<AdmobPortfolioModel> admob;
+  auto tilesSlot = [this, &admob](QWidget* parent) {
+    auto* leading = new QWidget(parent);
+    auto* stack = new QVBoxLayout(leading);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    stack->addWidget(makePortfolioAdmobCard(context_, admob, leading));
+    stack->addWidget(makePortfolioLoginsTile(context_, leading));
+    stack->addStretch(1);
+    return new PortfolioInsightTiles(context_, leading, parent);
+  };
 
   gridPage_ = new QWidget(area_);
   gridPage_->setObjectName(QStringLiteral("portfolio-grid-page"));
@@ -383,15 +394,6 @@ QWidget* PortfolioScreen::buildAppsArea() {
   auto* gridSlot = tilesSlot(gridPage_);
   gridSlot->setContentsMargins(24, 0, 24, 0);
   gridColumn->addWidget(gridSlot);
-  std::shared_ptr<AdmobPortfolioModel> admob;  // one answer for both pages
-  const auto admobRow = [&](QWidget* page) {
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(24, 0, 24, 0);
-    row->addWidget(makePortfolioAdmobCard(context_, admob, page));
-    return row;
-  };
-  gridColumn->addLayout(admobRow(gridPage_));
-  gridColumn->addWidget(makePortfolioLoginsTile(context_, gridPage_));
   gridColumn->addLayout(heading);
   auto* cardDelegate = new AppCardDelegate(apps_, glances_, this);
   grid_ = new PortfolioGridView(cardDelegate, gridPage_);
@@ -412,8 +414,6 @@ QWidget* PortfolioScreen::buildAppsArea() {
   auto* tableSlot = tilesSlot(tablePage_);
   tableSlot->setContentsMargins(24, 0, 24, 0);
   tableColumn->addWidget(tableSlot);
-  tableColumn->addLayout(admobRow(tablePage_));
-  tableColumn->addWidget(makePortfolioLoginsTile(context_, tablePage_));
   table_ = new PortfolioTableView(tablePage_);
   table_->setModel(sorted_);
   table_->setItemDelegate(new AppTableDelegate(apps_, glances_, this));

@@ -18,7 +18,7 @@
 
 namespace tw {
 
-PortfolioInsightTiles::PortfolioInsightTiles(WindowContext context, QWidget* parent)
+PortfolioInsightTiles::PortfolioInsightTiles(WindowContext context, QWidget* leading, QWidget* parent)
     : QWidget(parent), context_(std::move(context)), models_(PortfolioTileModels::shared(context_.services)) {
   setObjectName(QStringLiteral("portfolio-insight-tiles"));
   TileEnvironment environment;
@@ -35,15 +35,12 @@ PortfolioInsightTiles::PortfolioInsightTiles(WindowContext context, QWidget* par
 
   auto* top = new QHBoxLayout();
   top->setSpacing(16);
-  // The AdMob revenue card and the logins tile are other screens' parts; their place is kept here.
-  auto* slot = new PlainLabel(QString::fromStdString(localized("AdMob revenue and the logins tile appear here once they "
-                                                               "are part of the window.")),
-                              this);
-  slot->setObjectName(QStringLiteral("portfolio-tiles-slot"));
-  slot->setWordWrap(true);
-  slot->setFont(Theme::captionFont());
-  slot->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
-  top->addWidget(slot, 1);
+  if (leading) {
+    leading->setParent(this);
+    top->addWidget(leading, 1);
+  } else {
+    top->addStretch(1);
+  }
   auto* attention = makeAttentionTile(models_->attention, environment, this);
   attention->setFixedWidth(320);
   top->addWidget(attention);

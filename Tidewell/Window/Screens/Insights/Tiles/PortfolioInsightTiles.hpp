@@ -15,7 +15,8 @@ class PortfolioTileSheets;
 
 class PortfolioInsightTiles final : public QWidget {
  public:
-  PortfolioInsightTiles(WindowContext context, QWidget* parent = nullptr);
+  // `leading` (may be null) takes the top row's space before the attention tile.
+  PortfolioInsightTiles(WindowContext context, QWidget* leading, QWidget* parent = nullptr);
   ~PortfolioInsightTiles() override;
 
   PortfolioTileModels& models() const { return *models_; }
