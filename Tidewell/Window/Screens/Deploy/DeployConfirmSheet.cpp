@@ -400,7 +400,7 @@ void DeployConfirmSheet::updateSelectionDisclosure(const DeployPlanner::Plan* pl
   } else if (state == "tree") {
     auto* panel = new TintedPanel(std::nullopt, 8, disclosureBody_);
     tree_ = new DeploySelectionTree(
-        android, *context_->inventory, [this] { return selection_.value_or(UploadSelection{}); },
+        android, model_.app().path, *context_->inventory, [this] { return selection_.value_or(UploadSelection{}); },
         [this](UploadSelection edited) {
           selection_ = std::move(edited);
           recompute();

@@ -9,6 +9,9 @@
 #include <algorithm>
 
 #include "TWCore/Localization.hpp"
+#include "TWDomain/Assets/AssetSlots.hpp"
+#include "TWDomain/Assets/AssetStore.hpp"
+#include "Tidewell/Window/Kit/AsyncThumbnail.hpp"
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
@@ -56,11 +59,46 @@ std::string kindTitle(const std::string& kind) {
   return TW_L("10\" tablet", "Play screenshot slot");
 }
 
+// The published folder of one screenshot kind; none when it cannot be worked out.
+std::optional<std::filesystem::path> publishedFolder(const std::filesystem::path& projectRoot, const std::string& locale,
+                                                     const std::string& kind) {
+  const auto spec = AssetSlots::spec(Platform::android, kind);
+  if (!spec) return std::nullopt;
+  try {
+    return AssetStore(projectRoot).publishDirectory(Platform::android, locale, *spec);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Thumbnail (loaded off the GUI thread), file name and pixel size of one screenshot.
+QWidget* screenshotRow(const std::optional<std::filesystem::path>& path, const DeployInventoryBuilder::ImageFileInfo& file,
+                       QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(6);
+  auto* thumbnail = new AsyncThumbnail(80, row);
+  thumbnail->setObjectName(QStringLiteral("deploy-select-thumbnail"));
+  thumbnail->setPath(path ? std::optional<std::string>((*path / file.filename).string()) : std::nullopt);
+  line->addWidget(thumbnail);
+  auto* name = new PlainLabel(deployText(file.filename), row);
+  name->setFont(monoCaption());
+  line->addWidget(name);
+  auto* size = new PlainLabel(deployText(sizeText(file)), row);
+  size->setFont(monoCaption());
+  size->setForegroundRole(QPalette::PlaceholderText);
+  line->addWidget(size);
+  line->addStretch(1);
+  return row;
+}
+
 }  // namespace
 
-DeploySelectionTree::DeploySelectionTree(bool isAndroid, DeployInventoryBuilder::DeployInventory inventory, Read read,
-                                         Write write, bool aabAvailable, bool contractSupported, QWidget* parent)
-    : QWidget(parent), android_(isAndroid), inventory_(std::move(inventory)), read_(std::move(read)),
+DeploySelectionTree::DeploySelectionTree(bool isAndroid, std::filesystem::path projectRoot,
+                                         DeployInventoryBuilder::DeployInventory inventory, Read read, Write write,
+                                         bool aabAvailable, bool contractSupported, QWidget* parent)
+    : QWidget(parent), android_(isAndroid), projectRoot_(std::move(projectRoot)), inventory_(std::move(inventory)), read_(std::move(read)),
       write_(std::move(write)) {
   setObjectName(QStringLiteral("deploy-selection-tree"));
   auto* column = new QVBoxLayout(this);
@@ -270,9 +308,11 @@ void DeploySelectionTree::addAndroidLocale(QVBoxLayout* column, const LocaleInve
     refreshers_.push_back([header, locale, kind](const UploadSelection& s) {
       header->setCount(Edits::screenshotCount(s, locale, kind));
     });
+    // Resolved once per group; each row joins it with its file name.
+    const auto folder = publishedFolder(projectRoot_, code, kind);
     for (const auto& file : files) {
-      checkbox(
-          images, stem + "-" + kind + "-" + file.filename, file.filename + " " + sizeText(file),
+      auto* box = checkbox(
+          images, stem + "-" + kind + "-" + file.filename, "",
           [code, kind, names, name = file.filename](const UploadSelection& s) {
             const auto selected = Edits::selectedNames(Edits::effectiveImages(s, code).files(kind), names);
             return std::find(selected.begin(), selected.end(), name) != selected.end();
@@ -281,6 +321,9 @@ void DeploySelectionTree::addAndroidLocale(QVBoxLayout* column, const LocaleInve
             Edits::setScreenshot(s, locale, kind, name, on);
           },
           8);
+      auto* row = static_cast<QHBoxLayout*>(images->itemAt(images->count() - 1)->layout());
+      row->insertWidget(1, screenshotRow(folder, file, content));
+      box->setAccessibleName(deployText(file.filename));
     }
   }
 }

@@ -4,6 +4,7 @@
 // The selection lives in the sheet; the tree only reads and writes it through two callbacks.
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -19,8 +20,8 @@ class DeploySelectionTree final : public QWidget {
   using Read = std::function<UploadSelection()>;
   using Write = std::function<void(UploadSelection)>;
 
-  DeploySelectionTree(bool isAndroid, DeployInventoryBuilder::DeployInventory inventory, Read read, Write write,
-                      bool aabAvailable, bool contractSupported, QWidget* parent = nullptr);
+  DeploySelectionTree(bool isAndroid, std::filesystem::path projectRoot, DeployInventoryBuilder::DeployInventory inventory,
+                      Read read, Write write, bool aabAvailable, bool contractSupported, QWidget* parent = nullptr);
 
   // Shows the selection as it is now (after a write from outside).
   void refresh();
@@ -32,6 +33,7 @@ class DeploySelectionTree final : public QWidget {
   void edit(const std::function<void(UploadSelection&)>& change);
 
   bool android_;
+  std::filesystem::path projectRoot_;
   DeployInventoryBuilder::DeployInventory inventory_;
   Read read_;
   Write write_;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "Tidewell/Window/Kit/AsyncThumbnail.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployConfirmSheet.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeploySelectionEdits.hpp"
@@ -60,7 +61,7 @@ class DeploySelectionTreeTest : public testing::WindowTest {};
 TEST_F(DeploySelectionTreeTest, ClicksWriteOneLocaleAndTheScreenshotHeaderMarksASubset) {
   UploadSelection selection;  // full: maps absent
   DeploySelectionTree tree(
-      true, twoLocaleInventory(), [&] { return selection; }, [&](UploadSelection edited) { selection = std::move(edited); }, true,
+      true, home_, twoLocaleInventory(), [&] { return selection; }, [&](UploadSelection edited) { selection = std::move(edited); }, true,
       true);
   tree.resize(640, 900);
   tree.show();
@@ -81,6 +82,8 @@ TEST_F(DeploySelectionTreeTest, ClicksWriteOneLocaleAndTheScreenshotHeaderMarksA
   EXPECT_FALSE(selection.text);
   EXPECT_EQ(selection.images->count("en-US"), 0U);
   EXPECT_EQ(selection.images->at("de-DE").phoneScreenshots->size(), 5U);
+  // Each screenshot row carries a thumbnail; none of these files exist, so each says so.
+  EXPECT_EQ(tree.findChildren<AsyncThumbnail*>(QStringLiteral("deploy-select-thumbnail")).size(), 12);
   auto* count = child<QLabel>(&tree, "deploy-select-count-android-de-DE-phoneScreenshots");
   EXPECT_EQ(count->text(), QStringLiteral("5/6"));
   auto* marker = child<QLabel>(&tree, "deploy-select-subset-android-de-DE-phoneScreenshots");
@@ -111,7 +114,7 @@ TEST_F(DeploySelectionTreeTest, WithoutLocalesOnlyTheAabRowAndTheHintShowAndAnUn
   empty.locales.clear();
   UploadSelection selection;
   DeploySelectionTree tree(
-      true, empty, [&] { return selection; }, [&](UploadSelection edited) { selection = std::move(edited); }, true,
+      true, home_, empty, [&] { return selection; }, [&](UploadSelection edited) { selection = std::move(edited); }, true,
       false);
   auto* aab = child<QCheckBox>(&tree, "deploy-select-item-aab");
   ASSERT_TRUE(aab);
@@ -120,7 +123,7 @@ TEST_F(DeploySelectionTreeTest, WithoutLocalesOnlyTheAabRowAndTheHintShowAndAnUn
   EXPECT_NE(child<QLabel>(&tree, "deploy-select-no-locales")->text().indexOf(QStringLiteral("play-console-questionnaires")), -1);
 
   DeploySelectionTree ios(
-      false, empty, [&] { return selection; }, [&](UploadSelection) {}, true, true);
+      false, home_, empty, [&] { return selection; }, [&](UploadSelection) {}, true, true);
   EXPECT_FALSE(child(&ios, "deploy-select-item-aab"));
   EXPECT_NE(child<QLabel>(&ios, "deploy-select-no-locales")->text().indexOf(QStringLiteral("ios/fastlane/metadata")), -1);
 }
