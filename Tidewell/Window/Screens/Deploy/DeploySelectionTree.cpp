@@ -140,6 +140,7 @@ DeploySelectionTree::DeploySelectionTree(bool isAndroid, std::filesystem::path p
     if (android_) addAndroidLocale(column, locale);
     else addIosLocale(column, locale);
   }
+  column->addStretch(1);
   refresh();
 }
 
