@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,13 +14,18 @@
 #include <cmath>
 
 #include "TWCore/Localization.hpp"
+#include "TWDomain/Deploy/DeploySelectionSupport.hpp"
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/Headings.hpp"
+#include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
+#include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Kit/TintedPanel.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployDiffTable.hpp"
+#include "Tidewell/Window/Screens/Deploy/DeploySelectionTree.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployTabModel.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployText.hpp"
 
@@ -28,6 +34,19 @@ namespace tw {
 namespace {
 
 bool takesUploadKinds(const std::string& laneId) { return laneId == "ios_metadata_only" || laneId == "ios_app_store"; }
+
+// Stand-in rows for the selection tree while the inventory is read.
+QWidget* makeSelectionTreeSkeleton(bool android, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("deploy-selection-skeleton"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  if (android) column->addWidget(makeSkeletonBar(180, 12, box));
+  for (int width : {240, 200, 220}) column->addWidget(makeSkeletonBar(width, 12, box));
+  applySkeletonLook(box, deployText(localized("Loading the upload selection")));
+  return box;
+}
 
 }  // namespace
 
@@ -123,7 +142,10 @@ void DeployConfirmSheet::build() {
     aab_->setObjectName(QStringLiteral("deploy-confirm-aab"));
     aab_->setChecked(true);
     column->addWidget(aab_);
-    connect(aab_, &QCheckBox::toggled, this, [this] { recompute(); });
+    connect(aab_, &QCheckBox::toggled, this, [this](bool on) {
+      if (selection_) selection_->aab = on;
+      recompute();
+    });
   }
   if (takesUploadKinds(lane_.id)) {
     metadata_ = new QCheckBox(deployText(localized("Upload the App Store listing texts")), this);
@@ -137,6 +159,36 @@ void DeployConfirmSheet::build() {
     connect(metadata_, &QCheckBox::toggled, this, [this] { recompute(); });
     connect(screenshots_, &QCheckBox::toggled, this, [this] { recompute(); });
   }
+  disclosure_ = new QWidget(this);
+  {
+    auto* stack = new QVBoxLayout(disclosure_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    disclosureButton_ = new QPushButton(disclosure_);
+    disclosureButton_->setObjectName(QStringLiteral("deploy-confirm-show-selection"));
+    disclosureButton_->setFlat(true);
+    disclosureButton_->setAutoDefault(false);
+    auto* label = new QHBoxLayout(disclosureButton_);
+    label->setContentsMargins(4, 4, 4, 4);
+    disclosureTitle_ = new PlainLabel(disclosureButton_);
+    disclosureTitle_->setFont(Theme::rowTitleFont());
+    label->addWidget(disclosureTitle_);
+    label->addStretch(1);
+    disclosureSummary_ = new PlainLabel(disclosureButton_);
+    disclosureSummary_->setObjectName(QStringLiteral("deploy-confirm-selection-summary"));
+    disclosureSummary_->setFont(Theme::captionFont());
+    disclosureSummary_->setForegroundRole(QPalette::PlaceholderText);
+    label->addWidget(disclosureSummary_);
+    disclosureButton_->setMinimumHeight(disclosureTitle_->sizeHint().height() + 8);
+    stack->addWidget(disclosureButton_);
+    disclosureBody_ = new QWidget(disclosure_);
+    disclosureBody_->setObjectName(QStringLiteral("deploy-confirm-selection-body"));
+    auto* body = new QVBoxLayout(disclosureBody_);
+    body->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(disclosureBody_);
+    connect(disclosureButton_, &QPushButton::clicked, this, [this] { toggleSelectionTree(); });
+  }
+  column->addWidget(disclosure_);
   if (lane_.id == "production") {
     auto* row = new QHBoxLayout;
     row->addWidget(new PlainLabel(deployText(localized("Staged rollout")), this));
@@ -220,6 +272,10 @@ void DeployConfirmSheet::loadContext() {
       },
       [this](DeployPlanner::Context context) {
         context_ = std::move(context);
+        // The first selection ticks what is on disk; on Android production it starts empty.
+        if (!selection_ && context_->inventory)
+          selection_ = DeploySelectionSupport::defaultSelection(*context_->inventory, platform_ == Platform::android,
+                                                                lane_.aabAvailable, lane_.id != "production");
         chooseIosIdentity();
         recompute();
       });
@@ -249,6 +305,7 @@ DeployDiffInput DeployConfirmSheet::diffInput(const DeployPlanner::Plan* plan) c
   if (context_) in.playLiveVersionCode = context_->playLiveVersionCode;
   if (metadata_) in.uploadMetadata = metadata_->isChecked();
   if (screenshots_) in.uploadScreenshots = screenshots_->isChecked();
+  if (selection_) in.selectionSummary = selectionSummaryText();
   return in;
 }
 
@@ -269,7 +326,7 @@ DeployPlanner::Input DeployConfirmSheet::input() const {
   if (metadata_) in.uploadMetadata = metadata_->isChecked();
   if (screenshots_) in.uploadScreenshots = screenshots_->isChecked();
   if (context_ && context_->contractSupported() && lane_.takesSelection()) {
-    UploadSelection selection;  // absent maps: everything on disk
+    UploadSelection selection = selection_.value_or(UploadSelection{});  // absent maps: everything on disk
     if (aab_) selection.aab = aab_->isChecked();
     in.selection = selection;
   }
@@ -298,9 +355,76 @@ bool DeployConfirmSheet::canDeploy() const {
   return preflightPassed || skipPreflight_->isChecked();
 }
 
+std::string DeployConfirmSheet::selectionSummaryText() const {
+  if (!context_ || !context_->inventory || !selection_) return {};
+  return platform_ == Platform::ios ? DeploySelectionSupport::selectionSummaryIos(*selection_, *context_->inventory)
+                                    : DeploySelectionSupport::selectionSummaryAndroid(*selection_, *context_->inventory);
+}
+
+void DeployConfirmSheet::toggleSelectionTree() {
+  showTree_ = !showTree_;
+  recompute();
+}
+
+void DeployConfirmSheet::updateSelectionDisclosure(const DeployPlanner::Plan* plan) {
+  const bool android = platform_ == Platform::android;
+  const bool wanted = plan ? plan->wantsInventory : android || takesUploadKinds(lane_.id);
+  const bool contractSupported = plan && plan->contractSupported;
+  disclosure_->setVisible(wanted);
+  disclosureTitle_->setText(deployText((showTree_ ? "▾" : "▸") + localized(" Fine-grained deploy selection")));
+  disclosureSummary_->setText(deployText(selectionSummaryText()));
+  const bool inventory = context_ && context_->inventory;
+  std::string state = "none";
+  std::string noticeTitle;
+  if (showTree_ && inventory && !contractSupported) {
+    const std::string& message = context_->inventory->contract.message;
+    noticeTitle = (android ? localized("Subset deploys disabled — ") : localized("Fine-grained deploys disabled — ")) +
+                  (message.empty() ? localized("Fastfile contract not detected.") : message);
+    state = "notice:" + noticeTitle;
+  } else if (showTree_ && !inventory) {
+    state = "skeleton";
+  } else if (showTree_ && contractSupported && selection_) {
+    state = "tree";
+  }
+  disclosureBody_->setVisible(state != "none");
+  if (state == disclosureState_) {
+    if (tree_) tree_->refresh();
+    return;
+  }
+  disclosureState_ = state;
+  tree_ = nullptr;
+  for (QWidget* old : disclosureBody_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+  auto* body = static_cast<QVBoxLayout*>(disclosureBody_->layout());
+  if (state == "skeleton") {
+    body->addWidget(makeSelectionTreeSkeleton(android, disclosureBody_));
+  } else if (state == "tree") {
+    auto* panel = new TintedPanel(std::nullopt, 8, disclosureBody_);
+    tree_ = new DeploySelectionTree(
+        android, model_.app().path, *context_->inventory, [this] { return selection_.value_or(UploadSelection{}); },
+        [this](UploadSelection edited) {
+          selection_ = std::move(edited);
+          recompute();
+        },
+        lane_.aabAvailable, true, panel);
+    panel->content()->addWidget(tree_);
+    body->addWidget(panel);
+  } else if (state != "none") {
+    auto* notice = new InlineNotice("exclamationmark.triangle.fill", Theme::Tone::caution, noticeTitle, std::nullopt,
+                                    nullptr, disclosureBody_);
+    notice->setObjectName(QStringLiteral("deploy-confirm-contract-notice"));
+    body->addWidget(notice);
+  }
+}
+
 void DeployConfirmSheet::recompute() {
   loading_->setVisible(!context_);
+  // The sheet's AAB checkbox and the tree's share the selection's flag.
+  if (aab_ && selection_ && aab_->isChecked() != selection_->aab) {
+    const QSignalBlocker blocker(aab_);
+    aab_->setChecked(selection_->aab);
+  }
   const auto plan = currentPlan();
+  updateSelectionDisclosure(plan ? &*plan : nullptr);
   diff_->setRows(deployDiffRows(diffInput(plan ? &*plan : nullptr)));
   if (rolloutNote_) rolloutNote_->setText(deployText(rolloutText(rollout_->value())));
 

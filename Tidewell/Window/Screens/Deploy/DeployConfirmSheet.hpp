@@ -10,6 +10,7 @@
 
 #include "TWDomain/Deploy/DeployLane.hpp"
 #include "TWDomain/Deploy/DeployPlanner.hpp"
+#include "TWDomain/Deploy/UploadSelection.hpp"
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +21,7 @@ class QSpinBox;
 namespace tw {
 
 class DeployDiffTable;
+class DeploySelectionTree;
 class DeployTabModel;
 class PlainLabel;
 struct DeployDiffInput;
@@ -40,6 +42,13 @@ class DeployConfirmSheet final : public QDialog {
 
   static std::string rolloutText(double percent);
 
+  // What the deploy uploads; none until the context's inventory is read.
+  const std::optional<UploadSelection>& selection() const { return selection_; }
+  // The planner's one-line summary of the selection; empty without inventory or selection.
+  std::string selectionSummaryText() const;
+  bool selectionTreeShown() const { return showTree_; }
+  void toggleSelectionTree();
+
  private:
   void build();
   void loadContext();
@@ -49,6 +58,7 @@ class DeployConfirmSheet final : public QDialog {
   void finishStart(std::optional<std::string> reason);
   DeployPlanner::Input input() const;
   DeployDiffInput diffInput(const DeployPlanner::Plan* plan) const;
+  void updateSelectionDisclosure(const DeployPlanner::Plan* plan);
 
   DeployTabModel& model_;
   DeployLane lane_;
@@ -56,6 +66,15 @@ class DeployConfirmSheet final : public QDialog {
   std::optional<DeployPlanner::Context> context_;
   bool starting_ = false;
   QMetaObject::Connection modelWatch_;
+  std::optional<UploadSelection> selection_;
+  bool showTree_ = false;
+  QWidget* disclosure_ = nullptr;
+  QPushButton* disclosureButton_ = nullptr;
+  PlainLabel* disclosureTitle_ = nullptr;
+  PlainLabel* disclosureSummary_ = nullptr;
+  QWidget* disclosureBody_ = nullptr;
+  DeploySelectionTree* tree_ = nullptr;
+  std::string disclosureState_;
 
   PlainLabel* summary_ = nullptr;
   QWidget* loading_ = nullptr;
