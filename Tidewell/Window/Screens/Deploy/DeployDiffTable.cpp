@@ -24,9 +24,14 @@ QColor markColour(const std::string& mark) {
   return Theme::secondaryText();
 }
 
-QFont monospaced(const QFont& base, int pointSizeDelta = 0) {
+// The fixed-pitch face at the size of `base`, whether that is set in points or in pixels.
+QFont monospaced(const QFont& base) {
   QFont font = Theme::fixedPitchFont();
-  font.setPointSizeF(base.pointSizeF() + pointSizeDelta);
+  if (base.pointSizeF() > 0) {
+    font.setPointSizeF(base.pointSizeF());
+  } else if (base.pixelSize() > 0) {
+    font.setPixelSize(base.pixelSize());
+  }
   return font;
 }
 
