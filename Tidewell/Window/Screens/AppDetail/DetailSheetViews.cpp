@@ -12,9 +12,10 @@
 #include "Tidewell/Window/Screens/StoreSetup/ManualStepSheet.hpp"
 #include "Tidewell/Window/Screens/StoreSetup/RegisterAscBundleModal.hpp"
 #include "Tidewell/Window/Screens/StoreSetup/ShipToIosModal.hpp"
-#include "Tidewell/Window/Screens/StoreState/AscReconcileSheet.hpp"
+#include "Tidewell/Window/Screens/Portfolio/DeleteAppSheet.hpp"
 #include "Tidewell/Window/Screens/Signing/SigningAndroidSkillModal.hpp"
 #include "Tidewell/Window/Screens/Signing/SigningIosSkillModal.hpp"
+#include "Tidewell/Window/Screens/StoreState/AscReconcileSheet.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
@@ -30,6 +31,16 @@ bool presentDetailSheet(const AppDetailModel::SheetRequest& sheet, const WindowC
     case Sheet::reviewReply:
       ReviewReplySheet::open(context, parent, app, platform, std::move(onClose));
       return true;
+    case Sheet::deleteApp: {
+      // The same sheet as the sidebar's and the portfolio's "Delete App…".
+      auto* deleteSheet = new DeleteAppSheet(context, app, parent->window());
+      deleteSheet->setAttribute(Qt::WA_DeleteOnClose);
+      QObject::connect(deleteSheet, &QDialog::finished, deleteSheet, [onClose = std::move(onClose)](int) {
+        if (onClose) onClose();
+      });
+      deleteSheet->open();
+      return true;
+    }
     case Sheet::firebase: FirebaseModalView::open(context, parent, app, std::move(onClose)); return true;
     case Sheet::shipToIos: ShipToIosModal::open(context, parent, app, std::move(onClose)); return true;
     case Sheet::admobFull: AdmobFullModalView::open(context, parent, app, std::move(onClose)); return true;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
 #include "Tidewell/Window/Screens/AppDetail/AppDetailHeader.hpp"
@@ -133,6 +135,13 @@ TEST_F(AppDetailScreenTest, ASheetWithAScreenOpensOverTheDetailAndClosesItsReque
   inbox->requestClose();
   EXPECT_TRUE(pumpUntil([&] { return !screen->model().sheet().has_value(); }));
   EXPECT_TRUE(pumpUntil([&] { return find("review-inbox-sheet") == nullptr; }));
+
+  // "Delete App…" in the header opens the portfolio's delete sheet; Cancel closes the request.
+  screen->model().openSheet(AppDetailModel::Sheet::deleteApp);
+  QDialog* deleteSheet = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (deleteSheet = find<QDialog>("delete-app-sheet")) && deleteSheet->isVisible(); }));
+  deleteSheet->reject();
+  EXPECT_TRUE(pumpUntil([&] { return !screen->model().sheet().has_value(); }));
 }
 
 TEST_F(AppDetailScreenTest, AndroidOnlyAppHasNoAppStoreConsoleAndNoIosSegmentToChoose) {
