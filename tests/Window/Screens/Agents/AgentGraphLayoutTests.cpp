@@ -128,7 +128,7 @@ TEST(AgentGraphLayoutTest, OneShotClientsHangBelowWhileTheyFit) {
     AgentPresence presence;
     for (int i = 0; i < c.persistent; ++i) presence.clients.push_back(client("p" + std::to_string(i)));
     for (int i = 0; i < c.oneShot; ++i) presence.clients.push_back(client("o" + std::to_string(i), "h", 0, true));
-    SCOPED_TRACE(testing::Message() << c.persistent << "+" << c.oneShot << " in " << c.height);
+    SCOPED_TRACE(::testing::Message() << c.persistent << "+" << c.oneShot << " in " << c.height);
     expectNear(ys(AgentGraphLayout::make({}, presence, {900, c.height})), c.rows);
   }
   EXPECT_EQ(AgentGraphLayout::columnPositions(3, 60), (std::vector<double>{30, 30, 30}));
