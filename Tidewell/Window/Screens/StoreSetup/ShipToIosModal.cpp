@@ -35,6 +35,7 @@
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/WebPageOpener.hpp"
+#include "Tidewell/Window/Screens/Signing/SigningIosSkillModal.hpp"
 #include "Tidewell/Window/Screens/StoreSetup/IosBootstrapAuditModal.hpp"
 #include "Tidewell/Window/Shell/CommandPalette.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -129,6 +130,9 @@ ShipToIosModal* ShipToIosModal::open(const WindowContext& context, QWidget* pare
             [](const std::string& url) { openWebPageInBackground(url); },
             [context, app](QWidget* over, std::function<void()> closed) {
               IosBootstrapAuditModal::open(context, over, app, std::move(closed));
+            },
+            [context, app](QWidget* over, std::function<void()> closed) {
+              SigningIosSkillModal::open(context, over, app, std::move(closed));
             }};
   auto* sheet = new ShipToIosModal(ShipToIosModel::make(std::move(backend), app), std::move(deps), std::move(onClose),
                                    parent);
@@ -402,8 +406,16 @@ QWidget* ShipToIosModal::stageAction(const IosShipAudit::StageState& state) {
   switch (stage) {
     case smStage::signing: {
       auto* button = smSmallButton("Open signing setup…", "ship-ios-open-signing");
-      connect(button, &QPushButton::clicked, this,
-              [slot] { slot("The iOS signing set-up sheet opens here once it is in the window."); });
+      connect(button, &QPushButton::clicked, this, [this, slot] {
+        if (!deps_.openSigning) {
+          slot("The iOS signing set-up sheet opens here once it is in the window.");
+          return;
+        }
+        // Signing set up in the sheet shows in the readiness once it closes.
+        deps_.openSigning(this, [sheet = QPointer<ShipToIosModal>(this)] {
+          if (sheet) sheet->model_->refreshAudit();
+        });
+      });
       return button;
     }
     case smStage::wiring: {

@@ -41,6 +41,8 @@ class ShipToIosModal final : public QDialog {
     std::function<void(const std::string& url)> openWebPage;
     // Opens the iOS bring-up audit sheet over the given parent; none: the button names a slot.
     std::function<void(QWidget* parent, std::function<void()> onClose)> openAudit;
+    // Opens the iOS signing set-up sheet over the given parent; none: the button names a slot.
+    std::function<void(QWidget* parent, std::function<void()> onClose)> openSigning;
   };
 
   static constexpr std::size_t shownLogLines = 200;

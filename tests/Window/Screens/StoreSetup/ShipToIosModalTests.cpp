@@ -23,6 +23,8 @@ struct ShipModalFixture : ::testing::Test, ShipFakes {
   int closes = 0;
   bool auditOpened = false;
   std::function<void()> auditClosed;
+  bool signingOpened = false;
+  std::function<void()> signingClosed;
 
   void SetUp() override {
     offscreenApplication();
@@ -30,9 +32,14 @@ struct ShipModalFixture : ::testing::Test, ShipFakes {
   }
 
   ShipToIosModal& open() {
-    ShipToIosModal::Deps deps{navigation, nullptr, {}, {}, [this](QWidget*, std::function<void()> onClose) {
+    ShipToIosModal::Deps deps{navigation, nullptr, {}, {},
+                              [this](QWidget*, std::function<void()> onClose) {
                                 auditOpened = true;
                                 auditClosed = std::move(onClose);
+                              },
+                              [this](QWidget*, std::function<void()> onClose) {
+                                signingOpened = true;
+                                signingClosed = std::move(onClose);
                               }};
     sheet = std::make_unique<ShipToIosModal>(ShipToIosModel::make(backend(), app()), deps, [this] { ++closes; });
     sheet->show();
@@ -97,6 +104,11 @@ TEST_F(ShipModalFixture, EachRowOffersWhatItsStageNeeds) {
   find<QPushButton>("ship-ios-open-audit")->click();
   ASSERT_TRUE(auditOpened);
   auditClosed();  // the audit sheet closes: the readiness is audited again
+  EXPECT_TRUE(model().auditing());
+  settle();
+  find<QPushButton>("ship-ios-open-signing")->click();
+  ASSERT_TRUE(signingOpened);
+  signingClosed();  // so does the signing sheet
   EXPECT_TRUE(model().auditing());
   statuses[Stage::wiring] = Status::autoRun;
   statuses[Stage::deploy] = Status::skill;
