@@ -71,6 +71,14 @@ TEST_F(WindowShellTest, BootsIntoTheMainLayoutWithSidebarStatusBarAndMenus) {
   EXPECT_FALSE(find<QAction>("menu-next-tab")->isEnabled());  // only on an app's route
   EXPECT_FALSE(find<QAction>("menu-import-tovrik")->isVisible());
   saveScreenshot(&window, "main-window-ready");
+
+  // The application menu opens the shared upload key sheet; closing it clears the request.
+  find<QAction>("menu-shared-upload-key")->trigger();
+  QDialog* sharedKey = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (sharedKey = find<QDialog>("shared-key-sheet")) && sharedKey->isVisible(); }));
+  sharedKey->reject();
+  EXPECT_TRUE(pumpUntil([&] { return !services_ || !window.findChild<QDialog*>("shared-key-sheet") ||
+                                     !window.findChild<QDialog*>("shared-key-sheet")->isVisible(); }));
 }
 
 TEST_F(WindowShellTest, ABadConfigShowsTheFailureScreenAndRetryBootsOnceFixed) {

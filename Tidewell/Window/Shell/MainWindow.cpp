@@ -72,6 +72,8 @@ void MainWindow::buildMenus() {
   auto* app = menuBar()->addMenu(menuText(std::string(Brand::displayName)));
   addCommand(app, menuText(localized("Settings…")), QStringLiteral("menu-settings"), QKeySequence(QStringLiteral("Ctrl+,")),
              [navigation] { navigation->navigate(fixedRoute(Kind::settings)); });
+  addCommand(app, menuText(localized("Create shared upload key…")), QStringLiteral("menu-shared-upload-key"), {},
+             [navigation] { navigation->setSharedKeySheetRequested(true); });
   app->addSeparator();
   auto* quit = app->addAction(menuText(localized("Quit")));
   quit->setObjectName(QStringLiteral("menu-quit"));
