@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "TWCore/Localization.hpp"
+#include "agent-protocol/AgentError.hpp"
 #include "TWCore/TextTrim.hpp"
 #include "TWDomain/Competitors/CompetitorStore.hpp"
 #include "TWDomain/ProjectLanes.hpp"
@@ -15,7 +16,29 @@ namespace tw {
 
 namespace fs = std::filesystem;
 
+struct CompetitorsSectionModel::PrepareNote {
+  bool declined = false;                // the user kept the hand-off that was already running
+  std::optional<std::string> message;  // why the start failed, for people
+};
+
 namespace {
+
+struct MemoRunCancelled : std::exception {
+  const char* what() const noexcept override { return "cancelled"; }
+};
+
+HandoffService::Request memoRequest(const AppSummary& app) {
+  HandoffService::Request request;
+  request.appId = app.id;
+  request.portfolio = false;
+  request.feature = std::string(CompetitorsService::memoFeature);
+  request.params["days"] = JSONValue(CompetitorsSectionModel::windowDays);
+  request.inject = true;
+  request.openPanel = true;
+  request.restart = false;
+  request.evict = true;
+  return request;
+}
 
 bool sameCompetitor(const CompetitorItem& a, CompetitorStoreKind store, const std::string& id) {
   return a.store == store && a.id == id;
@@ -57,7 +80,9 @@ std::vector<CompetitorItem> CompetitorsSectionModel::mergeDraft(const std::vecto
 }
 
 CompetitorsSectionModel::Deps CompetitorsSectionModel::liveDeps(const std::shared_ptr<AppServices>& services,
-                                                                const AppSummary& app, OffGui offGui) {
+                                                                const AppSummary& app, OffGui offGui,
+                                                                std::function<void(std::function<void()>)> background,
+                                                                std::function<void(std::function<void()>)> toGui) {
   std::weak_ptr<AppServices> weak = services;
   const auto service = [weak] {
     const auto held = weak.lock();
@@ -88,13 +113,27 @@ CompetitorsSectionModel::Deps CompetitorsSectionModel::liveDeps(const std::share
     if (const auto held = weak.lock(); held && held->toasts) held->toasts->show(tone, title, detail);
   };
   deps.offGui = std::move(offGui);
+  deps.startHandoff = [weak](const HandoffService::Request& request, const AppSummary& app, const fs::path& root) {
+    const auto held = weak.lock();
+    if (!held) throw std::runtime_error(localized("the window is closing"));
+    return held->startHandoff(request, app, root).prompt.text;
+  };
+  deps.memoMarkdown = [service](const fs::path& root) -> std::optional<std::string> {
+    const auto status = service()->memoGenerated(root);
+    if (status.status != "ready") return std::nullopt;
+    return status.markdown.value_or("");
+  };
+  deps.background = std::move(background);
+  deps.toGui = std::move(toGui);
   return deps;
 }
 
 CompetitorsSectionModel::CompetitorsSectionModel(Deps deps, AppSummary app)
     : deps_(std::move(deps)), app_(std::move(app)), root_(app_.path) {}
 
-CompetitorsSectionModel::~CompetitorsSectionModel() = default;
+CompetitorsSectionModel::~CompetitorsSectionModel() {
+  if (memoStop_) memoStop_->request_stop();
+}
 
 std::uint64_t CompetitorsSectionModel::addObserver(Observer observer) {
   observers_.emplace(nextObserver_, std::move(observer));
@@ -280,6 +319,88 @@ void CompetitorsSectionModel::search() {
       notify();
     };
   });
+}
+
+void CompetitorsSectionModel::generateMemo() {
+  using Kind = MemoPhase::Kind;
+  if (memoPhase_.kind == Kind::injecting || memoPhase_.kind == Kind::waiting) return;
+  memoPhase_ = {Kind::injecting, {}};
+  const std::uint64_t generation = ++memoGeneration_;
+  memo_.reset();
+  if (memoStop_) memoStop_->request_stop();
+  memoStop_ = std::make_shared<std::stop_source>();
+  notify();
+
+  auto note = std::make_shared<PrepareNote>();
+  std::weak_ptr<int> life = life_;
+  deps_.background([this, life, generation, note, stop = memoStop_->get_token(), app = app_, root = root_,
+                    startHandoff = deps_.startHandoff, memoMarkdown = deps_.memoMarkdown, toGui = deps_.toGui,
+                    clock = deps_.memoClock] {
+    SkillHandoff::Deps<std::string> steps;
+    steps.prepare = [&]() -> std::optional<std::string> {
+      try {
+        return startHandoff(memoRequest(app), app, root);
+      } catch (const AgentError& error) {
+        if (error.code == AgentError::Code::notConfigured) return std::nullopt;  // the skill is not shipped
+        note->message = error.what();
+        throw;
+      } catch (const AppServices::HandoffTakeoverDeclined&) {
+        note->declined = true;
+        throw MemoRunCancelled();
+      } catch (const std::exception& error) {
+        note->message = error.what();
+        throw;
+      }
+    };
+    steps.inject = [](const std::string&) {};  // starting the hand-off already gave the agent its prompt
+    steps.poll = [&]() -> std::optional<std::string> {
+      try {
+        return memoMarkdown(root);
+      } catch (const std::exception&) {
+        return std::nullopt;  // a marker half written or unreadable now: ask again next time
+      }
+    };
+    const auto onPhase = [&](SkillHandoff::Phase phase) {
+      toGui([this, life, phase] {
+        if (!life.expired()) applyMemoPhase(phase);
+      });
+    };
+    const SkillHandoff::Policy policy{memoPollInterval, std::chrono::nanoseconds(memoTimeout)};
+    auto outcome = SkillHandoff::run<std::string>(steps, policy, onPhase, stop, clock);
+    toGui([this, life, generation, note, outcome = std::move(outcome)] {
+      if (!life.expired()) finishMemo(generation, outcome, *note);
+    });
+  });
+}
+
+void CompetitorsSectionModel::applyMemoPhase(SkillHandoff::Phase phase) {
+  setMemoPhase({phase == SkillHandoff::Phase::waiting ? MemoPhase::Kind::waiting : MemoPhase::Kind::injecting, {}});
+}
+
+void CompetitorsSectionModel::finishMemo(std::uint64_t generation, const SkillHandoff::Outcome<std::string>& outcome,
+                                         const PrepareNote& note) {
+  using Kind = MemoPhase::Kind;
+  using Outcome = SkillHandoff::Outcome<std::string>::Kind;
+  if (generation != memoGeneration_) return;  // a newer run owns the state
+  switch (outcome.kind) {
+    case Outcome::finished:
+      memo_ = outcome.value;
+      return setMemoPhase({Kind::ready, {}});
+    case Outcome::failed:
+      if (note.declined) return setMemoPhase({Kind::idle, {}});
+      return setMemoPhase({Kind::error, note.message.value_or(outcome.message)});
+    case Outcome::skillMissing:
+      return setMemoPhase({Kind::skillMissing, {}});
+    case Outcome::timedOut:
+      return setMemoPhase({Kind::error, localized("the competitor-memo skill did not finish within 30 minutes")});
+    case Outcome::cancelled:
+      return setMemoPhase({Kind::idle, {}});
+  }
+}
+
+void CompetitorsSectionModel::setMemoPhase(MemoPhase phase) {
+  memoPhase_ = std::move(phase);
+  notify();
 }
 
 }  // namespace tw

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,8 @@
 
 #include "TWDomain/AppSummary.hpp"
 #include "TWDomain/Competitors/CompetitorsService.hpp"
+#include "TWDomain/Handoffs/HandoffService.hpp"
+#include "TWDomain/Handoffs/SkillHandoff.hpp"
 #include "Tidewell/Container/Toasts.hpp"
 
 namespace tw {
@@ -35,11 +38,32 @@ class CompetitorsSectionModel {
         writeMerged;
     std::function<void(ToastTone, const std::string& title, const std::optional<std::string>& detail)> toast;
     OffGui offGui;
+    // Starts a hand-off and returns its prompt; blocking. Throws the service's error, or
+    // AppServices::HandoffTakeoverDeclined when the user keeps the one already running.
+    std::function<std::string(const HandoffService::Request&, const AppSummary&, const std::filesystem::path&)>
+        startHandoff;
+    // The memo's Markdown once the skill has written it; blocking.
+    std::function<std::optional<std::string>(const std::filesystem::path&)> memoMarkdown;
+    // Runs a long job on a thread of its own; it may block for as long as the memo wait lasts.
+    std::function<void(std::function<void()>)> background;
+    // Runs a task on the GUI thread; callable from any thread.
+    std::function<void(std::function<void()>)> toGui;
+    HandoffClock memoClock = HandoffClock::boot();
+  };
+  struct MemoPhase {
+    enum class Kind { error, idle, injecting, waiting, ready, skillMissing };
+    Kind kind = Kind::idle;
+    std::string message;  // error
+    bool operator==(const MemoPhase&) const = default;
   };
   using Observer = std::function<void()>;
   static constexpr std::int64_t windowDays = 90;
+  static constexpr std::chrono::milliseconds memoPollInterval{1500};
+  static constexpr std::chrono::minutes memoTimeout{30};
 
-  static Deps liveDeps(const std::shared_ptr<AppServices>& services, const AppSummary& app, OffGui offGui);
+  static Deps liveDeps(const std::shared_ptr<AppServices>& services, const AppSummary& app, OffGui offGui,
+                       std::function<void(std::function<void()>)> background,
+                       std::function<void(std::function<void()>)> toGui);
   // The list to write: the draft's entries in its order (those kept from the base in the disk's
   // version, dropped when the disk lost them), then what another writer added meanwhile.
   static std::vector<CompetitorItem> mergeDraft(const std::vector<CompetitorItem>& current,
@@ -68,6 +92,8 @@ class CompetitorsSectionModel {
   bool hasUnsavedChanges() const { return items_.has_value(); }
   // The draft, else the list last read from disk, else empty until the section reads it.
   std::vector<CompetitorItem> workingList() const;
+  const MemoPhase& memoPhase() const { return memoPhase_; }
+  const std::optional<std::string>& memo() const { return memo_; }
 
   void setManaging(bool managing);
   void setSearchTerm(std::string term);
@@ -81,8 +107,15 @@ class CompetitorsSectionModel {
   void remove(const CompetitorItem& item);
   void save();
   void search();
+  // Asks the app's agent for a memo on what the competitors did; one run at a time.
+  void generateMemo();
 
  private:
+  struct PrepareNote;
+  void applyMemoPhase(SkillHandoff::Phase phase);
+  void finishMemo(std::uint64_t generation, const SkillHandoff::Outcome<std::string>& outcome,
+                  const PrepareNote& note);
+  void setMemoPhase(MemoPhase phase);
   void load(bool refreshing, std::function<void()> then = nullptr);
   void readDiskList(std::function<void()> then = nullptr);
   void startDraft();
@@ -103,6 +136,10 @@ class CompetitorsSectionModel {
   bool searching_ = false;
   bool saving_ = false;
   std::optional<std::vector<CompetitorItem>> diskList_;
+  MemoPhase memoPhase_;
+  std::optional<std::string> memo_;
+  std::shared_ptr<std::stop_source> memoStop_;
+  std::uint64_t memoGeneration_ = 0;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
   std::map<std::uint64_t, Observer> observers_;
   std::uint64_t nextObserver_ = 1;

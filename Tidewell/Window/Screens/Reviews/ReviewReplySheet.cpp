@@ -12,6 +12,11 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 #include "TWCore/Localization.hpp"
 #include "TWCore/TextTrim.hpp"
@@ -336,6 +341,24 @@ QWidget* ReviewReplySheet::buildFooter() {
   generate_ = button("Generate reply", "reply-sheet-generate", Theme::ButtonKind::primary, footer);
   generate_->setDefault(true);
   connect(generate_, &QPushButton::clicked, this, [this] { model_->start(); });
+  generatePulse_ = new QVariantAnimation(generate_);
+  generatePulse_->setStartValue(1.0);
+  generatePulse_->setKeyValueAt(0.5, 0.3);
+  generatePulse_->setEndValue(1.0);
+  generatePulse_->setDuration(1200);
+  generatePulse_->setLoopCount(-1);
+  connect(generatePulse_, &QVariantAnimation::valueChanged, generate_, [this](const QVariant& value) {
+    const QIcon hourglass = symbolIcon("hourglass");
+    const QSize size = generate_->iconSize();
+    QPixmap faded(size * generate_->devicePixelRatio());
+    faded.setDevicePixelRatio(generate_->devicePixelRatio());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(value.toDouble());
+    painter.drawPixmap(0, 0, hourglass.pixmap(size, generate_->devicePixelRatio()));
+    painter.end();
+    generate_->setIcon(QIcon(faded));
+  });
   another_ = button("Reply to another", "reply-sheet-reply-another", Theme::ButtonKind::secondary, footer);
   connect(another_, &QPushButton::clicked, this, [this] { model_->reset(); });
   copy_ = button("Copy reply", "reply-sheet-copy", Theme::ButtonKind::primary, footer);
@@ -405,8 +428,22 @@ void ReviewReplySheet::render() {
                                                                              : Theme::secondaryText()));
   generate_->setVisible(kind == Kind::input);
   generate_->setEnabled(!model.starting());
-  generate_->setText(qs(model.starting() ? localized("Starting ") + agent + "…" : localized("Generate reply")));
-  generate_->setIcon(symbolIcon(model.starting() ? "hourglass" : "play"));
+  {
+    // Both titles are measured so that the button keeps the wider one's width.
+    const QString generateTitle = qs(localized("Generate reply"));
+    const QString startingTitle = qs(localized("Starting ") + agent + "…");
+    generate_->setText(model.starting() ? generateTitle : startingTitle);
+    int widest = generate_->sizeHint().width();
+    generate_->setText(model.starting() ? startingTitle : generateTitle);
+    widest = std::max(widest, generate_->sizeHint().width());
+    generate_->setMinimumWidth(widest);
+  }
+  if (model.starting()) {
+    if (generatePulse_->state() != QAbstractAnimation::Running) generatePulse_->start();
+  } else {
+    generatePulse_->stop();
+    generate_->setIcon(symbolIcon(model.starting() ? "hourglass" : "play"));
+  }
   another_->setVisible(kind == Kind::ready);
   copy_->setVisible(kind == Kind::ready);
   sidebar_->setEntries(model.history(), !model.historyLoaded());

@@ -16,6 +16,8 @@ class QPushButton;
 class QLineEdit;
 class QStackedWidget;
 
+class QVariantAnimation;
+
 namespace tw {
 
 class CSHistorySidebar;
@@ -88,6 +90,8 @@ class ReviewReplySheet final : public QDialog {
   CSHistorySidebar* sidebar_ = nullptr;
   QLabel* status_ = nullptr;
   QPushButton* generate_ = nullptr;
+  // Fades the hourglass in and out while the hand-off starts.
+  QVariantAnimation* generatePulse_ = nullptr;
   QPushButton* another_ = nullptr;
   QPushButton* copy_ = nullptr;
 };

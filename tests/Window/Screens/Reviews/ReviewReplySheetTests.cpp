@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
 #include "Tidewell/Window/Kit/Controls/TWDisclosureGroup.hpp"
@@ -100,6 +101,28 @@ TEST_F(ReviewReplySheetTest, PasteWaitTakeTheReplyAndCopyIt) {
   EXPECT_EQ(text("reply-sheet-title"), "Reply to App Store Review");
   click("sheet-done");
   EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(ReviewReplySheetTest, WhileTheHandoffStartsGenerateNamesTheAgentAndPulsesAtAFixedWidth) {
+  auto& sheet = show();
+  auto* generate = find<QPushButton>("reply-sheet-generate");
+  const int idleWidth = generate->minimumWidth();
+  find<QPlainTextEdit>("reply-sheet-input")->setPlainText("Love it");
+  holdWork_ = true;
+  click("reply-sheet-generate");
+  ASSERT_TRUE(model_->starting());
+  EXPECT_EQ(generate->text(), QString::fromUtf8("Starting Claude…"));
+  EXPECT_FALSE(generate->isEnabled());
+  EXPECT_EQ(generate->minimumWidth(), idleWidth);
+  EXPECT_GE(generate->minimumWidth(), generate->sizeHint().width());
+  auto* pulse = generate->findChild<QVariantAnimation*>();
+  ASSERT_TRUE(pulse);
+  EXPECT_EQ(pulse->state(), QAbstractAnimation::Running);
+  saveScreenshot(&sheet, "reviews-reply-starting");
+
+  for (auto& job : std::exchange(held_, {})) job();
+  EXPECT_FALSE(model_->starting());
+  EXPECT_EQ(pulse->state(), QAbstractAnimation::Stopped);
 }
 
 TEST_F(ReviewReplySheetTest, ErrorsOfferTheWayBackAndTheHandPastedReply) {
