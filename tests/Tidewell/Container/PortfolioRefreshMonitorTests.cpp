@@ -109,7 +109,7 @@ TEST_F(PortfolioRefreshMonitorTest, StartedSweepIsForcedStoppableAndEndsWithTheS
   EXPECT_TRUE(monitor->stopping());
   store_.release();
 
-  ASSERT_TRUE(testsupport::eventually([&] { return !monitor->isActive(); }));
+  ASSERT_TRUE(testsupport::eventually([&] { return !monitor->isActive() && !toasts().empty(); }));
   EXPECT_EQ(store_.forces, (std::vector<bool>{true, true}));
   EXPECT_EQ(sync->progressSnapshot().completed, 2);
   ASSERT_EQ(toasts().size(), 1u);
@@ -142,13 +142,15 @@ TEST_F(PortfolioRefreshMonitorTest, ASweepItDidNotStartIsFollowedButCannotBeStop
 
   ASSERT_TRUE(testsupport::eventually([&] { return !monitor->isActive(); }));
   EXPECT_EQ(store_.forces, std::vector<bool>{false});  // no second sweep
+  // The end is announced just after the monitor goes idle, from the following thread.
+  ASSERT_TRUE(testsupport::eventually([&] { return toasts().size() >= 2; }));
   EXPECT_EQ(toasts().back().title, "Refresh done");
 }
 
 TEST_F(PortfolioRefreshMonitorTest, ErrorsEndWithTheWarningToastNamingTheFirstError) {
   auto monitor = makeMonitor(makeSync({"pkg.fail", "pkg.fail", "pkg.fail"}));
   monitor->start();
-  ASSERT_TRUE(testsupport::eventually([&] { return !monitor->isActive(); }));
+  ASSERT_TRUE(testsupport::eventually([&] { return !monitor->isActive() && !toasts().empty(); }));
   const Toast last = toasts().back();
   EXPECT_EQ(last.tone, ToastTone::warn);
   EXPECT_EQ(last.title, "Refresh done with 3 error(s)");
