@@ -333,24 +333,10 @@ QWidget* SigningAndroidSkillModal::buildOwnSection(QWidget* parent) {
 }
 
 QWidget* SigningAndroidSkillModal::buildFooter() {
-  auto* footer = new QWidget(this);
-  auto* row = new QHBoxLayout(footer);
-  row->setContentsMargins(18, 12, 18, 12);
-  row->setSpacing(12);
-  row->addWidget(symbolLine("lock.fill", localized("secrets stay in ") + "Tidewell" + localized(" — never sent to the AI agent"),
-                            Theme::secondaryText(), Theme::captionFont(), footer));
-  row->addStretch(1);
-  close_ = new QPushButton(qs(localized("Close")), footer);
-  close_->setObjectName(QStringLiteral("sheet-done"));
-  Theme::styleButton(close_, Theme::ButtonKind::secondary);
-  connect(close_, &QPushButton::clicked, this, [this] { reject(); });
-  row->addWidget(close_);
-  apply_ = new QPushButton(symbolIcon("play.fill"), QString(), footer);
-  apply_->setObjectName(QStringLiteral("wire-android-apply"));
-  Theme::styleButton(apply_, Theme::ButtonKind::primary);
-  connect(apply_, &QPushButton::clicked, this, [this] { model_->apply(); });
-  row->addWidget(apply_);
-  return footer;
+  const SkillFooter made = skillFooter(this, "wire-android-apply", [this] { model_->apply(); });
+  close_ = made.close;
+  apply_ = made.apply;
+  return made.footer;
 }
 
 // ---- Drawing from the model ----

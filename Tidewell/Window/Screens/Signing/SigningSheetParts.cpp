@@ -3,10 +3,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QDialog>
 #include <QLayout>
+#include <QPushButton>
 
+#include "TWCore/Localization.hpp"
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
+#include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 
@@ -79,6 +83,27 @@ QFrame* divider(QWidget* parent) {
   line->setFrameShape(QFrame::HLine);
   line->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::hairline())));
   return line;
+}
+
+SkillFooter skillFooter(QDialog* sheet, const char* applyId, std::function<void()> apply) {
+  auto* footer = new QWidget(sheet);
+  auto* row = new QHBoxLayout(footer);
+  row->setContentsMargins(18, 12, 18, 12);
+  row->setSpacing(12);
+  row->addWidget(symbolLine("lock.fill", localized("secrets stay in ") + "Tidewell" + localized(" — never sent to the AI agent"),
+                            Theme::secondaryText(), Theme::captionFont(), footer));
+  row->addStretch(1);
+  auto* close = new QPushButton(qs(localized("Close")), footer);
+  close->setObjectName(QStringLiteral("sheet-done"));
+  Theme::styleButton(close, Theme::ButtonKind::secondary);
+  QObject::connect(close, &QPushButton::clicked, sheet, &QDialog::reject);
+  row->addWidget(close);
+  auto* run = new QPushButton(symbolIcon("play.fill"), QString(), footer);
+  run->setObjectName(QString::fromLatin1(applyId));
+  Theme::styleButton(run, Theme::ButtonKind::primary);
+  QObject::connect(run, &QPushButton::clicked, sheet, std::move(apply));
+  row->addWidget(run);
+  return {footer, close, run};
 }
 
 }  // namespace tw::SigningSheetParts

@@ -4,9 +4,12 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <string>
 
+class QDialog;
 class QFrame;
+class QPushButton;
 class QLabel;
 class QLayout;
 class QWidget;
@@ -27,5 +30,14 @@ QLabel* caption(const std::string& text, QWidget* parent);
 QLabel* explanation(const std::string& text, QWidget* parent);
 void clearLayout(QLayout* layout);
 QFrame* divider(QWidget* parent);
+
+// The skill sheets' footer: the secrets note, Close (rejects the sheet) and the apply button
+// (identifier `applyId`, titled by the caller), which runs `apply`.
+struct SkillFooter {
+  QWidget* footer;
+  QPushButton* close;
+  QPushButton* apply;
+};
+SkillFooter skillFooter(QDialog* sheet, const char* applyId, std::function<void()> apply);
 
 }  // namespace tw::SigningSheetParts

@@ -181,8 +181,7 @@ void TerminalSessionModel::switchModel(std::optional<std::string> model) {
       [this](Attempt result) {
         if (result.ok) {
           storeStatus(result.status);
-          setBanner({});
-          if (!suspended_) attach();
+          followNewSession();
         } else {
           toast(static_cast<int>(ToastTone::err), TW_L("Model switch failed", "Agent toast"), result.error);
         }
@@ -212,8 +211,7 @@ void TerminalSessionModel::restart(std::optional<std::string> model, bool clearM
       [this](Attempt result) {
         if (result.ok) {
           storeStatus(result.status);
-          setBanner({});
-          if (!suspended_) attach();
+          followNewSession();
         } else {
           setBanner({Banner::Kind::error, result.error.value_or("")});
           toast(static_cast<int>(ToastTone::err), commandLabel() + TW_L(" restart failed", "Agent toast"), result.error);

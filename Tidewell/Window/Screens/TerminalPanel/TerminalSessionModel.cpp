@@ -289,6 +289,13 @@ void TerminalSessionModel::streamEnded(const std::shared_ptr<Run>& run) {
   }
 }
 
+void TerminalSessionModel::followNewSession() {
+  if (run_) run_->cancelled = true;
+  consuming_ = false;
+  setBanner({});
+  if (!suspended_) attach();
+}
+
 void TerminalSessionModel::clearConnecting(const std::shared_ptr<Run>& run) {
   if (!current(run) || !connecting_) return;
   connecting_ = false;

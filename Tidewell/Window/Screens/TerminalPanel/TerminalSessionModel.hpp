@@ -129,6 +129,9 @@ class TerminalSessionModel final : public QObject {
   void resetView();
   void startStreaming(const std::shared_ptr<Run>& run, std::shared_ptr<Connected> result);
   void streamEnded(const std::shared_ptr<Run>& run);
+  // After a restart: the ended session's stream may not have closed yet; it is dropped (its late
+  // end would cover the new session with the stopped banner) and the new session followed.
+  void followNewSession();
   void clearConnecting(const std::shared_ptr<Run>& run);
   void refreshStatus();
   void storeStatus(std::optional<AgentSessionStatus> status);
