@@ -1,12 +1,13 @@
 // The portfolio tiles' two long sheets at 2,000 apps: the review inbox with 5 reviews each
 // (10,000 rows; target: open within 300 ms) and the plan table's 2,000 ranked rows (300 ms).
-// Opening means building the sheet and drawing its first frame.
+// Opening means building the sheet and drawing its first frame; scrolling draws one page further.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <QApplication>
 #include <QListView>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "Tidewell/Window/Screens/Insights/Tiles/PlanThisWeekModal.hpp"
@@ -56,6 +57,28 @@ void BM_OpenPortfolioReviewInbox(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenPortfolioReviewInbox)->Unit(benchmark::kMillisecond);
+
+// One scrolled page of the 10,000-row inbox drawn (target: 60 frames a second, 16.7 ms a frame).
+void BM_ScrollPortfolioReviewInbox(benchmark::State& state) {
+  offscreenBenchApplication();
+  const PortfolioReviewSnapshot snapshot = twoThousandApps();
+  ReviewInboxPortfolioModal modal(snapshot, nullptr);
+  modal.resize(900, 700);
+  modal.show();
+  auto* list = modal.findChild<QListView*>();
+  if (!list) {
+    state.SkipWithError("no list view in the inbox sheet");
+    return;
+  }
+  QScrollBar* bar = list->verticalScrollBar();
+  for (auto _ : state) {
+    const int next = bar->value() + bar->pageStep();
+    bar->setValue(next > bar->maximum() ? 0 : next);
+    benchmark::DoNotOptimize(list->viewport()->grab());
+  }
+  state.counters["rows"] = list->model() ? list->model()->rowCount() : 0;
+}
+BENCHMARK(BM_ScrollPortfolioReviewInbox)->Unit(benchmark::kMillisecond);
 
 void BM_OpenPlanTable(benchmark::State& state) {
   offscreenBenchApplication();
