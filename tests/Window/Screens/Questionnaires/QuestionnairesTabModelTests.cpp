@@ -259,6 +259,41 @@ TEST_F(QuestionnairesTabModelTest, AnImportWithoutAKeyFailsWithTheServicesText) 
   EXPECT_FALSE(tab->showImportOverwriteConfirm());
 }
 
+TEST_F(QuestionnairesTabModelTest, AnImportCreatesTheIosAnswersThenKeepsThemAndAsksBeforeReplacing) {
+  project_.write("ios/Runner.xcodeproj/project.pbxproj",
+                 "\t\t97C147061 /* Release */ = {\n\t\t\tbuildSettings = {\n"
+                 "\t\t\t\tINFOPLIST_FILE = Runner/Info.plist;\n"
+                 "\t\t\t\tPRODUCT_BUNDLE_IDENTIFIER = com.example.alpha;\n\t\t\t};\n\t\t};\n");
+  project_.write("keys/AuthKey_TEST.p8", "not read by the import");
+  const std::string keyPath = (project_.root / "keys" / "AuthKey_TEST.p8").string();
+  auto& stores = services_->questionnaires->stores;
+  stores.ascKeyPath = [keyPath] { return std::optional<std::string>(keyPath); };
+  std::vector<std::string> asked;
+  stores.fetchAppInformation = [&asked](const std::string& bundleId) {
+    asked.push_back(bundleId);
+    AppInformationSnapshot info;
+    info.ascAppID = "1234";
+    info.contentRightsDeclaration = "DOES_NOT_USE_THIRD_PARTY_CONTENT";
+    return info;
+  };
+  auto tab = model(Platform::ios);
+  refreshed(*tab);
+
+  finished([&](auto done) { tab->importFromAppStoreConnect(false, done); });
+  EXPECT_EQ(asked, std::vector<std::string>{"com.example.alpha"});
+  EXPECT_TRUE(project_.exists("ios-answers.json"));
+  EXPECT_EQ(toastsTitled("ios-answers.json created from App Store Connect").size(), 1u);
+  for (const auto& failure : toastsTitled("Import from ASC failed")) ADD_FAILURE() << failure.detail.value_or("");
+  EXPECT_FALSE(tab->importing());
+  EXPECT_FALSE(tab->showImportOverwriteConfirm());
+
+  // Again: what the file already holds is kept, and the tab asks before replacing it.
+  finished([&](auto done) { tab->importFromAppStoreConnect(false, done); });
+  EXPECT_EQ(toastsTitled("Imported from App Store Connect").size(), 1u);
+  EXPECT_FALSE(tab->importSkipped().empty());
+  EXPECT_TRUE(tab->showImportOverwriteConfirm());
+}
+
 TEST_F(QuestionnairesTabModelTest, TheImportSummaryListsFilledKeptAndNotes) {
   EXPECT_EQ(QuestionnairesTabModel::importSummary({}), "filled: nothing new");
   EXPECT_EQ(QuestionnairesTabModel::importSummary({{"export_compliance"}, {"age_rating", "content_rights"}, {}, false}),
