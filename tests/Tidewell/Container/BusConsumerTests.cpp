@@ -129,9 +129,14 @@ TEST_F(BusConsumerTest, FileEventsOfAppsCoalesceIntoOneReadOfThoseApps) {
     services.bus->publish(TWEvent::File{FileEventKind::pubspec, std::string(app), "pubspec.yaml", FileChange::modified});
   settle();
   ASSERT_TRUE(sleeps.waitForBegun(before + 3));
-  EXPECT_GE(sleeps.stopped(), 2u);  // each request cancelled the wait before it
-  const std::vector<double> waits = sleeps.seconds();
-  EXPECT_GE(std::count(waits.begin(), waits.end(), 0.3), 3);
+  // Other waits (the config check's) may begin meanwhile: wait for the three rescan waits, each
+  // request cancelling the wait before it.
+  const auto rescanWaits = [&] {
+    const std::vector<double> waits = sleeps.seconds();
+    return std::count(waits.begin(), waits.end(), 0.3);
+  };
+  EXPECT_TRUE(eventually([&] { return rescanWaits() >= 3 && sleeps.stopped() >= 2u; }))
+      << rescanWaits() << " rescan waits, " << sleeps.stopped() << " stopped";
   EXPECT_EQ(versionOf("weather_now"), "1.2.3+4");
 
   // The file watch may add its own requests for these apps meanwhile: every wait is let end.
