@@ -50,9 +50,14 @@ Staged stageReferences(const std::vector<std::pair<PromptAssetOption, std::vecto
       if (files.empty()) continue;
       std::vector<CodexReferenceImages::Upload> uploads;
       for (const auto& file : files) {
+        // Checked before opening: opening a FIFO would wait for a writer.
         std::error_code error;
+        if (!fs::is_regular_file(file, error)) {
+          staged.unreadable.push_back(fs::path(file).filename().string());
+          continue;
+        }
         std::ifstream in(file, std::ios::binary);
-        if (!fs::is_regular_file(file, error) || !in) {
+        if (!in) {
           staged.unreadable.push_back(fs::path(file).filename().string());
           continue;
         }
