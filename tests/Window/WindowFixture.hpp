@@ -93,9 +93,18 @@ class WindowTest : public ::testing::Test {
           }
         },
         [] { return std::chrono::system_clock::now(); }, nullptr});
+    toastLogToken_ = toasts_->addObserver([this] {
+      for (const auto& toast : toasts_->toasts())
+        if (postedToasts_.empty() || toast.id > postedToasts_.back().id) postedToasts_.push_back(toast);
+    });
   }
 
+  // Every toast shown so far, in order, including those that have closed by themselves since:
+  // under load a check can outlast a toast's few seconds on screen.
+  const std::vector<ToastCenter::Toast>& postedToasts() const { return postedToasts_; }
+
   void TearDown() override {
+    toasts_->removeObserver(toastLogToken_);
     window_.reset();
     monitors_.reset();
     notices_.reset();
@@ -170,6 +179,8 @@ class WindowTest : public ::testing::Test {
   // Writes config.json's bytes when set (a test that watches the writes); none: the container's own.
   ConfigStore::FileWriter configFileWriter_;
   std::shared_ptr<ToastCenter> toasts_;
+  std::vector<ToastCenter::Toast> postedToasts_;
+  std::uint64_t toastLogToken_ = 0;
   std::shared_ptr<AppServices> services_;
   std::shared_ptr<NavigationModel> navigation_;
   std::unique_ptr<ServiceNotices> notices_;

@@ -1,6 +1,7 @@
 #pragma once
 // A small capsule badge: an optional symbol before its text, both in the tone's colour on the
 // tone's tint. The text is shown literally.
+#include <QColor>
 #include <QWidget>
 
 #include <optional>
@@ -22,10 +23,14 @@ class StatusBadge final : public QWidget {
   Theme::Tone tone() const { return tone_; }
   bool showsSymbol() const;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   QLabel* symbol_;
   QLabel* text_;
   Theme::Tone tone_ = Theme::Tone::neutral;
+  QColor fill_;
 };
 
 }  // namespace tw

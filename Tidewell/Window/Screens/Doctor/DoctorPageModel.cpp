@@ -30,29 +30,15 @@ std::optional<std::string> checkedAtOf(const std::optional<DoctorReport>& report
 
 DoctorPageModel::DoctorPageModel(Deps deps) : deps_(std::move(deps)) {}
 
-void DoctorPageModel::load() {
-  auto deps = deps_;
-  deps_.offload(
-      "poll",
-      [deps] {
-        Outcome outcome;
-        outcome.serviceWasRunning = deps.isRunning();
-        if (!outcome.serviceWasRunning) outcome.report = deps.currentReport(deps.now());
-        return outcome;
-      },
-      [this](Outcome outcome) {
-        if (running_) return;
-        if (outcome.serviceWasRunning) {
-          follow();
-          return;
-        }
-        report_ = std::move(outcome.report);
-        changed();
-      });
-}
+void DoctorPageModel::load() { readCurrent(false); }
 
 void DoctorPageModel::poll() {
   if (running_) return;
+  readCurrent(true);
+}
+
+// Reads the service's state off the GUI thread; a poll takes a report only when it is newer.
+void DoctorPageModel::readCurrent(bool onlyNewer) {
   auto deps = deps_;
   deps_.offload(
       "poll",
@@ -62,13 +48,13 @@ void DoctorPageModel::poll() {
         if (!outcome.serviceWasRunning) outcome.report = deps.currentReport(deps.now());
         return outcome;
       },
-      [this](Outcome outcome) {
+      [this, onlyNewer](Outcome outcome) {
         if (running_) return;
         if (outcome.serviceWasRunning) {
           follow();
           return;
         }
-        if (!outcome.report || outcome.report->checkedAt == checkedAtOf(report_)) return;
+        if (onlyNewer && (!outcome.report || outcome.report->checkedAt == checkedAtOf(report_))) return;
         report_ = std::move(outcome.report);
         changed();
       });

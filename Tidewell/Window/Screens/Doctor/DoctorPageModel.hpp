@@ -72,6 +72,7 @@ class DoctorPageModel {
   void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
  private:
+  void readCurrent(bool onlyNewer);
   void follow();
   void finishRun(Outcome outcome);
   void changed();

@@ -7,6 +7,7 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/Controls/DisclosureChevron.hpp"
+#include "Tidewell/Window/Kit/Controls/HoverRowButton.hpp"
 #include "Tidewell/Window/Kit/CopyButton.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
@@ -36,13 +37,10 @@ DoctorProbeRow::DoctorProbeRow(const DoctorProbe& probe, bool open, Actions acti
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  header_ = new QPushButton(this);
+  header_ = new HoverRowButton(8, this);
   header_->setObjectName(QString::fromStdString("probe-" + slug));
-  header_->setFlat(true);
   header_->setEnabled(details);
   header_->setAccessibleName(QString::fromStdString(probe.label + ", " + DoctorStatusText::label(probe.status)));
-  header_->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; text-align: left; }"
-                                        "QPushButton:hover { background: rgba(128,128,128,0.10); }"));
   auto* line = new QHBoxLayout(header_);
   line->setContentsMargins(8, 8, 8, 8);
   line->setSpacing(12);

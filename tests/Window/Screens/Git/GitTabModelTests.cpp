@@ -104,12 +104,12 @@ TEST_F(GitTabModelTest, ASecondOperationIsRefusedWithoutTouchingTheFirst) {
   std::optional<bool> first;
   ASSERT_TRUE(tab->createBranch("feature", [&](bool ok) { first = ok; }));
   EXPECT_EQ(tab->opLabel(), std::optional<std::string>("branch"));
-  const auto toastsBefore = toasts_->toasts().size();
+  const auto toastsBefore = postedToasts().size();
   EXPECT_FALSE(tab->deleteBranch("main"));
   EXPECT_FALSE(tab->lastError());
   ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }));
   EXPECT_TRUE(*first);
-  EXPECT_EQ(toasts_->toasts().size(), toastsBefore + 1);
+  EXPECT_EQ(postedToasts().size(), toastsBefore + 1);
   EXPECT_EQ(tab->headLabel(), "feature");
 }
 
@@ -300,13 +300,13 @@ TEST_F(GitTabModelTest, DiscardSkipsSubmoduleRowsAndSaysSo) {
   ASSERT_EQ(submodules.size(), 1u);
 
   // Only the submodule: a warning, no git command, no error banner.
-  const auto toastsBefore = toasts_->toasts().size();
+  const auto toastsBefore = postedToasts().size();
   EXPECT_FALSE(tab->discard(submodules));
   EXPECT_FALSE(tab->opLabel());
   EXPECT_FALSE(tab->lastError());
-  ASSERT_EQ(toasts_->toasts().size(), toastsBefore + 1);
-  EXPECT_EQ(toasts_->toasts().back().tone, ToastTone::warn);
-  EXPECT_EQ(toasts_->toasts().back().title, "Submodule changes can't be discarded here");
+  ASSERT_EQ(postedToasts().size(), toastsBefore + 1);
+  EXPECT_EQ(postedToasts().back().tone, ToastTone::warn);
+  EXPECT_EQ(postedToasts().back().title, "Submodule changes can't be discarded here");
 
   // Both rows: the file is restored, the submodule left alone and counted as skipped.
   EXPECT_TRUE(operate(*tab, [&](auto done) { return tab->discard(tab->state()->changes, done); }));

@@ -99,16 +99,16 @@ TEST_F(CredentialsSectionTest, ChoosingSavesWarnsOrRefusesAndForgettingClearsWit
   EXPECT_EQ(configText(), before);
 
   // Forgetting: no toast, the row falls back to "Not set", the file stays.
-  const std::size_t toastsBefore = toasts_->toasts().size();
+  const std::size_t toastsBefore = postedToasts().size();
   section->findChild<QPushButton*>("credentials-clear-play")->click();
   ASSERT_TRUE(pumpUntil([&] { return pill(*section, "play") == "Not set"; }));
-  EXPECT_EQ(toasts_->toasts().size(), toastsBefore);
+  EXPECT_EQ(postedToasts().size(), toastsBefore);
   EXPECT_TRUE(fs::exists(home_ / "apps" / "play.json"));
   EXPECT_EQ(pill(*section, "google-sa"), "Not set");
 
   chosen_.reset();  // a cancelled chooser does nothing at all
   section->findChild<QPushButton*>("credentials-choose-play")->click();
-  EXPECT_EQ(toasts_->toasts().size(), toastsBefore);
+  EXPECT_EQ(postedToasts().size(), toastsBefore);
   saveScreenshot(section.get(), "settings-credentials-rows");
 }
 
