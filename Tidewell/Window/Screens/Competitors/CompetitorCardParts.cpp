@@ -62,6 +62,7 @@ QPushButton* competitorsSmallButton(const std::string& title, const QString& ide
   button->setObjectName(identifier);
   button->setFont(Theme::captionFont());
   Theme::styleButton(button, Theme::ButtonKind::secondary);
+  button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);  // never cut its title
   return button;
 }
 

@@ -89,9 +89,11 @@ CompetitorsSectionView::CompetitorsSectionView(std::shared_ptr<CompetitorsSectio
   asOf_ = new PlainLabel(controls);
   asOf_->setObjectName(QStringLiteral("competitors-as-of"));
   asOf_->setFont(Theme::captionFont());
+  asOf_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   asOf_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
   controlRow->addWidget(asOf_);
   manage_ = new QPushButton(cardLoc("Manage"), controls);
+  manage_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   manage_->setObjectName(QStringLiteral("competitors-manage"));
   Theme::styleButton(manage_, Theme::ButtonKind::secondary);
   connect(manage_, &QPushButton::clicked, this, [this] {
@@ -291,6 +293,7 @@ QWidget* CompetitorsSectionView::memoPanel(QWidget* parent) {
   auto* divider = new QFrame(panel);
   divider->setFrameShape(QFrame::HLine);
   divider->setFrameShadow(QFrame::Plain);
+  divider->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::hairline())));
   columnOf(panel)->addWidget(divider);
 
   const auto& phase = model_->memoPhase();

@@ -176,7 +176,9 @@ void ManageCompetitorsPanel::rebuildResults() {
     QWidget* line = results_;
     auto* row = mcpEntryRow(line);
     row->addWidget(storeBadge(suggestion.store, line));
-    row->addWidget(competitorsText(suggestion.name, line));
+    auto* name = competitorsText(suggestion.name, line);
+    name->setWordWrap(false);
+    row->addWidget(name);
     if (suggestion.rating) {
       auto* rating = new PlainLabel(mcpText(competitorRatingText(*suggestion.rating) + "★"), line);
       rating->setObjectName(QStringLiteral("competitors-suggestion-rating"));

@@ -150,6 +150,8 @@ PrivacyPolicyModal::PrivacyPolicyModal(std::shared_ptr<PrivacyPolicyModalModel> 
   scroll->setObjectName(QStringLiteral("privacy-body-scroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* body = new QWidget(scroll);
   body->setObjectName(QStringLiteral("privacy-body"));
   auto* sections = new QVBoxLayout(body);

@@ -16,6 +16,12 @@
 namespace tw::testing {
 namespace {
 
+// Widgets added to a shown parent appear on the next turn of the event loop.
+void cardSnap(QWidget* widget, const std::string& name) {
+  QApplication::processEvents();
+  saveScreenshot(widget, name);
+}
+
 using Kind = CompetitorsSectionModel::MemoPhase::Kind;
 
 CompetitorListing listing(CompetitorStoreKind store, std::string id, std::string name) {
@@ -112,12 +118,12 @@ TEST_F(CompetitorsCardTest, ShowsTheSkeletonUntilTheFirstSnapshotThenEachState) 
   EXPECT_GE(find("competitors-content")->minimumHeight(), 160);
   EXPECT_FALSE(find("competitors-as-of")->isVisibleTo(card_.get()));
   EXPECT_EQ(find("competitors-memo-panel"), nullptr);
-  saveScreenshot(card_.get(), "competitors-loading");
+  cardSnap(card_.get(), "competitors-loading");
 
   settle();  // the disk list, then the first monitor answer
   EXPECT_EQ(find("competitors-content")->minimumHeight(), 0);
   ASSERT_NE(find("competitors-empty"), nullptr);
-  saveScreenshot(card_.get(), "competitors-empty");
+  cardSnap(card_.get(), "competitors-empty");
   click("competitors-add");
   EXPECT_TRUE(model_->managing());
   EXPECT_TRUE(find("competitors-manage-panel")->isVisibleTo(card_.get()));
@@ -144,7 +150,7 @@ TEST_F(CompetitorsCardTest, ShowsTheSkeletonUntilTheFirstSnapshotThenEachState) 
     ASSERT_NE(find(state.shown), nullptr) << state.status;
     if (state.expected) EXPECT_EQ(text(state.shown), QString::fromUtf8(state.expected));
   }
-  saveScreenshot(card_.get(), "competitors-error");
+  cardSnap(card_.get(), "competitors-error");
 }
 
 TEST_F(CompetitorsCardTest, ASnapshotShowsListingsChangesAndTheMemoPanel) {
@@ -186,7 +192,7 @@ TEST_F(CompetitorsCardTest, ASnapshotShowsListingsChangesAndTheMemoPanel) {
   EXPECT_EQ(card_->findChildren<QLabel*>("competitors-change-minor").size(), 1);
   EXPECT_EQ(card_->findChildren<QLabel*>("competitors-change-line").front()->text(), "rating 4.1 → 4.2");
   EXPECT_EQ(text("competitors-memo-caption"), "hands the snapshot to /kel-competitor-analysis in the Codex panel");
-  saveScreenshot(card_.get(), "competitors-filled");
+  cardSnap(card_.get(), "competitors-filled");
 
   click("competitors-memo");
   settle();  // started; the first poll finds nothing and waits on a timer
@@ -195,7 +201,7 @@ TEST_F(CompetitorsCardTest, ASnapshotShowsListingsChangesAndTheMemoPanel) {
   EXPECT_EQ(memoButton->text(), "generating memo…");
   EXPECT_FALSE(memoButton->isEnabled());
   EXPECT_EQ(text("competitors-memo-state"), "Waiting for the memo… polling every 1.5s (typically 30–90s).");
-  saveScreenshot(card_.get(), "competitors-memo-waiting");
+  cardSnap(card_.get(), "competitors-memo-waiting");
 
   memo_ = "# Memo\nRivals <i>shipped</i> dark mode.";
   ASSERT_EQ(timers_.size(), 1u);
@@ -208,7 +214,7 @@ TEST_F(CompetitorsCardTest, ASnapshotShowsListingsChangesAndTheMemoPanel) {
   ASSERT_NE(memoText, nullptr);
   EXPECT_EQ(memoText->toPlainText().toStdString(), *memo_);
   EXPECT_LE(memoText->maximumHeight(), 360);
-  saveScreenshot(card_.get(), "competitors-memo-ready");
+  cardSnap(card_.get(), "competitors-memo-ready");
 
   monitor_.changes.clear();
   monitor_.asOf = "2026-12";
@@ -250,7 +256,7 @@ TEST_F(CompetitorsCardTest, TheManagePanelEditsADraftSearchesAndSaves) {
   EXPECT_EQ(added->text(), "added");
   EXPECT_FALSE(added->isEnabled());
   EXPECT_EQ(find<QPushButton>("competitors-discard")->text(), "discard");
-  saveScreenshot(card_.get(), "competitors-managing");
+  cardSnap(card_.get(), "competitors-managing");
 
   click("competitors-remove-1");
   click("competitors-remove-2");

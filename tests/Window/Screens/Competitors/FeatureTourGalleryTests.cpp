@@ -11,6 +11,12 @@
 namespace tw::testing {
 namespace {
 
+// Widgets added to a shown parent appear on the next turn of the event loop.
+void gallerySnap(QWidget* widget, const std::string& name) {
+  QApplication::processEvents();
+  saveScreenshot(widget, name);
+}
+
 FeatureTourRun tourRun(std::string timestamp, std::size_t screens) {
   FeatureTourRun run;
   run.timestamp = std::move(timestamp);
@@ -79,7 +85,7 @@ TEST_F(FeatureTourGalleryTest, RunsShowCountsAndAtMostThreeThumbnails) {
     EXPECT_EQ(more ? more->text().toStdString() : std::string(), e.more ? e.more : "") << e.entry;
   }
   ASSERT_NE(gallery->findChild<QPushButton*>("feature-tour-use-as-base-2024-05-01t10-20-30z"), nullptr);
-  saveScreenshot(gallery.get(), "competitors-gallery");
+  gallerySnap(gallery.get(), "competitors-gallery");
 }
 
 TEST_F(FeatureTourGalleryTest, UseAsBaseHandsOverThatRunOnceWhileItsSendRuns) {

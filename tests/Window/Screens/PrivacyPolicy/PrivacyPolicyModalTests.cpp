@@ -16,6 +16,12 @@
 namespace tw::testing {
 namespace {
 
+// Widgets added to a shown parent appear on the next turn of the event loop.
+void snap(QWidget* widget, const std::string& name) {
+  QApplication::processEvents();
+  saveScreenshot(widget, name);
+}
+
 using Phase = PrivacyPolicyModalModel::Phase;
 using namespace std::chrono_literals;
 
@@ -129,7 +135,7 @@ TEST_F(PrivacyPolicyModalTest, TheTemplateRoadCountsTheIntroAndPublishesFromTheP
   EXPECT_EQ(find<QPlainTextEdit>("privacy-intro")->toPlainText(), "Shop keeps a list of what you want to buy.");
   EXPECT_EQ(shownButton("privacy-use-agent")->text(), "Use Claude instead");
   EXPECT_EQ(shownButton("sheet-done")->text(), "Close");
-  saveScreenshot(sheet, "privacy-intro");
+  snap(sheet, "privacy-intro");
 
   auto* intro = find<QPlainTextEdit>("privacy-intro");
   auto* generate = shownButton("privacy-generate");
@@ -156,7 +162,7 @@ TEST_F(PrivacyPolicyModalTest, TheTemplateRoadCountsTheIntroAndPublishesFromTheP
   EXPECT_TRUE(shown("privacy-html-preview"));
   EXPECT_EQ(find<QLabel>("privacy-footer-hint")->text(), "Review the preview. Publish writes to me.github.io and pushes.");
   EXPECT_EQ(shownButton("privacy-publish")->text(), "Publish to me.github.io");
-  saveScreenshot(sheet, "privacy-ready");
+  snap(sheet, "privacy-ready");
 
   // Editing: "re-rendering…" at once, one render after the pause; reset only on the edit tab.
   sheet->preview()->setTab(PolicyPreview::Tab::edit);
@@ -183,7 +189,7 @@ TEST_F(PrivacyPolicyModalTest, TheTemplateRoadCountsTheIntroAndPublishesFromTheP
   EXPECT_EQ(find<QPushButton>("privacy-open-live-url")->text(), "https://me.github.io/apps/shop/privacy-policy/");
   EXPECT_EQ(shownButton("sheet-done")->text(), "Done");
   EXPECT_TRUE(shown("privacy-copy-live-url"));
-  saveScreenshot(sheet, "privacy-done");
+  snap(sheet, "privacy-done");
   shownButton("sheet-done")->click();
   EXPECT_EQ(closes_, 1);
   EXPECT_TRUE(model_->closed());
@@ -210,7 +216,7 @@ TEST_F(PrivacyPolicyModalTest, TheAgentRoadShowsItsWaitTheQuestionAndThePastePan
   for (auto* label : sheet->findChildren<QLabel*>())
     if (label->isVisibleTo(sheet) && label->text() == "Claude is writing the French policy… (3s)") sawSeconds = true;
   EXPECT_TRUE(sawSeconds);
-  saveScreenshot(sheet, "privacy-waiting");
+  snap(sheet, "privacy-waiting");
 
   auto* paste = find<QPlainTextEdit>("privacy-manual-text");
   auto* previewPaste = find<QPushButton>("privacy-preview-manual");
@@ -236,7 +242,7 @@ TEST_F(PrivacyPolicyModalTest, TheAgentRoadShowsItsWaitTheQuestionAndThePastePan
     if (label->isVisibleTo(sheet) && label->text() == "GitHub Pages repo has uncommitted changes — please clean it up first.")
       sawCode = true;
   EXPECT_TRUE(sawCode);
-  saveScreenshot(sheet, "privacy-error");
+  snap(sheet, "privacy-error");
 }
 
 TEST_F(PrivacyPolicyModalTest, WithoutAPagesRepositoryTheReadyPolicyCanBeCopiedOrSetUp) {
@@ -252,7 +258,7 @@ TEST_F(PrivacyPolicyModalTest, WithoutAPagesRepositoryTheReadyPolicyCanBeCopiedO
   shownButton("privacy-copy-markdown")->click();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), model_->currentMarkdown());
   EXPECT_TRUE(shownButton("privacy-set-up-pages"));
-  saveScreenshot(sheet, "privacy-pages-missing");
+  snap(sheet, "privacy-pages-missing");
 }
 
 }  // namespace

@@ -13,6 +13,12 @@
 namespace tw::testing {
 namespace {
 
+// Widgets added to a shown parent appear on the next turn of the event loop.
+void snap(QWidget* widget, const std::string& name) {
+  QApplication::processEvents();
+  saveScreenshot(widget, name);
+}
+
 using Store = RegenModal::TargetStore;
 using Target = RegenModal::Target;
 
@@ -70,7 +76,7 @@ TEST_F(RegenModalTest, CategoriesFollowTheStoreAndAllChosenMeansTheFullSet) {
   const AppSummary app = shopApp();
   EXPECT_EQ(sheet->prompt(), RegenPromptBuilder::assetSetPrompt(app, Store::playStore, std::nullopt));
   EXPECT_EQ(sheet->findChild<QPushButton*>("regen-run")->text(), "Run in Claude panel");
-  saveScreenshot(sheet.get(), "regen-categories");
+  snap(sheet.get(), "regen-categories");
 
   // Only the feature graphic, then App Store: nothing offered is chosen.
   sheet->findChild<QPushButton*>("regen-clear-all")->click();
@@ -91,7 +97,7 @@ TEST_F(RegenModalTest, CategoriesFollowTheStoreAndAllChosenMeansTheFullSet) {
   ASSERT_EQ(delays_, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1400)});
   timers_.back()();
   EXPECT_EQ(sheet->findChild<QPushButton*>("regen-copy-prompt")->text(), "Copy");
-  saveScreenshot(sheet.get(), "regen-nothing-selected");
+  snap(sheet.get(), "regen-nothing-selected");
   stores->radioOptions()[0]->click();
   EXPECT_FALSE(sheet->nothingSelected());  // the choice comes back with the store
 
@@ -122,7 +128,7 @@ TEST_F(RegenModalTest, OneScreenshotCanCoverEveryDeviceSize) {
   Target both = screenshot;
   both.slot = Target::Slot::multiple(RegenPromptBuilder::iosDeviceSlots());
   EXPECT_EQ(sheet->prompt(), RegenPromptBuilder::targetPrompt(app, both, Store::appStore));
-  saveScreenshot(sheet.get(), "regen-one-asset");
+  snap(sheet.get(), "regen-one-asset");
 
   const struct {
     const char* slot;
