@@ -26,8 +26,7 @@ class PolicyPageView final : public QTextBrowser {
 
   explicit PolicyPageView(QWidget* parent = nullptr);
   void showPage(const std::string& html);
-
- protected:
+  // Inline images only: the page never reaches a file or the network.
   QVariant loadResource(int type, const QUrl& name) override;
 };
 

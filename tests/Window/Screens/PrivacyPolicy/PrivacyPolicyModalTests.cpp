@@ -1,6 +1,8 @@
 // The privacy-policy sheet offscreen over a model with scripted services: what each phase shows
 // and offers, the counters and enabling rules, the preview tabs, and closing.
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -259,6 +261,27 @@ TEST_F(PrivacyPolicyModalTest, WithoutAPagesRepositoryTheReadyPolicyCanBeCopiedO
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), model_->currentMarkdown());
   EXPECT_TRUE(shownButton("privacy-set-up-pages"));
   snap(sheet, "privacy-pages-missing");
+}
+
+TEST(PolicyPageViewTest, LoadsOnlyInlineImagesAndOpensNoLinkInPlace) {
+  offscreenApplication();
+  PolicyPageView page;
+  EXPECT_FALSE(page.openLinks());
+  EXPECT_FALSE(page.openExternalLinks());
+  QImage dot(2, 2, QImage::Format_ARGB32);
+  dot.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  dot.save(&buffer, "PNG");
+  const QUrl inlineImage(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+  EXPECT_TRUE(page.loadResource(QTextDocument::ImageResource, inlineImage).value<QImage>().size() == QSize(2, 2));
+  for (const char* address : {"file:///etc/hostname", "https://example.com/x.png", "qrc:/x.png"}) {
+    EXPECT_FALSE(page.loadResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(address))).isValid()) << address;
+  }
+  EXPECT_FALSE(page.loadResource(QTextDocument::StyleSheetResource, inlineImage).isValid());
+  page.showPage("<p>x</p>");
+  EXPECT_TRUE(page.toHtml().contains(QStringLiteral("x")));
 }
 
 }  // namespace
