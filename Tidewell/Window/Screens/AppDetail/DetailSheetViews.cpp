@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "TWDomain/AppSummary.hpp"
+#include "Tidewell/Window/Screens/AppDetail/ReviewPromptSheetOpener.hpp"
 #include "Tidewell/Window/Screens/Reviews/ReviewInboxModal.hpp"
 #include "Tidewell/Window/Screens/Reviews/ReviewReplySheet.hpp"
 #include "Tidewell/Window/Screens/StoreSetup/AdmobModalViews.hpp"
@@ -42,6 +43,7 @@ bool presentDetailSheet(const AppDetailModel::SheetRequest& sheet, const WindowC
       return true;
     }
     case Sheet::firebase: FirebaseModalView::open(context, parent, app, std::move(onClose)); return true;
+    case Sheet::reviewPrompt: openReviewPromptSheet(context, parent, app, std::move(onClose)); return true;
     case Sheet::shipToIos: ShipToIosModal::open(context, parent, app, std::move(onClose)); return true;
     case Sheet::admobFull: AdmobFullModalView::open(context, parent, app, std::move(onClose)); return true;
     case Sheet::admobIos: AdmobIosModalView::open(context, parent, app, std::move(onClose)); return true;

@@ -21,6 +21,8 @@
 #include "Tidewell/Window/Kit/Headings.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
+#include "Tidewell/Window/Screens/Competitors/FeatureTourGalleryView.hpp"
+#include "Tidewell/Window/Screens/RegenModal/RegenModal.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SheetChrome.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
@@ -159,8 +161,19 @@ AssetsScreen::AssetsScreen(const WindowContext& context, const AppSummary& app, 
   // The past tours are listed once, off the GUI thread.
   OffGuiRunner::shared().run<std::vector<FeatureTourRun>>(
       this, "tours", [root = fs::path(model_->app().path)](std::stop_token) { return FeatureTourRuns::list(root); },
-      [this](std::vector<FeatureTourRun> runs) {
+      [this, bridge = context.bridge](std::vector<FeatureTourRun> runs) {
         tourRuns_ = std::move(runs);
+        auto* gallery = new FeatureTourGalleryView(
+            FeatureTourGalleryView::liveEnv(model_->sharedServices(), model_->app()), model_->app(), tourRuns_,
+            [this] {
+              galleryOpen_ = false;
+              refreshHeader();
+            },
+            gallery_->parentWidget());
+        gallery->follow(bridge);
+        delete gallery_->parentWidget()->layout()->replaceWidget(gallery_, gallery);
+        gallery_->deleteLater();
+        gallery_ = gallery;
         refreshHeader();
       });
 }
@@ -472,22 +485,12 @@ void AssetsScreen::openRegenSheet(std::optional<RegenTarget> target) {
     if (const auto spec = AssetSlots::spec(model_->platform(), target->slot)) target->sourceDir = spec->sourceDir;
   }
   regenTarget_ = std::move(target);
-  // The regeneration sheet belongs to the skill sheets; until it is in the window its place says
-  // what it will work on.
-  auto* sheet = new QDialog(this);
-  sheet->setObjectName(QStringLiteral("assets-regen-sheet"));
-  auto* column = new QVBoxLayout(sheet);
-  column->setContentsMargins(18, 18, 18, 18);
-  std::string detail = regenTarget_ ? localized("Slot: ") + slotDisplayName(regenTarget_->slot) : localized("Every slot");
-  if (regenTarget_ && regenTarget_->index) detail += " #" + std::to_string(*regenTarget_->index);
-  if (regenTarget_ && regenTarget_->filename) detail += " · " + *regenTarget_->filename;
-  column->addWidget(new InlineNotice("sparkles", Theme::Tone::info, localized("Regenerate store images"),
-                                     detail + "\n" + localized("The regeneration prompt sheet opens here."), nullptr, sheet));
-  auto* close = new QPushButton(QString::fromStdString(localized("Close")), sheet);
-  close->setObjectName(QStringLiteral("sheet-done"));
-  connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
-  column->addWidget(close, 0, Qt::AlignRight);
-  presentSheet(sheet);
+  std::optional<RegenPromptBuilder::Target> built;
+  if (regenTarget_)
+    built = RegenPromptBuilder::Target{RegenPromptBuilder::Target::Slot::single(regenTarget_->slot), regenTarget_->index,
+                                       regenTarget_->locale, regenTarget_->filename, regenTarget_->sourceDir};
+  presentSheet(new RegenModal(RegenModal::liveEnv(model_->sharedServices(), model_->app()), model_->app(),
+                              model_->platform(), std::move(built), this));
 }
 
 void AssetsScreen::openGptPrompt(std::vector<std::string> slots) {

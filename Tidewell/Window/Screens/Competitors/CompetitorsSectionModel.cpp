@@ -23,10 +23,6 @@ struct CompetitorsSectionModel::PrepareNote {
 
 namespace {
 
-struct MemoRunCancelled : std::exception {
-  const char* what() const noexcept override { return "cancelled"; }
-};
-
 HandoffService::Request memoRequest(const AppSummary& app) {
   HandoffService::Request request;
   request.appId = app.id;
@@ -81,8 +77,7 @@ std::vector<CompetitorItem> CompetitorsSectionModel::mergeDraft(const std::vecto
 
 CompetitorsSectionModel::Deps CompetitorsSectionModel::liveDeps(const std::shared_ptr<AppServices>& services,
                                                                 const AppSummary& app, OffGui offGui,
-                                                                std::function<void(std::function<void()>)> background,
-                                                                std::function<void(std::function<void()>)> toGui) {
+                                                                WindowScheduler schedule) {
   std::weak_ptr<AppServices> weak = services;
   const auto service = [weak] {
     const auto held = weak.lock();
@@ -123,17 +118,15 @@ CompetitorsSectionModel::Deps CompetitorsSectionModel::liveDeps(const std::share
     if (status.status != "ready") return std::nullopt;
     return status.markdown.value_or("");
   };
-  deps.background = std::move(background);
-  deps.toGui = std::move(toGui);
+  deps.schedule = std::move(schedule);
   return deps;
 }
 
 CompetitorsSectionModel::CompetitorsSectionModel(Deps deps, AppSummary app)
     : deps_(std::move(deps)), app_(std::move(app)), root_(app_.path) {}
 
-CompetitorsSectionModel::~CompetitorsSectionModel() {
-  if (memoStop_) memoStop_->request_stop();
-}
+// A memo wait in progress ends with the model: its next step finds the model gone.
+CompetitorsSectionModel::~CompetitorsSectionModel() = default;
 
 std::uint64_t CompetitorsSectionModel::addObserver(Observer observer) {
   observers_.emplace(nextObserver_, std::move(observer));
@@ -321,81 +314,86 @@ void CompetitorsSectionModel::search() {
   });
 }
 
+// The memo run: the hand-off starts off the GUI thread, then each poll of the marker runs off it
+// and the pause before the next one is a GUI timer, so the half-hour wait never holds a pool thread.
 void CompetitorsSectionModel::generateMemo() {
   using Kind = MemoPhase::Kind;
   if (memoPhase_.kind == Kind::injecting || memoPhase_.kind == Kind::waiting) return;
   memoPhase_ = {Kind::injecting, {}};
   const std::uint64_t generation = ++memoGeneration_;
   memo_.reset();
-  if (memoStop_) memoStop_->request_stop();
-  memoStop_ = std::make_shared<std::stop_source>();
   notify();
 
   auto note = std::make_shared<PrepareNote>();
   std::weak_ptr<int> life = life_;
-  deps_.background([this, life, generation, note, stop = memoStop_->get_token(), app = app_, root = root_,
-                    startHandoff = deps_.startHandoff, memoMarkdown = deps_.memoMarkdown, toGui = deps_.toGui,
-                    clock = deps_.memoClock] {
-    SkillHandoff::Deps<std::string> steps;
-    steps.prepare = [&]() -> std::optional<std::string> {
-      try {
-        return startHandoff(memoRequest(app), app, root);
-      } catch (const AgentError& error) {
-        if (error.code == AgentError::Code::notConfigured) return std::nullopt;  // the skill is not shipped
-        note->message = error.what();
-        throw;
-      } catch (const AppServices::HandoffTakeoverDeclined&) {
-        note->declined = true;
-        throw MemoRunCancelled();
-      } catch (const std::exception& error) {
-        note->message = error.what();
-        throw;
-      }
+  deps_.offGui([this, life, generation, note, app = app_, root = root_,
+                startHandoff = deps_.startHandoff](std::stop_token) -> std::function<void()> {
+    MemoStart start = MemoStart::failed;
+    try {
+      startHandoff(memoRequest(app), app, root);  // starting it hands the agent its prompt
+      start = MemoStart::started;
+    } catch (const AgentError& error) {
+      if (error.code == AgentError::Code::notConfigured) start = MemoStart::skillMissing;  // the skill is not shipped
+      else note->message = error.what();
+    } catch (const AppServices::HandoffTakeoverDeclined&) {
+      note->declined = true;
+    } catch (const std::exception& error) {
+      note->message = error.what();
+    }
+    return [this, life, generation, note, start] {
+      if (!life.expired()) memoStarted(generation, start, *note);
     };
-    steps.inject = [](const std::string&) {};  // starting the hand-off already gave the agent its prompt
-    steps.poll = [&]() -> std::optional<std::string> {
-      try {
-        return memoMarkdown(root);
-      } catch (const std::exception&) {
-        return std::nullopt;  // a marker half written or unreadable now: ask again next time
-      }
-    };
-    const auto onPhase = [&](SkillHandoff::Phase phase) {
-      toGui([this, life, phase] {
-        if (!life.expired()) applyMemoPhase(phase);
-      });
-    };
-    const SkillHandoff::Policy policy{memoPollInterval, std::chrono::nanoseconds(memoTimeout)};
-    auto outcome = SkillHandoff::run<std::string>(steps, policy, onPhase, stop, clock);
-    toGui([this, life, generation, note, outcome = std::move(outcome)] {
-      if (!life.expired()) finishMemo(generation, outcome, *note);
-    });
   });
 }
 
-void CompetitorsSectionModel::applyMemoPhase(SkillHandoff::Phase phase) {
-  setMemoPhase({phase == SkillHandoff::Phase::waiting ? MemoPhase::Kind::waiting : MemoPhase::Kind::injecting, {}});
+void CompetitorsSectionModel::memoStarted(std::uint64_t generation, MemoStart start, const PrepareNote& note) {
+  using Kind = MemoPhase::Kind;
+  if (generation != memoGeneration_) return;  // a newer run owns the state
+  switch (start) {
+    case MemoStart::started:
+      memoWaitStart_ = deps_.memoClock.now();
+      setMemoPhase({Kind::waiting, {}});
+      return pollMemo(generation);
+    case MemoStart::skillMissing: return setMemoPhase({Kind::skillMissing, {}});
+    case MemoStart::failed:
+      if (note.declined) return setMemoPhase({Kind::idle, {}});
+      return setMemoPhase({Kind::error, note.message.value_or(localized("the hand-off could not be started"))});
+  }
 }
 
-void CompetitorsSectionModel::finishMemo(std::uint64_t generation, const SkillHandoff::Outcome<std::string>& outcome,
-                                         const PrepareNote& note) {
+void CompetitorsSectionModel::pollMemo(std::uint64_t generation) {
+  std::weak_ptr<int> life = life_;
+  deps_.offGui([this, life, generation, root = root_,
+                memoMarkdown = deps_.memoMarkdown](std::stop_token) -> std::function<void()> {
+    std::optional<std::string> markdown;
+    try {
+      markdown = memoMarkdown(root);
+    } catch (const std::exception&) {
+      markdown.reset();  // a marker half written or unreadable now: ask again next time
+    }
+    return [this, life, generation, markdown = std::move(markdown)] {
+      if (!life.expired()) memoPolled(generation, markdown);
+    };
+  });
+}
+
+void CompetitorsSectionModel::memoPolled(std::uint64_t generation, const std::optional<std::string>& markdown) {
   using Kind = MemoPhase::Kind;
-  using Outcome = SkillHandoff::Outcome<std::string>::Kind;
-  if (generation != memoGeneration_) return;  // a newer run owns the state
-  switch (outcome.kind) {
-    case Outcome::finished:
-      memo_ = outcome.value;
-      return setMemoPhase({Kind::ready, {}});
-    case Outcome::failed:
-      if (note.declined) return setMemoPhase({Kind::idle, {}});
-      return setMemoPhase({Kind::error, note.message.value_or(outcome.message)});
-    case Outcome::skillMissing:
-      return setMemoPhase({Kind::skillMissing, {}});
-    case Outcome::timedOut:
-      return setMemoPhase({Kind::error, localized("the competitor-memo skill did not finish within 30 minutes")});
-    case Outcome::cancelled:
-      return setMemoPhase({Kind::idle, {}});
+  if (generation != memoGeneration_ || memoPhase_.kind != Kind::waiting) return;
+  if (markdown) {
+    memo_ = *markdown;
+    return setMemoPhase({Kind::ready, {}});
   }
+  const auto left = memoWaitStart_ + std::chrono::duration_cast<HandoffClock::Duration>(memoTimeout) -
+                    deps_.memoClock.now();
+  if (left <= HandoffClock::Duration::zero())
+    return setMemoPhase({Kind::error, localized("the competitor-memo skill did not finish within 30 minutes")});
+  const auto pause = std::chrono::ceil<std::chrono::milliseconds>(
+      std::min<HandoffClock::Duration>(left, std::chrono::duration_cast<HandoffClock::Duration>(memoPollInterval)));
+  std::weak_ptr<int> life = life_;
+  deps_.schedule(pause, [this, life, generation] {
+    if (!life.expired() && generation == memoGeneration_) pollMemo(generation);
+  });
 }
 
 void CompetitorsSectionModel::setMemoPhase(MemoPhase phase) {

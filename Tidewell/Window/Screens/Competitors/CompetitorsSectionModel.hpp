@@ -15,6 +15,7 @@
 #include "TWDomain/Handoffs/HandoffService.hpp"
 #include "TWDomain/Handoffs/SkillHandoff.hpp"
 #include "Tidewell/Container/Toasts.hpp"
+#include "Tidewell/Window/Kit/WindowScheduler.hpp"
 
 namespace tw {
 
@@ -44,10 +45,10 @@ class CompetitorsSectionModel {
         startHandoff;
     // The memo's Markdown once the skill has written it; blocking.
     std::function<std::optional<std::string>(const std::filesystem::path&)> memoMarkdown;
-    // Runs a long job on a thread of its own; it may block for as long as the memo wait lasts.
-    std::function<void(std::function<void()>)> background;
-    // Runs a task on the GUI thread; callable from any thread.
-    std::function<void(std::function<void()>)> toGui;
+    // Runs a task on the GUI thread after a delay: the memo wait's pauses between polls, so that
+    // no pool thread is held while the agent works.
+    WindowScheduler schedule;
+    // Only its `now` is read: the memo's time limit counts while the machine sleeps.
     HandoffClock memoClock = HandoffClock::boot();
   };
   struct MemoPhase {
@@ -62,8 +63,7 @@ class CompetitorsSectionModel {
   static constexpr std::chrono::minutes memoTimeout{30};
 
   static Deps liveDeps(const std::shared_ptr<AppServices>& services, const AppSummary& app, OffGui offGui,
-                       std::function<void(std::function<void()>)> background,
-                       std::function<void(std::function<void()>)> toGui);
+                       WindowScheduler schedule);
   // The list to write: the draft's entries in its order (those kept from the base in the disk's
   // version, dropped when the disk lost them), then what another writer added meanwhile.
   static std::vector<CompetitorItem> mergeDraft(const std::vector<CompetitorItem>& current,
@@ -112,9 +112,10 @@ class CompetitorsSectionModel {
 
  private:
   struct PrepareNote;
-  void applyMemoPhase(SkillHandoff::Phase phase);
-  void finishMemo(std::uint64_t generation, const SkillHandoff::Outcome<std::string>& outcome,
-                  const PrepareNote& note);
+  enum class MemoStart { started, skillMissing, failed };
+  void memoStarted(std::uint64_t generation, MemoStart start, const PrepareNote& note);
+  void pollMemo(std::uint64_t generation);
+  void memoPolled(std::uint64_t generation, const std::optional<std::string>& markdown);
   void setMemoPhase(MemoPhase phase);
   void load(bool refreshing, std::function<void()> then = nullptr);
   void readDiskList(std::function<void()> then = nullptr);
@@ -138,8 +139,8 @@ class CompetitorsSectionModel {
   std::optional<std::vector<CompetitorItem>> diskList_;
   MemoPhase memoPhase_;
   std::optional<std::string> memo_;
-  std::shared_ptr<std::stop_source> memoStop_;
   std::uint64_t memoGeneration_ = 0;
+  HandoffClock::Duration memoWaitStart_{};
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
   std::map<std::uint64_t, Observer> observers_;
   std::uint64_t nextObserver_ = 1;

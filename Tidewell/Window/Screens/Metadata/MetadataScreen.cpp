@@ -17,6 +17,7 @@
 #include <cctype>
 
 #include "TWCore/Localization.hpp"
+#include "TWCore/TextTrim.hpp"
 #include "TWDomain/LocaleMap.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
@@ -34,6 +35,9 @@
 #include "Tidewell/Window/Screens/Metadata/MetadataTabModel.hpp"
 #include "Tidewell/Window/Screens/Metadata/PrivacyPolicyPanel.hpp"
 #include "Tidewell/Window/Screens/Metadata/StoreLocaleNames.hpp"
+#include "Tidewell/Window/Screens/PrivacyPolicy/PrivacyPolicyModal.hpp"
+#include "Tidewell/Window/Screens/PrivacyPolicy/PrivacyPolicyModalModel.hpp"
+#include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
 
@@ -67,6 +71,7 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
                                std::optional<Platform> platform, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("metadata-screen"));
+  const std::weak_ptr<AppServices> weakServices = services;
   model_ = new MetadataTabModel(std::move(services), app, platform, this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +148,27 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
   body_->installEventFilter(this);
   columnLayout->addWidget(body_);
   privacy_ = new PrivacyPolicyPanel(*model_, column);
+  privacy_->setGenerateAction(
+      [this, weakServices] {
+        const auto held = weakServices.lock();
+        if (!held) return;
+        WindowContext context;
+        context.services = held;
+        context.navigation = held->navigation().lock();
+        PrivacyPolicyModal::open(context, this, model_->app(), model_->locale(), {});
+      },
+      [this, weakServices] {
+        const auto held = weakServices.lock();
+        const auto config = held ? held->config() : std::nullopt;
+        const auto pages = config ? config->githubPages : std::nullopt;
+        const bool ready = pages && !trimmingWhitespace(pages->repo).empty() &&
+                           QString::fromStdString(pages->baseUrl).startsWith(QLatin1String("http"), Qt::CaseInsensitive);
+        if (ready)
+          return localized("Write a privacy policy for ") + model_->locale() + localized(" and publish it to ") +
+                 pagesHostLabel(pages->baseUrl);
+        return localized("Write a privacy policy for ") + model_->locale() +
+               localized(" (publishing needs GitHub Pages — Settings → GitHub Pages)");
+      });
   privacy_->setMaximumWidth(920);
   columnLayout->addWidget(privacy_);
   columnLayout->addStretch(1);

@@ -128,11 +128,22 @@ void PrivacyPolicyPanel::rebuild() {
     layout_->addWidget(shown);
   } else {
     layout_->addWidget(new InlineNotice("doc.badge.plus", Theme::Tone::caution, localized("No privacy policy yet"),
-                                        localized("Host the policy anywhere and use Edit URL…; writing and publishing "
-                                                  "one from here comes to this tab later."),
+                                        localized("Generate & Publish writes one for this app and puts it online "
+                                                  "(publishing needs GitHub Pages) — or host the policy anywhere and "
+                                                  "use Edit URL…."),
                                         nullptr, this));
   }
   auto* row = new QHBoxLayout;
+  if (generate_) {
+    auto* generate = new QPushButton(symbolIcon("sparkles"), privacyUi("Generate & Publish"), this);
+    generate->setObjectName(QStringLiteral("metadata-privacy-generate"));
+    Theme::styleButton(generate, url ? Theme::ButtonKind::secondary : Theme::ButtonKind::primary);
+    if (generateHelp_) generate->setToolTip(plainToolTip(generateHelp_()));
+    connect(generate, &QPushButton::clicked, this, [this] {
+      if (generate_) generate_();
+    });
+    row->addWidget(generate);
+  }
   auto* edit = new QPushButton(privacyUi("Edit URL…"), this);
   edit->setObjectName(QStringLiteral("metadata-privacy-url-edit"));
   connect(edit, &QPushButton::clicked, this, &PrivacyPolicyPanel::beginEdit);
@@ -145,6 +156,12 @@ void PrivacyPolicyPanel::rebuild() {
   }
   row->addStretch(1);
   layout_->addLayout(row);
+}
+
+void PrivacyPolicyPanel::setGenerateAction(std::function<void()> action, std::function<std::string()> help) {
+  generate_ = std::move(action);
+  generateHelp_ = std::move(help);
+  rebuild();
 }
 
 void PrivacyPolicyPanel::beginEdit() {

@@ -4,6 +4,7 @@
 // Connect pull shows its badge here.
 #include <QFrame>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,9 @@ class PrivacyPolicyPanel final : public QFrame {
 
   // Redraws when the URL, the divergence or the editing state changed.
   void refresh();
+  // "Generate & Publish": writes a policy for the tab's locale in the privacy-policy sheet; its
+  // help text is read when the card is drawn.
+  void setGenerateAction(std::function<void()> action, std::function<std::string()> help);
 
  private:
   void rebuild();
@@ -35,6 +39,8 @@ class PrivacyPolicyPanel final : public QFrame {
   std::string draft_;
   std::optional<std::string> saveError_;
   std::string shownKey_;
+  std::function<void()> generate_;
+  std::function<std::string()> generateHelp_;
 };
 
 }  // namespace tw

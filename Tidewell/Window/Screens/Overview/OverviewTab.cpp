@@ -21,6 +21,7 @@
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
+#include "Tidewell/Window/Screens/Competitors/CompetitorsCard.hpp"
 #include "Tidewell/Window/Screens/Git/GitStatusViews.hpp"
 #include "Tidewell/Window/Screens/Insights/InsightCards.hpp"
 #include "Tidewell/Window/Screens/Overview/GlanceTiles.hpp"
@@ -331,7 +332,10 @@ QWidget* OverviewTab::analyticsSection(const std::vector<std::pair<const char*, 
   std::vector<QWidget*> cells;
   int stage = firstStage;
   for (const auto& [identifier, title] : cards) {
-    if (QWidget* insight = makeOverviewInsightCard(identifier, context_, inputs_.app, this)) {
+    QWidget* insight = std::string_view(identifier) == "overview-analytics-competitors"
+                           ? makeCompetitorsCard(context_, inputs_.app, this)
+                           : makeOverviewInsightCard(identifier, context_, inputs_.app, this);
+    if (insight) {
       auto* place = new QWidget(this);
       place->setObjectName(QString::fromLatin1(identifier));
       auto* fill = new QVBoxLayout(place);

@@ -142,6 +142,17 @@ TEST_F(AppDetailScreenTest, ASheetWithAScreenOpensOverTheDetailAndClosesItsReque
   ASSERT_TRUE(pumpUntil([&] { return (deleteSheet = find<QDialog>("delete-app-sheet")) && deleteSheet->isVisible(); }));
   deleteSheet->reject();
   EXPECT_TRUE(pumpUntil([&] { return !screen->model().sheet().has_value(); }));
+
+  // The in-app review prompt: its answers go to the skill through the shared footer.
+  screen->model().openSheet(AppDetailModel::Sheet::reviewPrompt);
+  QDialog* prompt = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (prompt = find<QDialog>("review-prompt-sheet")) && prompt->isVisible(); }));
+  EXPECT_EQ(prompt->findChild<QWidget*>("review-prompt-footer-slot"), nullptr);
+  ASSERT_NE(prompt->findChild<QPushButton*>("skill-form-run"), nullptr);
+  saveScreenshot(prompt, "reviews-prompt-sheet");
+  prompt->findChild<QPushButton*>("sheet-cancel")->click();
+  EXPECT_TRUE(pumpUntil([&] { return !screen->model().sheet().has_value(); }));
+  EXPECT_TRUE(pumpUntil([&] { return find("review-prompt-sheet") == nullptr; }));
 }
 
 TEST_F(AppDetailScreenTest, AndroidOnlyAppHasNoAppStoreConsoleAndNoIosSegmentToChoose) {

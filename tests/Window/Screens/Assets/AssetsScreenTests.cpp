@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TWDomain/Handoffs/FeatureTourRuns.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/ConfirmDialog.hpp"
 #include "Tidewell/Window/Kit/ImageLightbox.hpp"
@@ -296,6 +298,24 @@ TEST_F(AssetsScreenTest, AMirrorThatWouldOverwriteAsksAndCancelWritesNothing) {
   dialog->cancelButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return !screen.model().mirrorConfirm(); }));
   EXPECT_EQ(std::filesystem::last_write_time(project_.root / "store-assets/ios/screenshots/iphone-6.9/1.png"), before);
+}
+
+TEST_F(AssetsScreenTest, ThePastToursGalleryAndTheRegenerateSheetOpenFromTheBar) {
+  const auto tours = std::filesystem::relative(FeatureTourRuns::folder(project_.root), project_.root);
+  project_.image((tours / "2024-05-01T10:20:30Z" / "1.png").string(), 54, 96);
+  AssetsScreen& screen = show();
+  ASSERT_TRUE(pumpUntil([&] { return named("assets-past-tours") && named("assets-past-tours")->isVisible(); }));
+  named<QAbstractButton>("assets-past-tours")->click();
+  ASSERT_TRUE(pumpUntil([&] { return named("feature-tour-gallery") && named("feature-tour-gallery")->isVisible(); }));
+  EXPECT_NE(named("feature-tour-use-as-base-2024-05-01t10-20-30z"), nullptr);
+  named<QAbstractButton>("feature-tour-close")->click();
+  EXPECT_FALSE(screen.galleryOpen());
+
+  named<QAbstractButton>("assets-regenerate-all")->click();
+  ASSERT_TRUE(pumpUntil([&] { return named("regen-sheet") && named("regen-sheet")->isVisible(); }));
+  EXPECT_EQ(named<QAbstractButton>("regen-run")->text().toStdString(), "Run in Claude panel");
+  named<QDialog>("regen-sheet")->reject();
+  ASSERT_TRUE(pumpUntil([&] { return screen.openSheet() == nullptr; }));
 }
 
 TEST_F(AssetsScreenTest, TheMirrorSheetProbesAsksForTheOverwriteThenWritesAndCloses) {

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <future>
 #include <stdexcept>
-#include <thread>
 
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Screens/Competitors/CompetitorsSectionModel.hpp"
@@ -19,7 +17,7 @@ using namespace std::chrono_literals;
 
 class CompetitorMemoTest : public ::testing::Test {
  protected:
-  std::unique_ptr<CompetitorsSectionModel> make(HandoffClock clock) {
+  std::unique_ptr<CompetitorsSectionModel> make() {
     CompetitorsSectionModel::Deps deps;
     deps.startHandoff = [this](const HandoffService::Request& request, const AppSummary&,
                                const std::filesystem::path& root) -> std::string {
@@ -30,75 +28,66 @@ class CompetitorMemoTest : public ::testing::Test {
     };
     deps.memoMarkdown = [this](const std::filesystem::path&) -> std::optional<std::string> {
       ++polls_;
-      if (polled_) polled_();
       if (polls_ >= readyAtPoll_) return std::string("# Memo\nRivals shipped dark mode.");
       return std::nullopt;
     };
-    deps.background = [this](std::function<void()> job) { jobs_.push_back(std::move(job)); };
-    deps.toGui = [this](std::function<void()> task) {
-      std::lock_guard lock(guiMutex_);
-      gui_.push_back(std::move(task));
+    deps.offGui = [this](std::function<std::function<void()>(std::stop_token)> work) { jobs_.push_back(std::move(work)); };
+    // Time passes only while a timer waits.
+    deps.schedule = [this](std::chrono::milliseconds delay, std::function<void()> task) {
+      ++pauses_;
+      now_ += delay;
+      timers_.push_back(std::move(task));
     };
-    deps.memoClock = std::move(clock);
+    deps.memoClock = HandoffClock{[this] { return now_; }, [](HandoffClock::Duration, std::stop_token) { return true; }};
     AppSummary app;
     app.id = "shop";
     app.path = "/projects/shop";
     return std::make_unique<CompetitorsSectionModel>(std::move(deps), app);
   }
 
-  // Time passes only when the run sleeps.
-  HandoffClock fakeClock() {
-    return HandoffClock{[this] { return now_; },
-                        [this](HandoffClock::Duration span, std::stop_token stop) {
-                          ++sleeps_;
-                          now_ += span;
-                          return !stop.stop_requested();
-                        }};
+  // One off-GUI job and its answer on the GUI thread.
+  bool runJob() {
+    if (jobs_.empty()) return false;
+    auto job = std::move(jobs_.front());
+    jobs_.pop_front();
+    if (auto continuation = job(std::stop_token())) continuation();
+    return true;
   }
-
-  void runJobs() {
-    while (!jobs_.empty()) {
-      auto job = std::move(jobs_.front());
-      jobs_.pop_front();
-      job();
+  bool fireTimer() {
+    if (timers_.empty()) return false;
+    auto task = std::move(timers_.front());
+    timers_.pop_front();
+    task();
+    return true;
+  }
+  void settle() {
+    while (runJob() || fireTimer()) {
     }
   }
-  void drainGui() {
-    std::deque<std::function<void()>> tasks;
-    {
-      std::lock_guard lock(guiMutex_);
-      tasks.swap(gui_);
-    }
-    for (auto& task : tasks) task();
-  }
 
-  std::deque<std::function<void()>> jobs_;
-  std::mutex guiMutex_;
-  std::deque<std::function<void()>> gui_;
+  std::deque<std::function<std::function<void()>(std::stop_token)>> jobs_;
+  std::deque<std::function<void()>> timers_;
   std::vector<HandoffService::Request> requests_;
   std::vector<std::filesystem::path> roots_;
   std::function<void()> startFailure_;
-  std::function<void()> polled_;
   int polls_ = 0;
   int readyAtPoll_ = 1;
-  int sleeps_ = 0;
+  int pauses_ = 0;
   HandoffClock::Duration now_{};
 };
 
 TEST_F(CompetitorMemoTest, AMemoAlreadyWrittenEndsTheRunAtOnceWithoutWaiting) {
-  auto model = make(fakeClock());
+  auto model = make();
   std::vector<Kind> seen;
   model->addObserver([&] { seen.push_back(model->memoPhase().kind); });
   model->generateMemo();
   EXPECT_EQ(model->memoPhase().kind, Kind::injecting);
-  runJobs();
-  drainGui();
+  settle();
 
   EXPECT_EQ(model->memoPhase().kind, Kind::ready);
   EXPECT_EQ(model->memo(), "# Memo\nRivals shipped dark mode.");
-  EXPECT_EQ(sleeps_, 0);
-  EXPECT_EQ(seen.front(), Kind::injecting);
-  EXPECT_NE(std::find(seen.begin(), seen.end(), Kind::waiting), seen.end());
+  EXPECT_EQ(pauses_, 0);
+  EXPECT_EQ(seen, (std::vector<Kind>{Kind::injecting, Kind::waiting, Kind::ready}));
   ASSERT_EQ(requests_.size(), 1u);
   const auto& request = requests_[0];
   EXPECT_EQ(request.appId, "shop");
@@ -109,17 +98,33 @@ TEST_F(CompetitorMemoTest, AMemoAlreadyWrittenEndsTheRunAtOnceWithoutWaiting) {
   EXPECT_EQ(roots_[0], std::filesystem::path("/projects/shop"));
 }
 
+TEST_F(CompetitorMemoTest, PollsEveryOneAndAHalfSecondsOnTheGuiTimerUntilTheMemoIsThere) {
+  readyAtPoll_ = 3;
+  auto model = make();
+  model->generateMemo();
+  runJob();  // the start
+  EXPECT_EQ(model->memoPhase().kind, Kind::waiting);
+  runJob();  // the first poll: nothing yet, and no job waits while the agent works
+  EXPECT_TRUE(jobs_.empty());
+  ASSERT_EQ(timers_.size(), 1u);
+  EXPECT_EQ(now_, 1500ms);
+  settle();
+  EXPECT_EQ(polls_, 3);
+  EXPECT_EQ(pauses_, 2);
+  EXPECT_EQ(model->memoPhase().kind, Kind::ready);
+}
+
 TEST_F(CompetitorMemoTest, ASecondPressWhileRunningIsIgnoredAndANewRunClearsTheOldMemo) {
-  auto model = make(fakeClock());
+  auto model = make();
   model->generateMemo();
   model->generateMemo();
   EXPECT_EQ(jobs_.size(), 1u);
-  runJobs();
-  EXPECT_EQ(model->memoPhase().kind, Kind::injecting);  // the phases have not reached the GUI yet
-  model->generateMemo();
-  EXPECT_TRUE(jobs_.empty());
-  drainGui();
+  runJob();
+  model->generateMemo();  // waiting: still ignored
+  EXPECT_EQ(jobs_.size(), 1u);
+  settle();
   ASSERT_EQ(model->memoPhase().kind, Kind::ready);
+  EXPECT_EQ(requests_.size(), 1u);
 
   model->generateMemo();
   EXPECT_EQ(model->memoPhase().kind, Kind::injecting);
@@ -145,10 +150,9 @@ TEST_F(CompetitorMemoTest, StartFailuresEndInTheirOwnPhase) {
     SCOPED_TRACE(c.what);
     polls_ = 0;
     startFailure_ = c.failure;
-    auto model = make(fakeClock());
+    auto model = make();
     model->generateMemo();
-    runJobs();
-    drainGui();
+    settle();
     EXPECT_EQ(model->memoPhase(), c.expected);
     EXPECT_FALSE(model->memo());
     EXPECT_EQ(polls_, 0);
@@ -157,35 +161,28 @@ TEST_F(CompetitorMemoTest, StartFailuresEndInTheirOwnPhase) {
 
 TEST_F(CompetitorMemoTest, NoMemoWithinThirtyMinutesOfWaitingIsAnError) {
   readyAtPoll_ = 1 << 30;
-  auto model = make(fakeClock());
+  auto model = make();
   model->generateMemo();
-  runJobs();
-  drainGui();
+  settle();
 
   EXPECT_EQ(model->memoPhase(),
             (CompetitorsSectionModel::MemoPhase{Kind::error, "the competitor-memo skill did not finish within 30 minutes"}));
   EXPECT_EQ(now_, std::chrono::nanoseconds(30min));
-  EXPECT_EQ(sleeps_, 1200);  // every 1.5 s
+  EXPECT_EQ(pauses_, 1200);  // every 1.5 s
   EXPECT_FALSE(model->memo());
 }
 
 TEST_F(CompetitorMemoTest, ReleasingTheModelWhileWaitingEndsTheRun) {
   readyAtPoll_ = 1 << 30;
-  std::promise<void> firstPoll;
-  bool signalled = false;
-  polled_ = [&] {
-    if (!std::exchange(signalled, true)) firstPoll.set_value();
-  };
-  auto model = make(HandoffClock::boot());
+  auto model = make();
   model->generateMemo();
-  ASSERT_EQ(jobs_.size(), 1u);
-  std::thread runner(std::move(jobs_.front()));
-  jobs_.clear();
-  firstPoll.get_future().wait();
+  runJob();
+  runJob();
+  ASSERT_EQ(timers_.size(), 1u);
   model.reset();
-  runner.join();  // the stop wakes the 1.5 s pause: no run outlives the model
-  drainGui();     // its phase and outcome find no model
-  SUCCEED();
+  settle();  // the pending pause finds no model: no further poll
+  EXPECT_EQ(polls_, 1);
+  EXPECT_TRUE(jobs_.empty());
 }
 
 }  // namespace

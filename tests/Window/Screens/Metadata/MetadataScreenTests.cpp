@@ -247,6 +247,18 @@ TEST_F(MetadataScreenTest, ThePrivacyCardChecksAndSavesTheUrl) {
   const auto answers = QuestionnairesService::answersFile(project_.root, "android");
   EXPECT_NE(project_.read(std::filesystem::relative(answers, project_.root).string()).find("\"https://example.com/privacy\""),
             std::string::npos);
+
+  // "Generate & Publish" opens the privacy-policy sheet for the tab's locale.
+  auto* generate = child<QPushButton>("metadata-privacy-generate");
+  ASSERT_NE(generate, nullptr);
+  EXPECT_EQ(generate->toolTip().toStdString(),
+            "Write a privacy policy for en-US (publishing needs GitHub Pages — Settings → GitHub Pages)");
+  generate->click();
+  QWidget* sheet = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (sheet = screen.findChild<QWidget*>("privacy-sheet")) && sheet->isVisible(); }));
+  EXPECT_NE(sheet->findChild<QWidget*>("privacy-intro"), nullptr);
+  sheet->findChild<QPushButton*>("sheet-done")->click();
+  EXPECT_TRUE(pumpUntil([&] { return screen.findChild<QWidget*>("privacy-sheet") == nullptr; }));
 }
 
 }  // namespace

@@ -149,6 +149,11 @@ TEST_F(OverviewTabTest, PageWithAndWithoutStoreCredentials) {
   QTest::mouseClick(bare->findChild<QWidget*>("overview-glance-play"), Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], std::make_pair(DetailTab::storeState, std::optional<Platform>(Platform::android)));
+  // The Competitors card fills its slot over the live competitors service.
+  auto* competitors = bare->findChild<QWidget*>("overview-analytics-competitors");
+  ASSERT_NE(competitors, nullptr);
+  EXPECT_NE(competitors->findChild<QWidget*>("competitors-card"), nullptr);
+  EXPECT_TRUE(pumpUntil([&] { return competitors->findChild<QWidget*>("competitors-empty") != nullptr; }));
   saveScreenshot(bare.get(), "overview-no-credentials");
 
   std::unique_ptr<OverviewTab> keyed(
