@@ -249,14 +249,15 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, Extras extras,
   errorMessage_->setAlignment(Qt::AlignCenter);
   errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   error->addWidget(errorMessage_, 0, Qt::AlignHCenter);
-  errorActions_ = new QHBoxLayout;
+  auto* actions = new QWidget(errorBanner_);
+  errorActions_ = new QHBoxLayout(actions);
+  errorActions_->setContentsMargins(0, 0, 0, 0);
   errorActions_->setSpacing(8);
-  retry_ = new QPushButton(symbolIcon("arrow.clockwise"), q(TW_L("Retry", "Agent panel")), errorBanner_);
+  retry_ = new QPushButton(symbolIcon("arrow.clockwise"), q(TW_L("Retry", "Agent panel")), actions);
   retry_->setObjectName("terminal-retry");
   connect(retry_, &QPushButton::clicked, this, [this] { model_.restart(std::nullopt, false); });
   errorActions_->addWidget(retry_);
-  error->addLayout(errorActions_);
-  error->setAlignment(errorActions_, Qt::AlignHCenter);
+  error->addWidget(actions, 0, Qt::AlignHCenter);
   error->addStretch(1);
   layers->addWidget(errorBanner_, 0, 0);
 
@@ -433,7 +434,8 @@ void TerminalPanelView::renderErrorHelp(const std::string& message) {
   if (helpFor_ == message) return;
   helpFor_ = message;
   delete setupHelp_;
-  setupHelp_ = new AgentSetupHelp(model_.identity().kind, message, extras_.dataRoot, errorBanner_);
+  setupHelp_ = new AgentSetupHelp(model_.identity().kind, message, extras_.dataRoot, retry_->parentWidget());
+  setupHelp_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   errorActions_->insertWidget(0, setupHelp_);
   // Shown with the banner at once, unless it hid itself (nothing to offer for this failure).
   if (!setupHelp_->testAttribute(Qt::WA_WState_ExplicitShowHide)) setupHelp_->show();

@@ -117,6 +117,7 @@ TEST_F(TerminalPanelHeaderTest, AConversationShowsItsOwnControlsIconOnlyButTheMo
   ASSERT_NE(action("conversation-model-option-claude-opus-4"), nullptr);
   EXPECT_EQ(action("conversation-model-option-claude-opus-4")->text(), "Opus 4");
   EXPECT_TRUE(child<QPushButton>("conversation-open-in-terminal")->isEnabled());
+  QCoreApplication::processEvents();  // the header lays out the new status first
   saveScreenshot(&panel, "terminal-conversation-header");
 
   // Claude switches in place, without asking.
