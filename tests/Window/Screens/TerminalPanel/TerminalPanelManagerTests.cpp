@@ -1,5 +1,6 @@
 // The agent panel windows: one per agent kind and app, drafts kept across a close, an app's
 // panels and sessions forgotten with it, frames kept per kind and app, the floating level.
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,24 @@ TEST_F(TerminalPanelManagerTest, TheWindowsContainerOpensPanelsForItsScreens) {
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->model().identity().cwd, home_.string());
   EXPECT_EQ(panel->windowHandle()->transientParent(), window_->windowHandle()) << "it floats beside the main window";
+}
+
+TEST_F(TerminalPanelManagerTest, ThePortfolioHeaderOpensThePortfolioWidePanel) {
+  std::filesystem::create_directories(home_ / "apps");
+  writeFile(root_ / "config.json", "{\"portfolioRoots\": [{\"path\": \"" + (home_ / "apps").string() + "\"}]}");
+  WindowTest::open();
+  TerminalPanelManager::install(*services_, defaults_.get());
+  auto* button = find<QAbstractButton>("header-portfolio-agent");
+  ASSERT_NE(button, nullptr);
+  button->click();
+  auto* panel = TerminalPanelManager::of(*services_)->controller("claude:__portfolio__");
+  ASSERT_NE(panel, nullptr);
+  const auto& identity = panel->model().identity();
+  EXPECT_TRUE(identity.isPortfolio);
+  EXPECT_EQ(identity.displayName, "portfolio");
+  EXPECT_EQ(identity.cwd, TWConfig::canonicalPath((home_ / "apps").string()));
+  EXPECT_EQ(identity.pkg, std::nullopt);
+  EXPECT_EQ(panel->frameKey(), "TerminalPanel.claude.__portfolio__");
 }
 
 TEST(TerminalPanelsEngine, OnlyTheWordTerminalSelectsTheTerminalEngine) {
