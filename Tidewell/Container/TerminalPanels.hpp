@@ -78,6 +78,9 @@ class TerminalPanels {
 
   // Shows the panel of the request's kind and app, reusing an open one.
   virtual void showPanel(const Request&) {}
+  // Shows the panel, then types the prompt into its session, starting the session when needed;
+  // the panel reports its own failures. Headless there is no panel to do it.
+  virtual void showPanelAndInject(const Request&, const std::string&) {}
   // The composer text of the open panel under the key; none when no panel is open there.
   virtual std::optional<std::string> openDraft(const std::string&) const { return std::nullopt; }
   virtual void setOpenDraft(const std::string&, const std::string&) {}

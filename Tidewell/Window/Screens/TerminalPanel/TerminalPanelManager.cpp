@@ -95,6 +95,11 @@ void TerminalPanelManager::showPanel(const Request& request) {
   openSession(request.kind, request.appID, request.displayName, request.cwd, request.pkg, request.isPortfolio);
 }
 
+void TerminalPanelManager::showPanelAndInject(const Request& request, const std::string& prompt) {
+  openSession(request.kind, request.appID, request.displayName, request.cwd, request.pkg, request.isPortfolio)
+      .confirmInject(prompt);
+}
+
 std::optional<std::string> TerminalPanelManager::openDraft(const std::string& key) const {
   if (TerminalPanelController* open = controller(key)) return open->model().draft();
   return std::nullopt;

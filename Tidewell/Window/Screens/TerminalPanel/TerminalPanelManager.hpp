@@ -38,6 +38,7 @@ class TerminalPanelManager final : public TerminalPanels {
   std::size_t openCount() const { return controllers_.size(); }
 
   void showPanel(const Request& request) override;
+  void showPanelAndInject(const Request& request, const std::string& prompt) override;
   std::optional<std::string> openDraft(const std::string& key) const override;
   void setOpenDraft(const std::string& key, const std::string& text) override;
   void closePanel(AgentKind kind, const std::string& appID) override;

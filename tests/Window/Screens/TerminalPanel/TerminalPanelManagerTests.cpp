@@ -130,6 +130,15 @@ TEST_F(TerminalPanelManagerTest, ANonEmptyDraftWaitsForTheSamePanelToOpenAgain) 
   }
 }
 
+TEST_F(TerminalPanelManagerTest, APromptHandedToAPanelReachesItsSession) {
+  auto& manager = makeManager();
+  manager.showPanelAndInject({AgentKind::claude, "notes", "Notes", home_, std::nullopt, false}, "/kel-flutter-init");
+  auto* panel = manager.controller("claude:notes");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(pumpUntil([&] { return shows(*panel->model().terminalView(), "/kel-flutter-init"); }))
+      << "the agent (cat) echoes what it was given";
+}
+
 TEST_F(TerminalPanelManagerTest, ClosingFromTheManagerSavesTheDraftOnceAndLeavesTheSessionRunning) {
   auto& manager = makeManager();
   auto& model = openPanel(AgentKind::claude, "notes");
