@@ -1,11 +1,13 @@
 #include "Tidewell/Window/Screens/TerminalPanel/TerminalPanelView.hpp"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -222,7 +224,9 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, Extras extras,
                                 stoppedBanner_);
   stoppedText_->setWordWrap(true);
   stoppedText_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 191);"));
-  stoppedText_->setMaximumWidth(380);
+  // A centred wrapped label gets no height from its width in this layout: it is given both.
+  stoppedText_->setFixedWidth(380);
+  stoppedText_->setMinimumHeight(stoppedText_->heightForWidth(380));
   stoppedText_->setAlignment(Qt::AlignCenter);
   stopped->addWidget(stoppedText_, 0, Qt::AlignHCenter);
   startNew_ = new QPushButton(symbolIcon("arrow.clockwise"), QString(), stoppedBanner_);
@@ -245,7 +249,7 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, Extras extras,
   errorMessage_->setObjectName("terminal-error-message");
   errorMessage_->setWordWrap(true);
   errorMessage_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 191);"));
-  errorMessage_->setMaximumWidth(420);
+  errorMessage_->setFixedWidth(420);
   errorMessage_->setAlignment(Qt::AlignCenter);
   errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   error->addWidget(errorMessage_, 0, Qt::AlignHCenter);
@@ -298,20 +302,39 @@ void TerminalPanelView::render() {
   const std::string label = model_.commandLabel();
   terminal_->setVisible(terminal);
   conversationSlot_->setVisible(!terminal);
-  connectingCover_->setVisible(terminal && model_.connecting() && banner.kind == TerminalSessionModel::Banner::Kind::none);
-  stoppedBanner_->setVisible(terminal && banner.kind == TerminalSessionModel::Banner::Kind::stopped);
-  errorBanner_->setVisible(terminal && banner.kind == TerminalSessionModel::Banner::Kind::error);
+  showCover(connectingCover_, terminal && model_.connecting() && banner.kind == TerminalSessionModel::Banner::Kind::none);
+  showCover(stoppedBanner_, terminal && banner.kind == TerminalSessionModel::Banner::Kind::stopped);
+  showCover(errorBanner_, terminal && banner.kind == TerminalSessionModel::Banner::Kind::error);
   if (banner.kind == TerminalSessionModel::Banner::Kind::stopped) {
     stoppedHeadline_->setText(q("■ " + withLabel(TW_L("%@ SESSION ", "Agent panel banner"), upper(label)) + upper(banner.text)));
   }
   if (banner.kind == TerminalSessionModel::Banner::Kind::error) {
     errorMessage_->setText(q(banner.text));
+    errorMessage_->setMinimumHeight(errorMessage_->heightForWidth(errorMessage_->width()));
     renderErrorHelp(banner.text);
   }
   startNew_->setText(q(model_.busy() ? TW_L("Starting…", "Agent panel") : TW_L("Start a new session", "Agent panel")));
   startNew_->setEnabled(!model_.busy());
   retry_->setEnabled(!model_.busy());
   renderPromptSheet();
+}
+
+// A cover that comes up fades in; under Reduce Motion with the quick ease-out.
+void TerminalPanelView::showCover(QWidget* cover, bool shown) {
+  const bool was = !cover->isHidden();
+  cover->setVisible(shown);
+  if (!shown || was) return;
+  const Animation motion = Motion::forAction(Motion::snappy, ControlEnvironment::reduceMotion(this));
+  auto* effect = new QGraphicsOpacityEffect(cover);
+  effect->setOpacity(0.0);
+  cover->setGraphicsEffect(effect);
+  auto* fade = new QPropertyAnimation(effect, "opacity", cover);
+  fade->setDuration(static_cast<int>(motion.duration * 1000));
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  fade->setEasingCurve(QEasingCurve::OutCubic);
+  connect(fade, &QAbstractAnimation::finished, cover, [cover] { cover->setGraphicsEffect(nullptr); });
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TerminalPanelView::renderHeader() {

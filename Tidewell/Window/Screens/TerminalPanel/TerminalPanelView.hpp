@@ -64,6 +64,7 @@ class TerminalPanelView final : public QWidget {
  private:
   void render();
   void renderHeader();
+  void showCover(QWidget* cover, bool shown);
   void renderModelMenu();
   void renderErrorHelp(const std::string& message);
   void renderPromptSheet();

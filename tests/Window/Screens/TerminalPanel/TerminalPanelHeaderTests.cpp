@@ -232,6 +232,7 @@ TEST_F(TerminalPanelHeaderTest, AMissingAgentOffersItsInstallationGuideBesideRet
   EXPECT_TRUE(child<QPushButton>("terminal-retry")->isVisible());
   EXPECT_EQ(child<QToolButton>("terminal-restart")->menu(), nullptr) << "a Codex terminal restarts plainly";
   EXPECT_FALSE(child("conversation-model")->isVisible());
+  EXPECT_TRUE(pumpUntil([&] { return child("terminal-error")->graphicsEffect() == nullptr; }));
   saveScreenshot(panel_.get(), "terminal-error-setup-help");
 }
 

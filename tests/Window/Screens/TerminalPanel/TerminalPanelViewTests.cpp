@@ -63,6 +63,7 @@ TEST_F(TerminalPanelViewTest, ARunningSessionIsConfirmedBeforeItIsKilledAndThenO
   ASSERT_TRUE(pumpUntil([&] { return shown("terminal-stopped"); }));
   EXPECT_TRUE(child<QPushButton>("terminal-start-new")->isEnabled());
   EXPECT_FALSE(child<QPushButton>("terminal-kill")->isEnabled());
+  EXPECT_TRUE(pumpUntil([&] { return child("terminal-stopped")->graphicsEffect() == nullptr; })) << "the fade-in ends";
   saveScreenshot(&panel, "terminal-stopped");
 
   // Not running: a restart needs no confirmation.
@@ -81,6 +82,7 @@ TEST_F(TerminalPanelViewTest, AnAgentThatCannotStartShowsTheErrorBannerWithRetry
   EXPECT_FALSE(child<QLabel>("terminal-error-message")->text().isEmpty());
   EXPECT_FALSE(shown("terminal-connecting"));
   EXPECT_EQ(child<QLabel>("terminal-status")->text(), "error");
+  EXPECT_TRUE(pumpUntil([&] { return child("terminal-error")->graphicsEffect() == nullptr; }));
   saveScreenshot(&panel, "terminal-error");
 }
 
