@@ -9,6 +9,7 @@
 #include "Tidewell/Bindings/BindingsSupport.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/PromptDelivery.hpp"
+#include "Tidewell/Container/TerminalPanels.hpp"
 
 namespace tw::AgentBindings {
 
@@ -263,10 +264,18 @@ Handler controlHandler(AppServices& services) {
       registry.restart(appId, cwd, model, detail::flag(call.args, "clearModel"));
       return JSONValue::object({{"appId", appId}, {"restarted", true}});
     }
-    // The panels belong to the window; without one there is nothing to open or close.
-    if (action == "open_panel") return JSONValue::object({{"appId", appId}, {"panel", "open"}});
+    // The panels belong to the window; headless there is nothing to show or close.
+    const AgentKind panelKind = kind == "codex" ? AgentKind::codex : AgentKind::claude;
+    if (action == "open_panel") {
+      TerminalPanels::Request request{panelKind, appId, target.app ? target.app->name : target.displayName(),
+                                      target.folder, target.app ? target.app->androidApplicationId : std::nullopt,
+                                      !target.app};
+      if (request.displayName.empty()) request.displayName = appId;
+      services.main->sync([&] { TerminalPanels::of(services)->showPanel(request); });
+      return JSONValue::object({{"appId", appId}, {"panel", "open"}});
+    }
     if (action == "close_panel") {
-      services.terminalPanels->closePanels(appId);
+      services.main->sync([&] { TerminalPanels::of(services)->closePanel(panelKind, appId); });
       return JSONValue::object({{"appId", appId}, {"panel", "closed"}});
     }
     throw AgentError::badInput("spawn | restart | kill | interrupt | set_model | open_panel | close_panel", "action");

@@ -45,6 +45,7 @@
 #include "TWDomain/Reviews/ReviewReplyPushService.hpp"
 #include "Tidewell/Container/LoginProbeWiring.hpp"
 #include "Tidewell/Container/ServiceWiring.hpp"
+#include "Tidewell/Container/TerminalPanels.hpp"
 
 namespace tw {
 
@@ -60,8 +61,7 @@ constexpr double kDeviceListTTL = 10.0;
 constexpr double kDeviceListingTimeout = 20.0;
 
 pending::AgentEngine engineFromDefaults(const UserDefaults& defaults) {
-  return defaults.string(kEngineDefault) == "terminal" ? pending::AgentEngine::terminal
-                                                       : pending::AgentEngine::structured;
+  return TerminalPanels::engineFromDefault(defaults.string(kEngineDefault));
 }
 
 // The registry as the prompt delivery sees it.
@@ -104,28 +104,46 @@ std::shared_ptr<AgentSessionRegistry> makeSessionRegistry(AgentKind kind, AgentE
   return std::make_shared<AgentSessionRegistry>(std::move(settings));
 }
 
-// Without a window no panel is open; drafts wait in memory for the panel that opens later.
-PromptDelivery::Panels headlessPanels() {
-  struct Drafts {
-    std::mutex mutex;
-    std::map<std::string, std::string> saved;
+// The agent panels as the prompt delivery sees them: any thread calls, the main queue does the
+// work on the container's panels (the window's once it installed them).
+PromptDelivery::Panels panelsPort(const AppServices* services) {
+  PromptDelivery::Panels port;
+  auto onMain = [services](auto work) {
+    return services->main->sync([&] { return work(*TerminalPanels::of(*services)); });
   };
-  auto drafts = std::make_shared<Drafts>();
-  PromptDelivery::Panels panels;
-  panels.draft = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
-  panels.setDraft = [](const std::string&, const std::string&) {};
-  panels.openSession = [](const PromptDelivery::Inject&) {};
-  panels.savedDraft = [drafts](const std::string& key) {
-    std::lock_guard lock(drafts->mutex);
-    auto it = drafts->saved.find(key);
-    return it == drafts->saved.end() ? std::string() : it->second;
+  port.draft = [onMain](const std::string& key) {
+    return onMain([&](TerminalPanels& panels) { return panels.openDraft(key); });
   };
-  panels.setSavedDraft = [drafts](const std::string& key, const std::string& text) {
-    std::lock_guard lock(drafts->mutex);
-    drafts->saved[key] = text;
+  port.setDraft = [onMain](const std::string& key, const std::string& text) {
+    onMain([&](TerminalPanels& panels) { panels.setOpenDraft(key, text); });
   };
-  return panels;
+  port.openSession = [onMain](const PromptDelivery::Inject& request) {
+    onMain([&](TerminalPanels& panels) {
+      panels.showPanel({request.kind, request.appID, request.displayName, request.cwd, request.pkg, request.isPortfolio});
+    });
+  };
+  port.savedDraft = [onMain](const std::string& key) {
+    return onMain([&](TerminalPanels& panels) { return panels.savedDraft(key).value_or(TerminalPanels::Draft{}).text; });
+  };
+  port.setSavedDraft = [onMain](const std::string& key, const std::string& text) {
+    onMain([&](TerminalPanels& panels) {
+      TerminalPanels::Draft draft = panels.savedDraft(key).value_or(TerminalPanels::Draft{});
+      draft.text = text;
+      panels.setSavedDraft(key, std::move(draft));
+    });
+  };
+  return port;
 }
+
+// Each container's panels, by container.
+struct PanelsTable {
+  std::mutex mutex;
+  std::map<const AppServices*, std::shared_ptr<TerminalPanels>> panels;
+  static PanelsTable& shared() {
+    static PanelsTable table;
+    return table;
+  }
+};
 
 UserDefaults& userDefaultsOf(const AppServices::Environment& environment) {
   return environment.userDefaults != nullptr ? *environment.userDefaults : UserDefaults::standard();
@@ -314,7 +332,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
   competitorsService =
       CompetitorsWiring::service(configSnapshot, transport, endpoints.iTunes, paths.root() / "competitor-cache");
   promptDelivery = std::make_shared<PromptDelivery>(sessionsPort(claudeRegistry), sessionsPort(codexRegistry),
-                                                    headlessPanels());
+                                                    panelsPort(this));
   {
     HandoffWiring::Inputs inputs;
     inputs.config = configSnapshot;
@@ -383,6 +401,7 @@ AppServices::AppServices(TWPaths pathsValue, Environment environment)
 }
 
 AppServices::~AppServices() {
+  TerminalPanels::forget(*this);
   // The sweep loop waits on the cancel event, not on its stop token.
   sweepCancel->set();
   if (portfolioRefresh) portfolioRefresh->shutdown();
@@ -393,6 +412,44 @@ AppServices::~AppServices() {
   // gateway here ends that circle.
   gatewayBox->set({});
   agentGateway_.reset();
+}
+
+// ---- Agent panels ----
+
+TerminalPanels::Inputs TerminalPanels::inputsOf(const AppServices& services) {
+  Inputs inputs;
+  inputs.claudeRegistry = services.claudeRegistry;
+  inputs.codexRegistry = services.codexRegistry;
+  inputs.toasts = services.toasts;
+  inputs.main = services.main;
+  inputs.preferredEngine = services.terminalPanels->preferredEngine;
+  inputs.dataRoot = services.paths.root();
+  return inputs;
+}
+
+std::shared_ptr<TerminalPanels> TerminalPanels::of(const AppServices& services) {
+  PanelsTable& table = PanelsTable::shared();
+  std::lock_guard lock(table.mutex);
+  auto& panels = table.panels[&services];
+  if (!panels) panels = std::make_shared<TerminalPanels>(inputsOf(services));
+  return panels;
+}
+
+void TerminalPanels::install(const AppServices& services, std::shared_ptr<TerminalPanels> panels) {
+  PanelsTable& table = PanelsTable::shared();
+  std::lock_guard lock(table.mutex);
+  table.panels[&services] = std::move(panels);
+}
+
+void TerminalPanels::forget(const AppServices& services) {
+  std::shared_ptr<TerminalPanels> gone;
+  PanelsTable& table = PanelsTable::shared();
+  {
+    std::lock_guard lock(table.mutex);
+    auto node = table.panels.extract(&services);
+    if (!node.empty()) gone = std::move(node.mapped());
+  }
+  // Dropped outside the lock: the window's panels close their windows as they go.
 }
 
 // ---- Observation ----

@@ -13,6 +13,7 @@
 #include "TWDomain/StoreSync/AscPullService.hpp"
 #include "TWDomain/StoreSync/PlayPullService.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/TerminalPanels.hpp"
 #include "Tidewell/Container/FlutterCreateHook.hpp"
 #include "TWDomain/Release/ShipIosPipeline.hpp"
 #include "Tidewell/Container/LegacyTovrik.hpp"
@@ -128,9 +129,7 @@ PortfolioDelete::Deleted AppServices::deleteApp(const std::string& appId, const 
       BlockingIO::run([&] { return PortfolioDelete::deleteProject(appId, projectPath, confirmation, roots, deps); });
 
   main->sync([&] {
-    terminalPanels->closePanels(appId);
-    claudeRegistry->close(appId);
-    codexRegistry->close(appId);
+    TerminalPanels::of(*this)->forgetApp(appId);
     detailMemory_.erase(appId);
     rescanOnMain(true);
   });

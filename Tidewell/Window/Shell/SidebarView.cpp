@@ -13,6 +13,8 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Bindings/OpenIn.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/PromptDelivery.hpp"
+#include "Tidewell/Container/TerminalPanels.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/Appearance.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
@@ -240,6 +242,16 @@ void SidebarView::showAppMenu(QPushButton* row, const std::string& appId, const 
           }
         });
       })->setObjectName(QStringLiteral("sidebar-menu-terminal"));
+  menu.addSeparator();
+  // The configured coding agent's panel for the app, read afresh each time.
+  const AgentKind agent = PromptDelivery::preferredAgent(context_.services->config());
+  menu.addAction(symbolIcon("terminal.fill"),
+                 QString::fromStdString(localized(agent == AgentKind::codex ? "Codex Session" : "Claude Session")),
+                 [services = context_.services, agent, target = *app] {
+                   TerminalPanels::of(*services)->showPanel(
+                       {agent, target.id, target.id, target.path, target.androidApplicationId, false});
+                 })
+      ->setObjectName(QStringLiteral("sidebar-menu-agent-session"));
   menu.addSeparator();
   menu.addAction(symbolIcon("trash"), QString::fromStdString(localized("Delete App…")), [this, target = *app] {
         auto* sheet = new DeleteAppSheet(context_, target, window());

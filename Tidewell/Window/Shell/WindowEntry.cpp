@@ -14,6 +14,7 @@
 #include "Tidewell/Window/Kit/HandoffTakeoverQuestion.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Screens/Settings/AppLanguage.hpp"
+#include "Tidewell/Window/Screens/TerminalPanel/TerminalPanelManager.hpp"
 #include "Tidewell/Window/Shell/AppDelegate.hpp"
 #include "Tidewell/Window/Shell/AppVisibilityFeed.hpp"
 #include "Tidewell/Window/Shell/MainQueueBridge.hpp"
@@ -63,6 +64,7 @@ void runWindowApplication(int& argc, char** argv, const TWPaths& paths, AppServi
   auto termination = environment.termination;
   auto services = AppServices::make(paths, environment);
   bridge->observe(services);
+  TerminalPanelManager::install(*services, environment.userDefaults ? environment.userDefaults : &UserDefaults::standard());
 
   auto navigation = std::make_shared<NavigationModel>(bridge->scheduler());
   services->setNavigation(navigation);

@@ -15,6 +15,7 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Bindings/OpenIn.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/TerminalPanels.hpp"
 #include "Tidewell/Window/Kit/AsyncThumbnail.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
@@ -162,21 +163,24 @@ QWidget* AppDetailHeader::buildCommands(const AppSummary& app, StoreTargets targ
   const bool androidConsole = storeTargetsInclude(targets, Platform::android);
   const bool iosConsole = headerHasPlatform(app, Platform::ios) && storeTargetsInclude(targets, Platform::ios);
 
-  // The embedded agent panels are not in this window yet: the buttons say so instead of failing.
   struct AgentButton {
+    AgentKind kind;
     const char* title;
     const char* symbol;
     const char* help;
     const char* identifier;
   };
   for (const AgentButton& entry :
-       {AgentButton{"Claude", "sparkles", "Open the embedded Claude Code session for this app", "header-open-claude"},
-        AgentButton{"Codex", "terminal", "Open the embedded Codex session for this app", "header-open-codex"}}) {
+       {AgentButton{AgentKind::claude, "Claude", "sparkles", "Open the embedded Claude Code session for this app",
+                    "header-open-claude"},
+        AgentButton{AgentKind::codex, "Codex", "terminal", "Open the embedded Codex session for this app",
+                    "header-open-codex"}}) {
     auto* button = command(entry.title, entry.symbol, entry.help, entry.identifier);
-    connect(button, &QToolButton::clicked, this, [toasts = context_.toasts] {
-      toasts->post(ToastTone::info, localized("Agent panels are not in this window yet"),
-                   localized("Start the agent in a terminal in the project folder; it reaches Tidewell through tw."));
-    });
+    connect(button, &QToolButton::clicked, this,
+            [services = context_.services, kind = entry.kind, id = app.id, path = app.path,
+             pkg = app.androidApplicationId] {
+              if (services) TerminalPanels::of(*services)->showPanel({kind, id, id, path, pkg, false});
+            });
   }
 
   auto* support = command("Support", "bubble.left.and.text.bubble.right", "Customer-support skill handoffs", "header-support");

@@ -13,7 +13,10 @@
 
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "TWCore/AppID.hpp"
 #include "Tidewell/Container/PortfolioRefreshMonitor.hpp"
+#include "Tidewell/Container/PromptDelivery.hpp"
+#include "Tidewell/Container/TerminalPanels.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
@@ -167,9 +170,10 @@ void PortfolioHeader::setFilterText(const QString& value) {
 void PortfolioHeader::openPortfolioAgent() {
   const auto config = context_.services ? context_.services->config() : std::nullopt;
   if (!config || config->portfolioRoots.empty()) return;
-  // The embedded agent panels are not part of this window yet: say so rather than pretend.
-  context_.toasts->show(ToastTone::info, localized("Agent panels are not available yet"),
-                        TWConfig::canonicalPath(config->portfolioRoots.front().path));
+  TerminalPanels::of(*context_.services)->showPanel(
+      {PromptDelivery::preferredAgent(config), std::string(AppID::portfolio),
+       TW_L("portfolio", "Title of the portfolio-wide Claude session panel"),
+       TWConfig::canonicalPath(config->portfolioRoots.front().path), std::nullopt, true});
 }
 
 }  // namespace tw

@@ -1,19 +1,27 @@
 #include "Tidewell/Window/Screens/TerminalPanel/TerminalPanelView.hpp"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Screens/Settings/AgentSetupHelp.hpp"
 #include "Tidewell/Window/Kit/ConfirmDialog.hpp"
+#include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
+#include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Terminal/LiveFollowingTerminalView.hpp"
@@ -70,7 +78,8 @@ class TerminalViewCoordinator final : public TerminalEmulatorDelegate {
   TerminalSessionModel& model_;
 };
 
-TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, Extras extras, QWidget* parent)
+    : QWidget(parent), model_(model), extras_(std::move(extras)) {
   setObjectName("terminal-panel");
   setMinimumSize(480, 280);
   auto* body = new QVBoxLayout(this);
@@ -91,6 +100,14 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* paren
   header->addWidget(title_);
   dot_ = new QLabel(this);
   dot_->setFixedSize(8, 8);
+  pulse_ = new QVariantAnimation(this);
+  // A spring of 0.22 s each way, repeated while busy.
+  pulse_->setDuration(440);
+  pulse_->setStartValue(1.0);
+  pulse_->setKeyValueAt(0.5, 0.45);
+  pulse_->setEndValue(1.0);
+  pulse_->setLoopCount(-1);
+  connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { paintDot(value.toDouble()); });
   header->addWidget(dot_);
   statusText_ = new PlainLabel(this);
   statusText_->setObjectName("terminal-status");
@@ -103,28 +120,35 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* paren
 
   restart_ = new QToolButton(this);
   restart_->setObjectName("terminal-restart");
-  restart_->setText(q(TW_L("Restart", "Agent panel")));
-  restart_->setIcon(symbolIcon("arrow.clockwise"));
   restart_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   if (model_.identity().kind == AgentKind::claude) {
-    auto* menu = new QMenu(restart_);
+    restartMenu_ = new QMenu(restart_);
     auto item = [&](const char* title, const char* word, std::optional<std::string> chosen, bool clear) {
-      auto* action = menu->addAction(q(TW_L(title, "Agent panel restart menu")));
+      auto* action = restartMenu_->addAction(q(TW_L(title, "Agent panel restart menu")));
       action->setObjectName(QStringLiteral("terminal-restart-model-") + QLatin1String(word));
       connect(action, &QAction::triggered, this, [this, chosen, clear] {
         requestStop({PendingStop::Kind::restart, chosen, clear});
       });
     };
     item("Default model", "default", std::nullopt, true);
-    menu->addSeparator();
+    restartMenu_->addSeparator();
     item("Sonnet", "sonnet", std::string("sonnet"), false);
     item("Opus", "opus", std::string("opus"), false);
     item("Haiku", "haiku", std::string("haiku"), false);
-    restart_->setMenu(menu);
-    restart_->setPopupMode(QToolButton::InstantPopup);
-  } else {
-    connect(restart_, &QToolButton::clicked, this, [this] { requestStop({PendingStop::Kind::restart, std::nullopt, false}); });
   }
+  // A plain click: the Codex terminal's Restart, or a conversation's New session.
+  connect(restart_, &QToolButton::clicked, this, [this] {
+    if (!restart_->menu()) requestStop({PendingStop::Kind::restart, std::nullopt, false});
+  });
+  modelMenuButton_ = new QToolButton(this);
+  modelMenuButton_->setObjectName("conversation-model");
+  modelMenuButton_->setIcon(symbolIcon("cpu"));
+  modelMenuButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  modelMenuButton_->setPopupMode(QToolButton::InstantPopup);
+  modelMenu_ = new QMenu(modelMenuButton_);
+  modelMenu_->setObjectName("conversation-model-menu");
+  modelMenuButton_->setMenu(modelMenu_);
+  header->addWidget(modelMenuButton_);
   header->addWidget(restart_);
   kill_ = new QPushButton(symbolIcon("stop.circle"), q(TW_L("Kill", "Agent panel")), this);
   kill_->setObjectName("terminal-kill");
@@ -132,9 +156,16 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* paren
   header->addWidget(kill_);
   inject_ = new QPushButton(symbolIcon("text.insert"), q(TW_L("Inject prompt…", "Agent panel")), this);
   inject_->setObjectName("terminal-inject");
-  // The prompt sheet belongs to the prompt screens; the panel only offers the entry.
-  inject_->setEnabled(false);
+  connect(inject_, &QPushButton::clicked, this, [this] { model_.setShowPromptModal(true); });
   header->addWidget(inject_);
+  openInTerminal_ = new QPushButton(symbolIcon("terminal"), q(TW_L("Open in Terminal", "Agent panel")), this);
+  openInTerminal_->setObjectName("conversation-open-in-terminal");
+  openInTerminal_->setToolTip(plainToolTip(
+      TW_L("Continue this conversation in a terminal — for /login, /config, /mcp and other terminal-only commands. "
+           "Sending a message here afterwards picks it back up.",
+           "Agent panel help")));
+  connect(openInTerminal_, &QPushButton::clicked, this, [this] { requestStop({PendingStop::Kind::handOff, std::nullopt, false}); });
+  header->addWidget(openInTerminal_);
   body->addLayout(header);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
@@ -165,7 +196,11 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* paren
   connectingCover_->setPalette(dark);
   auto* connectingLayout = new QVBoxLayout(connectingCover_);
   connectingLayout->setContentsMargins(12, 12, 12, 12);
-  auto* connecting = new PlainLabel(q(withLabel(TW_L("Connecting to %@", "Agent panel"), model_.commandLabel())), connectingCover_);
+  auto* connecting = new SkeletonCanvas(
+      q(withLabel(TW_L("Connecting to %@", "Agent panel"), model_.commandLabel())),
+      [](double width) { return SkeletonShapes::codeLines(SkeletonShapes::CodeLines{14, false, 16}, width); }, true,
+      connectingCover_);
+  connecting->setObjectName("terminal-connecting-skeleton");
   connectingLayout->addWidget(connecting);
   connectingLayout->addStretch(1);
   layers->addWidget(connectingCover_, 0, 0);
@@ -189,7 +224,9 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* paren
                                 stoppedBanner_);
   stoppedText_->setWordWrap(true);
   stoppedText_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 191);"));
-  stoppedText_->setMaximumWidth(380);
+  // A centred wrapped label gets no height from its width in this layout: it is given both.
+  stoppedText_->setFixedWidth(380);
+  stoppedText_->setMinimumHeight(stoppedText_->heightForWidth(380));
   stoppedText_->setAlignment(Qt::AlignCenter);
   stopped->addWidget(stoppedText_, 0, Qt::AlignHCenter);
   startNew_ = new QPushButton(symbolIcon("arrow.clockwise"), QString(), stoppedBanner_);
@@ -212,14 +249,19 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* paren
   errorMessage_->setObjectName("terminal-error-message");
   errorMessage_->setWordWrap(true);
   errorMessage_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 191);"));
-  errorMessage_->setMaximumWidth(420);
+  errorMessage_->setFixedWidth(420);
   errorMessage_->setAlignment(Qt::AlignCenter);
   errorMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   error->addWidget(errorMessage_, 0, Qt::AlignHCenter);
-  retry_ = new QPushButton(symbolIcon("arrow.clockwise"), q(TW_L("Retry", "Agent panel")), errorBanner_);
+  auto* actions = new QWidget(errorBanner_);
+  errorActions_ = new QHBoxLayout(actions);
+  errorActions_->setContentsMargins(0, 0, 0, 0);
+  errorActions_->setSpacing(8);
+  retry_ = new QPushButton(symbolIcon("arrow.clockwise"), q(TW_L("Retry", "Agent panel")), actions);
   retry_->setObjectName("terminal-retry");
   connect(retry_, &QPushButton::clicked, this, [this] { model_.restart(std::nullopt, false); });
-  error->addWidget(retry_, 0, Qt::AlignHCenter);
+  errorActions_->addWidget(retry_);
+  error->addWidget(actions, 0, Qt::AlignHCenter);
   error->addStretch(1);
   layers->addWidget(errorBanner_, 0, 0);
 
@@ -235,53 +277,223 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, QWidget* paren
   connect(&model_, &TerminalSessionModel::changed, this, &TerminalPanelView::render);
   model_.setTerminalView(terminal_);
   render();
-  if (model_.engine() == AgentEngine::terminal) model_.attach();
   QTimer::singleShot(0, terminal_, [terminal = terminal_] {
     if (terminal->window()) terminal->setFocus();
   });
 }
 
-TerminalPanelView::~TerminalPanelView() { model_.setTerminalView(nullptr); }
+TerminalPanelView::~TerminalPanelView() {
+  delete promptSheet_;
+  model_.setTerminalView(nullptr);
+}
 
 bool TerminalPanelView::running() const { return model_.status() && model_.status()->running; }
 
 void TerminalPanelView::render() {
+  // The panel attaches when it is shown and again when the session turns out to run the other
+  // engine: that engine's view starts afresh.
+  if (shownEngine_ != model_.engine()) {
+    shownEngine_ = model_.engine();
+    model_.attach();
+  }
+  renderHeader();
+  const bool terminal = model_.engine() == AgentEngine::terminal;
+  const auto& banner = model_.banner();
   const std::string label = model_.commandLabel();
+  terminal_->setVisible(terminal);
+  conversationSlot_->setVisible(!terminal);
+  showCover(connectingCover_, terminal && model_.connecting() && banner.kind == TerminalSessionModel::Banner::Kind::none);
+  showCover(stoppedBanner_, terminal && banner.kind == TerminalSessionModel::Banner::Kind::stopped);
+  showCover(errorBanner_, terminal && banner.kind == TerminalSessionModel::Banner::Kind::error);
+  if (banner.kind == TerminalSessionModel::Banner::Kind::stopped) {
+    stoppedHeadline_->setText(q("■ " + withLabel(TW_L("%@ SESSION ", "Agent panel banner"), upper(label)) + upper(banner.text)));
+  }
+  if (banner.kind == TerminalSessionModel::Banner::Kind::error) {
+    errorMessage_->setText(q(banner.text));
+    errorMessage_->setMinimumHeight(errorMessage_->heightForWidth(errorMessage_->width()));
+    renderErrorHelp(banner.text);
+  }
+  startNew_->setText(q(model_.busy() ? TW_L("Starting…", "Agent panel") : TW_L("Start a new session", "Agent panel")));
+  startNew_->setEnabled(!model_.busy());
+  retry_->setEnabled(!model_.busy());
+  renderPromptSheet();
+}
+
+// A cover that comes up fades in; under Reduce Motion with the quick ease-out.
+void TerminalPanelView::showCover(QWidget* cover, bool shown) {
+  const bool was = !cover->isHidden();
+  cover->setVisible(shown);
+  if (!shown || was) return;
+  const Animation motion = Motion::forAction(Motion::snappy, ControlEnvironment::reduceMotion(this));
+  auto* effect = new QGraphicsOpacityEffect(cover);
+  effect->setOpacity(0.0);
+  cover->setGraphicsEffect(effect);
+  auto* fade = new QPropertyAnimation(effect, "opacity", cover);
+  fade->setDuration(static_cast<int>(motion.duration * 1000));
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  fade->setEasingCurve(QEasingCurve::OutCubic);
+  connect(fade, &QAbstractAnimation::finished, cover, [cover] { cover->setGraphicsEffect(nullptr); });
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TerminalPanelView::renderHeader() {
+  const std::string label = model_.commandLabel();
+  const bool terminal = model_.engine() == AgentEngine::terminal;
+  const bool busy = model_.busy();
   title_->setText(q(label + " · " + model_.identity().displayName));
-  QColor colour = Theme::toneColor(model_.statusTone());
-  if (model_.busy()) colour.setAlphaF(0.45);
-  dot_->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;").arg(Theme::cssColor(colour)));
+  renderDot();
   statusText_->setText(q(model_.statusLabel()));
   const auto overrideModel = model_.status() ? model_.status()->model : std::nullopt;
   modelBadge_->setVisible(overrideModel.has_value());
   if (overrideModel) modelBadge_->setContent(q(*overrideModel), Theme::Tone::info);
 
-  const bool terminal = model_.engine() == AgentEngine::terminal;
-  const std::string help = withLabel(
-      TW_L("Stop the current %@ process and start a fresh one (scrollback resets)", "Agent panel help"), label);
-  restart_->setToolTip(plainToolTip(help));
-  restart_->setEnabled(!model_.busy());
-  restart_->setVisible(terminal);
-  kill_->setEnabled(!model_.busy() && running());
+  // A conversation's buttons show their icons only; a terminal's show title and icon.
+  const Qt::ToolButtonStyle style = terminal ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+  if (terminal) {
+    restart_->setText(q(TW_L("Restart", "Agent panel")));
+    restart_->setIcon(symbolIcon("arrow.clockwise"));
+    restart_->setToolTip(plainToolTip(withLabel(
+        TW_L("Stop the current %@ process and start a fresh one (scrollback resets)", "Agent panel help"), label)));
+    restart_->setMenu(restartMenu_);
+    restart_->setPopupMode(restartMenu_ ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
+  } else {
+    restart_->setText(q(TW_L("New session", "Agent panel")));
+    restart_->setIcon(symbolIcon("square.and.pencil"));
+    restart_->setToolTip(plainToolTip(TW_L("Close this conversation and start a fresh one", "Agent panel help")));
+    restart_->setMenu(nullptr);
+    restart_->setPopupMode(QToolButton::DelayedPopup);
+  }
+  restart_->setToolButtonStyle(style);
+  restart_->setAccessibleName(restart_->text());
+  restart_->setEnabled(!busy);
+
+  modelMenuButton_->setVisible(!terminal);
+  modelMenuButton_->setEnabled(!busy);
+  if (!terminal) renderModelMenu();
+
+  const std::string killTitle = TW_L("Kill", "Agent panel");
+  kill_->setText(terminal ? q(killTitle) : QString());
+  kill_->setAccessibleName(q(killTitle));
+  kill_->setEnabled(!busy && running());
   kill_->setToolTip(plainToolTip(withLabel(TW_L("Terminate the %@ session for this app", "Agent panel help"), label)));
+  const std::string injectTitle = TW_L("Inject prompt…", "Agent panel");
+  inject_->setText(terminal ? q(injectTitle) : QString());
+  inject_->setAccessibleName(q(injectTitle));
+  inject_->setEnabled(!model_.identity().isPortfolio);
   inject_->setToolTip(plainToolTip(
       model_.identity().isPortfolio
           ? TW_L("Prompt templates need an app project — type directly into the portfolio session instead", "Agent panel help")
           : TW_L("Pick a skill prompt template and paste it into the session", "Agent panel help")));
+  const std::string openTitle = TW_L("Open in Terminal", "Agent panel");
+  openInTerminal_->setVisible(!terminal);
+  openInTerminal_->setText(terminal ? q(openTitle) : QString());
+  openInTerminal_->setAccessibleName(q(openTitle));
+  const bool hasConversation = model_.meta().sessionID || (model_.status() && model_.status()->sessionID);
+  openInTerminal_->setEnabled(!busy && hasConversation);
+}
 
-  const auto& banner = model_.banner();
-  terminal_->setVisible(terminal);
-  conversationSlot_->setVisible(!terminal);
-  connectingCover_->setVisible(terminal && model_.connecting() && banner.kind == TerminalSessionModel::Banner::Kind::none);
-  stoppedBanner_->setVisible(terminal && banner.kind == TerminalSessionModel::Banner::Kind::stopped);
-  errorBanner_->setVisible(terminal && banner.kind == TerminalSessionModel::Banner::Kind::error);
-  if (banner.kind == TerminalSessionModel::Banner::Kind::stopped) {
-    stoppedHeadline_->setText(q("■ " + withLabel(TW_L("%@ SESSION ", "Agent panel banner"), upper(label)) + upper(banner.text)));
+void TerminalPanelView::renderDot() {
+  const bool pulses = model_.busy() && !ControlEnvironment::reduceMotion(this);
+  if (pulses) {
+    if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
+    paintDot(dotOpacity_);
+    return;
   }
-  if (banner.kind == TerminalSessionModel::Banner::Kind::error) errorMessage_->setText(q(banner.text));
-  startNew_->setText(q(model_.busy() ? TW_L("Starting…", "Agent panel") : TW_L("Start a new session", "Agent panel")));
-  startNew_->setEnabled(!model_.busy());
-  retry_->setEnabled(!model_.busy());
+  pulse_->stop();
+  paintDot(model_.busy() ? 0.45 : 1.0);
+}
+
+bool TerminalPanelView::dotPulsing() const { return pulse_->state() == QAbstractAnimation::Running; }
+
+void TerminalPanelView::paintDot(double opacity) {
+  dotOpacity_ = opacity;
+  QColor colour = Theme::toneColor(model_.statusTone());
+  colour.setAlphaF(opacity);
+  dot_->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;").arg(Theme::cssColor(colour)));
+}
+
+void TerminalPanelView::renderModelMenu() {
+  const auto& meta = model_.meta();
+  std::string current = TW_L("Default model", "Agent panel model menu");
+  if (meta.model) {
+    current = *meta.model;
+  } else if (model_.status() && model_.status()->model) {
+    current = *model_.status()->model;
+  }
+  modelMenuButton_->setText(q(current));
+  modelMenuButton_->setToolTip(plainToolTip(
+      model_.identity().kind == AgentKind::codex
+          ? TW_L("Restart with another model (the conversation starts over)", "Agent panel help")
+          : TW_L("Switch the model — the conversation continues", "Agent panel help")));
+  std::vector<std::pair<std::string, std::string>> options;
+  for (const auto& option : meta.models) options.emplace_back(option.value, option.displayName);
+  if (shownModels_ == options) return;
+  shownModels_ = options;
+  modelMenu_->clear();
+  if (options.empty()) {
+    auto* waiting = modelMenu_->addAction(q(TW_L("Models load when the session connects", "Agent panel model menu")));
+    waiting->setObjectName("conversation-model-loading");
+    waiting->setEnabled(false);
+  }
+  for (const auto& [value, name] : options) {
+    auto* action = modelMenu_->addAction(q(name));
+    action->setObjectName(q("conversation-model-option-" + AXID::slug(value)));
+    connect(action, &QAction::triggered, this, [this, value = value] { chooseModel(value); });
+  }
+}
+
+void TerminalPanelView::chooseModel(const std::string& value) {
+  const std::optional<std::string> chosen = value == "default" ? std::nullopt : std::optional<std::string>(value);
+  // Claude switches in place and the conversation continues; Codex starts over.
+  if (model_.identity().kind == AgentKind::claude) {
+    model_.switchModel(chosen);
+    return;
+  }
+  requestStop({PendingStop::Kind::restart, chosen, !chosen.has_value()});
+}
+
+void TerminalPanelView::renderErrorHelp(const std::string& message) {
+  if (helpFor_ == message) return;
+  helpFor_ = message;
+  delete setupHelp_;
+  setupHelp_ = new AgentSetupHelp(model_.identity().kind, message, extras_.dataRoot, retry_->parentWidget());
+  setupHelp_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  errorActions_->insertWidget(0, setupHelp_);
+  // Shown with the banner at once, unless it hid itself (nothing to offer for this failure).
+  if (!setupHelp_->testAttribute(Qt::WA_WState_ExplicitShowHide)) setupHelp_->show();
+}
+
+void TerminalPanelView::renderPromptSheet() {
+  if (!model_.showPromptModal()) {
+    if (promptSheet_) {
+      SkillPromptSheet* sheet = promptSheet_;
+      promptSheet_ = nullptr;
+      sheet->close();
+      sheet->deleteLater();
+    }
+    return;
+  }
+  if (promptSheet_) return;
+  SkillPromptSession session;
+  session.displayName = model_.identity().displayName;
+  session.appID = model_.identity().appID;
+  session.cwd = model_.identity().cwd;
+  session.pkg = model_.identity().pkg;
+  session.injectPrompt = [model = QPointer<TerminalSessionModel>(&model_)](const std::string& prompt) {
+    if (model) model->confirmInject(prompt);
+  };
+  promptSheet_ = new SkillPromptSheet(std::move(session),
+                                      extras_.prompts ? *extras_.prompts : SkillPromptSource::fromPromptBuilder(), this);
+  promptSheet_->setObjectName("terminal-prompt-sheet");
+  // However the sheet closes, the model hears that it is no longer shown.
+  connect(promptSheet_, &QDialog::finished, this, [this, sheet = promptSheet_] {
+    if (promptSheet_ != sheet) return;
+    promptSheet_ = nullptr;
+    sheet->deleteLater();
+    model_.setShowPromptModal(false);
+  });
+  promptSheet_->open();
 }
 
 void TerminalPanelView::requestStop(const PendingStop& stop) {

@@ -132,6 +132,12 @@ void TerminalSessionModel::setTerminalView(LiveFollowingTerminalView* view) {
   notify();
 }
 
+void TerminalSessionModel::setShowPromptModal(bool shown) {
+  if (shown == showPromptModal_) return;
+  showPromptModal_ = shown;
+  notify();
+}
+
 // ---- Attaching ----
 
 void TerminalSessionModel::attach() {

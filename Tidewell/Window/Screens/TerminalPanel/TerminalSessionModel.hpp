@@ -62,6 +62,8 @@ class TerminalSessionModel final : public QObject {
   const Banner& banner() const { return banner_; }
   bool busy() const { return busy_; }
   bool connecting() const { return connecting_; }
+  // The panel shows the prompt sheet exactly while this is set.
+  bool showPromptModal() const { return showPromptModal_; }
   bool streaming() const { return consuming_; }
   bool suspended() const { return suspended_; }
   LiveFollowingTerminalView* terminalView() const { return terminalView_.data(); }
@@ -74,6 +76,7 @@ class TerminalSessionModel final : public QObject {
   void setBusy(bool busy);
   void setBanner(Banner banner);
   void setTerminalView(LiveFollowingTerminalView* view);
+  void setShowPromptModal(bool shown);
 
   // Starts streaming from the session (starting it when needed), unless already streaming.
   void attach();
@@ -152,6 +155,7 @@ class TerminalSessionModel final : public QObject {
   Banner banner_;
   bool busy_ = false;
   bool connecting_ = false;
+  bool showPromptModal_ = false;
   bool consuming_ = false;
   bool suspended_ = false;
   QPointer<LiveFollowingTerminalView> terminalView_;

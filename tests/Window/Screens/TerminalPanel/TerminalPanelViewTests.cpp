@@ -2,6 +2,7 @@
 // stop, the stopped and error banners. Screenshots for review.
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ TEST_F(TerminalPanelViewTest, ARunningSessionIsConfirmedBeforeItIsKilledAndThenO
   ASSERT_TRUE(pumpUntil([&] { return shown("terminal-stopped"); }));
   EXPECT_TRUE(child<QPushButton>("terminal-start-new")->isEnabled());
   EXPECT_FALSE(child<QPushButton>("terminal-kill")->isEnabled());
+  EXPECT_TRUE(pumpUntil([&] { return child("terminal-stopped")->graphicsEffect() == nullptr; })) << "the fade-in ends";
   saveScreenshot(&panel, "terminal-stopped");
 
   // Not running: a restart needs no confirmation.
@@ -80,7 +82,24 @@ TEST_F(TerminalPanelViewTest, AnAgentThatCannotStartShowsTheErrorBannerWithRetry
   EXPECT_FALSE(child<QLabel>("terminal-error-message")->text().isEmpty());
   EXPECT_FALSE(shown("terminal-connecting"));
   EXPECT_EQ(child<QLabel>("terminal-status")->text(), "error");
+  EXPECT_TRUE(pumpUntil([&] { return child("terminal-error")->graphicsEffect() == nullptr; }));
   saveScreenshot(&panel, "terminal-error");
+}
+
+TEST_F(TerminalPanelViewTest, TheSessionFollowsTheTerminalsSizeButNeverBelowTwoByTwo) {
+  makeRegistry("echo ready\nexec cat\n");
+  auto& panel = showPanel();
+  ASSERT_TRUE(pumpUntil([&] { return model_->status() && model_->status()->running && !model_->connecting(); }));
+  model_->resizeTerminal(1, 500);
+  panel_->resize(700, 420);
+  auto matches = [&] {
+    const auto status = registry_->status("notes");
+    return status && status->rows == panel.terminal()->rows() && status->cols == panel.terminal()->columns();
+  };
+  ASSERT_TRUE(pumpUntil(matches));
+  QTest::qWait(50);
+  EXPECT_NE(registry_->status("notes")->cols, 500) << "a size under two rows is not passed on";
+  EXPECT_TRUE(matches());
 }
 
 }  // namespace

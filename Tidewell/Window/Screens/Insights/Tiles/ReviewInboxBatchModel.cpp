@@ -2,11 +2,12 @@
 
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/PromptDelivery.hpp"
+#include "Tidewell/Container/TerminalPanels.hpp"
 
 namespace tw {
 
 ReviewInboxBatchModel::Deps ReviewInboxBatchModel::liveDeps(const std::shared_ptr<AppServices>& services, TileWork offGui,
-                                                            std::function<void(const std::string& appId)> showApp) {
+                                                            std::function<void(const std::string& appId)>) {
   Deps deps;
   std::weak_ptr<AppServices> weak = services;
   // The service takes at most 200 ids a call: longer selections go in turns, in order.
@@ -37,8 +38,16 @@ ReviewInboxBatchModel::Deps ReviewInboxBatchModel::liveDeps(const std::shared_pt
         if (app.id == appId) return std::filesystem::path(app.path);
     return std::nullopt;
   };
-  deps.openPanel = [showApp = std::move(showApp)](const std::string& appId, const std::filesystem::path&) {
-    if (showApp) showApp(appId);
+  // The drafts went to the configured agent's session: its panel shows them.
+  deps.openPanel = [weak](const std::string& appId, const std::filesystem::path& folder) {
+    auto strong = weak.lock();
+    if (!strong) return;
+    std::optional<std::string> pkg;
+    if (auto scan = strong->scan())
+      for (const AppSummary& app : scan->apps)
+        if (app.id == appId) pkg = app.androidApplicationId;
+    TerminalPanels::of(*strong)->showPanel(
+        {PromptDelivery::preferredAgent(strong->config()), appId, appId, folder, pkg, false});
   };
   deps.agentName = [weak] {
     auto strong = weak.lock();
