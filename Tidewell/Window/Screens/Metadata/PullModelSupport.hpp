@@ -1,0 +1,42 @@
+#pragma once
+// What the two store pull models share: an error's text, and a value read off the GUI thread
+// that carries the text of why it could not be read.
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace tw::pull_support {
+
+inline std::string describe(const std::exception_ptr& error, const std::string& fallback) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    const std::string text = e.what();
+    return text.empty() ? fallback : text;
+  } catch (...) {
+    return fallback;
+  }
+}
+
+template <class T>
+struct Attempt {
+  std::optional<T> value;
+  std::string error;
+};
+
+template <class T, class Work>
+Attempt<T> attempt(Work&& work) {
+  try {
+    return {std::forward<Work>(work)(), {}};
+  } catch (...) {
+    return {std::nullopt, describe(std::current_exception(), "The operation could not be completed.")};
+  }
+}
+
+inline std::chrono::milliseconds millis(std::chrono::seconds s) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(s);
+}
+
+}  // namespace tw::pull_support

@@ -1,0 +1,93 @@
+// The Metadata tab's store pull over the real container: the pull group of the selected platform
+// when its store credential is there, the way to Settings when it is not, and a pull's notice.
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
+#include "Tidewell/Window/Screens/Metadata/MetadataTabModel.hpp"
+#include "Tidewell/Window/Screens/Metadata/PlayPullUIModel.hpp"
+#include "tests/Window/Screens/Metadata/MetadataTestProject.hpp"
+#include "tests/Window/WindowFixture.hpp"
+
+namespace tw {
+namespace {
+
+using testing::pumpUntil;
+using testing::saveScreenshot;
+
+class MetadataPullScreenTest : public testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    // A Play service-account key is configured; no App Store Connect key is.
+    writeFile(home_ / "keys" / "play.json", "{}");
+    writeFile(root_ / "config.json",
+              R"({"serviceAccountJsonGlob": ")" + (home_ / "keys" / "*.json").string() + R"("})");
+    open(false);
+    project_.root = home_ / "projects" / "alpha";
+    project_.androidListing("en-US");
+    project_.iosListing("en-US");
+  }
+  void TearDown() override {
+    screen_.reset();
+    WindowTest::TearDown();
+  }
+
+  MetadataScreen& show(Platform platform) {
+    screen_ = std::make_unique<MetadataScreen>(services_, project_.app(), platform);
+    screen_->resize(1100, 800);
+    screen_->show();
+    EXPECT_TRUE(pumpUntil([&] { return !screen_->model().isStale(); }));
+    return *screen_;
+  }
+  template <class T = QWidget>
+  T* child(const char* name) const {
+    return screen_->findChild<T*>(QString::fromLatin1(name));
+  }
+  bool visible(const char* name) const {
+    auto* widget = child(name);
+    return widget && widget->isVisible();
+  }
+
+  testing::MetadataTestProject project_;
+  std::unique_ptr<MetadataScreen> screen_;
+};
+
+TEST_F(MetadataPullScreenTest, AndroidOffersThePlayPullAndShowsTheOutcomeAsANotice) {
+  auto& screen = show(Platform::android);
+  ASSERT_TRUE(pumpUntil([&] { return visible("pull-from-play"); }));
+  EXPECT_TRUE(visible("metadata-push"));
+  EXPECT_EQ(child("credentials-open-from-metadata-push"), nullptr);
+  EXPECT_EQ(child<QPushButton>("metadata-generate-all")->property("kind").toString(), "secondary");
+
+  // The project names no application id: the real service refuses, and the notice says why.
+  child<QPushButton>("pull-from-play")->click();
+  ASSERT_TRUE(pumpUntil([&] { return child("pull-toast-failure") != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return !screen.model().playPull().pulling(); }));
+  const QString headline = child("pull-toast-failure")->findChild<QLabel*>("pull-toast-headline")->text();
+  EXPECT_TRUE(headline.startsWith("Pull failed — ")) << headline.toStdString();
+  saveScreenshot(&screen, "metadata-pull-failed");
+  screen.findChild<QAbstractButton*>("pull-dismiss-toast")->click();
+  ASSERT_TRUE(pumpUntil([&] { return child("pull-toast-failure") == nullptr; }));
+  EXPECT_TRUE(screen.model().playPull().toasts().empty());
+}
+
+TEST_F(MetadataPullScreenTest, WithoutTheStoreKeyThePushPlaceLeadsToSettings) {
+  auto& screen = show(Platform::ios);
+  ASSERT_TRUE(pumpUntil([&] { return visible("credentials-open-from-metadata-push"); }));
+  EXPECT_EQ(child<QPushButton>("credentials-open-from-metadata-push")->text(), "Connect App Store Connect…");
+  EXPECT_FALSE(visible("metadata-push"));
+  EXPECT_EQ(child("pull-from-asc"), nullptr);
+  EXPECT_EQ(child("metadata-asc-pull-subtitle") && visible("metadata-asc-pull-subtitle"), false);
+  saveScreenshot(&screen, "metadata-pull-gate");
+
+  screen.setPlatform(Platform::android);
+  ASSERT_TRUE(pumpUntil([&] { return visible("pull-from-play") && !visible("credentials-open-from-metadata-push"); }));
+  EXPECT_TRUE(visible("metadata-push"));
+}
+
+}  // namespace
+}  // namespace tw
