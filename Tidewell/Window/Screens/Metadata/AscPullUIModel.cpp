@@ -18,11 +18,6 @@
 
 namespace tw {
 
-using pull_support::Attempt;
-using pull_support::attempt;
-using pull_support::describe;
-using pull_support::millis;
-
 AscPullUIModel::Backend AscPullUIModel::forServices(std::shared_ptr<AppServices> services) {
   Backend b;
   b.currentApp = [services](const AppSummary& initial) {
@@ -176,7 +171,7 @@ void AscPullUIModel::seedSource(std::function<void()> done) {
 void AscPullUIModel::startQueuePoll() {
   if (!queueTimer_) {
     queueTimer_ = new QTimer(this);
-    queueTimer_->setInterval(millis(queuePollInterval));
+    queueTimer_->setInterval(pull_support::millis(queuePollInterval));
     connect(queueTimer_, &QTimer::timeout, this, &AscPullUIModel::pollQueueOnce);
   }
   queueTimer_->start();
@@ -211,12 +206,12 @@ void AscPullUIModel::loadOptions(std::function<void()> done) {
     return;
   }
   set(optionsLoading_, !options_.has_value());
-  OffGuiRunner::shared().run<Attempt<AscPullOptions>>(
+  OffGuiRunner::shared().run<pull_support::Attempt<AscPullOptions>>(
       this, "options",
       [read = backend_.options, root = std::filesystem::path(app().path), now](std::stop_token) {
-        return attempt<AscPullOptions>([&] { return read(root, now); });
+        return pull_support::attempt<AscPullOptions>([&] { return read(root, now); });
       },
-      [this, done = std::move(done)](Attempt<AscPullOptions> answer) {
+      [this, done = std::move(done)](pull_support::Attempt<AscPullOptions> answer) {
         set(options_, answer.value);
         set(optionsFetchedAt_, std::optional<Instant>(backend_.now()));
         set(optionsAttempted_, true);
@@ -228,12 +223,12 @@ void AscPullUIModel::loadOptions(std::function<void()> done) {
 void AscPullUIModel::refreshOptions() {
   if (refreshing_) return;
   set(refreshing_, true);
-  OffGuiRunner::shared().run<Attempt<AscPullOptions>>(
+  OffGuiRunner::shared().run<pull_support::Attempt<AscPullOptions>>(
       this, "refresh",
       [refresh = backend_.refreshOptions, root = std::filesystem::path(app().path)](std::stop_token) {
-        return attempt<AscPullOptions>([&] { return refresh(root); });
+        return pull_support::attempt<AscPullOptions>([&] { return refresh(root); });
       },
-      [this](Attempt<AscPullOptions> answer) {
+      [this](pull_support::Attempt<AscPullOptions> answer) {
         if (answer.value) {
           set(options_, answer.value);
           set(optionsFetchedAt_, std::optional<Instant>(backend_.now()));
@@ -300,9 +295,9 @@ AscPullUIModel::PullOutcome AscPullUIModel::runPull(const AppSummary& current, c
     return {std::move(result), {}};
   } catch (const PullServiceError& error) {
     if (error.kind == PullServiceError::Case::pullFailed) return {std::nullopt, {error.message, error.logID}};
-    return {std::nullopt, {describe(std::current_exception(), "Pull failed"), std::nullopt}};
+    return {std::nullopt, {pull_support::describe(std::current_exception(), "Pull failed"), std::nullopt}};
   } catch (...) {
-    return {std::nullopt, {describe(std::current_exception(), "Pull failed"), std::nullopt}};
+    return {std::nullopt, {pull_support::describe(std::current_exception(), "Pull failed"), std::nullopt}};
   }
 }
 
@@ -368,16 +363,16 @@ void AscPullUIModel::restore(const std::string& snapshotID, std::int64_t toastID
   if (restoring_) return;
   set(restoring_, true);
   const AppSummary current = app();
-  OffGuiRunner::shared().run<Attempt<bool>>(
+  OffGuiRunner::shared().run<pull_support::Attempt<bool>>(
       this, "restore",
       [restoreSnapshot = backend_.restore, appId = current.id, root = std::filesystem::path(current.path),
        snapshotID](std::stop_token) {
-        return attempt<bool>([&] {
+        return pull_support::attempt<bool>([&] {
           restoreSnapshot(appId, root, snapshotID);
           return true;
         });
       },
-      [this, toastID](Attempt<bool> answer) {
+      [this, toastID](pull_support::Attempt<bool> answer) {
         if (!answer.value) {
           if (backend_.toasts) backend_.toasts->show(ToastTone::err, localized("Restore failed"), answer.error);
           set(restoring_, false);
@@ -390,12 +385,12 @@ void AscPullUIModel::restore(const std::string& snapshotID, std::int64_t toastID
 }
 
 void AscPullUIModel::viewLog(const std::string& logID) {
-  OffGuiRunner::shared().run<Attempt<std::string>>(
+  OffGuiRunner::shared().run<pull_support::Attempt<std::string>>(
       this, "log",
       [readLog = backend_.readLog, logID](std::stop_token) {
-        return attempt<std::string>([&] { return readLog(logID); });
+        return pull_support::attempt<std::string>([&] { return readLog(logID); });
       },
-      [this](Attempt<std::string> answer) {
+      [this](pull_support::Attempt<std::string> answer) {
         if (answer.value) {
           set(logText_, answer.value);
         } else if (backend_.toasts) {
@@ -411,7 +406,7 @@ void AscPullUIModel::pushToast(PullToastItem::Kind kind, std::chrono::seconds li
   toasts_.push_back(PullToastItem{id, std::move(kind)});
   Q_EMIT changed();
   // The timer belongs to the model: closing the tab ends it.
-  QTimer::singleShot(millis(lifetime), this, [this, id] { dismissToast(id); });
+  QTimer::singleShot(pull_support::millis(lifetime), this, [this, id] { dismissToast(id); });
 }
 
 void AscPullUIModel::dismissToast(std::int64_t id) {
