@@ -16,7 +16,7 @@ namespace tw {
 
 AscPullClusterView::AscPullClusterView(AscPullUIModel& model, std::string locale,
                                        std::function<void(AscPullModalState)> onOpenModal, QWidget* parent)
-    : PullClusterView({"asc", "Pull from ASC", "Choose specific fields / device classes"}, std::move(locale), parent),
+    : PullClusterView({"asc", "App Store Connect", "Pull from ASC", "Choose specific fields / device classes"}, std::move(locale), parent),
       model_(model),
       onOpenModal_(std::move(onOpenModal)) {
   connect(&model_, &AscPullUIModel::changed, this, &AscPullClusterView::refresh);

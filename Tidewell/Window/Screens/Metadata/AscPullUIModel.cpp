@@ -303,7 +303,7 @@ AscPullUIModel::PullOutcome AscPullUIModel::runPull(const AppSummary& current, c
 
 void AscPullUIModel::finishPull(PullOutcome outcome, std::function<void(bool)> then) {
   if (!outcome.result) {
-    pushToast(std::move(outcome.failure), failureLifetime);
+    pushToast(std::move(outcome.failure));
     then(false);
     return;
   }
@@ -313,8 +313,7 @@ void AscPullUIModel::finishPull(PullOutcome outcome, std::function<void(bool)> t
   afterFilesChanged(
       [this, result] {
         pushToast(PullToastItem::Success{result->snapshotID, static_cast<std::int64_t>(result->writtenFiles.size()),
-                                         result->skippedTargets, successNote(*result)},
-                  successLifetime);
+                                         result->skippedTargets, successNote(*result)});
       },
       [then] { then(true); });
 }
@@ -401,12 +400,13 @@ void AscPullUIModel::viewLog(const std::string& logID) {
 
 void AscPullUIModel::closeLog() { set(logText_, std::optional<std::string>()); }
 
-void AscPullUIModel::pushToast(PullToastItem::Kind kind, std::chrono::seconds lifetime) {
+void AscPullUIModel::pushToast(PullToastItem::Kind kind) {
   const std::int64_t id = ++nextToastID_;
+  const auto shownFor = pull_support::noticeLifetime(kind, successLifetime, failureLifetime);
   toasts_.push_back(PullToastItem{id, std::move(kind)});
   Q_EMIT changed();
   // The timer belongs to the model: closing the tab ends it.
-  QTimer::singleShot(pull_support::millis(lifetime), this, [this, id] { dismissToast(id); });
+  if (shownFor) QTimer::singleShot(pull_support::millis(*shownFor), this, [this, id] { dismissToast(id); });
 }
 
 void AscPullUIModel::dismissToast(std::int64_t id) {

@@ -129,7 +129,7 @@ class AscPullUIModel final : public QObject {
   void finishPull(PullOutcome outcome, std::function<void(bool succeeded)> then);
   std::optional<std::string> successNote(const AscPullResult& result) const;
   void afterFilesChanged(std::function<void()> reloaded, std::function<void()> then);
-  void pushToast(PullToastItem::Kind kind, std::chrono::seconds lifetime);
+  void pushToast(PullToastItem::Kind kind);
   void pollQueueOnce();
   template <class T>
   void set(T& field, T value);

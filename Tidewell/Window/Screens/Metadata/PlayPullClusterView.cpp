@@ -13,7 +13,7 @@ namespace tw {
 
 PlayPullClusterView::PlayPullClusterView(PlayPullUIModel& model, std::string locale,
                                          std::function<void(PlayPullModalState)> onOpenModal, QWidget* parent)
-    : PullClusterView({"play", "Pull from Play", "Choose specific fields / image slots"}, std::move(locale), parent),
+    : PullClusterView({"play", "Google Play", "Pull from Play", "Choose specific fields / image slots"}, std::move(locale), parent),
       model_(model),
       onOpenModal_(std::move(onOpenModal)) {
   connect(&model_, &PlayPullUIModel::changed, this, &PlayPullClusterView::refresh);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Kit/ConfirmDialog.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Popover.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
@@ -35,9 +36,23 @@ PullClusterView::PullClusterView(Texts texts, std::string locale, QWidget* paren
   }
   pill_ = new PullPillView(this);
   row->addWidget(pill_);
-  connect(pull_, &QPushButton::clicked, this, [this] { pressPull(); });
+  connect(pull_, &QPushButton::clicked, this, &PullClusterView::requestPull);
   connect(options_, &QPushButton::clicked, this, &PullClusterView::toggleOptions);
   connect(choose_, &QPushButton::clicked, this, [this] { pressChoose(); });
+}
+
+void PullClusterView::requestPull() {
+  if (localeScope_ == PullLocaleScope::current) return pressPull();
+  std::string message = localized("The live %@ listing replaces the listing files of every locale in this project. "
+                                  "Restore on the notice undoes it.");
+  if (const auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, texts_.storeName);
+  std::string title = localized("Pull every locale from %@?");
+  if (const auto at = title.find("%@"); at != std::string::npos) title.replace(at, 2, texts_.storeName);
+  auto* dialog = new ConfirmDialog({title, message, localized("Pull All Locales"), true},
+                                   QStringLiteral("pull-confirm-all"), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this] { pressPull(); });
+  dialog->open();
 }
 
 void PullClusterView::toggleOptions() {

@@ -29,10 +29,13 @@ class PullClusterView : public QWidget {
   Popover* popover() const { return popover_; }
   // The chevron: opens the options popover (and loads the options), or closes it.
   void toggleOptions();
+  // The pull button: a pull of every locale overwrites them all, so it asks first.
+  void requestPull();
 
  protected:
   struct Texts {
     const char* store;  // "play" or "asc" in the identifiers
+    const char* storeName;  // "Google Play", "App Store Connect"
     const char* pullLabel;
     const char* chooseTip;
   };

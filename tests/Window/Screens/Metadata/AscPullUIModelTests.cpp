@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Tidewell/Window/Screens/Metadata/AscPullUIModel.hpp"
+#include "Tidewell/Window/Screens/Metadata/PullModelSupport.hpp"
 #include "tests/Window/Screens/Metadata/PullBackendFakes.hpp"
 #include "tests/Window/WindowFixture.hpp"
 
@@ -212,6 +213,16 @@ TEST_F(AscPullUIModelTest, RestoreAndLogFailuresGoToTheWindowToasts) {
   EXPECT_EQ(asc.toasts->shown[0].title, "Restore failed");
   EXPECT_EQ(asc.toasts->shown[1].title, "Could not read pull log");
   EXPECT_FALSE(model.logText());
+}
+
+TEST_F(AscPullUIModelTest, ANoticeThatCanUndoItsPullStaysUntilDismissed) {
+  using std::chrono::seconds;
+  const auto lifetime = [](PullToastItem::Kind kind) {
+    return pull_support::noticeLifetime(kind, AscPullUIModel::successLifetime, AscPullUIModel::failureLifetime);
+  };
+  EXPECT_EQ(lifetime(PullToastItem::Success{"snap", 3, {}, std::nullopt}), std::nullopt);
+  EXPECT_EQ(lifetime(PullToastItem::Success{std::nullopt, 0, {"x"}, std::nullopt}), seconds(30));
+  EXPECT_EQ(lifetime(PullToastItem::Failure{"failed", "log"}), seconds(60));
 }
 
 TEST_F(AscPullUIModelTest, AvailabilityNeedsTheIosPlatformAndAKey) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Kit/ConfirmDialog.hpp"
 #include "Tidewell/Window/Kit/Controls/RadioPicker.hpp"
 #include "Tidewell/Window/Kit/Controls/ToggleStyles.hpp"
 #include "Tidewell/Window/Kit/Popover.hpp"
@@ -269,8 +270,17 @@ TEST_F(PullWidgetsTest, AscClusterTooltipFollowsTheSeededAndChosenSource) {
   EXPECT_EQ(opened->source, "editable");
   EXPECT_EQ(opened->localeScope, PullLocaleScope::all);
 
+  // Every locale at once asks first; Cancel pulls nothing.
   cluster.pullButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return !model.pulling(); }));
+  auto* confirm = cluster.findChild<ConfirmDialog*>();
+  ASSERT_NE(confirm, nullptr);
+  confirm->cancelButton()->click();
+  EXPECT_FALSE(model.pulling());
+  ASSERT_TRUE(pumpUntil([&] { return cluster.findChild<ConfirmDialog*>() == nullptr; }));
+  cluster.pullButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return cluster.findChild<QPushButton*>("pull-confirm-all") != nullptr; }));
+  cluster.findChild<QPushButton*>("pull-confirm-all")->click();
+  ASSERT_TRUE(pumpUntil([&] { return asc.specs.size() == 1 && !model.pulling(); }));
   ASSERT_EQ(asc.specs.size(), 1u);
   EXPECT_EQ(asc.specs[0].source, "editable");
   EXPECT_EQ(asc.specs[0].deviceClasses, (std::vector<std::string>{"APP_IPHONE_67", "APP_IPAD_PRO_129"}));
