@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Window/Kit/AskAgentButton.hpp"
+#include "Tidewell/Window/Kit/InlineNotice.hpp"
+#include "Tidewell/Window/Screens/Metadata/PrivacyPolicyPanel.hpp"
+#include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataTabModel.hpp"
 #include "Tidewell/Window/Screens/Metadata/PlayPullUIModel.hpp"
@@ -87,6 +91,33 @@ TEST_F(MetadataPullScreenTest, WithoutTheStoreKeyThePushPlaceLeadsToSettings) {
   screen.setPlatform(Platform::android);
   ASSERT_TRUE(pumpUntil([&] { return visible("pull-from-play") && !visible("credentials-open-from-metadata-push"); }));
   EXPECT_TRUE(visible("metadata-push"));
+}
+
+TEST_F(MetadataPullScreenTest, PrivacyCardWithoutPagesOffersTheAgentAndTheGithubPagesSettings) {
+  show(Platform::android);
+  ASSERT_TRUE(pumpUntil([&] { return visible("metadata-privacy-missing"); }));
+  EXPECT_TRUE(child<InlineNotice>("metadata-privacy-missing")
+                  ->detailLabel()
+                  ->text()
+                  .startsWith("Publishing needs a GitHub Pages repo"));
+  EXPECT_NE(child(AskAgentButton::identifier("metadata-privacy", SetupTask::privacyPolicy).toLatin1().constData()),
+            nullptr);
+  EXPECT_EQ(child<QPushButton>("metadata-privacy-generate")->property("twKind").toString(), "primary");
+  EXPECT_EQ(child<QPushButton>("metadata-privacy-generate")->toolTip(),
+            "Write a privacy policy for en-US (publishing needs GitHub Pages — Settings → GitHub Pages)");
+  child<QPushButton>("metadata-privacy-set-up-pages")->click();
+  EXPECT_EQ(navigation_->pendingSettingsSection(), std::optional<std::string>("github-pages"));
+  EXPECT_EQ(navigation_->pendingRoute(), NavigationModel::Route::of(NavigationModel::Route::Kind::settings));
+
+  const auto pages = [](std::string repo, std::string base) {
+    TWConfig config;
+    config.githubPages = TWConfig::GithubPages{std::move(repo), std::move(base)};
+    return PrivacyPolicyPanel::pagesReady(config);
+  };
+  EXPECT_TRUE(pages("me/site", " HTTPS://me.github.io"));
+  EXPECT_FALSE(pages("me/site", "me.github.io"));
+  EXPECT_FALSE(pages(" \t", "https://me.github.io"));
+  EXPECT_FALSE(PrivacyPolicyPanel::pagesReady(std::nullopt));
 }
 
 }  // namespace
