@@ -340,7 +340,8 @@ void AscPullUIModel::afterFilesChanged(std::function<void()> reloaded, std::func
     if (!self) return;
     if (reloaded) reloaded();
     OffGuiRunner::shared().run<bool>(
-        self.data(), "rescan",
+        // A key per run: a pull and a restore, or two field pulls, may each wait for a rescan.
+        self.data(), "rescan:" + std::to_string(++self->rescanRuns_),
         [rescan = self->backend_.fullRescan](std::stop_token) {
           try {
             if (rescan) rescan();

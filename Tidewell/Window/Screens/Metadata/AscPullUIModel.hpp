@@ -155,6 +155,7 @@ class AscPullUIModel final : public QObject {
   std::int64_t nextToastID_ = 0;
   std::optional<Instant> optionsFetchedAt_;
   QTimer* queueTimer_ = nullptr;
+  std::uint64_t rescanRuns_ = 0;
 };
 
 }  // namespace tw

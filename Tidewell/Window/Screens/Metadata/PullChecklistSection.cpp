@@ -10,7 +10,7 @@
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/ToggleStyles.hpp"
-#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
+#include "Tidewell/Window/Screens/Metadata/PullFonts.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SkeletonViews.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
@@ -94,6 +94,7 @@ void PullChecklistSection::rebuild() {
   while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
+      widget->setParent(nullptr);
       widget->deleteLater();
     }
     delete item;
@@ -128,8 +129,7 @@ void PullChecklistSection::rebuild() {
       rowsLayout_->addWidget(empty);
     }
   }
-  QFont mono = Theme::fixedPitchFont();
-  mono.setPointSizeF(Theme::calloutFont().pointSizeF());
+  const QFont mono = fixedPitchLike(Theme::calloutFont());
   for (const std::string& item : content_.items) {
     auto* box = new TWCheckbox(QString::fromStdString(item), rows_);
     box->setObjectName(QString::fromStdString(AXID::pullChecklistItem(key_, item)));

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "TWCore/Localization.hpp"
-#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
+#include "Tidewell/Window/Screens/Metadata/PullFonts.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
@@ -43,9 +43,7 @@ PullLogSheet::PullLogSheet(const std::string& title, const std::string& text, st
   text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text_->setFrameShape(QFrame::NoFrame);
   text_->document()->setDocumentMargin(8);
-  QFont mono = Theme::fixedPitchFont();
-  mono.setPointSizeF(Theme::captionFont().pointSizeF());
-  text_->setFont(mono);
+  text_->setFont(fixedPitchLike(Theme::captionFont()));
   text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border-radius: 8px; }")
                            .arg(Theme::cssColor(Theme::panelFill())));
   text_->setPlainText(QString::fromStdString(text));

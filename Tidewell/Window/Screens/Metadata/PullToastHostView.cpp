@@ -11,7 +11,7 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/Controls/IconButton.hpp"
-#include "Tidewell/Window/Kit/FixedPitchFont.hpp"
+#include "Tidewell/Window/Screens/Metadata/PullFonts.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
@@ -86,7 +86,9 @@ void PullToastHostView::setToasts(const std::vector<PullToastItem>& toasts, bool
     restoreButtons_.clear();
     while (QLayoutItem* item = column_->takeAt(0)) {
       if (QWidget* widget = item->widget()) {
+        // Out at once, deleted from the event loop: its own button may be what asked.
         widget->hide();
+        widget->setParent(nullptr);
         widget->deleteLater();
       }
       delete item;
@@ -139,9 +141,7 @@ QWidget* PullToastHostView::buildSuccess(const PullToastItem& item, const PullTo
     column->addWidget(hint);
     auto* skipped = calloutText(pullSkippedListText(success.skipped), row);
     skipped->setObjectName(QStringLiteral("pull-toast-skipped"));
-    QFont mono = Theme::fixedPitchFont();
-    mono.setPointSizeF(Theme::captionFont().pointSizeF());
-    skipped->setFont(mono);
+    skipped->setFont(fixedPitchLike(Theme::captionFont()));
     skipped->setStyleSheet(hint->styleSheet());
     column->addWidget(skipped);
   }

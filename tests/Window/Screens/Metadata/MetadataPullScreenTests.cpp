@@ -68,7 +68,10 @@ TEST_F(MetadataPullScreenTest, AndroidOffersThePlayPullAndShowsTheOutcomeAsANoti
   EXPECT_EQ(child<QPushButton>("metadata-generate-all")->property("kind").toString(), "secondary");
 
   // The project names no application id: the real service refuses, and the notice says why.
-  child<QPushButton>("pull-from-play")->click();
+  ASSERT_TRUE(pumpUntil([&] { return child<QPushButton>("pull-from-play")->isEnabled(); }));  // options read
+  child<QPushButton>("pull-from-play")->click();  // every locale: asks first
+  ASSERT_TRUE(pumpUntil([&] { return child("pull-confirm-all") != nullptr; }));
+  child<QPushButton>("pull-confirm-all")->click();
   ASSERT_TRUE(pumpUntil([&] { return child("pull-toast-failure") != nullptr; }));
   ASSERT_TRUE(pumpUntil([&] { return !screen.model().playPull().pulling(); }));
   const QString headline = child("pull-toast-failure")->findChild<QLabel*>("pull-toast-headline")->text();
