@@ -75,6 +75,8 @@ void PullClusterView::showState(bool pulling, bool optionsLoading, std::int64_t 
   pull_->setAccessibleName(label);
   pull_->setToolTip(plainToolTip(pullTip));
   pull_->setEnabled(!pulling && !optionsLoading);
+  // Never squeezed below its text by a narrow toolbar.
+  pull_->setMinimumWidth(pull_->sizeHint().width());
   pill_->setTotal(queueTotal);
   if (popover_) refreshPopover();
 }

@@ -21,6 +21,8 @@ namespace tw {
 
 namespace {
 
+constexpr int rowWidth = 400;
+
 QLabel* iconLabel(const char* symbol, Theme::Tone tone, QWidget* parent) {
   auto* icon = new QLabel(parent);
   icon->setPixmap(Theme::tintedSymbol(symbol, Theme::toneColor(tone), 16));
@@ -48,7 +50,7 @@ QHBoxLayout* firstLine() {
 
 PullToastChrome::PullToastChrome(Theme::Tone tone, QWidget* parent) : QFrame(parent), tone_(tone) {
   setContentsMargins(12, 12, 12, 12);
-  setMaximumWidth(400);
+  setMaximumWidth(rowWidth);
   auto* shadow = new QGraphicsDropShadowEffect(this);
   shadow->setBlurRadius(16);
   shadow->setOffset(0, 2);
@@ -93,7 +95,14 @@ void PullToastHostView::setToasts(const std::vector<PullToastItem>& toasts, bool
       }
       delete item;
     }
-    for (const PullToastItem& item : shown_) column_->addWidget(buildRow(item), 0, Qt::AlignRight);
+    for (const PullToastItem& item : shown_) {
+      QWidget* row = buildRow(item);
+      // Rows are as wide as the frame allows, and as high as their wrapped text needs.
+      row->setFixedWidth(rowWidth);
+      if (row->hasHeightForWidth()) row->setFixedHeight(row->heightForWidth(rowWidth));
+      column_->addWidget(row, 0, Qt::AlignRight);
+      row->show();  // counted by the size below at once, not after the layout's queued show
+    }
   }
   for (QPushButton* restore : restoreButtons_) restore->setEnabled(!restoring_);
   adjustSize();

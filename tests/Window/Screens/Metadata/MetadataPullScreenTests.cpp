@@ -76,6 +76,10 @@ TEST_F(MetadataPullScreenTest, AndroidOffersThePlayPullAndShowsTheOutcomeAsANoti
   ASSERT_TRUE(pumpUntil([&] { return !screen.model().playPull().pulling(); }));
   const QString headline = child("pull-toast-failure")->findChild<QLabel*>("pull-toast-headline")->text();
   EXPECT_TRUE(headline.startsWith("Pull failed — ")) << headline.toStdString();
+  auto* notices = child("pull-toasts");
+  ASSERT_TRUE(notices->isVisible());
+  EXPECT_GT(notices->height(), 0);
+  EXPECT_LE(notices->geometry().bottom(), screen.height() - 16);
   saveScreenshot(&screen, "metadata-pull-failed");
   screen.findChild<QAbstractButton*>("pull-dismiss-toast")->click();
   ASSERT_TRUE(pumpUntil([&] { return child("pull-toast-failure") == nullptr; }));
