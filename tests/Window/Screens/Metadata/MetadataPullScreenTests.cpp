@@ -12,6 +12,7 @@
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataScreen.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataTabModel.hpp"
+#include "Tidewell/Window/Screens/Metadata/AscPullUIModel.hpp"
 #include "Tidewell/Window/Screens/Metadata/PlayPullUIModel.hpp"
 #include "tests/Window/Screens/Metadata/MetadataTestProject.hpp"
 #include "tests/Window/WindowFixture.hpp"
@@ -26,10 +27,14 @@ class MetadataPullScreenTest : public testing::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    // A Play service-account key is configured; no App Store Connect key is.
+    // A Play service-account key is configured; an App Store Connect key only when the test asks.
     writeFile(home_ / "keys" / "play.json", "{}");
-    writeFile(root_ / "config.json",
-              R"({"serviceAccountJsonGlob": ")" + (home_ / "keys" / "*.json").string() + R"("})");
+    std::string config = R"({"serviceAccountJsonGlob": ")" + (home_ / "keys" / "*.json").string() + R"(")";
+    if (withAscKey()) {
+      writeFile(home_ / "asc" / "key.json", "{}");
+      config += R"(, "apple": {"ascApiKeyJsonGlob": ")" + (home_ / "asc" / "*.json").string() + R"("})";
+    }
+    writeFile(root_ / "config.json", config + "}");
     open(false);
     project_.root = home_ / "projects" / "alpha";
     project_.androidListing("en-US");
@@ -56,8 +61,15 @@ class MetadataPullScreenTest : public testing::WindowTest {
     return widget && widget->isVisible();
   }
 
+  virtual bool withAscKey() const { return false; }
+
   testing::MetadataTestProject project_;
   std::unique_ptr<MetadataScreen> screen_;
+};
+
+class MetadataAscPullScreenTest : public MetadataPullScreenTest {
+ protected:
+  bool withAscKey() const override { return true; }
 };
 
 TEST_F(MetadataPullScreenTest, AndroidOffersThePlayPullAndShowsTheOutcomeAsANotice) {
@@ -125,6 +137,20 @@ TEST_F(MetadataPullScreenTest, PrivacyCardWithoutPagesOffersTheAgentAndTheGithub
   EXPECT_FALSE(pages("me/site", "me.github.io"));
   EXPECT_FALSE(pages(" \t", "https://me.github.io"));
   EXPECT_FALSE(PrivacyPolicyPanel::pagesReady(std::nullopt));
+}
+
+TEST_F(MetadataAscPullScreenTest, IosOffersTheAscGroupAndAPullPerField) {
+  auto& screen = show(Platform::ios);
+  ASSERT_TRUE(pumpUntil([&] { return visible("pull-from-asc") && visible("metadata-asc-pull-subtitle"); }));
+  EXPECT_TRUE(visible("metadata-push"));
+  EXPECT_FALSE(visible("metadata-asc-pull-copyright"));  // app-wide fields are not pulled one by one
+  auto* fieldPull = child<QPushButton>("metadata-asc-pull-subtitle");
+  fieldPull->click();
+  EXPECT_TRUE(screen.model().ascPull().fieldPulling().count("subtitle"));
+  ASSERT_TRUE(pumpUntil([&] { return screen.model().ascPull().fieldPulling().empty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return child("pull-toast-failure") != nullptr && fieldPull->isEnabled(); }));
+  EXPECT_EQ(child("pull-toasts")->accessibleName(), "ASC pull notifications");
+  saveScreenshot(&screen, "metadata-pull-ios");
 }
 
 }  // namespace
