@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Screens/Metadata/PullModalHeader.hpp"
@@ -13,7 +15,7 @@ namespace tw {
 
 PullSheetFrame::PullSheetFrame(const std::string& objectName, const std::string& title, const std::string& subtitle,
                                int maxScrollHeight, std::function<void()> onClose, QWidget* parent)
-    : QDialog(parent), onClose_(std::move(onClose)) {
+    : QDialog(parent), onClose_(std::move(onClose)), maxScrollHeight_(maxScrollHeight) {
   setObjectName(QString::fromStdString(objectName));
   setWindowModality(Qt::WindowModal);
   setWindowTitle(QString::fromStdString(title));
@@ -24,6 +26,7 @@ PullSheetFrame::PullSheetFrame(const std::string& objectName, const std::string&
   column->addWidget(new PullModalHeader(title, subtitle, [this] { reject(); }, this));
 
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -61,6 +64,12 @@ std::optional<std::vector<std::string>> PullSheetFrame::chosenInOrder(const std:
   for (const auto& name : list)
     if (chosen.count(name)) names.push_back(name);
   return names;
+}
+
+void PullSheetFrame::showEvent(QShowEvent* event) {
+  scroll_->setMinimumHeight(std::min(scroll_->widget()->sizeHint().height(), maxScrollHeight_));
+  adjustSize();
+  QDialog::showEvent(event);
 }
 
 void PullSheetFrame::reject() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tw {
@@ -31,11 +32,15 @@ class PullSheetFrame : public QDialog {
   // The submit button's text and state from the model's pull flag and the selection.
   void showSubmit(bool pulling, bool somethingSelected);
   virtual void submit() = 0;
+  // Opens as tall as the sections need, up to the scroll area's limit.
+  void showEvent(QShowEvent* event) override;
   const std::function<void()>& onClose() const { return onClose_; }
 
  private:
   std::function<void()> onClose_;
   QVBoxLayout* sections_;
+  QScrollArea* scroll_;
+  int maxScrollHeight_;
   QPushButton* submit_;
 };
 
