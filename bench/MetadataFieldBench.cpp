@@ -1,5 +1,6 @@
 // One key press in a Metadata field card holding 4,000 characters: the editor's change, the
 // session's dirty and limit state and the card's counter, status and notices (target: 2 ms).
+// Opening the pull log sheet over a 10 MB log and drawing it (target: 500 ms).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include "Tidewell/Window/Kit/CountedField.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataFieldCard.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataFieldSession.hpp"
+#include "Tidewell/Window/Screens/Metadata/PullLogSheet.hpp"
 #include "TWDomain/Metadata/MetadataStore.hpp"
 
 namespace {
@@ -39,7 +41,9 @@ void keyPressIn4000CharacterField(benchmark::State& state) {
                                [](const std::string&, const std::optional<std::string>&,
                                   MetadataFieldSession::SaveDone) {});
   session.syncFromSource(source);
-  MetadataFieldCard card(config, &session, {"Play Console", false, std::nullopt, {}, {}});
+  MetadataFieldCard::Extras extras;
+  extras.storeName = "Play Console";
+  MetadataFieldCard card(config, &session, std::move(extras));
   card.resize(900, 400);
   card.show();
   QApplication::processEvents();
@@ -58,5 +62,20 @@ void keyPressIn4000CharacterField(benchmark::State& state) {
   benchmark::DoNotOptimize(session.count());
 }
 BENCHMARK(keyPressIn4000CharacterField)->Unit(benchmark::kMicrosecond);
+
+void pullLogSheetOf10MB(benchmark::State& state) {
+  offscreenBenchApplication();
+  std::string log;
+  for (int line = 0; log.size() < 10 * 1024 * 1024; ++line)
+    log += "[12:00:00]: deliver: Downloading screenshots for locale en-US, device APP_IPHONE_67, file " +
+           std::to_string(line) + ".png\n";
+  for (auto _ : state) {
+    PullLogSheet sheet("ASC pull log", log, [] {});
+    sheet.show();
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(sheet.grab());
+  }
+}
+BENCHMARK(pullLogSheetOf10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

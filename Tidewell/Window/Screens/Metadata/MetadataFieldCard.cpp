@@ -27,6 +27,12 @@ namespace {
 QString cardText(const std::string& value) { return QString::fromStdString(value); }
 QString cardUi(const char* english) { return QString::fromStdString(localized(english)); }
 
+QString cardFilled(const char* english, const std::string& value) {
+  std::string text = localized(english);
+  if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
+  return cardText(text);
+}
+
 QString cardObjectId(const char* prefix, const std::string& key) { return cardText(prefix + AXID::slug(key)); }
 
 PlainLabel* cardColouredLabel(const QString& value, const QColor& colour, QWidget* parent) {
@@ -131,6 +137,25 @@ MetadataFieldCard::MetadataFieldCard(MetadataFieldConfig config, MetadataFieldSe
   file->setFont(Theme::fixedPitchFont());
   file->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::toneColor(Theme::Tone::neutral).name()));
   field_->addHeadingAccessory(file);
+  generate_ = new QPushButton(symbolIcon("sparkles"), QString(), this);
+  generate_->setObjectName(cardObjectId("metadata-generate-field-", config_.key));
+  Theme::styleButton(generate_, Theme::ButtonKind::secondary);
+  generate_->setAccessibleName(cardFilled("Generate %@ with AI", config_.key));
+  generate_->hide();
+  connect(generate_, &QPushButton::clicked, this, [this] {
+    if (extras_.generate) extras_.generate();
+  });
+  field_->addHeadingAccessory(generate_);
+  ascPull_ = new QPushButton(this);
+  ascPull_->setObjectName(cardObjectId("metadata-asc-pull-", config_.key));
+  ascPull_->setText(QStringLiteral("ASC"));
+  Theme::styleButton(ascPull_, Theme::ButtonKind::secondary);
+  ascPull_->setToolTip(plainToolTip(cardFilled("Pull %@ from App Store Connect", config_.key)));
+  ascPull_->hide();
+  connect(ascPull_, &QPushButton::clicked, this, [this] {
+    if (extras_.ascPull) extras_.ascPull();
+  });
+  field_->addHeadingAccessory(ascPull_);
   divergenceSlot_ = new QWidget(this);
   auto* slotLayout = new QHBoxLayout(divergenceSlot_);
   slotLayout->setContentsMargins(0, 0, 0, 0);
@@ -184,9 +209,20 @@ void MetadataFieldCard::setExtras(Extras extras) {
   // Rebuilt only when what it shows changed: the screen calls this on every model change.
   std::string key = extras.storeName + (extras.backfilled ? "|b|" : "|-|");
   if (extras.divergence && extras.useAscValue && extras.keepLocal) key += extras.divergence->ackKey();
+  key += extras.ascPull ? (extras.ascPulling ? "|pulling" : "|pull") : "|-";
+  key += extras.generate ? "|gen:" + extras.generateTitle + (extras.generateBusy ? ":busy" : "") : "|-";
   if (key == extrasKey_) return;
   extrasKey_ = key;
   extras_ = std::move(extras);
+  generate_->setVisible(static_cast<bool>(extras_.generate));
+  generate_->setText(cardText(extras_.generateTitle));
+  generate_->setEnabled(!extras_.generateBusy);
+  ascPull_->setVisible(static_cast<bool>(extras_.ascPull));
+  ascPull_->setEnabled(!extras_.ascPulling);
+  ascPull_->setIcon(symbolIcon(extras_.ascPulling ? "hourglass" : "arrow.down.circle"));
+  ascPull_->setAccessibleName(cardFilled(extras_.ascPulling ? "Pulling %@ from App Store Connect"
+                                                            : "Pull %@ from App Store Connect",
+                                         config_.key));
   for (QWidget* old : divergenceSlot_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     old->hide();
     old->setParent(nullptr);

@@ -33,6 +33,13 @@ class MetadataFieldCard final : public QFrame {
     std::optional<MetadataDivergence::Divergence> divergence;
     std::function<void()> useAscValue;
     std::function<void()> keepLocal;
+    // A pull of this one field from App Store Connect; none: no pull button.
+    std::function<void()> ascPull;
+    bool ascPulling = false;
+    // AI generation of this field; none: no Generate button.
+    std::function<void()> generate;
+    std::string generateTitle;
+    bool generateBusy = false;
   };
 
   MetadataFieldCard(MetadataFieldConfig config, MetadataFieldSession* session, Extras extras,
@@ -42,6 +49,7 @@ class MetadataFieldCard final : public QFrame {
   void setExtras(Extras extras);
   CountedField* field() const { return field_; }
   MetadataFieldSession* session() const { return session_; }
+  const MetadataFieldConfig& config() const { return config_; }
 
  private:
   void refresh();
@@ -53,6 +61,8 @@ class MetadataFieldCard final : public QFrame {
   CountedField* field_;
   std::string shownValue_;
   QWidget* divergenceSlot_;
+  QPushButton* ascPull_;
+  QPushButton* generate_;
   QLabel* backfilled_;
   QPushButton* save_;
   QPushButton* discard_;

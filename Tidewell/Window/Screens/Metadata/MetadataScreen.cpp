@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "TWCore/Localization.hpp"
-#include "TWCore/TextTrim.hpp"
 #include "TWDomain/LocaleMap.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
@@ -33,6 +33,16 @@
 #include "Tidewell/Window/Screens/Metadata/MetadataFieldCard.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataFieldConfig.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataTabModel.hpp"
+#include "Tidewell/Window/Screens/Metadata/MetadataGeneration.hpp"
+#include "Tidewell/Window/Kit/OpenCredentialsButton.hpp"
+#include "Tidewell/Window/Screens/Metadata/AscPullClusterView.hpp"
+#include "Tidewell/Window/Screens/Metadata/AscPullModalSheet.hpp"
+#include "Tidewell/Window/Screens/Metadata/AscPullUIModel.hpp"
+#include "Tidewell/Window/Screens/Metadata/PlayPullClusterView.hpp"
+#include "Tidewell/Window/Screens/Metadata/PlayPullModalSheet.hpp"
+#include "Tidewell/Window/Screens/Metadata/PlayPullUIModel.hpp"
+#include "Tidewell/Window/Screens/Metadata/PullLogSheet.hpp"
+#include "Tidewell/Window/Screens/Metadata/PullToastHostView.hpp"
 #include "Tidewell/Window/Screens/Metadata/PrivacyPolicyPanel.hpp"
 #include "Tidewell/Window/Screens/Metadata/StoreLocaleNames.hpp"
 #include "Tidewell/Window/Screens/PrivacyPolicy/PrivacyPolicyModal.hpp"
@@ -45,6 +55,16 @@ namespace {
 
 QString screenText(const std::string& value) { return QString::fromStdString(value); }
 QString screenUi(const char* english) { return QString::fromStdString(localized(english)); }
+
+// The Generate buttons' title for a generation state: starting, running, done, else idle.
+std::string generateTitle(int status, const char* idle) {
+  switch (static_cast<MetadataGeneration::GenStatus>(status)) {
+    case MetadataGeneration::GenStatus::starting: return localized("Starting…");
+    case MetadataGeneration::GenStatus::running: return localized("Generating…");
+    case MetadataGeneration::GenStatus::done: return localized("Updated");
+    default: return localized(idle);
+  }
+}
 
 std::string screenFilled(const char* english, const std::string& value) {
   std::string text = localized(english);
@@ -71,7 +91,8 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
                                std::optional<Platform> platform, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("metadata-screen"));
-  const std::weak_ptr<AppServices> weakServices = services;
+  navigation_ = services->navigation();
+  services_ = services;
   model_ = new MetadataTabModel(std::move(services), app, platform, this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +103,7 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
   headerLayout->setContentsMargins(24, 12, 24, 12);
   headerLayout->setSpacing(10);
   auto* toolbar = new QHBoxLayout;
+  toolbar_ = toolbar;
   toolbar->setSpacing(8);
   auto* folderIcon = new QLabel(header);
   folderIcon->setPixmap(symbolIcon("folder").pixmap(14, 14));
@@ -93,8 +115,7 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
   toolbar->addWidget(folder_, 1);
   generateAll_ = new QPushButton(symbolIcon("sparkles"), screenUi("Generate all with AI"), header);
   generateAll_->setObjectName(QStringLiteral("metadata-generate-all"));
-  generateAll_->setEnabled(false);
-  generateAll_->setToolTip(screenUi("AI generation of the listing is not in the window yet"));
+  connect(generateAll_, &QPushButton::clicked, this, [this] { model_->generation().generate("all"); });
   toolbar->addWidget(generateAll_);
   push_ = new QPushButton(symbolIcon("square.and.arrow.up"), QString(), header);
   push_->setObjectName(QStringLiteral("metadata-push"));
@@ -125,6 +146,7 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
   outer->addWidget(divider);
 
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   auto* column = new QWidget(scroll);
@@ -148,27 +170,12 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
   body_->installEventFilter(this);
   columnLayout->addWidget(body_);
   privacy_ = new PrivacyPolicyPanel(*model_, column);
-  privacy_->setGenerateAction(
-      [this, weakServices] {
-        const auto held = weakServices.lock();
-        if (!held) return;
-        WindowContext context;
-        context.services = held;
-        context.navigation = held->navigation().lock();
-        PrivacyPolicyModal::open(context, this, model_->app(), model_->locale(), {});
-      },
-      [this, weakServices] {
-        const auto held = weakServices.lock();
-        const auto config = held ? held->config() : std::nullopt;
-        const auto pages = config ? config->githubPages : std::nullopt;
-        const bool ready = pages && !trimmingWhitespace(pages->repo).empty() &&
-                           QString::fromStdString(pages->baseUrl).startsWith(QLatin1String("http"), Qt::CaseInsensitive);
-        if (ready)
-          return localized("Write a privacy policy for ") + model_->locale() + localized(" and publish it to ") +
-                 pagesHostLabel(pages->baseUrl);
-        return localized("Write a privacy policy for ") + model_->locale() +
-               localized(" (publishing needs GitHub Pages — Settings → GitHub Pages)");
-      });
+  privacy_->setContext({[services = services_] { return services->config(); }, navigation_, [this] {
+                          WindowContext context;
+                          context.services = services_;
+                          context.navigation = services_->navigation().lock();
+                          PrivacyPolicyModal::open(context, this, model_->app(), model_->locale(), {});
+                        }});
   privacy_->setMaximumWidth(920);
   columnLayout->addWidget(privacy_);
   columnLayout->addStretch(1);
@@ -176,6 +183,8 @@ MetadataScreen::MetadataScreen(std::shared_ptr<AppServices> services, const AppS
   outer->addWidget(scroll, 1);
 
   connect(model_, &MetadataTabModel::changed, this, &MetadataScreen::modelChanged);
+  connect(&model_->playPull(), &PlayPullUIModel::changed, this, &MetadataScreen::showPullWidgets);
+  connect(&model_->ascPull(), &AscPullUIModel::changed, this, &MetadataScreen::showPullWidgets);
   modelChanged();
 }
 
@@ -183,6 +192,8 @@ MetadataScreen::~MetadataScreen() {
   // Cards hand unfinished edits to their sessions before the model goes; the screen no longer
   // listens while they do.
   disconnect(model_, nullptr, this, nullptr);
+  disconnect(&model_->playPull(), nullptr, this, nullptr);
+  disconnect(&model_->ascPull(), nullptr, this, nullptr);
   cards_.clear();
   for (MetadataFieldCard* card : findChildren<MetadataFieldCard*>()) delete card;
   model_->stopWatchingFileEvents();
@@ -204,6 +215,11 @@ void MetadataScreen::hideEvent(QHideEvent* event) {
   model_->stopWatchingFileEvents();
 }
 
+void MetadataScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeToasts();
+}
+
 bool MetadataScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == body_ && event->type() == QEvent::Resize) veil_->setGeometry(body_->rect());
   return QWidget::eventFilter(watched, event);
@@ -216,7 +232,14 @@ void MetadataScreen::reloadIfKeyChanged() {
   key += "]";
   if (key == loadingKey_) return;
   loadingKey_ = key;
-  model_->load();
+  // Load, then ask each store whether it can pull for this app, in that order.
+  QPointer<MetadataTabModel> model(model_);
+  model_->load([model] {
+    if (!model) return;
+    model->playPull().refreshAvailability([model] {
+      if (model) model->ascPull().refreshAvailability();
+    });
+  });
 }
 
 void MetadataScreen::modelChanged() {
@@ -227,6 +250,7 @@ void MetadataScreen::modelChanged() {
   updateCards();
   privacy_->refresh();
   showPushConfirmation();
+  showPullWidgets();
 }
 
 void MetadataScreen::showHeader() {
@@ -243,6 +267,35 @@ void MetadataScreen::showHeader() {
                     : " title, descriptions and video to Google Play (commits a new edit) — the changelog ships "
                       "with the next deploy")));
   generateAll_->setProperty("kind", model_->pullAvailable() && !model_->missingLocale() ? "secondary" : "primary");
+  const auto allStatus = model_->generation().status("all");
+  generateAll_->setText(screenText(generateTitle(static_cast<int>(allStatus), "Generate all with AI")));
+  generateAll_->setEnabled(allStatus != MetadataGeneration::GenStatus::starting &&
+                           allStatus != MetadataGeneration::GenStatus::running);
+  {
+    const auto config = services_->config();
+    const bool codex = config && config->effectiveCodingAgent() == "codex";
+    generateAll_->setToolTip(plainToolTip(localized("Runs the store-description skill in the embedded ") +
+                                          (codex ? "Codex" : "Claude") +
+                                          localized(" session; it writes every fastlane file, then this tab reloads")));
+  }
+  push_->setProperty("kind", model_->pullAvailable() && !model_->missingLocale() ? "primary" : "secondary");
+  // Without the platform's store credential the push place holds the way to Settings.
+  const std::string gateKey = model_->pullAvailable() ? std::string() : platformWord(model_->platform());
+  if (gateKey != gateKey_) {
+    gateKey_ = gateKey;
+    delete gate_;
+    gate_ = nullptr;
+    if (!gateKey.empty()) {
+      auto* gate = new OpenCredentialsButton(
+          "metadata-push", localized(ios ? "Connect App Store Connect…" : "Connect Google Play…"), navigation_, this);
+      gate->setToolTip(plainToolTip(localized(
+          ios ? "Push and Pull need an App Store Connect API key (Settings → Keys & credentials)"
+              : "Push and Pull need a Google Play service account (Settings → Keys & credentials)")));
+      gate_ = gate;
+      toolbar_->addWidget(gate_);
+    }
+  }
+  push_->setVisible(model_->pullAvailable());
 
   // The divergence chip, App Store only.
   std::string key;
@@ -450,8 +503,9 @@ QWidget* MetadataScreen::buildAppWidePanels() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
   const auto card = [&](const MetadataFieldConfig& config, bool review) {
-    auto* made = new MetadataFieldCard(config, model_->appWideSession(config, review),
-                                       {"App Store Connect", false, std::nullopt, {}, {}}, panels);
+    MetadataFieldCard::Extras extras;
+    extras.storeName = "App Store Connect";
+    auto* made = new MetadataFieldCard(config, model_->appWideSession(config, review), std::move(extras), panels);
     layout->addWidget(made);
     return made;
   };
@@ -514,6 +568,21 @@ void MetadataScreen::updateCards() {
     extras.keepLocal = [this, field] {
       if (const auto divergence = model_->divergence(field)) model_->keepLocal(*divergence);
     };
+    const auto& config = card->config();
+    if (config.promptScope) {
+      const auto status = model_->generation().status(config.key);
+      extras.generate = [this, key = config.key] { model_->generation().generate(key); };
+      extras.generateTitle = generateTitle(static_cast<int>(status), "Generate with AI");
+      extras.generateBusy =
+          status == MetadataGeneration::GenStatus::starting || status == MetadataGeneration::GenStatus::running;
+    }
+    static const std::set<std::string> ascPullFieldKeys = {"name", "subtitle", "description", "keywords",
+                                                            "promotional_text", "release_notes", "support_url",
+                                                            "marketing_url"};
+    if (ios && model_->ascPull().available() && ascPullFieldKeys.count(config.key)) {
+      extras.ascPull = [this, key = config.key] { model_->ascPull().pullField(key, model_->displayedLocale()); };
+      extras.ascPulling = model_->ascPull().fieldPulling().count(config.key) > 0;
+    }
     extras.useAscValue = [this, field] {
       if (const auto divergence = model_->divergence(field)) model_->useAscValue(*divergence);
     };
@@ -597,6 +666,114 @@ void MetadataScreen::openAddLocale() {
     if (!code.empty()) model_->addLocale(code, platform);
   });
   sheet->open();
+}
+
+void MetadataScreen::showPullWidgets() {
+  const bool ios = model_->platform() == Platform::ios;
+  PlayPullUIModel& play = model_->playPull();
+  AscPullUIModel& asc = model_->ascPull();
+
+  // The group of the selected platform's store, made anew when the platform or its availability
+  // changes (its locale scope starts at "all" again).
+  const bool available = ios ? asc.available() : play.available();
+  const std::string clusterKey = available ? platformWord(model_->platform()) : std::string();
+  if (clusterKey != clusterKey_) {
+    clusterKey_ = clusterKey;
+    delete cluster_;
+    cluster_ = nullptr;
+    if (available) {
+      if (ios) {
+        cluster_ = new AscPullClusterView(asc, model_->locale(), [this](AscPullModalState state) {
+          openAscPullSheet(std::move(state));
+        }, this);
+      } else {
+        cluster_ = new PlayPullClusterView(play, model_->locale(), [this](PlayPullModalState state) {
+          openPlayPullSheet(std::move(state));
+        }, this);
+      }
+      toolbar_->insertWidget(toolbar_->indexOf(generateAll_), cluster_);
+    }
+  }
+  if (cluster_) cluster_->setLocale(model_->locale());
+
+  const std::string storeLabel = ios ? "ASC" : "Play";
+  if (storeLabel != toastKey_) {
+    toastKey_ = storeLabel;
+    delete toastHost_;
+    PullToastHostView::Actions actions;
+    if (ios) {
+      actions = {[&asc](const std::string& snapshot, std::int64_t id) { asc.restore(snapshot, id); },
+                 [&asc](const std::string& log) { asc.viewLog(log); },
+                 [&asc](std::int64_t id) { asc.dismissToast(id); }};
+    } else {
+      actions = {[&play](const std::string& snapshot, std::int64_t id) { play.restore(snapshot, id); },
+                 [&play](const std::string& log) { play.viewLog(log); },
+                 [&play](std::int64_t id) { play.dismissToast(id); }};
+    }
+    toastHost_ = new PullToastHostView(storeLabel, std::move(actions), this);
+    toastHost_->show();
+  }
+  if (ios) {
+    toastHost_->setToasts(asc.toasts(), asc.restoring());
+  } else {
+    toastHost_->setToasts(play.toasts(), play.restoring());
+  }
+  placeToasts();
+  showPullLogs();
+}
+
+void MetadataScreen::placeToasts() {
+  if (!toastHost_) return;
+  toastHost_->adjustSize();
+  const QRect area = scroll_->geometry();
+  toastHost_->move(area.left() + 16, area.bottom() + 1 - 16 - toastHost_->height());
+  toastHost_->raise();
+}
+
+void MetadataScreen::openPlayPullSheet(PlayPullModalState state) {
+  playPullModal_ = state;
+  // A new opening replaces the sheet shown for an older one.
+  if (playSheet_) playSheet_->deleteLater();
+  QPointer<MetadataScreen> self(this);
+  const std::string id = state.id;
+  auto close = [self, id] {
+    if (!self || !self->playPullModal_ || self->playPullModal_->id != id) return;
+    self->playPullModal_.reset();
+    if (self->playSheet_) self->playSheet_->deleteLater();
+  };
+  playSheet_ = new PlayPullModalSheet(model_->playPull(), model_->locale(), std::move(state), close, this);
+  playSheet_->open();
+}
+
+void MetadataScreen::openAscPullSheet(AscPullModalState state) {
+  ascPullModal_ = state;
+  if (ascSheet_) ascSheet_->deleteLater();
+  QPointer<MetadataScreen> self(this);
+  const std::string id = state.id;
+  auto close = [self, id] {
+    if (!self || !self->ascPullModal_ || self->ascPullModal_->id != id) return;
+    self->ascPullModal_.reset();
+    if (self->ascSheet_) self->ascSheet_->deleteLater();
+  };
+  ascSheet_ = new AscPullModalSheet(model_->ascPull(), model_->locale(), std::move(state), close, this);
+  ascSheet_->open();
+}
+
+void MetadataScreen::showPullLogs() {
+  const auto follow = [this](QPointer<PullLogSheet>& sheet, const std::optional<std::string>& text, const char* title,
+                             std::function<void()> clear) {
+    if (text && !sheet) {
+      sheet = new PullLogSheet(localized(title), *text, std::move(clear), this);
+      sheet->open();
+    } else if (!text && sheet) {
+      sheet->deleteLater();
+      sheet = nullptr;
+    }
+  };
+  PlayPullUIModel& play = model_->playPull();
+  AscPullUIModel& asc = model_->ascPull();
+  follow(playLog_, play.logText(), "Play pull log", [&play] { play.closeLog(); });
+  follow(ascLog_, asc.logText(), "ASC pull log", [&asc] { asc.closeLog(); });
 }
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 // field, the App Store's app-wide panels, the empty state and the loading skeleton. It owns the
 // tab model, which outlives every card, and reloads when shown, on a platform or locale switch,
 // and after metadata file changes.
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -12,11 +13,13 @@
 #include <vector>
 
 #include "TWDomain/AppSummary.hpp"
+#include "Tidewell/Window/Screens/Metadata/PullModalState.hpp"
 
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QHBoxLayout;
+class QScrollArea;
 
 namespace tw {
 
@@ -24,6 +27,12 @@ class AppServices;
 class MetadataFieldCard;
 class MetadataTabModel;
 class PrivacyPolicyPanel;
+class NavigationModel;
+class AscPullModalSheet;
+class PlayPullModalSheet;
+class PullClusterView;
+class PullLogSheet;
+class PullToastHostView;
 
 class MetadataScreen final : public QWidget {
   Q_OBJECT
@@ -41,6 +50,7 @@ class MetadataScreen final : public QWidget {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void modelChanged();
@@ -50,6 +60,12 @@ class MetadataScreen final : public QWidget {
   void showBody();
   void updateCards();
   void showPushConfirmation();
+  // The selected platform's pull group, notices, sheets and log.
+  void showPullWidgets();
+  void placeToasts();
+  void openPlayPullSheet(PlayPullModalState state);
+  void openAscPullSheet(AscPullModalState state);
+  void showPullLogs();
   void askDelete(const std::string& code);
   void openAddLocale();
   QWidget* buildListing();
@@ -60,6 +76,22 @@ class MetadataScreen final : public QWidget {
   MetadataTabModel* model_;
   QLabel* folder_;
   QPushButton* push_;
+  QWidget* gate_ = nullptr;
+  std::weak_ptr<NavigationModel> navigation_;
+  std::shared_ptr<AppServices> services_;
+  std::string gateKey_;
+  QHBoxLayout* toolbar_;
+  PullClusterView* cluster_ = nullptr;
+  std::string clusterKey_;
+  PullToastHostView* toastHost_ = nullptr;
+  std::string toastKey_;
+  QScrollArea* scroll_;
+  std::optional<PlayPullModalState> playPullModal_;
+  std::optional<AscPullModalState> ascPullModal_;
+  QPointer<PlayPullModalSheet> playSheet_;
+  QPointer<AscPullModalSheet> ascSheet_;
+  QPointer<PullLogSheet> playLog_;
+  QPointer<PullLogSheet> ascLog_;
   QPushButton* generateAll_;
   QWidget* localeRow_;
   QHBoxLayout* localeLayout_;

@@ -1,5 +1,9 @@
 #include "Tidewell/Window/Screens/Metadata/MetadataTabModel.hpp"
 
+#include "Tidewell/Window/Screens/Metadata/AscPullUIModel.hpp"
+#include "Tidewell/Window/Screens/Metadata/MetadataGeneration.hpp"
+#include "Tidewell/Window/Screens/Metadata/PlayPullUIModel.hpp"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -71,6 +75,33 @@ MetadataTabModel::MetadataTabModel(std::shared_ptr<AppServices> services, AppSum
   reload_->setSingleShot(true);
   reload_->setInterval(reloadDelayMs);
   connect(reload_, &QTimer::timeout, this, [this] { load(); });
+
+  playPull_ = new PlayPullUIModel(services_, initialApp_, this);
+  ascPull_ = new AscPullUIModel(services_, initialApp_, this);
+  playPull_->setOnFilesChanged([this](std::function<void()> done) { load(std::move(done)); });
+  ascPull_->setOnFilesChanged([this](std::function<void()> done) {
+    backfilledByLocale_.clear();
+    notify();
+    load(std::move(done));
+  });
+  // The pull model is the tab model's child: it never asks once the tab model is gone.
+  ascPull_->setBackfilledFields([this] { return backfilledFieldsForShownLocale(); });
+  generation_ = new MetadataGeneration(
+      MetadataGeneration::forServices(services_),
+      [this] { return MetadataGeneration::Target{platform_, locale_, this->app()}; },
+      [this](std::function<void()> done) { load(std::move(done)); }, this);
+  connect(generation_, &MetadataGeneration::changed, this, [this] { notify(); });
+  // Only the availability matters to the tab; the pull widgets follow the pull models themselves.
+  connect(playPull_, &PlayPullUIModel::changed, this, [this] {
+    if (playPull_->available() == playAvailable_) return;
+    playAvailable_ = playPull_->available();
+    notify();
+  });
+  connect(ascPull_, &AscPullUIModel::changed, this, [this] {
+    if (ascPull_->available() == ascAvailable_) return;
+    ascAvailable_ = ascPull_->available();
+    notify();
+  });
 }
 
 MetadataTabModel::~MetadataTabModel() { stopWatchingFileEvents(); }
@@ -113,6 +144,10 @@ std::set<std::string> MetadataTabModel::scaffoldedLocales() const {
 std::string MetadataTabModel::metadataFolder(const std::string& locale, std::optional<Platform> platform) const {
   return platform.value_or(platform_) == Platform::ios ? "ios/fastlane/metadata/" + locale + "/"
                                                         : "android/fastlane/metadata/android/" + locale + "/";
+}
+
+bool MetadataTabModel::pullAvailable() const {
+  return platform_ == Platform::ios ? ascPull_->available() : playPull_->available();
 }
 
 std::vector<std::string> MetadataTabModel::backfilledFieldsForShownLocale() const {

@@ -30,6 +30,9 @@ class QTimer;
 namespace tw {
 
 class AppServices;
+class AscPullUIModel;
+class MetadataGeneration;
+class PlayPullUIModel;
 
 class MetadataTabModel final : public QObject {
   Q_OBJECT
@@ -105,8 +108,13 @@ class MetadataTabModel final : public QObject {
   bool pushing() const { return pushing_; }
   const std::optional<PushConfirmation>& pushConfirmation() const { return pushConfirmation_; }
   const std::map<std::string, std::set<std::string>>& backfilledByLocale() const { return backfilledByLocale_; }
-  // Whether a store pull is possible here; the pull widgets set it.
-  bool pullAvailable() const { return false; }
+  // The two stores' pull models, owned for the tab's life.
+  PlayPullUIModel& playPull() const { return *playPull_; }
+  AscPullUIModel& ascPull() const { return *ascPull_; }
+  // AI generation of one field or the whole listing of the selected platform and locale.
+  MetadataGeneration& generation() const { return *generation_; }
+  // Whether the selected platform's store pull is possible.
+  bool pullAvailable() const;
 
   bool isStale() const;
   Platform displayedPlatform() const { return loadedPlatform_.value_or(platform_); }
@@ -226,6 +234,11 @@ class MetadataTabModel final : public QObject {
   std::uint64_t writeCounter_ = 0;
 
   QTimer* reload_;
+  PlayPullUIModel* playPull_;
+  AscPullUIModel* ascPull_;
+  MetadataGeneration* generation_;
+  bool playAvailable_ = false;
+  bool ascAvailable_ = false;
   std::jthread watcher_;
 };
 

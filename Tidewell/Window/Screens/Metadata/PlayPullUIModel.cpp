@@ -15,41 +15,9 @@
 #include "Tidewell/Container/AppVisibility.hpp"
 #include "Tidewell/Container/Toasts.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
+#include "Tidewell/Window/Screens/Metadata/PullModelSupport.hpp"
 
 namespace tw {
-
-namespace {
-
-std::string describe(const std::exception_ptr& error, const std::string& fallback) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    const std::string text = e.what();
-    return text.empty() ? fallback : text;
-  } catch (...) {
-    return fallback;
-  }
-}
-
-// A value read off the GUI thread, or the text of why it could not be.
-template <class T>
-struct Attempt {
-  std::optional<T> value;
-  std::string error;
-};
-
-template <class T, class Work>
-Attempt<T> attempt(Work&& work) {
-  try {
-    return {std::forward<Work>(work)(), {}};
-  } catch (...) {
-    return {std::nullopt, describe(std::current_exception(), "The operation could not be completed.")};
-  }
-}
-
-std::chrono::milliseconds millis(std::chrono::seconds s) { return std::chrono::duration_cast<std::chrono::milliseconds>(s); }
-
-}  // namespace
 
 PlayPullUIModel::Backend PlayPullUIModel::forServices(std::shared_ptr<AppServices> services) {
   Backend b;
@@ -157,7 +125,7 @@ void PlayPullUIModel::refreshAvailability(std::function<void()> done) {
 void PlayPullUIModel::startQueuePoll() {
   if (!queueTimer_) {
     queueTimer_ = new QTimer(this);
-    queueTimer_->setInterval(millis(queuePollInterval));
+    queueTimer_->setInterval(pull_support::millis(queuePollInterval));
     connect(queueTimer_, &QTimer::timeout, this, &PlayPullUIModel::pollQueueOnce);
   }
   queueTimer_->start();
@@ -193,12 +161,12 @@ void PlayPullUIModel::loadOptions(std::function<void()> done) {
     return;
   }
   set(optionsLoading_, !options_.has_value());
-  OffGuiRunner::shared().run<Attempt<PlayPullOptions>>(
+  OffGuiRunner::shared().run<pull_support::Attempt<PlayPullOptions>>(
       this, "options",
       [read = backend_.options, root = std::filesystem::path(app().path), now](std::stop_token) {
-        return attempt<PlayPullOptions>([&] { return read(root, now); });
+        return pull_support::attempt<PlayPullOptions>([&] { return read(root, now); });
       },
-      [this, done = std::move(done)](Attempt<PlayPullOptions> answer) {
+      [this, done = std::move(done)](pull_support::Attempt<PlayPullOptions> answer) {
         set(options_, answer.value);
         set(optionsFetchedAt_, std::optional<Instant>(backend_.now()));
         set(optionsLoading_, false);
@@ -209,12 +177,12 @@ void PlayPullUIModel::loadOptions(std::function<void()> done) {
 void PlayPullUIModel::refreshOptions() {
   if (refreshing_) return;
   set(refreshing_, true);
-  OffGuiRunner::shared().run<Attempt<PlayPullOptions>>(
+  OffGuiRunner::shared().run<pull_support::Attempt<PlayPullOptions>>(
       this, "refresh",
       [refresh = backend_.refreshOptions, root = std::filesystem::path(app().path)](std::stop_token) {
-        return attempt<PlayPullOptions>([&] { return refresh(root); });
+        return pull_support::attempt<PlayPullOptions>([&] { return refresh(root); });
       },
-      [this](Attempt<PlayPullOptions> answer) {
+      [this](pull_support::Attempt<PlayPullOptions> answer) {
         if (answer.value) {
           set(options_, answer.value);
           set(optionsFetchedAt_, std::optional<Instant>(backend_.now()));
@@ -255,22 +223,21 @@ PlayPullUIModel::PullOutcome PlayPullUIModel::runPull(const AppSummary& current,
     return {std::move(result), {}};
   } catch (const PullServiceError& error) {
     if (error.kind == PullServiceError::Case::pullFailed) return {std::nullopt, {error.message, error.logID}};
-    return {std::nullopt, {describe(std::current_exception(), "Pull failed"), std::nullopt}};
+    return {std::nullopt, {pull_support::describe(std::current_exception(), "Pull failed"), std::nullopt}};
   } catch (...) {
-    return {std::nullopt, {describe(std::current_exception(), "Pull failed"), std::nullopt}};
+    return {std::nullopt, {pull_support::describe(std::current_exception(), "Pull failed"), std::nullopt}};
   }
 }
 
 void PlayPullUIModel::finishPull(PullOutcome outcome, std::function<void()> onSuccess) {
   if (!outcome.result) {
-    pushToast(std::move(outcome.failure), failureLifetime);
+    pushToast(std::move(outcome.failure));
     set(pulling_, false);
     return;
   }
   const PlayPullResult& result = *outcome.result;
   pushToast(PullToastItem::Success{result.snapshotID, static_cast<std::int64_t>(result.writtenFiles.size()),
-                                   result.skippedTargets, std::nullopt},
-            successLifetime);
+                                   result.skippedTargets, std::nullopt});
   set(optionsFetchedAt_, std::optional<Instant>());
   afterFilesChanged([this, onSuccess = std::move(onSuccess)] {
     if (onSuccess) onSuccess();
@@ -284,7 +251,8 @@ void PlayPullUIModel::afterFilesChanged(std::function<void()> then) {
   auto rescan = [self, then = std::move(then)] {
     if (!self) return;
     OffGuiRunner::shared().run<bool>(
-        self.data(), "rescan",
+        // A key per run: a pull and a restore, or two field pulls, may each wait for a rescan.
+        self.data(), "rescan:" + std::to_string(++self->rescanRuns_),
         [rescan = self->backend_.fullRescan](std::stop_token) {
           try {
             if (rescan) rescan();
@@ -306,16 +274,16 @@ void PlayPullUIModel::restore(const std::string& snapshotID, std::int64_t toastI
   if (restoring_) return;
   set(restoring_, true);
   const AppSummary current = app();
-  OffGuiRunner::shared().run<Attempt<bool>>(
+  OffGuiRunner::shared().run<pull_support::Attempt<bool>>(
       this, "restore",
       [restoreSnapshot = backend_.restore, appId = current.id, root = std::filesystem::path(current.path),
        snapshotID](std::stop_token) {
-        return attempt<bool>([&] {
+        return pull_support::attempt<bool>([&] {
           restoreSnapshot(appId, root, snapshotID);
           return true;
         });
       },
-      [this, toastID](Attempt<bool> answer) {
+      [this, toastID](pull_support::Attempt<bool> answer) {
         if (!answer.value) {
           if (backend_.toasts) backend_.toasts->show(ToastTone::err, "Restore failed", answer.error);
           set(restoring_, false);
@@ -328,12 +296,12 @@ void PlayPullUIModel::restore(const std::string& snapshotID, std::int64_t toastI
 }
 
 void PlayPullUIModel::viewLog(const std::string& logID) {
-  OffGuiRunner::shared().run<Attempt<std::string>>(
+  OffGuiRunner::shared().run<pull_support::Attempt<std::string>>(
       this, "log",
       [readLog = backend_.readLog, logID](std::stop_token) {
-        return attempt<std::string>([&] { return readLog(logID); });
+        return pull_support::attempt<std::string>([&] { return readLog(logID); });
       },
-      [this](Attempt<std::string> answer) {
+      [this](pull_support::Attempt<std::string> answer) {
         if (answer.value) {
           set(logText_, answer.value);
         } else if (backend_.toasts) {
@@ -344,12 +312,13 @@ void PlayPullUIModel::viewLog(const std::string& logID) {
 
 void PlayPullUIModel::closeLog() { set(logText_, std::optional<std::string>()); }
 
-void PlayPullUIModel::pushToast(PullToastItem::Kind kind, std::chrono::seconds lifetime) {
+void PlayPullUIModel::pushToast(PullToastItem::Kind kind) {
   const std::int64_t id = ++nextToastID_;
+  const auto shownFor = pull_support::noticeLifetime(kind, successLifetime, failureLifetime);
   toasts_.push_back(PullToastItem{id, std::move(kind)});
   Q_EMIT changed();
   // The timer belongs to the model: closing the tab ends it.
-  QTimer::singleShot(millis(lifetime), this, [this, id] { dismissToast(id); });
+  if (shownFor) QTimer::singleShot(pull_support::millis(*shownFor), this, [this, id] { dismissToast(id); });
 }
 
 void PlayPullUIModel::dismissToast(std::int64_t id) {

@@ -107,7 +107,7 @@ class PlayPullUIModel final : public QObject {
   PullOutcome runPull(const AppSummary& app, const PlayPullSpec& spec, std::stop_token stop) const;
   void finishPull(PullOutcome outcome, std::function<void()> onSuccess);
   void afterFilesChanged(std::function<void()> then);
-  void pushToast(PullToastItem::Kind kind, std::chrono::seconds lifetime);
+  void pushToast(PullToastItem::Kind kind);
   void pollQueueOnce();
   template <class T>
   void set(T& field, T value);
@@ -127,6 +127,7 @@ class PlayPullUIModel final : public QObject {
   std::int64_t nextToastID_ = 0;
   std::optional<Instant> optionsFetchedAt_;
   QTimer* queueTimer_ = nullptr;
+  std::uint64_t rescanRuns_ = 0;
 };
 
 }  // namespace tw

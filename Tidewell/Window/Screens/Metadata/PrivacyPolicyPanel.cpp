@@ -6,7 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
+
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Kit/AskAgentButton.hpp"
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/Headings.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
@@ -17,6 +21,7 @@
 #include "Tidewell/Window/Kit/WebPageOpener.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataFieldCard.hpp"
 #include "Tidewell/Window/Screens/Metadata/MetadataTabModel.hpp"
+#include "Tidewell/Window/Shell/NavigationModel.hpp"
 
 namespace tw {
 
@@ -35,11 +40,32 @@ PrivacyPolicyPanel::PrivacyPolicyPanel(MetadataTabModel& model, QWidget* parent)
   refresh();
 }
 
+void PrivacyPolicyPanel::setContext(Context context) {
+  context_ = std::move(context);
+  shownKey_.clear();
+  refresh();
+}
+
+bool PrivacyPolicyPanel::pagesReady(const std::optional<TWConfig>& config) {
+  if (!config || !config->githubPages) return false;
+  const auto trimmed = [](std::string text) {
+    text.erase(0, text.find_first_not_of(" \t"));
+    const auto end = text.find_last_not_of(" \t");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+  };
+  std::string base = trimmed(config->githubPages->baseUrl);
+  std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return std::tolower(c); });
+  return !trimmed(config->githubPages->repo).empty() && base.rfind("http", 0) == 0;
+}
+
 void PrivacyPolicyPanel::refresh() {
   const auto url = model_.appPrivacyPolicyUrl();
   const auto divergence = model_.divergence("privacy_url");
+  const auto config = context_.config ? context_.config() : std::optional<TWConfig>();
   std::string key = url.value_or("\x01") + "|" + (divergence ? divergence->ackKey() : "") + "|" +
-                    (editing_ ? "e" : "-") + (saving_ ? "s" : "-") + "|" + saveError_.value_or("");
+                    (editing_ ? "e" : "-") + (saving_ ? "s" : "-") + "|" + saveError_.value_or("") + "|" +
+                    (pagesReady(config) ? config->githubPages->baseUrl : "-") + "|" + model_.locale();
   if (key == shownKey_) return;
   shownKey_ = key;
   rebuild();
@@ -68,6 +94,8 @@ void PrivacyPolicyPanel::rebuild() {
     delete item;
   }
   const auto url = model_.appPrivacyPolicyUrl();
+  const auto config = context_.config ? context_.config() : std::optional<TWConfig>();
+  const bool pages = pagesReady(config);
   auto* heading = new QHBoxLayout;
   heading->addWidget(new CardTitle(localized("Privacy policy"), "hand.raised.fill", Theme::toneColor(Theme::Tone::info),
                                    localized("One URL for both stores — fastlane sends it with the next deploy."), this),
@@ -127,23 +155,61 @@ void PrivacyPolicyPanel::rebuild() {
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout_->addWidget(shown);
   } else {
-    layout_->addWidget(new InlineNotice("doc.badge.plus", Theme::Tone::caution, localized("No privacy policy yet"),
-                                        localized("Generate & Publish writes one for this app and puts it online "
-                                                  "(publishing needs GitHub Pages) — or host the policy anywhere and "
-                                                  "use Edit URL…."),
-                                        nullptr, this));
+    QWidget* actions = nullptr;
+    if (!pages) {
+      actions = new QWidget;
+      auto* buttons = new QHBoxLayout(actions);
+      buttons->setContentsMargins(0, 2, 0, 0);
+      buttons->setSpacing(8);
+      buttons->addWidget(new AskAgentButton(
+          AskAgentTarget{SetupTask::privacyPolicy, model_.app(), "metadata-privacy", false}, localized("Ask Agent"),
+          actions));
+      auto* setUp = new QPushButton(privacyUi("Set Up GitHub Pages…"), actions);
+      setUp->setObjectName(QStringLiteral("metadata-privacy-set-up-pages"));
+      setUp->setFlat(true);
+      setUp->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
+                               .arg(Theme::cssColor(Theme::toneColor(Theme::Tone::accent))));
+      connect(setUp, &QPushButton::clicked, this, [this] {
+        const auto navigation = context_.navigation.lock();
+        if (!navigation) return;
+        // The section first: Settings picks the pending section up when it is shown.
+        navigation->setPendingSettingsSection(std::string("github-pages"));
+        navigation->navigate(NavigationModel::Route::of(NavigationModel::Route::Kind::settings));
+      });
+      buttons->addWidget(setUp);
+      buttons->addStretch(1);
+    }
+    auto* notice = new InlineNotice(
+        "doc.badge.plus", Theme::Tone::caution, localized("No privacy policy yet"),
+        localized(pages ? "Generate & Publish writes one for this app and puts it online."
+                        : "Publishing needs a GitHub Pages repo (Settings → GitHub Pages) — or host the policy "
+                          "anywhere and use Edit URL…."),
+        actions, this);
+    notice->setObjectName(QStringLiteral("metadata-privacy-missing"));
+    layout_->addWidget(notice);
   }
   auto* row = new QHBoxLayout;
-  if (generate_) {
-    auto* generate = new QPushButton(symbolIcon("sparkles"), privacyUi("Generate & Publish"), this);
-    generate->setObjectName(QStringLiteral("metadata-privacy-generate"));
-    Theme::styleButton(generate, url ? Theme::ButtonKind::secondary : Theme::ButtonKind::primary);
-    if (generateHelp_) generate->setToolTip(plainToolTip(generateHelp_()));
-    connect(generate, &QPushButton::clicked, this, [this] {
-      if (generate_) generate_();
-    });
-    row->addWidget(generate);
+  auto* generate = new QPushButton(symbolIcon("sparkles"), privacyUi("Generate & Publish"), this);
+  generate->setObjectName(QStringLiteral("metadata-privacy-generate"));
+  Theme::styleButton(generate, url ? Theme::ButtonKind::secondary : Theme::ButtonKind::primary);
+  {
+    std::string help = localized("Write a privacy policy for ") + model_.locale();
+    if (pages) {
+      std::string site = config->githubPages->baseUrl;
+      for (const char* scheme : {"https://", "http://"}) {
+        if (site.rfind(scheme, 0) == 0) site.erase(0, std::string(scheme).size());
+      }
+      while (!site.empty() && site.back() == '/') site.pop_back();
+      help += localized(" and publish it to ") + site;
+    } else {
+      help += localized(" (publishing needs GitHub Pages — Settings → GitHub Pages)");
+    }
+    generate->setToolTip(plainToolTip(help));
   }
+  connect(generate, &QPushButton::clicked, this, [this] {
+    if (context_.onGenerate) context_.onGenerate();
+  });
+  row->addWidget(generate);
   auto* edit = new QPushButton(privacyUi("Edit URL…"), this);
   edit->setObjectName(QStringLiteral("metadata-privacy-url-edit"));
   connect(edit, &QPushButton::clicked, this, &PrivacyPolicyPanel::beginEdit);
@@ -156,12 +222,6 @@ void PrivacyPolicyPanel::rebuild() {
   }
   row->addStretch(1);
   layout_->addLayout(row);
-}
-
-void PrivacyPolicyPanel::setGenerateAction(std::function<void()> action, std::function<std::string()> help) {
-  generate_ = std::move(action);
-  generateHelp_ = std::move(help);
-  rebuild();
 }
 
 void PrivacyPolicyPanel::beginEdit() {

@@ -5,8 +5,11 @@
 #include <QFrame>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "TWCore/TWConfig.hpp"
 
 class QLineEdit;
 class QPushButton;
@@ -15,16 +18,25 @@ class QVBoxLayout;
 namespace tw {
 
 class MetadataTabModel;
+class NavigationModel;
 
 class PrivacyPolicyPanel final : public QFrame {
  public:
   explicit PrivacyPolicyPanel(MetadataTabModel& model, QWidget* parent = nullptr);
 
-  // Redraws when the URL, the divergence or the editing state changed.
+  // What the card reaches beyond the tab: the configuration (GitHub Pages), the window's
+  // navigation and the screen's policy generator.
+  struct Context {
+    std::function<std::optional<TWConfig>()> config;
+    std::weak_ptr<NavigationModel> navigation;
+    std::function<void()> onGenerate;
+  };
+  void setContext(Context context);
+
+  // Redraws when the URL, the divergence, the editing state or the Pages set-up changed.
   void refresh();
-  // "Generate & Publish": writes a policy for the tab's locale in the privacy-policy sheet; its
-  // help text is read when the card is drawn.
-  void setGenerateAction(std::function<void()> action, std::function<std::string()> help);
+  // A GitHub Pages repo and an http(s) base URL are configured.
+  static bool pagesReady(const std::optional<TWConfig>& config);
 
  private:
   void rebuild();
@@ -33,14 +45,13 @@ class PrivacyPolicyPanel final : public QFrame {
   void saveURL();
 
   MetadataTabModel& model_;
+  Context context_;
   QVBoxLayout* layout_;
   bool editing_ = false;
   bool saving_ = false;
   std::string draft_;
   std::optional<std::string> saveError_;
   std::string shownKey_;
-  std::function<void()> generate_;
-  std::function<std::string()> generateHelp_;
 };
 
 }  // namespace tw
