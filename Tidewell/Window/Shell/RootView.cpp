@@ -95,6 +95,7 @@ RootView::RootView(WindowContext context, QWidget* parent) : QStackedWidget(pare
   showImportOffer();
   installAskAgentHook(context_.services, context_.navigation, context_.toasts);
   presentConnectAgentOnRequest(context_, this);
+  installConnectAgentPanelMaker();
   installNotificationHandlers();
 }
 

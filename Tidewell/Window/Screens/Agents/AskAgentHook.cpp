@@ -1,12 +1,8 @@
 #include "Tidewell/Window/Screens/Agents/AskAgentHook.hpp"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QPushButton>
 
 #include "TWCore/Localization.hpp"
-#include "TWExecution/ProcessRunner.hpp"
-#include "TWExecution/TerminalCommandCapture.hpp"
 #include "TWExecution/ToolLocator.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
@@ -15,6 +11,7 @@
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/SheetGuard.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
+#include "Tidewell/Window/Screens/Agents/AgentLaunch.hpp"
 #include "Tidewell/Window/Screens/Agents/AskAgentModel.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 
@@ -57,51 +54,6 @@ Found detect(const std::shared_ptr<AppServices>& services) {
   return found;
 }
 
-void toast(const std::weak_ptr<ToastCenter>& toasts, ToastTone tone, const std::string& title, const std::string& detail) {
-  if (auto center = toasts.lock()) center->show(tone, title, detail);
-}
-
-// Writes the script and opens a terminal on it off the GUI thread. Without a terminal, or for a
-// message that cannot be shown faithfully, the person hears why and gets the command to paste.
-void startInTerminal(const std::shared_ptr<AppServices>& services, const std::weak_ptr<ToastCenter>& toasts,
-                     const std::string& command, const std::string& title) {
-  const TWPaths paths = services->paths;
-  OffGuiRunner::shared().run<std::optional<std::string>>(
-      qApp, "ask-agent-terminal",
-      [paths, command, title](std::stop_token) -> std::optional<std::string> {
-        try {
-          const auto script = TerminalCommandCapture(paths).runInTerminal(command, title);
-          TerminalCommandCapture::openInTerminal(script);
-          return std::nullopt;
-        } catch (const TerminalCommandCapture::UnsafeText&) {
-          return localized("The message holds characters a terminal cannot show as they are.");
-        } catch (const TerminalCommandCapture::OpenError&) {
-          return localized("No terminal emulator was found (set $TERMINAL or install x-terminal-emulator).");
-        } catch (const std::exception& failure) {
-          return std::string(failure.what());
-        }
-      },
-      [toasts, command](std::optional<std::string> failure) {
-        if (!failure) return;
-        QApplication::clipboard()->setText(QString::fromStdString(command));
-        toast(toasts, ToastTone::warn, localized("Could not open a terminal"),
-              *failure + " " + localized("The command is on the clipboard."));
-      });
-}
-
-void openDesktopApp(const fs::path& entry, const std::weak_ptr<ToastCenter>& toasts) {
-  OffGuiRunner::shared().post([entry, toasts](std::stop_token) {
-    try {
-      // GLib's launcher starts the application its desktop file names.
-      const auto child = ProcessRunner::start("/usr/bin/gio", {"launch", entry.string()}, std::nullopt, std::nullopt,
-                                              false, false);
-      if (child.exitCode() != 0) throw std::runtime_error(localized("gio launch failed"));
-    } catch (const std::exception& failure) {
-      toast(toasts, ToastTone::warn, localized("Could not open the agent app"), failure.what());
-    }
-  });
-}
-
 void fill(AskAgentPanel& panel, const Found& found, const std::shared_ptr<AppServices>& services,
           const std::weak_ptr<NavigationModel>& navigation, const std::weak_ptr<ToastCenter>& toasts) {
   const auto& detection = found.detection;
@@ -141,7 +93,7 @@ void fill(AskAgentPanel& panel, const Found& found, const std::shared_ptr<AppSer
       const fs::path home = services->agentSurfaceDoctorInputs().home;
       const auto command = AskAgentModel::terminalCommand(AskAgentModel::workingFolder(folder, found.config, home),
                                                           *detection.cli, guarded->message());
-      startInTerminal(services, toasts, command, localized("Start ") + name);
+      startAgentInTerminal(services, toasts, command, localized("Start ") + name);
     });
     panel.setAgentButton(start);
   } else if (detection.desktopApp) {
@@ -153,7 +105,7 @@ void fill(AskAgentPanel& panel, const Found& found, const std::shared_ptr<AppSer
     QObject::connect(open, &QPushButton::clicked, open, [guarded, entry = *detection.desktopApp, toasts] {
       if (!guarded) return;
       guarded->copyMessage();
-      openDesktopApp(entry, toasts);
+      openAgentDesktopApp(entry, toasts);
     });
     panel.setAgentButton(open);
   } else {

@@ -25,6 +25,30 @@ std::string tilde(const std::string& text, const fs::path& home) {
 
 }  // namespace
 
+std::string ConnectAgentModel::firstMessage() {
+  return localized("I'm new to making apps. Use Tidewell to help me create my first app and publish it on Google Play "
+                   "and the App Store. Start with Tidewell's setup_status and its kel-app-to-stores guide, go one step "
+                   "at a time, and tell me exactly what to do whenever you need me.");
+}
+
+std::vector<ConnectAgentModel::FollowUp> ConnectAgentModel::followUps() {
+  return {
+      {"next", localized("Pick up where you left off"),
+       localized("Let's continue with Tidewell. Check setup_status and tell me the next step for my app.")},
+      {"improve", localized("Change or add to your app"),
+       localized("Help me improve my app with Tidewell: suggest three small changes, make the one I pick, and run it "
+                 "on the simulator so I can try it.")},
+      {"check", localized("See how your app is doing"),
+       localized("Check on my apps in Tidewell: are they live on Google Play and the App Store, any new reviews, and "
+                 "is there anything I need to do?")},
+      {"update", localized("Publish an update"),
+       localized("I changed my app. Use Tidewell to publish an update to Google Play and the App Store.")},
+      {"extras", localized("Turn on more features"),
+       localized("What else can Tidewell do for my apps, like daily users, ad revenue or crash reports? Use "
+                 "extras_status and help me pick.")},
+  };
+}
+
 AgentHost ConnectAgentModel::initialHost(const std::optional<TWConfig>& config) {
   return configSaysCodex(config) ? AgentHost::codex : AgentHost::claudeCode;
 }
@@ -103,6 +127,21 @@ std::optional<fs::path> ConnectAgentModel::cliPath() const {
   const auto entry = found_->cliPaths.find(host_);
   if (entry == found_->cliPaths.end()) return std::nullopt;
   return entry->second;
+}
+
+std::optional<fs::path> ConnectAgentModel::appPath() const {
+  if (!found_) return std::nullopt;
+  const auto entry = found_->appPaths.find(host_);
+  if (entry == found_->appPaths.end()) return std::nullopt;
+  return entry->second;
+}
+
+bool ConnectAgentModel::applyLiveHost(std::optional<std::string> live) {
+  if (live == liveHost_) return false;
+  liveHost_ = std::move(live);
+  if (!liveHost_) return false;
+  needsRestart_ = false;
+  return true;
 }
 
 std::optional<bool> ConnectAgentModel::isInstalled() const {

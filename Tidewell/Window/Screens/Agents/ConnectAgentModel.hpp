@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TWCore/SettingsPatch.hpp"
 #include "TWCore/TWConfig.hpp"
@@ -23,6 +24,12 @@ class ConnectAgentModel {
     std::map<AgentHost, bool> registered;
     bool operator==(const Found&) const = default;
   };
+  // A message to send the agent on a later visit.
+  struct FollowUp {
+    std::string id;
+    std::string title;
+    std::string message;
+  };
   struct ManualSetup {
     std::string caption;
     std::string snippet;
@@ -30,6 +37,10 @@ class ConnectAgentModel {
     bool operator==(const ManualSetup&) const = default;
   };
 
+  // What a new agent is asked first: the panel offers it, "Start in Terminal" sends it.
+  static std::string firstMessage();
+  // The follow-up messages, in their fixed order, built afresh at each call.
+  static std::vector<FollowUp> followUps();
   // Codex when the configured coding agent is "codex", else Claude Code.
   static AgentHost initialHost(const std::optional<TWConfig>& config);
   // The coding agent to save after a connect: the target's, only when the registration succeeded
@@ -59,6 +70,13 @@ class ConnectAgentModel {
 
   bool isConnected() const;
   std::optional<std::filesystem::path> cliPath() const;
+  // The desktop application's entry (Claude Desktop and Codex only).
+  std::optional<std::filesystem::path> appPath() const;
+  // The outside agent connected to the gateway now, by its display name.
+  const std::optional<std::string>& liveHost() const { return liveHost_; }
+  // True when an agent arrived or took another's place: the restart note goes and the hosts are
+  // looked at again. A departure only clears the name.
+  bool applyLiveHost(std::optional<std::string> live);
   // None until the first detection.
   std::optional<bool> isInstalled() const;
 
@@ -68,6 +86,7 @@ class ConnectAgentModel {
   bool working_ = false;
   std::optional<std::string> failure_;
   bool needsRestart_ = false;
+  std::optional<std::string> liveHost_;
 };
 
 }  // namespace tw

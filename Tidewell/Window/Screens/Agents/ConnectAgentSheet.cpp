@@ -1,223 +1,91 @@
 #include "Tidewell/Window/Screens/Agents/ConnectAgentSheet.hpp"
 
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "TWCore/BundledSkills.hpp"
-#include "TWCore/CurrentEnvironment.hpp"
+#include <algorithm>
+
 #include "TWCore/Localization.hpp"
-#include "TWDomain/Onboarding/AgentHostLive.hpp"
-#include "TWDomain/Onboarding/AgentSurfaceDoctor.hpp"
-#include "TWExecution/BoundedProcess.hpp"
-#include "Tidewell/Container/AppServices.hpp"
-#include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
-#include "Tidewell/Window/Kit/CopyButton.hpp"
-#include "Tidewell/Window/Kit/OffGuiRunner.hpp"
+#include "Tidewell/Window/Kit/ConnectAgentEmbed.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
-#include "Tidewell/Window/Kit/ToastCenter.hpp"
-#include "Tidewell/Window/Screens/Agents/AskAgentModel.hpp"
+#include "Tidewell/Window/Screens/Agents/ConnectAgentPanel.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 
 namespace tw {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 QString sheetText(const std::string& value) { return QString::fromStdString(value); }
 
-AgentSurfaceDoctor::Inputs sheetInputs(const AppServices::AgentSurfaceInputs& inputs) {
-  AgentSurfaceDoctor::Inputs converted;
-  converted.socketPath = inputs.socketPath;
-  converted.listening = inputs.listening;
-  converted.gatewayError = inputs.gatewayError;
-  converted.helperLink = inputs.helperLink;
-  converted.installedBundle = inputs.installedBundle;
-  converted.bundleVersion = inputs.bundleVersion;
-  converted.home = inputs.home;
-  converted.enabled = inputs.enabled;
-  return converted;
-}
-
-constexpr AgentHost allHosts[] = {AgentHost::claudeCode, AgentHost::claudeDesktop, AgentHost::codex};
-
-ConnectAgentModel::Found detectHosts(AppServices& services) {
-  ConnectAgentModel::Found found;
-  if (services.toolLocator) {
-    services.toolLocator->invalidate();  // a tool installed since the last look is found
-    if (auto claude = services.toolLocator->locate(Tool::claude)) found.cliPaths[AgentHost::claudeCode] = *claude;
-    if (auto codex = services.toolLocator->locate(Tool::codex)) found.cliPaths[AgentHost::codex] = *codex;
-  }
-  for (AgentHost host : {AgentHost::claudeDesktop, AgentHost::codex}) {
-    if (auto app = AskAgentModel::desktopEntry(host, AskAgentModel::xdgDataDirs())) found.appPaths[host] = *app;
-  }
-  const auto inputs = sheetInputs(services.agentSurfaceDoctorInputs());
-  for (AgentHost host : allHosts) found.registered[host] = AgentSurfaceDoctor::probe(host, inputs).status == "ok";
-  return found;
-}
-
-struct Connected {
-  AgentHostConnector::Outcome outcome;
-  std::optional<std::string> liveHost;
-  AgentHost target = AgentHost::claudeCode;
-};
-
-AgentHostConnector::RunResult runCommand(const std::vector<std::string>& argv,
-                                         const std::map<std::string, std::string>& environment) {
-  if (argv.empty()) return {-1, localized("could not run ")};
-  try {
-    const auto result = BoundedProcess::run(argv, std::nullopt, environment, 60.0, 0.25, 1.0);
-    return {result.exitCode, result.stdoutData + result.stderrData};
-  } catch (const std::exception&) {
-    return {-1, localized("could not run ") + argv.front()};
-  }
-}
-
-Connected connectTo(AppServices& services, AgentHost target, std::optional<fs::path> cli) {
-  const auto inputs = sheetInputs(services.agentSurfaceDoctorInputs());
-  const auto environment = ConnectAgentModel::childEnvironment(currentEnvironment(), cli);
-  AgentHostConnector::ConnectInputs connect;
-  connect.host = target;
-  connect.tool = cli;
-  connect.helperLink = inputs.helperLink;
-  connect.helperExecutable = AgentSurfaceDoctor::expectedHelperTarget(inputs.installedBundle);
-  connect.skillsFolder = BundledSkills::skillsDirectory(services.resourcesFolder());
-  connect.home = inputs.home;
-  connect.probe = [inputs, target] {
-    const auto probe = AgentSurfaceDoctor::probe(target, inputs);
-    return AgentHostConnector::Probe{probe.status, probe.detail};
-  };
-  connect.run = [environment](const std::vector<std::string>& argv) { return runCommand(argv, environment); };
-  Connected connected;
-  connected.target = target;
-  connected.outcome = AgentHostConnector::connect(connect);
-  if (const auto log = services.agentActivity()) connected.liveHost = AgentHostLive::detectLive(log->snapshot(0));
-  if (auto agent = ConnectAgentModel::codingAgentToSave(target, connected.outcome, services.config())) {
-    GeneralPatch patch;
-    patch.codingAgent = *agent;
-    services.saveGeneral(patch);  // a failed save shows its own toast
-  }
-  return connected;
-}
-
 }  // namespace
 
-ConnectAgentSheet::ConnectAgentSheet(WindowContext context, QWidget* parent)
-    : QDialog(parent), context_(std::move(context)), model_(ConnectAgentModel::initialHost(context_.services->config())) {
+int ConnectAgentSheet::stepsLimit(std::optional<int> visibleScreenHeight) {
+  if (!visibleScreenHeight) return 640;
+  return std::max(360, *visibleScreenHeight - 260);
+}
+
+ConnectAgentSheet::ConnectAgentSheet(WindowContext context, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("connect-agent-sheet"));
   setWindowTitle(sheetText(localized("Connect Your Agent")));
   setModal(true);
-  setMinimumWidth(520);
+  setFixedWidth(560);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(20, 20, 20, 20);
-  layout->setSpacing(12);
-  auto* title = new PlainLabel(sheetText(localized("Connect your AI agent to Tidewell")), this);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(16);
+  auto* header = new QVBoxLayout;
+  header->setSpacing(2);
+  auto* title = new PlainLabel(sheetText(localized("Connect your AI agent")), this);
   title->setFont(Theme::sectionTitleFont());
-  layout->addWidget(title);
-  std::vector<PickerOption> options;
-  for (AgentHost host : allHosts) options.push_back({sheetText(displayName(host)), static_cast<int>(host)});
-  hostPicker_ = new SegmentedPicker(
-      sheetText(localized("Agent")),
-      Binding<QVariant>{[this] { return QVariant(static_cast<int>(model_.host())); },
-                        [this](const QVariant& value) {
-                          model_.setHost(static_cast<AgentHost>(value.toInt()));
-                          render();
-                        }},
-      options, this);
-  hostPicker_->setObjectName(QStringLiteral("connect-agent-host"));
-  layout->addWidget(hostPicker_);
-  status_ = new PlainLabel(this);
-  status_->setObjectName(QStringLiteral("connect-agent-status"));
-  layout->addWidget(status_);
-  connect_ = new QPushButton(this);
-  connect_->setObjectName(QStringLiteral("connect-agent-connect"));
-  Theme::styleButton(connect_, Theme::ButtonKind::primary);
-  QObject::connect(connect_, &QPushButton::clicked, this, [this] { connectHost(); });
-  layout->addWidget(connect_, 0, Qt::AlignLeft);
-  failure_ = new PlainLabel(this);
-  failure_->setObjectName(QStringLiteral("connect-agent-failure"));
-  failure_->setWordWrap(true);
-  failure_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::toneColor(Theme::Tone::critical))));
-  layout->addWidget(failure_);
-  restart_ = new PlainLabel(sheetText(localized("Quit and reopen Claude so that it sees tw.")), this);
-  restart_->setObjectName(QStringLiteral("connect-agent-restart"));
-  layout->addWidget(restart_);
-  manualCaption_ = new PlainLabel(this);
-  manualCaption_->setObjectName(QStringLiteral("connect-agent-manual-caption"));
-  layout->addWidget(manualCaption_);
-  manualHolder_ = new QVBoxLayout();
-  layout->addLayout(manualHolder_);
-  auto* done = new QPushButton(sheetText(localized("Done")), this);
-  done->setObjectName(QStringLiteral("connect-agent-done"));
-  QObject::connect(done, &QPushButton::clicked, this, &QDialog::accept);
-  layout->addWidget(done, 0, Qt::AlignRight);
-  render();
-  refresh();
+  header->addWidget(title);
+  auto* subtitle = new PlainLabel(
+      sheetText(localized("Your agent sets up Tidewell and publishes your apps for you. Connect it once, then just ask.")),
+      this);
+  subtitle->setFont(Theme::calloutFont());
+  subtitle->setWordWrap(true);
+  subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
+  header->addWidget(subtitle);
+  layout->addLayout(header);
+
+  panel_ = new ConnectAgentPanel(std::move(context), "setup");
+  panel_->setRendered([this] { panelChanged(); });
+  steps_ = new QScrollArea(this);
+  steps_->setObjectName(QStringLiteral("connect-agent-steps"));
+  steps_->setFrameShape(QFrame::NoFrame);
+  steps_->setWidgetResizable(true);
+  steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  steps_->setWidget(panel_);
+  layout->addWidget(steps_, 1);
+
+  auto* footer = new QHBoxLayout;
+  footer->addStretch(1);
+  auto* later = new QPushButton(sheetText(localized("Later")), this);
+  later->setObjectName(QStringLiteral("connect-agent-later"));
+  later->setAutoDefault(false);
+  connect(later, &QPushButton::clicked, this, &QDialog::reject);
+  footer->addWidget(later);
+  done_ = new QPushButton(sheetText(localized("Done")), this);
+  done_->setObjectName(QStringLiteral("connect-agent-done"));
+  Theme::styleButton(done_, Theme::ButtonKind::primary);
+  connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+  footer->addWidget(done_);
+  layout->addLayout(footer);
+  panelChanged();
 }
 
-void ConnectAgentSheet::refresh() {
-  auto services = context_.services;
-  OffGuiRunner::shared().run<ConnectAgentModel::Found>(
-      this, "detect", [services](std::stop_token) { return detectHosts(*services); },
-      [this](ConnectAgentModel::Found found) {
-        model_.setFound(std::move(found));
-        render();
-      });
-}
-
-void ConnectAgentSheet::connectHost() {
-  if (!model_.beginConnect()) return;
-  render();
-  auto services = context_.services;
-  const AgentHost target = model_.host();
-  const auto cli = model_.cliPath();
-  OffGuiRunner::shared().run<Connected>(
-      this, "connect", [services, target, cli](std::stop_token) { return connectTo(*services, target, cli); },
-      [this](Connected connected) {
-        model_.finishConnect(connected.outcome, connected.liveHost, connected.target);
-        render();
-        refresh();
-      });
-}
-
-void ConnectAgentSheet::render() {
-  hostPicker_->refresh();
-  const std::string name = displayName(model_.host());
-  const auto installed = model_.isInstalled();
-  if (!installed) {
-    status_->setText(sheetText(localized("Checking…")));
-  } else if (model_.isConnected()) {
-    status_->setText(sheetText(name + localized(" is connected to Tidewell.")));
-  } else if (*installed) {
-    status_->setText(sheetText(name + localized(" is installed but not connected yet.")));
-  } else {
-    status_->setText(sheetText(name + localized(" is not installed on this computer.")));
-  }
-  connect_->setText(sheetText(model_.working() ? localized("Connecting…")
-                                          : (model_.isConnected() ? localized("Connect Again") : localized("Connect ") + name)));
-  connect_->setEnabled(!model_.working() && installed.has_value());
-  failure_->setVisible(model_.failure().has_value());
-  failure_->setText(sheetText(model_.failure().value_or("")));
-  restart_->setVisible(model_.needsRestart());
-  const auto manual = ConnectAgentModel::manualSetup(model_.host(), model_.cliPath().has_value(),
-                                                     context_.services->agentSurfaceDoctorInputs().home);
-  manualCaption_->setText(sheetText(manual.caption));
-  if (manual.snippet != manualShown_) {
-    manualShown_ = manual.snippet;
-    while (auto* item = manualHolder_->takeAt(0)) {
-      if (auto* widget = item->widget()) widget->deleteLater();
-      delete item;
-    }
-    auto toasts = context_.toasts;
-    manualHolder_->addWidget(new CommandBox(manual.snippet, QStringLiteral("connect-agent-manual-"),
-                                            [toasts](const std::string& message) {
-                                              if (toasts) toasts->show(ToastTone::warn, localized("Could not open a terminal"), message);
-                                            },
-                                            this));
-  }
+void ConnectAgentSheet::panelChanged() {
+  done_->setEnabled(panel_->model().isConnected());
+  // A short panel shows whole; a tall one scrolls inside a sheet that still fits the screen.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int limit = stepsLimit(screen ? std::optional<int>(screen->availableGeometry().height()) : std::nullopt);
+  steps_->setFixedHeight(std::min(limit, panel_->sizeHint().height()));
 }
 
 void presentConnectAgentOnRequest(WindowContext context, QWidget* window) {
@@ -236,6 +104,15 @@ void presentConnectAgentOnRequest(WindowContext context, QWidget* window) {
   });
   QObject::connect(window, &QObject::destroyed, [weak = std::weak_ptr<NavigationModel>(navigation), token] {
     if (auto model = weak.lock()) model->removeObserver(token);
+  });
+}
+
+void installConnectAgentPanelMaker() {
+  ConnectAgentEmbed::install([](const WindowContext& context, const std::string& place,
+                                std::function<void()> registeredChanged, QWidget* parent) -> QWidget* {
+    auto* panel = new ConnectAgentPanel(context, place, parent);
+    panel->setRegisteredChanged(std::move(registeredChanged));
+    return panel;
   });
 }
 

@@ -1,46 +1,40 @@
 #pragma once
-// The connect-your-agent sheet: pick Claude Code, Claude Desktop or Codex, see whether it is
-// installed and registered, register `tw` with it in one step, or do it by hand. Detection and
-// registration run off the GUI thread.
+// The connect-your-agent sheet: a header over the connect panel, then Later and Done (Done once
+// an agent is connected). The panel does the detection and the registration off the GUI thread.
 #include <QDialog>
 
-#include <memory>
+#include <optional>
 
-#include "Tidewell/Window/Screens/Agents/ConnectAgentModel.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
-class QLabel;
 class QPushButton;
-class QVBoxLayout;
+class QScrollArea;
 
 namespace tw {
 
-class SegmentedPicker;
+class ConnectAgentPanel;
 
 class ConnectAgentSheet final : public QDialog {
  public:
   explicit ConnectAgentSheet(WindowContext context, QWidget* parent = nullptr);
 
-  ConnectAgentModel& model() { return model_; }
-  void refresh();
-  void connectHost();
+  ConnectAgentPanel* panel() const { return panel_; }
+  // The steps area's tallest height: the screen's usable height less 260, at least 360; 640
+  // without a screen.
+  static int stepsLimit(std::optional<int> visibleScreenHeight);
 
  private:
-  void render();
+  void panelChanged();
 
-  WindowContext context_;
-  ConnectAgentModel model_;
-  SegmentedPicker* hostPicker_;
-  QLabel* status_;
-  QPushButton* connect_;
-  QLabel* failure_;
-  QLabel* restart_;
-  QLabel* manualCaption_;
-  QVBoxLayout* manualHolder_;
-  std::string manualShown_;
+  ConnectAgentPanel* panel_;
+  QScrollArea* steps_;
+  QPushButton* done_;
 };
 
 // Opens the sheet whenever something asks for it through the navigation model.
 void presentConnectAgentOnRequest(WindowContext context, QWidget* window);
+
+// Lets other screens embed the connect panel (Settings → Agent access).
+void installConnectAgentPanelMaker();
 
 }  // namespace tw

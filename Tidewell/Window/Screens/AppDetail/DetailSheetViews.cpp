@@ -17,6 +17,7 @@
 #include "Tidewell/Window/Screens/Signing/SigningAndroidSkillModal.hpp"
 #include "Tidewell/Window/Screens/Signing/SigningIosSkillModal.hpp"
 #include "Tidewell/Window/Screens/StoreState/AscReconcileSheet.hpp"
+#include "Tidewell/Window/Screens/StoreState/StoreStateTab.hpp"
 #include "Tidewell/Window/Shell/WindowContext.hpp"
 
 namespace tw {
@@ -51,7 +52,14 @@ bool presentDetailSheet(const AppDetailModel::SheetRequest& sheet, const WindowC
     case Sheet::manualStep: {
       const auto kind = ManualStep::kindFromRawValue(sheet.detail);
       if (!kind) return false;
-      ManualStepSheet::open(context, parent, ManualStepPresentation::make(*kind, app), {}, std::move(onClose));
+      // A finished step changes what the stores hold: the Store tab, when open, loads both again.
+      auto reloadStoreTab = [parent = QPointer<QWidget>(parent)] {
+        if (!parent) return;
+        if (auto* tab = dynamic_cast<StoreStateTab*>(parent->findChild<QWidget*>(QStringLiteral("store-state-tab"))))
+          tab->reloadAll();
+      };
+      ManualStepSheet::open(context, parent, ManualStepPresentation::make(*kind, app), std::move(reloadStoreTab),
+                            std::move(onClose));
       return true;
     }
     case Sheet::registerAsc: {

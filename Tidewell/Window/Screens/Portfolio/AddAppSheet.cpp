@@ -1,6 +1,7 @@
 #include "Tidewell/Window/Screens/Portfolio/AddAppSheet.hpp"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include "TWCore/Localization.hpp"
 #include "TWCore/SettingsPatch.hpp"
 #include "TWDomain/PortfolioCreate.hpp"
+#include "TWDomain/Signing/SharedUploadKey.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
@@ -143,14 +145,8 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
   facts->setColumnStretch(1, 1);
   form_->addWidget(preview);
 
-  // The shared upload key sheet belongs to the release set-up screens; its place is kept here.
-  auto* keyNotice = new InlineNotice("key.horizontal.fill", Theme::Tone::info,
-                                     localized("Create your shared upload key first and this app is signed for Google "
-                                               "Play right away — and so is every app after it."),
-                                     localized("The shared upload key is set up from the release screens."), nullptr,
-                                     formWidget);
-  keyNotice->setObjectName(QStringLiteral("add-app-shared-key-slot"));
-  form_->addWidget(keyNotice);
+  sharedKeyGroup_ = new QVBoxLayout();
+  form_->addLayout(sharedKeyGroup_);
   column->addWidget(formWidget);
   column->addWidget(addDivider(this));
 
@@ -178,8 +174,81 @@ AddAppSheet::AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* pa
   connect(create_, &QPushButton::clicked, this, [this] { create(); });
   footer->addWidget(create_);
   column->addLayout(footer);
+  showSharedKey(std::nullopt);
+  if (context_.navigation) {
+    // The shared key sheet announces each save; the new key is wired in at once.
+    navigationObserver_ = context_.navigation->addObserver([this](NavigationModel::Field field) {
+      if (field == NavigationModel::Field::sharedKeyRevision) loadSharedKey();
+    });
+  }
+  loadSharedKey();
   refresh();
   name_->setFocus();
+}
+
+AddAppSheet::~AddAppSheet() {
+  if (context_.navigation) context_.navigation->removeObserver(navigationObserver_);
+}
+
+void AddAppSheet::loadSharedKey() {
+  auto store = context_.services ? context_.services->sharedUploadKeyStore : nullptr;
+  if (!store) return;
+  OffGuiRunner::shared().run<std::optional<std::string>>(
+      this, "shared-key",
+      [store](std::stop_token) -> std::optional<std::string> {
+        const auto key = store->load();
+        if (!key || !key->keystoreExists()) return std::nullopt;
+        return std::filesystem::path(key->keystorePath).filename().string();
+      },
+      [this](std::optional<std::string> keystoreName) { showSharedKey(keystoreName); });
+}
+
+void AddAppSheet::showSharedKey(const std::optional<std::string>& keystoreName) {
+  if (sharedKeyShown_ && keystoreShown_ == keystoreName) return;  // the controls stay as they are
+  keystoreShown_ = keystoreName;
+  delete sharedKeyShown_;
+  sharedKeyButton_ = nullptr;
+  if (keystoreName) {
+    auto* ready = new QWidget(this);
+    auto* line = new QHBoxLayout(ready);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    const QColor green = Theme::toneColor(Theme::Tone::positive);
+    auto* seal = new QLabel(ready);
+    seal->setPixmap(Theme::tintedSymbol("checkmark.seal.fill", green, 14));
+    line->addWidget(seal, 0, Qt::AlignTop);
+    auto* text = new PlainLabel(addText(localized("Android release signing: your shared upload key (") + *keystoreName +
+                                        localized(") is wired in automatically.")),
+                                ready);
+    text->setObjectName(QStringLiteral("add-app-shared-key-ready"));
+    text->setFont(Theme::calloutFont());
+    text->setWordWrap(true);
+    text->setStyleSheet(addColourStyle(green));
+    line->addWidget(text, 1);
+    sharedKeyShown_ = ready;
+  } else {
+    auto* actions = new QWidget(this);
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 2, 0, 0);
+    sharedKeyButton_ = new QPushButton(addText(localized("Create shared upload key…")), actions);
+    sharedKeyButton_->setObjectName(QStringLiteral("add-app-shared-key"));
+    sharedKeyButton_->setAutoDefault(false);
+    sharedKeyButton_->setEnabled(!pending_);
+    Theme::styleButton(sharedKeyButton_, Theme::ButtonKind::secondary);
+    // The sheet itself belongs to the signing screens; the window opens it on request.
+    connect(sharedKeyButton_, &QPushButton::clicked, this, [navigation = context_.navigation] {
+      if (navigation) navigation->setSharedKeySheetRequested(true);
+    });
+    row->addWidget(sharedKeyButton_);
+    row->addStretch(1);
+    auto* notice = new InlineNotice("key.horizontal.fill", Theme::Tone::info,
+                                    localized("Create your shared upload key first and this app is signed for Google "
+                                              "Play right away — and so is every app after it."),
+                                    std::nullopt, actions, this);
+    notice->setObjectName(QStringLiteral("add-app-shared-key-notice"));
+    sharedKeyShown_ = notice;
+  }
+  sharedKeyGroup_->addWidget(sharedKeyShown_);
 }
 
 std::optional<std::string> AddAppSheet::rootId() const {
@@ -204,6 +273,7 @@ void AddAppSheet::refresh() {
   create_->setEnabled(!pending_ && checks_.canCreate(name, org));
   create_->setText(addText(pending_ ? localized("Creating…") : localized("Create")));
   cancel_->setEnabled(!pending_);
+  if (sharedKeyButton_) sharedKeyButton_->setEnabled(!pending_);
   name_->setEnabled(!pending_);
   if (org_) org_->setEnabled(!pending_);
   footerText_->setText(addText(pending_ ? localized("Creating Flutter project… ~20s")

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class AddAppSheet final : public QDialog {
  public:
   // `checks` holds the configuration and the scanned apps of the moment the sheet opens.
   AddAppSheet(WindowContext context, AddAppChecks checks, QWidget* parent = nullptr);
+  ~AddAppSheet() override;
 
   bool pending() const { return pending_; }
   const AddAppChecks& checks() const { return checks_; }
@@ -41,6 +43,10 @@ class AddAppSheet final : public QDialog {
 
  private:
   void refresh();
+  // Reads the shared upload key off the GUI thread; a saved key shows up at once.
+  void loadSharedKey();
+  // The keystore's file name when the key is usable, else the offer to create one.
+  void showSharedKey(const std::optional<std::string>& keystoreName);
   std::optional<std::string> rootId() const;
   void created(const std::string& appId, const std::string& path, const std::vector<std::string>& releaseLines = {});
 
@@ -58,6 +64,11 @@ class AddAppSheet final : public QDialog {
   QPushButton* cancel_;
   QPushButton* create_;
   QVBoxLayout* form_;
+  QVBoxLayout* sharedKeyGroup_;
+  QWidget* sharedKeyShown_ = nullptr;
+  std::optional<std::string> keystoreShown_;
+  QPushButton* sharedKeyButton_ = nullptr;
+  std::uint64_t navigationObserver_ = 0;
   InlineNotice* error_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "TWDomain/Onboarding/AgentSurfaceDoctor.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Container/DoctorReportRunner.hpp"
+#include "Tidewell/Window/Kit/ConnectAgentEmbed.hpp"
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
@@ -62,6 +63,11 @@ AgentAccessSection::AgentAccessSection(WindowContext context, QWidget* parent)
       this);
   layout->addWidget(card);
 
+  // The connect panel; each change of which hosts have `tw` registered runs the check again.
+  if (auto* connectPanel = ConnectAgentEmbed::make(context_, "settings", [this] { runProbes(); }, card)) {
+    connectPanel->setContentsMargins(0, 0, 0, 8);
+    card->addRow(connectPanel);
+  }
   enabled_ = toggle("Enable the agent surface (MCP + CLI)", "agent-access-enabled");
   card->addRow(enabled_);
   auto* profileRow = new QWidget;

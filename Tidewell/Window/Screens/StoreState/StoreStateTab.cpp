@@ -113,7 +113,11 @@ void StoreStateTab::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_ && *shown_) return;
   shown_ = std::make_shared<bool>(true);
-  // The full reload; a tab hidden before it ends leaves the rest of it undone.
+  reloadAll();
+}
+
+void StoreStateTab::reloadAll() {
+  if (!shown_ || !*shown_) return;  // the next showing loads anyway
   std::weak_ptr<bool> showing = shown_;
   StoreStateModel* model = model_.get();
   model->loadPlay(false, [model, showing] {

@@ -41,6 +41,9 @@ class StoreStateTab final : public QWidget {
   void setHooks(StorePanelHooks hooks);
   // The application became active.
   void applicationActivated();
+  // Both stores loaded again, then both staleness checks (as when the tab comes into view; a
+  // finished manual step runs it too). A tab hidden before it ends leaves the rest undone.
+  void reloadAll();
 
  protected:
   void showEvent(QShowEvent* event) override;

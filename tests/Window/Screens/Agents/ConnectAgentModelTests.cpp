@@ -76,5 +76,24 @@ TEST(ConnectAgentModelTest, ManualSetupAndChildPath) {
   EXPECT_EQ(ConnectAgentModel::childEnvironment({{"PATH", "/x"}}, std::nullopt)["PATH"], "/x");
 }
 
+TEST(ConnectAgentModelTest, OnlyAnArrivingAgentClearsTheRestartNoteAndAsksForARefresh) {
+  ConnectAgentModel model(AgentHost::claudeDesktop);
+  ASSERT_TRUE(model.beginConnect());
+  model.finishConnect(succeeded, std::nullopt, AgentHost::claudeDesktop);
+  ASSERT_TRUE(model.needsRestart());
+  EXPECT_FALSE(model.applyLiveHost(std::nullopt)) << "no change";
+  EXPECT_TRUE(model.needsRestart());
+  EXPECT_TRUE(model.applyLiveHost(std::string("Claude Desktop")));
+  EXPECT_FALSE(model.needsRestart());
+  EXPECT_FALSE(model.applyLiveHost(std::string("Claude Desktop")));
+  EXPECT_TRUE(model.applyLiveHost(std::string("Codex"))) << "another agent took its place";
+  EXPECT_FALSE(model.applyLiveHost(std::nullopt)) << "a departure only clears the name";
+  EXPECT_FALSE(model.liveHost());
+
+  std::vector<std::string> ids;
+  for (const auto& followUp : ConnectAgentModel::followUps()) ids.push_back(followUp.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"next", "improve", "check", "update", "extras"}));
+}
+
 }  // namespace
 }  // namespace tw

@@ -1,9 +1,13 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "../../WindowFixture.hpp"
 #include "Tidewell/Window/Kit/AskAgentPanel.hpp"
+#include "Tidewell/Window/Screens/Agents/ConnectAgentPanel.hpp"
 #include "Tidewell/Window/Screens/Agents/ConnectAgentSheet.hpp"
 
 namespace tw::testing {
@@ -26,15 +30,29 @@ TEST_F(ConnectAgentSheetTest, AnUnconnectedAskAgentPanelLeadsToTheConnectSheet) 
   ConnectAgentSheet* sheet = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (sheet = find<ConnectAgentSheet>("connect-agent-sheet")) != nullptr; }));
   EXPECT_FALSE(navigation_->connectAgentRequested());
-  auto* status = sheet->findChild<QLabel*>("connect-agent-status");
-  ASSERT_TRUE(pumpUntil([&] { return !status->text().startsWith("Checking"); }));
-  // Whether the machine has the claude tool or not, it is not registered in the test's home.
-  EXPECT_TRUE(status->text().startsWith("Claude Code is ")) << status->text().toStdString();
-  EXPECT_FALSE(status->text().contains("connected to Tidewell"));
-  EXPECT_FALSE(sheet->findChild<QLabel*>("connect-agent-failure")->isVisible());
-  EXPECT_EQ(sheet->findChild<QLabel*>("connect-agent-manual-caption")->text(), "Or run this in Terminal:");
+  auto* connectPanel = sheet->panel();
+  EXPECT_EQ(connectPanel->place(), "setup");
+  ASSERT_TRUE(pumpUntil([&] { return connectPanel->model().isInstalled().has_value(); }));
+  // Whatever the machine has installed, nothing is registered in the test's home.
+  EXPECT_FALSE(connectPanel->model().isConnected());
+  EXPECT_FALSE(sheet->findChild<QPushButton*>("connect-agent-done")->isEnabled());
+  EXPECT_TRUE(sheet->findChild<QPushButton*>("connect-agent-later")->isEnabled());
+  EXPECT_FALSE(sheet->findChild<QLabel*>("connect-agent-failure-setup")->isVisibleTo(sheet));
+  for (const char* id : {"next", "improve", "check", "update", "extras"}) {
+    EXPECT_NE(sheet->findChild<QToolButton*>(QStringLiteral("connect-agent-copy-followup-setup-") + id), nullptr) << id;
+  }
+  // The first message is copied without the quotes it is shown in.
+  auto* copy = sheet->findChild<QToolButton*>("connect-agent-copy-message-setup");
+  copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), ConnectAgentModel::firstMessage());
+  EXPECT_EQ(copy->property("symbol").toString(), "checkmark");
   saveScreenshot(sheet, "agents-connect-sheet");
   sheet->close();
+}
+
+TEST(ConnectAgentSheet, TheStepsAreaFitsTheScreen) {
+  const std::pair<std::optional<int>, int> cases[] = {{500, 360}, {960, 700}, {std::nullopt, 640}};
+  for (const auto& [screen, limit] : cases) EXPECT_EQ(ConnectAgentSheet::stepsLimit(screen), limit);
 }
 
 }  // namespace

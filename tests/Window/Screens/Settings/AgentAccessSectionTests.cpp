@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -13,7 +14,9 @@
 #include <sstream>
 
 #include "../../WindowFixture.hpp"
+#include "Tidewell/Window/Kit/Controls/SegmentedPicker.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
+#include "Tidewell/Window/Screens/Agents/ConnectAgentPanel.hpp"
 #include "Tidewell/Window/Screens/Settings/AgentAccessSection.hpp"
 #include "Tidewell/Window/Screens/Settings/AgentProbeRow.hpp"
 #include "Tidewell/Window/Screens/Settings/AgentSetupHelp.hpp"
@@ -203,6 +206,68 @@ TEST_F(AgentAccessSectionTest, TheHelperLinkIsMadeOnlyToAnExecutableAndNeverOver
   section->findChild<QPushButton*>("agent-access-install-skills")->click();
   ASSERT_TRUE(pumpUntil([&] { return toastDetail("Skill file missing from the app bundle").has_value(); }));
   EXPECT_EQ(toastDetail("Skill file missing from the app bundle"), "reinstall Tidewell — the skill ships inside the app");
+}
+
+TEST_F(AgentAccessSectionTest, TheEmbeddedConnectPanelRegistersCodexAndTheCheckRunsAgainByItself) {
+  // Codex's desktop application is installed, its command-line tool is not; the helper exists.
+  writeFile(home_ / "data" / "applications" / "codex.desktop", "[Desktop Entry]\nName=Codex\nExec=codex\n");
+  const fs::path helper = home_ / "bin" / "tw";
+  writeFile(helper, "#!/bin/sh\n");
+  ::chmod(helper.c_str(), 0755);
+  auto section = openSection("{}");
+  auto* panel = dynamic_cast<ConnectAgentPanel*>(section->findChild<QWidget*>("connect-agent-panel-settings"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->place(), "settings");
+  auto codexStatus = [&]() -> std::optional<std::string> {
+    if (!section->probes()) return std::nullopt;
+    for (const auto& probe : *section->probes())
+      if (probe.id == "agent.codex") return probe.status;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return !panel->refreshing() && codexStatus() && !section->checking(); }));
+  EXPECT_NE(codexStatus(), "ok");
+  auto shown = [&](const char* name) {
+    auto* widget = section->findChild<QWidget*>(name);
+    return widget && widget->isVisibleTo(section.get());
+  };
+  auto* connect = section->findChild<QPushButton*>("connect-agent-connect-settings");
+
+  // Claude Desktop has no application here: the panel offers to install it and nothing else.
+  panel->model().setHost(AgentHost::claudeDesktop);
+  panel->render();
+  EXPECT_TRUE(shown("connect-agent-install-settings"));
+  EXPECT_EQ(section->findChild<QPushButton*>("connect-agent-install-settings")->text(), "Install Claude Desktop…");
+  EXPECT_TRUE(shown("connect-agent-recheck-settings"));
+  EXPECT_FALSE(shown("connect-agent-connect-settings"));
+  EXPECT_FALSE(shown("connect-agent-manual-caption-settings"));
+  EXPECT_EQ(section->findChild<QLabel*>("connect-agent-description-settings")->text(),
+            "The Claude app's chat. It can't edit code or run commands, so Tidewell hands commands to you in "
+            "Terminal.");
+  saveScreenshot(section.get(), "settings-connect-not-installed");
+
+  panel->model().setHost(AgentHost::codex);
+  panel->render();
+  EXPECT_TRUE(shown("connect-agent-connect-settings"));
+  EXPECT_TRUE(connect->isEnabled());
+  EXPECT_EQ(connect->text(), "Connect");
+  EXPECT_EQ(section->findChild<QLabel*>("connect-agent-manual-caption-settings")->text(),
+            "Or add this to ~/.codex/config.toml:");
+  EXPECT_TRUE(shown("connect-agent-reveal-config-settings"));
+  EXPECT_FALSE(shown("connect-agent-start-terminal-settings")) << "no command-line tool";
+  EXPECT_FALSE(section->findChild<QPushButton*>("connect-agent-open-app-settings")->isEnabled());
+  saveScreenshot(section.get(), "settings-connect-not-connected");
+
+  connect->click();
+  ASSERT_TRUE(pumpUntil([&] { return panel->model().isConnected(); }))
+      << panel->model().failure().value_or("no failure");
+  EXPECT_EQ(connect->text(), "Reconnect");
+  EXPECT_FALSE(shown("connect-agent-manual-caption-settings"));
+  auto* openApp = section->findChild<QPushButton*>("connect-agent-open-app-settings");
+  EXPECT_TRUE(openApp->isEnabled());
+  EXPECT_EQ(openApp->text(), "Open Codex");
+  // Nobody pressed Re-check: the new registration alone runs the check again.
+  ASSERT_TRUE(pumpUntil([&] { return codexStatus() == "ok" && !section->checking(); }));
+  saveScreenshot(section.get(), "settings-connect-connected");
 }
 
 TEST(AgentProbeRow, AFixCommandIsCopiedExactly) {

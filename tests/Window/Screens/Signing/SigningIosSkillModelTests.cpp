@@ -189,5 +189,45 @@ TEST_F(SigningIosSkillModelTest, AKeyFileIsReadOnlyWhenItIsAPlainSmallPrivateKey
   EXPECT_EQ(model->selectedKeyIssuerId(), "69a6de70-03db-47e3-e053-5b8c7c11a4d1");
 }
 
+TEST_F(SigningIosSkillModelTest, AnAppTheCachedStoreStateKnowsTurnsTheRegistrationOffOnce) {
+  auto cache = [&](const std::string& bundle, const std::string& appId) {
+    IosStoreState state;
+    state.appId = appId;
+    writeFile(services_->ascClient->sidecarPath(bundle), state.encodedSidecar());
+  };
+  // Nothing cached, or a cached state without an app id: the registration stays on.
+  EXPECT_TRUE(make()->registerBundleNow());
+  cache("com.shop.demo", "");
+  auto unknown = make();
+  EXPECT_TRUE(unknown->registerBundleNow());
+  EXPECT_FALSE(unknown->registeredAscAppId());
+
+  writeFile(project_ / "ios" / "Runner.xcodeproj" / "project.pbxproj",
+            "buildSettings = {\n  INFOPLIST_FILE = Runner/Info.plist;\n  PRODUCT_BUNDLE_IDENTIFIER = com.shop.known;\n"
+            "  DEVELOPMENT_TEAM = ABCDE12345;\n};\n");
+  cache("com.shop.known", "6450001234");
+  auto model = make();
+  EXPECT_FALSE(model->registerBundleNow());
+  EXPECT_EQ(model->registeredAscAppId(), "6450001234");
+
+  // Left off, the run skips the registration as already done.
+  model->setAppleId("dev@example.com");
+  model->setAscKeyPath("/keys/ABCDE12345.json");
+  model->apply();
+  EXPECT_EQ(calls_, (std::vector<std::string>{"writeAppfile", "scaffold"}));
+  EXPECT_EQ(model->bundleIdStep(), SkillStepStatus::skip);
+  EXPECT_EQ(model->bundleSkipReason(), "already registered");
+
+  // Ticked again, it stays ticked when saving a key loads the status again.
+  model->setRegisterBundleNow(true);
+  model->setShowPasteKey(true);
+  model->setPasteKeyId("ABCDE12345");
+  model->setPasteIssuerId("69a6de70-03db-47e3-e053-5b8c7c11a4d1");
+  model->setPastePem(testsupport::generateP256().privatePEM);
+  model->savePastedKey();
+  ASSERT_TRUE(model->status()) << model->keyError().value_or("");
+  EXPECT_TRUE(model->registerBundleNow());
+}
+
 }  // namespace
 }  // namespace tw::testing
