@@ -132,9 +132,10 @@ struct SweptFolders {
   std::map<fs::path, std::chrono::steady_clock::time_point> lastSweep;
 };
 
+// Never destroyed: a pool thread may still finish a write while the process exits.
 SweptFolders& sweptFolders() {
-  static SweptFolders shared;
-  return shared;
+  static auto* shared = new SweptFolders;
+  return *shared;
 }
 
 bool sweepDue(const fs::path& folder) {

@@ -95,7 +95,7 @@ class AssetsScreenTest : public testing::WindowTest {
   }
 
   bool toastShown(const std::string& title) const {
-    for (const auto& toast : toasts_->toasts()) {
+    for (const auto& toast : postedToasts()) {
       if (toast.title == title) return true;
     }
     return false;
@@ -338,7 +338,8 @@ TEST_F(AssetsScreenTest, TheMirrorSheetProbesAsksForTheOverwriteThenWritesAndClo
   named<QCheckBox>("mirror-overwrite")->setChecked(true);
   EXPECT_TRUE(apply->isEnabled());
   apply->click();
-  ASSERT_TRUE(pumpUntil([&] { return toastShown("Mirrored to iOS"); }));
+  // Resizing and encoding the iOS sizes takes long under the sanitizers on a loaded machine.
+  ASSERT_TRUE(pumpUntil([&] { return toastShown("Mirrored to iOS"); }, 120000));
   EXPECT_TRUE(project_.exists("store-assets/ios/screenshots/iphone-6.9/3.png"));
   EXPECT_TRUE(project_.exists("store-assets/ios/appstore-icon"));
   ASSERT_TRUE(pumpUntil([&] { return screen.openSheet() == nullptr; }));

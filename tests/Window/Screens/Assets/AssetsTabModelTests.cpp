@@ -41,14 +41,15 @@ class AssetsTabModelTest : public testing::WindowTest {
   }
 
   // Waits until every operation has reported and its closing reload is in.
+  // Writes resize and encode images: slow under the sanitizers on a loaded machine.
   static void settled(AssetsTabModel& model) {
-    ASSERT_TRUE(pumpUntil([&] { return model.busyCount() == 0 && model.listingLoaded(); }));
+    ASSERT_TRUE(pumpUntil([&] { return model.busyCount() == 0 && model.listingLoaded(); }, 120000));
     loaded(model);
   }
 
   std::vector<ToastCenter::Toast> toastsTitled(const std::string& title) const {
     std::vector<ToastCenter::Toast> found;
-    for (const auto& toast : toasts_->toasts()) {
+    for (const auto& toast : postedToasts()) {
       if (toast.title == title) found.push_back(toast);
     }
     return found;
