@@ -42,7 +42,7 @@ namespace {
 
 bool takesUploadKinds(const std::string& laneId) { return laneId == "ios_metadata_only" || laneId == "ios_app_store"; }
 
-QFont monospaced(const QFont& base) {
+QFont sheetMonoFont(const QFont& base) {
   QFont font = Theme::fixedPitchFont();
   if (base.pointSizeF() > 0) font.setPointSizeF(base.pointSizeF());
   else if (base.pixelSize() > 0) font.setPixelSize(base.pixelSize());
@@ -69,7 +69,7 @@ PlainLabel* headline(const std::string& text, QWidget* parent) {
   return label;
 }
 
-PlainLabel* caption(const std::string& text, QWidget* parent) {
+PlainLabel* sheetCaption(const std::string& text, QWidget* parent) {
   auto* label = new PlainLabel(deployText(text), parent);
   label->setFont(Theme::captionFont());
   label->setForegroundRole(QPalette::PlaceholderText);
@@ -277,10 +277,10 @@ void DeployConfirmSheet::buildIosIdentity(QVBoxLayout* column) {
   iosCustom_->setObjectName(QStringLiteral("deploy-confirm-ios-custom-version"));
   iosCustom_->setAccessibleName(deployText(localized("Custom iOS version")));
   iosCustom_->setPlaceholderText(QStringLiteral("1.0.0+18"));
-  iosCustom_->setFont(monospaced(Theme::calloutFont()));
+  iosCustom_->setFont(sheetMonoFont(Theme::calloutFont()));
   iosCustom_->setFixedWidth(140);
   customRow->addWidget(iosCustom_);
-  iosNote_ = caption("", box);
+  iosNote_ = sheetCaption("", box);
   iosNote_->setObjectName(QStringLiteral("deploy-confirm-ios-note"));
   customRow->addWidget(iosNote_, 1);
   stack->addLayout(customRow);
@@ -318,7 +318,7 @@ void DeployConfirmSheet::buildVersionBump(QVBoxLayout* column) {
   auto* row = new QHBoxLayout(versionRow_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  const QFont mono = monospaced(Theme::calloutFont());
+  const QFont mono = sheetMonoFont(Theme::calloutFont());
   versionBefore_ = new PlainLabel(versionRow_);
   versionBefore_->setObjectName(QStringLiteral("deploy-confirm-version-before"));
   QFont struck = mono;
@@ -367,7 +367,7 @@ void DeployConfirmSheet::buildUploadCategories(QVBoxLayout* column) {
   screenshots_->setObjectName(QStringLiteral("deploy-confirm-upload-screenshots"));
   screenshots_->setChecked(true);
   stack->addWidget(screenshots_);
-  categoriesHint_ = caption(localized("Unticked categories clear their rows in the fine-grained selection below."), box);
+  categoriesHint_ = sheetCaption(localized("Unticked categories clear their rows in the fine-grained selection below."), box);
   categoriesHint_->setObjectName(QStringLiteral("deploy-confirm-categories-hint"));
   stack->addWidget(categoriesHint_);
   nothingToUpload_ = new PlainLabel(deployText(localized("Pick at least one item, or cancel.")), box);
@@ -440,10 +440,10 @@ void DeployConfirmSheet::buildRollout(QVBoxLayout* column) {
   rollout_->setObjectName(QStringLiteral("deploy-confirm-rollout-pct"));
   rollout_->setAccessibleName(deployText(localized("Staged rollout")));
   stack->addWidget(rollout_);
-  stack->addWidget(caption(localized("Share of Android users who get this update now; raise it later in Play Console. "
+  stack->addWidget(sheetCaption(localized("Share of Android users who get this update now; raise it later in Play Console. "
                                      "100% = everyone. Range 5%–100% in 5% steps."),
                            box));
-  rolloutNote_ = caption("", box);
+  rolloutNote_ = sheetCaption("", box);
   rolloutNote_->setObjectName(QStringLiteral("deploy-confirm-rollout-note"));
   stack->addWidget(rolloutNote_);
 }
@@ -509,7 +509,7 @@ QWidget* DeployConfirmSheet::buildFooter() {
   auto* clock = new QLabel(footer);
   clock->setPixmap(symbolIcon("clock").pixmap(12, 12));
   row->addWidget(clock);
-  auto* duration = caption(typicalDuration(lane_.id), footer);
+  auto* duration = sheetCaption(typicalDuration(lane_.id), footer);
   duration->setObjectName(QStringLiteral("deploy-confirm-duration"));
   duration->setWordWrap(false);
   row->addWidget(duration);

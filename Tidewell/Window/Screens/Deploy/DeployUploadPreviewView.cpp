@@ -15,7 +15,7 @@ namespace tw {
 
 namespace {
 
-QFont monoCaption() {
+QFont previewMonoCaption() {
   QFont font = Theme::fixedPitchFont();
   const QFont& caption = Theme::captionFont();
   if (caption.pointSizeF() > 0) font.setPointSizeF(caption.pointSizeF());
@@ -49,7 +49,7 @@ DeployUploadPreviewView::DeployUploadPreviewView(QWidget* parent) : TintedPanel(
   // One line per locale in one label: a few dozen short lines need no row widgets.
   locales_ = new PlainLabel(this);
   locales_->setObjectName(QStringLiteral("deploy-preview-locales"));
-  locales_->setFont(monoCaption());
+  locales_->setFont(previewMonoCaption());
   locales_->setForegroundRole(QPalette::PlaceholderText);
   locales_->setWordWrap(true);
   locales_->setTextInteractionFlags(Qt::TextSelectableByMouse);

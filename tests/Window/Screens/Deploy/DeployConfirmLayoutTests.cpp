@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "TWCore/Digest.hpp"
 #include "Tidewell/Window/Kit/Controls/TWSlider.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployConfirmSheet.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployTab.hpp"
@@ -23,11 +24,11 @@ namespace {
 using testing::pumpUntil;
 
 template <class T = QWidget>
-T* child(QWidget* root, const std::string& name) {
+T* sheetChild(QWidget* root, const std::string& name) {
   return root->findChild<T*>(QString::fromStdString(name));
 }
 
-void settledShot(QWidget* widget, const std::string& name) {
+void layoutShot(QWidget* widget, const std::string& name) {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -35,8 +36,8 @@ void settledShot(QWidget* widget, const std::string& name) {
   testing::saveScreenshot(widget, name);
 }
 
-bool shown(QWidget* sheet, const std::string& name) {
-  auto* widget = child(sheet, name);
+bool sectionShown(QWidget* sheet, const std::string& name) {
+  auto* widget = sheetChild(sheet, name);
   return widget && widget->isVisibleTo(sheet);
 }
 
@@ -79,6 +80,9 @@ class DeployConfirmLayoutTest : public testing::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    // The listing is hashed while the sheet reads it on a pool thread; OpenSSL sets itself up on
+    // first use and would leave that thread's error state behind, so it does so here instead.
+    sha256Hex("");
     world_ = std::make_unique<testing::DeployTabWorld>(home_);
     world_->writeFile(world_->project / "pubspec.yaml", "name: alpha\nversion: 1.2.3+41\n");
     world_->app.versionLocal = "1.2.3+41";
@@ -98,7 +102,7 @@ class DeployConfirmLayoutTest : public testing::WindowTest {
     tab_->resize(1100, 820);
     tab_->show();
     EXPECT_TRUE(pumpUntil([&] { return tab_->model().lanesLoaded() && !tab_->model().preflightRunning(); }));
-    child<QAbstractButton>(tab_.get(), "deploy-lane-" + lane)->click();
+    sheetChild<QAbstractButton>(tab_.get(), "deploy-lane-" + lane)->click();
     return tab_->confirmSheet();
   }
 
@@ -109,88 +113,93 @@ class DeployConfirmLayoutTest : public testing::WindowTest {
 TEST_F(DeployConfirmLayoutTest, AnInternalSheetShowsThePreviewOfWhatLandsOnPlay) {
   auto* sheet = openSheet("internal");
   ASSERT_TRUE(sheet);
-  EXPECT_EQ(child<QPushButton>(sheet, "deploy-confirm")->text(), QStringLiteral("Deploy Internal"));
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-confirm-duration")->text(), QStringLiteral("~2–4 min typical"));
-  EXPECT_FALSE(child(sheet, "deploy-confirm-destructive"));
-  EXPECT_FALSE(child(sheet, "deploy-confirm-rollout"));
-  EXPECT_FALSE(child(sheet, "deploy-type-to-confirm"));
+  EXPECT_EQ(sheetChild<QPushButton>(sheet, "deploy-confirm")->text(), QStringLiteral("Deploy Internal"));
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-confirm-duration")->text(), QStringLiteral("~2–4 min typical"));
+  EXPECT_FALSE(sheetChild(sheet, "deploy-confirm-destructive"));
+  EXPECT_FALSE(sheetChild(sheet, "deploy-confirm-rollout"));
+  EXPECT_FALSE(sheetChild(sheet, "deploy-type-to-confirm"));
   ASSERT_TRUE(pumpUntil([&] { return sheet->contextLoaded(); }));
-  EXPECT_FALSE(shown(sheet, "deploy-upload-preview-skeleton"));
-  ASSERT_TRUE(shown(sheet, "deploy-upload-preview"));
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-preview-track")->text(), QStringLiteral("Track: internal"));
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-preview-aab")->text(), QStringLiteral("rebuild + upload"));
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-preview-locales")->text(), QStringLiteral("en-US: title, full · cl×1"));
+  EXPECT_FALSE(sectionShown(sheet, "deploy-upload-preview-skeleton"));
+  ASSERT_TRUE(sectionShown(sheet, "deploy-upload-preview"));
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-preview-track")->text(), QStringLiteral("Track: internal"));
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-preview-aab")->text(), QStringLiteral("rebuild + upload"));
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-preview-locales")->text(), QStringLiteral("en-US: title, full · cl×1"));
   // The version field starts at the automatic bump, so nothing reads as custom.
-  EXPECT_EQ(child<QLineEdit>(sheet, "deploy-confirm-version")->text(), QStringLiteral("1.2.4+42"));
-  EXPECT_FALSE(shown(sheet, "deploy-confirm-custom-badge"));
-  settledShot(sheet, "deploy-preview-internal");
+  EXPECT_EQ(sheetChild<QLineEdit>(sheet, "deploy-confirm-version")->text(), QStringLiteral("1.2.4+42"));
+  EXPECT_FALSE(sectionShown(sheet, "deploy-confirm-custom-badge"));
+  layoutShot(sheet, "deploy-preview-internal");
 
   // A typed version is custom until reset; unticking the bump hides the row but keeps the text.
-  child<QLineEdit>(sheet, "deploy-confirm-version")->setText(QStringLiteral("2.0.0+50"));
-  EXPECT_TRUE(shown(sheet, "deploy-confirm-custom-badge"));
-  child<QCheckBox>(sheet, "deploy-confirm-bump-version")->click();
-  EXPECT_FALSE(shown(sheet, "deploy-confirm-version"));
-  child<QCheckBox>(sheet, "deploy-confirm-bump-version")->click();
-  EXPECT_EQ(child<QLineEdit>(sheet, "deploy-confirm-version")->text(), QStringLiteral("2.0.0+50"));
-  child<QPushButton>(sheet, "deploy-confirm-reset-version")->click();
-  EXPECT_EQ(child<QLineEdit>(sheet, "deploy-confirm-version")->text(), QStringLiteral("1.2.4+42"));
-  EXPECT_FALSE(shown(sheet, "deploy-confirm-reset-version"));
+  sheetChild<QLineEdit>(sheet, "deploy-confirm-version")->setText(QStringLiteral("2.0.0+50"));
+  EXPECT_TRUE(sectionShown(sheet, "deploy-confirm-custom-badge"));
+  sheetChild<QCheckBox>(sheet, "deploy-confirm-bump-version")->click();
+  EXPECT_FALSE(sectionShown(sheet, "deploy-confirm-version"));
+  sheetChild<QCheckBox>(sheet, "deploy-confirm-bump-version")->click();
+  EXPECT_EQ(sheetChild<QLineEdit>(sheet, "deploy-confirm-version")->text(), QStringLiteral("2.0.0+50"));
+  sheetChild<QPushButton>(sheet, "deploy-confirm-reset-version")->click();
+  EXPECT_EQ(sheetChild<QLineEdit>(sheet, "deploy-confirm-version")->text(), QStringLiteral("1.2.4+42"));
+  EXPECT_FALSE(sectionShown(sheet, "deploy-confirm-reset-version"));
 
   // Unticking the AAB in the tree reaches the preview at once.
-  child<QPushButton>(sheet, "deploy-confirm-show-selection")->click();
-  child<QCheckBox>(sheet, "deploy-select-item-aab")->click();
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-preview-aab")->text(), QStringLiteral("not uploaded"));
+  sheetChild<QPushButton>(sheet, "deploy-confirm-show-selection")->click();
+  sheetChild<QCheckBox>(sheet, "deploy-select-item-aab")->click();
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-preview-aab")->text(), QStringLiteral("not uploaded"));
 }
 
 TEST_F(DeployConfirmLayoutTest, ProductionShipsTheRolloutShareAndWaitsForASelection) {
   auto* sheet = openSheet("production");
   ASSERT_TRUE(sheet);
-  EXPECT_TRUE(child(sheet, "deploy-confirm-destructive"));
+  EXPECT_TRUE(sheetChild(sheet, "deploy-confirm-destructive"));
   ASSERT_TRUE(pumpUntil([&] { return sheet->contextLoaded(); }));
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-confirm-rollout-value")->text(), QStringLiteral("100%"));
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-preview-track")->text(), QStringLiteral("Track: production · Rollout: 100%"));
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-confirm-rollout-value")->text(), QStringLiteral("100%"));
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-preview-track")->text(), QStringLiteral("Track: production · Rollout: 100%"));
   // Production starts with nothing ticked: the selection notice says so and no locale uploads.
-  ASSERT_TRUE(shown(sheet, "deploy-confirm-selection-notice"));
-  EXPECT_FALSE(shown(sheet, "deploy-preview-locales"));
+  ASSERT_TRUE(sectionShown(sheet, "deploy-confirm-selection-notice"));
+  EXPECT_FALSE(sectionShown(sheet, "deploy-preview-locales"));
 
-  auto* slider = child<TWSlider>(sheet, "deploy-confirm-rollout-pct");
+  auto* slider = sheetChild<TWSlider>(sheet, "deploy-confirm-rollout-pct");
   ASSERT_TRUE(slider);
   for (double wished : {0.0, 3.0, 101.0, 37.0}) slider->setValue(wished);
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-confirm-rollout-value")->text(), QStringLiteral("35%"));
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-preview-track")->text(), QStringLiteral("Track: production · Rollout: 35%"));
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-confirm-rollout-value")->text(), QStringLiteral("35%"));
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-preview-track")->text(), QStringLiteral("Track: production · Rollout: 35%"));
   EXPECT_DOUBLE_EQ(*sheet->currentPlan()->request.rollout, 0.35);
-  child<QPushButton>(sheet, "deploy-confirm-show-selection")->click();
-  child<QPushButton>(sheet, "deploy-select-all-android-en-US")->click();
-  EXPECT_FALSE(shown(sheet, "deploy-confirm-selection-notice"));
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-preview-locales")->text(), QStringLiteral("en-US: title, full · cl×1"));
-  settledShot(sheet, "deploy-preview-production");
+  sheetChild<QPushButton>(sheet, "deploy-confirm-show-selection")->click();
+  sheetChild<QPushButton>(sheet, "deploy-select-all-android-en-US")->click();
+  EXPECT_FALSE(sectionShown(sheet, "deploy-confirm-selection-notice"));
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-preview-locales")->text(), QStringLiteral("en-US: title, full · cl×1"));
+  layoutShot(sheet, "deploy-preview-production");
 }
 
 TEST_F(DeployConfirmLayoutTest, AnAppStoreSheetOffersCategoriesThatRewriteTheSelection) {
   auto* sheet = openSheet("ios_app_store", Platform::ios);
   ASSERT_TRUE(sheet);
   ASSERT_TRUE(pumpUntil([&] { return sheet->contextLoaded(); }));
-  EXPECT_EQ(child<QLabel>(sheet, "deploy-confirm-duration")->text(), QStringLiteral("~4–7 min"));
+  EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-confirm-duration")->text(), QStringLiteral("~4–7 min"));
   for (const char* name : {"deploy-confirm-ios-identity", "deploy-confirm-version-bump", "deploy-confirm-what-to-upload",
                            "deploy-confirm-show-selection", "deploy-confirm-lane-explanation"})
-    EXPECT_TRUE(shown(sheet, name)) << name;
-  EXPECT_FALSE(child(sheet, "deploy-upload-preview"));
-  EXPECT_FALSE(child(sheet, "deploy-upload-preview-skeleton"));
-  EXPECT_FALSE(shown(sheet, "deploy-confirm-categories-hint"));
+    EXPECT_TRUE(sectionShown(sheet, name)) << name;
+  EXPECT_FALSE(sheetChild(sheet, "deploy-upload-preview"));
+  EXPECT_FALSE(sheetChild(sheet, "deploy-upload-preview-skeleton"));
+  EXPECT_FALSE(sectionShown(sheet, "deploy-confirm-categories-hint"));
   ASSERT_TRUE(sheet->selection());
 
-  child<QCheckBox>(sheet, "deploy-confirm-upload-metadata")->click();
-  EXPECT_TRUE(shown(sheet, "deploy-confirm-categories-hint"));
+  sheetChild<QCheckBox>(sheet, "deploy-confirm-upload-metadata")->click();
+  EXPECT_TRUE(sectionShown(sheet, "deploy-confirm-categories-hint"));
   ASSERT_TRUE(sheet->selection()->iosGlobal);
   EXPECT_FALSE(sheet->selection()->iosGlobal->copyright);
-  child<QCheckBox>(sheet, "deploy-confirm-upload-screenshots")->click();
-  EXPECT_TRUE(shown(sheet, "deploy-confirm-nothing-to-upload"));
-  EXPECT_FALSE(child<QPushButton>(sheet, "deploy-confirm")->isEnabled());
+  sheetChild<QCheckBox>(sheet, "deploy-confirm-upload-screenshots")->click();
+  // The App Store lane still builds and uploads the binary, so something is left to upload.
+  EXPECT_FALSE(sectionShown(sheet, "deploy-confirm-nothing-to-upload"));
+  QStringList details;
+  for (auto* label : sheetChild<QWidget>(sheet, "deploy-diff-table")->findChildren<QLabel*>(QStringLiteral("deploy-diff-detail")))
+    details << label->text();
+  EXPECT_TRUE(details.contains(QStringLiteral("binary only (no metadata, no screenshots, no submission)")))
+      << details.join(QStringLiteral(" | ")).toStdString();
 
-  child<QPushButton>(sheet, "deploy-confirm-show-selection")->click();
-  ASSERT_TRUE(pumpUntil([&] { return child(sheet, "deploy-select-item-ios-global-copyright") != nullptr; }));
-  EXPECT_FALSE(child<QCheckBox>(sheet, "deploy-select-item-ios-global-copyright")->isChecked());
-  settledShot(sheet, "deploy-selection-ios-sheet");
+  sheetChild<QPushButton>(sheet, "deploy-confirm-show-selection")->click();
+  ASSERT_TRUE(pumpUntil([&] { return sheetChild(sheet, "deploy-select-item-ios-global-copyright") != nullptr; }));
+  EXPECT_FALSE(sheetChild<QCheckBox>(sheet, "deploy-select-item-ios-global-copyright")->isChecked());
+  layoutShot(sheet, "deploy-selection-ios-sheet");
 }
 
 TEST(DeployUploadPreviewView, ShowsTheLinesOfItsPreview) {
@@ -205,12 +214,12 @@ TEST(DeployUploadPreviewView, ShowsTheLinesOfItsPreview) {
   DeployUploadPreviewView view;
   view.setPreview(preview);
   view.resize(520, view.sizeHint().height());
-  EXPECT_EQ(child<QLabel>(&view, "deploy-preview-track")->text(), QStringLiteral("Track: beta"));
-  EXPECT_EQ(child<QLabel>(&view, "deploy-preview-aab")->text(), QStringLiteral("not uploaded"));
-  auto* locales = child<QLabel>(&view, "deploy-preview-locales");
+  EXPECT_EQ(sheetChild<QLabel>(&view, "deploy-preview-track")->text(), QStringLiteral("Track: beta"));
+  EXPECT_EQ(sheetChild<QLabel>(&view, "deploy-preview-aab")->text(), QStringLiteral("not uploaded"));
+  auto* locales = sheetChild<QLabel>(&view, "deploy-preview-locales");
   EXPECT_EQ(locales->text(), QStringLiteral("<b>de-DE</b>: title"));
   EXPECT_EQ(locales->textFormat(), Qt::PlainText);
-  settledShot(&view, "deploy-preview-beta");
+  layoutShot(&view, "deploy-preview-beta");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using DeployInventoryBuilder::ImageFileInfo;
 using Names = std::vector<std::string>;
 
 // 3, 2, 4 and 0 files for the 6.9" iPhone, 13" iPad, 6.5" iPhone and 12.9" iPad sets.
-E::LocaleInventory iosLocale(const std::string& code) {
+E::LocaleInventory iosEditLocale(const std::string& code) {
   E::LocaleInventory made;
   made.locale = code;
   made.text = {{"name", true}, {"subtitle", false}};
@@ -50,7 +50,7 @@ TEST(DeployIosSelectionEdits, GlobalAndReviewFieldsBecomeExplicitAtTheFirstEditA
 
 TEST(DeployIosSelectionEdits, TheLocaleSummaryFollowsDefaultsClearAndSelectAll) {
   UploadSelection selection;
-  const auto de = iosLocale("de-DE");
+  const auto de = iosEditLocale("de-DE");
   // By default the 6.9" and 13" sets are ticked, the 6.5" and 12.9" sets are not.
   EXPECT_EQ(E::iosLocaleSummary(selection, de), "text 9/9 · shots 5/9");
   EXPECT_EQ(E::iosScreenshotCount(selection, de, "iphone65Screenshots"), std::make_pair(0, 4));
@@ -81,10 +81,10 @@ TEST(DeployIosSelectionEdits, OneEditStoresTheLocaleExplicitlyAndLeavesOtherLoca
   // The text header's None leaves the images alone.
   E::setAllIosText(selection, "de-DE", false);
   EXPECT_FALSE(selection.iosImages);
-  EXPECT_EQ(E::iosLocaleSummary(selection, iosLocale("de-DE")), "text 0/9 · shots 5/9");
+  EXPECT_EQ(E::iosLocaleSummary(selection, iosEditLocale("de-DE")), "text 0/9 · shots 5/9");
 
   // Ticking one 6.5" file keeps every other member at its default, now stored.
-  E::setIosScreenshot(selection, iosLocale("de-DE"), "iphone65Screenshots", "x.png", true);
+  E::setIosScreenshot(selection, iosEditLocale("de-DE"), "iphone65Screenshots", "x.png", true);
   const AppStoreImagesSelection stored = selection.iosImages->at("de-DE");
   EXPECT_TRUE(stored.appStoreIcon1024);
   EXPECT_FALSE(stored.iphone69Screenshots);
@@ -93,8 +93,8 @@ TEST(DeployIosSelectionEdits, OneEditStoresTheLocaleExplicitlyAndLeavesOtherLoca
   EXPECT_EQ(stored.ipad129Screenshots, Names{});
 
   // Unticking and ticking a 6.9" file again moves it to the end.
-  E::setIosScreenshot(selection, iosLocale("de-DE"), "iphone69Screenshots", "a.png", false);
-  E::setIosScreenshot(selection, iosLocale("de-DE"), "iphone69Screenshots", "a.png", true);
+  E::setIosScreenshot(selection, iosEditLocale("de-DE"), "iphone69Screenshots", "a.png", false);
+  E::setIosScreenshot(selection, iosEditLocale("de-DE"), "iphone69Screenshots", "a.png", true);
   EXPECT_EQ(selection.iosImages->at("de-DE").iphone69Screenshots, (Names{"b.png", "c.png", "a.png"}));
 
   E::setAppStoreIcon(selection, "en-US", false);
@@ -109,7 +109,7 @@ TEST(DeployIosSelectionEdits, OneEditStoresTheLocaleExplicitlyAndLeavesOtherLoca
 
 TEST(DeployIosSelectionEdits, TheUploadCategoriesRewriteEveryInventoryLocale) {
   DeployInventoryBuilder::DeployInventory inventory;
-  inventory.locales = {iosLocale("de-DE"), iosLocale("en-US")};
+  inventory.locales = {iosEditLocale("de-DE"), iosEditLocale("en-US")};
   UploadSelection selection;
   E::setAppStoreIcon(selection, "de-DE", false);
   E::setIosFiles(selection, "ja", {"x.png"}, "iphone69Screenshots");  // not in the inventory: kept as is
@@ -125,7 +125,7 @@ TEST(DeployIosSelectionEdits, TheUploadCategoriesRewriteEveryInventoryLocale) {
   EXPECT_EQ(selection.iosImages->at("ja").iphone69Screenshots, Names{"x.png"});
 
   E::applyMetadataCategory(selection, inventory, false);
-  EXPECT_EQ(E::iosLocaleSummary(selection, iosLocale("de-DE")).substr(0, 8), "text 0/9");
+  EXPECT_EQ(E::iosLocaleSummary(selection, iosEditLocale("de-DE")).substr(0, 8), "text 0/9");
   EXPECT_FALSE(E::copyrightTicked(selection));
   EXPECT_FALSE(E::reviewFlag(selection, "notes"));
   // Back on, each text flag follows the inventory: only "name" holds text on disk here.

@@ -24,11 +24,11 @@ using DeployInventoryBuilder::ImageFileInfo;
 using Names = std::vector<std::string>;
 
 template <class T = QWidget>
-T* child(QWidget* root, const std::string& name) {
+T* iosTreeChild(QWidget* root, const std::string& name) {
   return root->findChild<T*>(QString::fromStdString(name));
 }
 
-DeployInventoryBuilder::LocaleInventory iosLocale(const std::string& code) {
+DeployInventoryBuilder::LocaleInventory iosTreeLocale(const std::string& code) {
   DeployInventoryBuilder::LocaleInventory made;
   made.locale = code;
   made.text = {{"name", true}, {"description", true}, {"privacy_url", false}};
@@ -60,13 +60,13 @@ class DeployIosSelectionTreeTest : public testing::WindowTest {
 
 TEST_F(DeployIosSelectionTreeTest, GlobalAndReviewSectionsWriteTheirMembersOnly) {
   auto tree = makeTree({});
-  EXPECT_FALSE(child(tree.get(), "deploy-select-item-aab"));
-  auto* copyright = child<QCheckBox>(tree.get(), "deploy-select-item-ios-global-copyright");
+  EXPECT_FALSE(iosTreeChild(tree.get(), "deploy-select-item-aab"));
+  auto* copyright = iosTreeChild<QCheckBox>(tree.get(), "deploy-select-item-ios-global-copyright");
   ASSERT_TRUE(copyright);
   EXPECT_TRUE(copyright->isChecked());
   for (const char* key : {"first_name", "last_name", "phone_number", "email_address", "demo_account_required",
                           "demo_user", "demo_password", "notes"}) {
-    auto* row = child<QCheckBox>(tree.get(), std::string("deploy-select-item-ios-review-") + key);
+    auto* row = iosTreeChild<QCheckBox>(tree.get(), std::string("deploy-select-item-ios-review-") + key);
     ASSERT_TRUE(row) << key;
     EXPECT_TRUE(row->isChecked()) << key;
   }
@@ -75,14 +75,14 @@ TEST_F(DeployIosSelectionTreeTest, GlobalAndReviewSectionsWriteTheirMembersOnly)
 
   copyright->click();
   EXPECT_EQ(selection_.iosGlobal, IosGlobalSelection{false});
-  child<QPushButton>(tree.get(), "deploy-select-none-ios-review-info")->click();
-  child<QCheckBox>(tree.get(), "deploy-select-item-ios-review-demo_password")->click();
+  iosTreeChild<QPushButton>(tree.get(), "deploy-select-none-ios-review-info")->click();
+  iosTreeChild<QCheckBox>(tree.get(), "deploy-select-item-ios-review-demo_password")->click();
   IosReviewInfoSelection onlyPassword{false, false, false, false, false, false, true, false};
   EXPECT_EQ(selection_.iosReviewInfo, onlyPassword);
-  EXPECT_FALSE(child<QCheckBox>(tree.get(), "deploy-select-item-ios-review-notes")->isChecked());
+  EXPECT_FALSE(iosTreeChild<QCheckBox>(tree.get(), "deploy-select-item-ios-review-notes")->isChecked());
   EXPECT_FALSE(selection_.iosText);
   EXPECT_FALSE(selection_.iosImages);
-  EXPECT_NE(child<QLabel>(tree.get(), "deploy-select-no-locales")->text().indexOf(QStringLiteral("ios/fastlane")), -1);
+  EXPECT_NE(iosTreeChild<QLabel>(tree.get(), "deploy-select-no-locales")->text().indexOf(QStringLiteral("ios/fastlane")), -1);
   testing::saveScreenshot(tree.get(), "deploy-selection-ios-sections");
 }
 
@@ -97,30 +97,30 @@ TEST_F(DeployIosSelectionTreeTest, ALocalePanelShowsItsSetsAndWritesItsOwnEntrie
   image.fill(QColor(30, 120, 200));
   ASSERT_TRUE(image.save(QString::fromStdString((folder / "1_home.png").string())));
 
-  auto tree = makeTree({iosLocale("en-US"), iosLocale("../elsewhere")});
-  auto* summary = child<QLabel>(tree.get(), "deploy-select-summary-ios-en-US");
+  auto tree = makeTree({iosTreeLocale("en-US"), iosTreeLocale("../elsewhere")});
+  auto* summary = iosTreeChild<QLabel>(tree.get(), "deploy-select-summary-ios-en-US");
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->text(), QStringLiteral("text 9/9 · shots 2/5"));
-  child<QAbstractButton>(tree.get(), "deploy-select-expand-ios-en-US")->click();
+  iosTreeChild<QAbstractButton>(tree.get(), "deploy-select-expand-ios-en-US")->click();
 
   // Only the sets with files on disk show, in order, with the default ticks.
-  EXPECT_TRUE(child(tree.get(), "deploy-select-header-ios-en-US-iphone69Screenshots"));
-  EXPECT_FALSE(child(tree.get(), "deploy-select-header-ios-en-US-ipad13Screenshots"));
-  EXPECT_EQ(child<QLabel>(tree.get(), "deploy-select-count-ios-en-US-iphone69Screenshots")->text(), QStringLiteral("2/2"));
-  EXPECT_EQ(child<QLabel>(tree.get(), "deploy-select-count-ios-en-US-iphone65Screenshots")->text(), QStringLiteral("0/3"));
-  EXPECT_NE(child<QCheckBox>(tree.get(), "deploy-select-item-ios-en-US-text-subtitle")->text().indexOf(QStringLiteral("(empty on disk)")), -1);
-  const QString privacy = child<QCheckBox>(tree.get(), "deploy-select-item-ios-en-US-text-privacy_url")->text();
+  EXPECT_TRUE(iosTreeChild(tree.get(), "deploy-select-header-ios-en-US-iphone69Screenshots"));
+  EXPECT_FALSE(iosTreeChild(tree.get(), "deploy-select-header-ios-en-US-ipad13Screenshots"));
+  EXPECT_EQ(iosTreeChild<QLabel>(tree.get(), "deploy-select-count-ios-en-US-iphone69Screenshots")->text(), QStringLiteral("2/2"));
+  EXPECT_EQ(iosTreeChild<QLabel>(tree.get(), "deploy-select-count-ios-en-US-iphone65Screenshots")->text(), QStringLiteral("0/3"));
+  EXPECT_NE(iosTreeChild<QCheckBox>(tree.get(), "deploy-select-item-ios-en-US-text-subtitle")->text().indexOf(QStringLiteral("(empty on disk)")), -1);
+  const QString privacy = iosTreeChild<QCheckBox>(tree.get(), "deploy-select-item-ios-en-US-text-privacy_url")->text();
   EXPECT_NE(privacy.indexOf(QStringLiteral("answers.json")), -1);
   EXPECT_EQ(privacy.indexOf(QStringLiteral("(empty on disk)")), -1);
-  EXPECT_EQ(child<QCheckBox>(tree.get(), "deploy-select-item-ios-en-US-appstore-icon")->text(),
+  EXPECT_EQ(iosTreeChild<QCheckBox>(tree.get(), "deploy-select-item-ios-en-US-appstore-icon")->text(),
             QStringLiteral("appstore_icon (1024×1024)"));
 
-  child<QCheckBox>(tree.get(), "deploy-select-item-ios-en-US-iphone65Screenshots-2_list.png")->click();
+  iosTreeChild<QCheckBox>(tree.get(), "deploy-select-item-ios-en-US-iphone65Screenshots-2_list.png")->click();
   ASSERT_TRUE(selection_.iosImages);
   EXPECT_EQ(selection_.iosImages->at("en-US").iphone65Screenshots, Names{"2_list.png"});
   EXPECT_EQ(selection_.iosImages->count("../elsewhere"), 0U);
-  EXPECT_EQ(child<QLabel>(tree.get(), "deploy-select-count-ios-en-US-iphone65Screenshots")->text(), QStringLiteral("1/3"));
-  EXPECT_TRUE(child(tree.get(), "deploy-select-subset-ios-en-US-iphone65Screenshots")->isVisibleTo(tree.get()));
+  EXPECT_EQ(iosTreeChild<QLabel>(tree.get(), "deploy-select-count-ios-en-US-iphone65Screenshots")->text(), QStringLiteral("1/3"));
+  EXPECT_TRUE(iosTreeChild(tree.get(), "deploy-select-subset-ios-en-US-iphone65Screenshots")->isVisibleTo(tree.get()));
   EXPECT_EQ(summary->text(), QStringLiteral("text 9/9 · shots 3/5"));
 
   ASSERT_TRUE(pumpUntil([&] {
@@ -134,13 +134,13 @@ TEST_F(DeployIosSelectionTreeTest, ALocalePanelShowsItsSetsAndWritesItsOwnEntrie
   testing::saveScreenshot(tree.get(), "deploy-selection-ios-locale");
 
   // Clear, then Select all, on the locale header; the text header's None keeps the images.
-  child<QPushButton>(tree.get(), "deploy-select-none-ios-en-US")->click();
+  iosTreeChild<QPushButton>(tree.get(), "deploy-select-none-ios-en-US")->click();
   EXPECT_EQ(summary->text(), QStringLiteral("text 0/9 · shots 0/5"));
-  child<QPushButton>(tree.get(), "deploy-select-all-ios-en-US")->click();
+  iosTreeChild<QPushButton>(tree.get(), "deploy-select-all-ios-en-US")->click();
   EXPECT_EQ(summary->text(), QStringLiteral("text 9/9 · shots 5/5"));
-  child<QPushButton>(tree.get(), "deploy-select-none-ios-en-US-text")->click();
+  iosTreeChild<QPushButton>(tree.get(), "deploy-select-none-ios-en-US-text")->click();
   EXPECT_EQ(summary->text(), QStringLiteral("text 0/9 · shots 5/5"));
-  EXPECT_TRUE(child<QCheckBox>(tree.get(), "deploy-select-item-ios-en-US-appstore-icon")->isChecked());
+  EXPECT_TRUE(iosTreeChild<QCheckBox>(tree.get(), "deploy-select-item-ios-en-US-appstore-icon")->isChecked());
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(DeployTabTest, ADeployOfAFakeLaneRunsFromTheClickToItsRecord) {
   internal->click();
   ASSERT_TRUE(pumpUntil([&] { return tab->confirmSheet() && tab->confirmSheet()->contextLoaded(); }));
   auto* sheet = tab->confirmSheet();
-  child<QCheckBox>(sheet, "deploy-confirm-bump")->setChecked(false);
+  child<QCheckBox>(sheet, "deploy-confirm-bump-version")->setChecked(false);
   ASSERT_TRUE(pumpUntil([&] { return sheet->canDeploy(); }));
   shot(sheet, "deploy-confirm-internal");
   child<QPushButton>(sheet, "deploy-confirm")->click();

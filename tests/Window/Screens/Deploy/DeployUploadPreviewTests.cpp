@@ -14,7 +14,7 @@ using Names = std::vector<std::string>;
 
 // Title and full on disk (short and video empty), two changelogs, an icon, 2 phone, 3 seven-inch
 // and 4 ten-inch screenshots.
-LocaleInventory playLocale(const std::string& code) {
+LocaleInventory previewLocale(const std::string& code) {
   LocaleInventory made;
   made.locale = code;
   made.text = {{"title", true}, {"short", false}, {"full", true}, {"video", false}, {"privacy_url", false}};
@@ -28,7 +28,7 @@ LocaleInventory playLocale(const std::string& code) {
   return made;
 }
 
-DeployUploadPreview preview(std::vector<LocaleInventory> locales, UploadSelection selection = {}) {
+DeployUploadPreview makePreview(std::vector<LocaleInventory> locales, UploadSelection selection = {}) {
   DeployUploadPreview made;
   made.laneID = "internal";
   made.selection = std::move(selection);
@@ -53,9 +53,9 @@ TEST(DeployUploadPreview, TrackLinesByLane) {
 }
 
 TEST(DeployUploadPreview, AFullSelectionListsWhatIsOnDiskOnly) {
-  const auto made = preview({playLocale("de-DE")});
+  const auto made = makePreview({previewLocale("de-DE")});
   // Short and video are ticked but empty on disk; the privacy URL is not set.
-  EXPECT_EQ(made.localeSummary(playLocale("de-DE")), "title, full · cl×2 · icon · shots×9");
+  EXPECT_EQ(made.localeSummary(previewLocale("de-DE")), "title, full · cl×2 · icon · shots×9");
 }
 
 TEST(DeployUploadPreview, PartlyTickedSetsCountWhatStagingUploads) {
@@ -72,7 +72,7 @@ TEST(DeployUploadPreview, PartlyTickedSetsCountWhatStagingUploads) {
   (*selection.images)["de-DE"] = images;
   (*selection.images)["en-US"] = LocaleImagesSelection{false, false, Names{}, Names{}, Names{}};
 
-  const auto made = preview({playLocale("de-DE"), playLocale("en-US")}, selection);
+  const auto made = makePreview({previewLocale("de-DE"), previewLocale("en-US")}, selection);
   const auto rows = made.localeRows();
   ASSERT_EQ(rows.size(), 2U);
   EXPECT_EQ(rows[0].summary, "title, full · cl×2 (+1 unticked) · icon · shots×6 (+1 unticked)");
@@ -86,13 +86,13 @@ TEST(DeployUploadPreview, LocalesThatUploadNothingHaveNoRow) {
   (*selection.text)["de-DE"] = LocaleTextSelection{false, false, false, false, false, Names{}};
   selection.images.emplace();
   (*selection.images)["de-DE"] = LocaleImagesSelection{false, false, Names{}, Names{}, Names{}};
-  EXPECT_EQ(preview({playLocale("de-DE")}, selection).localeSummary(playLocale("de-DE")), std::nullopt);
+  EXPECT_EQ(makePreview({previewLocale("de-DE")}, selection).localeSummary(previewLocale("de-DE")), std::nullopt);
 
   // A locale missing from present maps uploads what the deploy gives it: its privacy URL only.
-  auto withUrl = playLocale("fr-FR");
+  auto withUrl = previewLocale("fr-FR");
   withUrl.text["privacy_url"] = true;
-  EXPECT_EQ(preview({playLocale("de-DE"), withUrl}, selection).localeSummary(withUrl), "privacy_url");
-  EXPECT_TRUE(preview({}, selection).localeRows().empty());
+  EXPECT_EQ(makePreview({previewLocale("de-DE"), withUrl}, selection).localeSummary(withUrl), "privacy_url");
+  EXPECT_TRUE(makePreview({}, selection).localeRows().empty());
 }
 
 }  // namespace
