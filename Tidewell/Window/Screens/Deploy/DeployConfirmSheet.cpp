@@ -264,6 +264,7 @@ void DeployConfirmSheet::buildIosIdentity(QVBoxLayout* column) {
   iosChoice_ = new QComboBox(box);
   iosChoice_->setObjectName(QStringLiteral("deploy-confirm-ios-version-choice"));
   iosChoice_->setAccessibleName(deployText(localized("iOS build identity")));
+  iosChoice_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   iosChoice_->addItem(QString());
   iosChoice_->addItem(QString());
   iosChoice_->addItem(deployText(TW_L("custom", "Deploy: iOS build identity option — a version typed by hand")));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "TWCore/Digest.hpp"
 #include "Tidewell/Window/Kit/Controls/TWSlider.hpp"
@@ -34,6 +35,12 @@ void layoutShot(QWidget* widget, const std::string& name) {
     QCoreApplication::processEvents();
   }
   testing::saveScreenshot(widget, name);
+}
+
+// Scrolls the sheet's body so that the named section is in the picture.
+void scrollTo(QWidget* sheet, const std::string& name) {
+  QCoreApplication::processEvents();
+  sheet->findChild<QScrollArea*>(QStringLiteral("deploy-confirm-scroll"))->ensureWidgetVisible(sheetChild(sheet, name));
 }
 
 bool sectionShown(QWidget* sheet, const std::string& name) {
@@ -127,6 +134,7 @@ TEST_F(DeployConfirmLayoutTest, AnInternalSheetShowsThePreviewOfWhatLandsOnPlay)
   // The version field starts at the automatic bump, so nothing reads as custom.
   EXPECT_EQ(sheetChild<QLineEdit>(sheet, "deploy-confirm-version")->text(), QStringLiteral("1.2.4+42"));
   EXPECT_FALSE(sectionShown(sheet, "deploy-confirm-custom-badge"));
+  scrollTo(sheet, "deploy-upload-preview");
   layoutShot(sheet, "deploy-preview-internal");
 
   // A typed version is custom until reset; unticking the bump hides the row but keeps the text.
@@ -167,6 +175,7 @@ TEST_F(DeployConfirmLayoutTest, ProductionShipsTheRolloutShareAndWaitsForASelect
   sheetChild<QPushButton>(sheet, "deploy-select-all-android-en-US")->click();
   EXPECT_FALSE(sectionShown(sheet, "deploy-confirm-selection-notice"));
   EXPECT_EQ(sheetChild<QLabel>(sheet, "deploy-preview-locales")->text(), QStringLiteral("en-US: title, full · cl×1"));
+  scrollTo(sheet, "deploy-upload-preview");
   layoutShot(sheet, "deploy-preview-production");
 }
 
