@@ -113,7 +113,7 @@ DeployInventoryBuilder::DeployInventory largeInventory() {
   return inventory;
 }
 
-void SelectionTreeClick(benchmark::State& state) {
+void selectionTreeClick(benchmark::State& state, bool planToo) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "bench_deploy_tab";
@@ -136,6 +136,7 @@ void SelectionTreeClick(benchmark::State& state) {
       true, "/nonexistent-project", inventory, [&] { return selection; },
       [&](UploadSelection edited) {
         selection = std::move(edited);
+        if (!planToo) return;
         summary = DeploySelectionSupport::selectionSummaryAndroid(selection, inventory);
         input.selection = selection;
         benchmark::DoNotOptimize(DeployPlanner::plan(input, context));
@@ -146,6 +147,10 @@ void SelectionTreeClick(benchmark::State& state) {
   state.counters["checkboxes"] = static_cast<double>(tree.findChildren<QCheckBox*>().size());
   state.counters["target_ms"] = 5.0;
 }
+void SelectionTreeClick(benchmark::State& state) { selectionTreeClick(state, true); }
+// The tree's own part: the write and the redraw of the clicked panel.
+void SelectionTreeClickTreeOnly(benchmark::State& state) { selectionTreeClick(state, false); }
 BENCHMARK(SelectionTreeClick)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectionTreeClickTreeOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -684,7 +684,7 @@ void DeployConfirmSheet::updateSelectionDisclosure(const DeployPlanner::Plan* pl
   }
   disclosureBody_->setVisible(state != "none");
   if (state == disclosureState_) {
-    if (tree_) tree_->refresh();
+    if (tree_ && !treeEditing_) tree_->refresh();
     return;
   }
   disclosureState_ = state;
@@ -699,7 +699,9 @@ void DeployConfirmSheet::updateSelectionDisclosure(const DeployPlanner::Plan* pl
         android, model_.app().path, *context_->inventory, [this] { return selection_.value_or(UploadSelection{}); },
         [this](UploadSelection edited) {
           selection_ = std::move(edited);
+          treeEditing_ = true;
           recompute();
+          treeEditing_ = false;
         },
         lane_.aabAvailable, true, panel);
     panel->content()->addWidget(tree_);

@@ -100,6 +100,7 @@ class DeployConfirmSheet final : public QDialog {
   std::optional<std::string> errorMsg_;
   double rolloutPct_ = 100;
   bool showTree_ = false;
+  bool treeEditing_ = false;  // the tree has already redrawn what its own write changed
   bool iosChoiceTouched_ = false;
   std::optional<IosVersionAdvice::Result> seenAdvice_;
   std::optional<IosVersionAdvice::Result> pillsFor_;  // the advice whose pills are drawn

@@ -143,7 +143,7 @@ DeploySelectionTree::DeploySelectionTree(bool isAndroid, std::filesystem::path p
     aab->setFont(Theme::captionFont());
     aab->setEnabled(contractSupported);
     connect(aab, &QCheckBox::clicked, this, [this](bool on) { edit([on](UploadSelection& s) { s.aab = on; }); });
-    refreshers_.push_back([aab](const UploadSelection& s) {
+    refreshers_[building_].push_back([aab](const UploadSelection& s) {
       const QSignalBlocker blocker(aab);
       aab->setChecked(s.aab);
     });
@@ -165,23 +165,43 @@ DeploySelectionTree::DeploySelectionTree(bool isAndroid, std::filesystem::path p
     column->addWidget(none);
   }
   for (const auto& locale : inventory_.locales) {
+    building_ = locale.locale;
     if (android_) addAndroidLocale(column, locale);
     else addIosLocale(column, locale);
   }
+  building_.clear();
   column->addStretch(1);
   refresh();
 }
 
 void DeploySelectionTree::refresh() {
   const UploadSelection selection = read_();
-  for (const auto& refresher : refreshers_) refresher(selection);
+  for (const auto& [scope, refreshers] : refreshers_)
+    for (const auto& refresher : refreshers) refresher(selection);
 }
 
 void DeploySelectionTree::edit(const std::function<void(UploadSelection&)>& change) {
-  UploadSelection selection = read_();
+  const UploadSelection before = read_();
+  UploadSelection selection = before;
   change(selection);
   write_(selection);
-  refresh();
+  refreshChanged(before, read_());
+}
+
+void DeploySelectionTree::refreshChanged(const UploadSelection& before, const UploadSelection& after) {
+  // A locale reads only its own entries (a missing entry and an absent map both read as the
+  // default), so a panel whose entries are unchanged shows the same as before.
+  const auto same = [](const auto& left, const auto& right, const std::string& locale) {
+    const auto* a = left && left->count(locale) ? &left->at(locale) : nullptr;
+    const auto* b = right && right->count(locale) ? &right->at(locale) : nullptr;
+    return a == b || (a && b && *a == *b);
+  };
+  for (const auto& [scope, refreshers] : refreshers_) {
+    if (!scope.empty() && same(before.text, after.text, scope) && same(before.images, after.images, scope) &&
+        same(before.iosText, after.iosText, scope) && same(before.iosImages, after.iosImages, scope))
+      continue;
+    for (const auto& refresher : refreshers) refresher(after);
+  }
 }
 
 QCheckBox* DeploySelectionTree::addCheckbox(QWidget* owner, QVBoxLayout* into, const std::string& itemKey,
@@ -192,7 +212,7 @@ QCheckBox* DeploySelectionTree::addCheckbox(QWidget* owner, QVBoxLayout* into, c
   connect(box, &QCheckBox::clicked, this, [this, change = std::move(change)](bool on) {
     edit([&](UploadSelection& s) { change(s, on); });
   });
-  refreshers_.push_back([box, ticked = std::move(ticked)](const UploadSelection& s) {
+  refreshers_[building_].push_back([box, ticked = std::move(ticked)](const UploadSelection& s) {
     const QSignalBlocker blocker(box);
     box->setChecked(ticked(s));
   });
@@ -221,7 +241,7 @@ void DeploySelectionTree::addScreenshotGroup(QWidget* owner, QVBoxLayout* into, 
       [this, write = group.write] { edit([&](UploadSelection& s) { write(s, {}); }); },
       std::make_pair(0, static_cast<int>(names.size())), group.store, allLabel(), noneLabel(), owner);
   stack->addWidget(header);
-  refreshers_.push_back([header, selected = group.selected, total = static_cast<int>(names.size())](const UploadSelection& s) {
+  refreshers_[building_].push_back([header, selected = group.selected, total = static_cast<int>(names.size())](const UploadSelection& s) {
     header->setCount({static_cast<int>(selected(s).size()), total});
   });
   for (const auto& file : group.files) {
@@ -256,7 +276,7 @@ QWidget* DeploySelectionTree::addLocalePanel(QVBoxLayout* column, const std::str
   labelRow->addWidget(disclosure, 1);
   labelRow->addWidget(summary);
   column->addLayout(labelRow);
-  refreshers_.push_back([summary, summaryText = std::move(summaryText)](const UploadSelection& s) {
+  refreshers_[building_].push_back([summary, summaryText = std::move(summaryText)](const UploadSelection& s) {
     summary->setText(deployText(summaryText(s)));
   });
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,15 +56,19 @@ class DeploySelectionTree final : public QWidget {
   QCheckBox* addCheckbox(QWidget* owner, QVBoxLayout* into, const std::string& itemKey, const std::string& text,
                          Ticked ticked, Change change, int inset = 0);
   void addScreenshotGroup(QWidget* owner, QVBoxLayout* into, ScreenshotGroup group);
-  // Read, change, write back, then show the result everywhere.
+  // Read, change, write back, then show the result where it changed.
   void edit(const std::function<void(UploadSelection&)>& change);
+  void refreshChanged(const UploadSelection& before, const UploadSelection& after);
 
   bool android_;
   std::filesystem::path projectRoot_;
   DeployInventoryBuilder::DeployInventory inventory_;
   Read read_;
   Write write_;
-  std::vector<std::function<void(const UploadSelection&)>> refreshers_;
+  // Per locale code (the empty key: rows outside the locale panels), so that a click redraws its
+  // own panel and the shared rows only.
+  std::map<std::string, std::vector<std::function<void(const UploadSelection&)>>> refreshers_;
+  std::string building_;
 };
 
 }  // namespace tw
