@@ -28,8 +28,10 @@ QPushButton* borderlessButton(const std::string& title, const std::string& name,
 }  // namespace
 
 std::string SelectionSectionHeader::subsetToolTip(const std::optional<std::string>& store) {
-  return store ? localized("uploading a subset REPLACES the full set on ") + *store
-               : localized("uploading a subset REPLACES the full set on the store");
+  // Staging widens a partly ticked set to the whole set, so the marker says what will go up.
+  return (store ? localized("uploading a subset REPLACES the full set on ") + *store
+                : localized("uploading a subset REPLACES the full set on the store")) +
+         localized(", so the deploy uploads the whole set");
 }
 
 SelectionSectionHeader::SelectionSectionHeader(const std::string& key, const std::string& title,

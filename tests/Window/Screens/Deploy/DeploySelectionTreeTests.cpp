@@ -88,7 +88,7 @@ TEST_F(DeploySelectionTreeTest, ClicksWriteOneLocaleAndTheScreenshotHeaderMarksA
   EXPECT_EQ(count->text(), QStringLiteral("5/6"));
   auto* marker = child<QLabel>(&tree, "deploy-select-subset-android-de-DE-phoneScreenshots");
   EXPECT_TRUE(marker->isVisibleTo(&tree));
-  EXPECT_EQ(marker->toolTip(), QStringLiteral("uploading a subset REPLACES the full set on Play Console"));
+  EXPECT_EQ(marker->toolTip(), QStringLiteral("uploading a subset REPLACES the full set on Play Console, so the deploy uploads the whole set"));
   selectionShot(&tree, "deploy-selection-tree-subset");
 
   child<QPushButton>(&tree, "deploy-select-none-android-de-DE-phoneScreenshots")->click();
@@ -137,7 +137,7 @@ TEST_F(DeploySelectionTreeTest, HeaderCountsAreDimmedUnlessASubsetIsTicked) {
     SelectionSectionHeader header("k", "T", [] {}, [] {}, c.count, std::nullopt, "All", "None");
     EXPECT_EQ(child<QLabel>(&header, "deploy-select-subset-k")->isVisibleTo(&header), c.subset) << c.count.first;
     EXPECT_EQ(child<QLabel>(&header, "deploy-select-subset-k")->toolTip(),
-              QStringLiteral("uploading a subset REPLACES the full set on the store"));
+              QStringLiteral("uploading a subset REPLACES the full set on the store, so the deploy uploads the whole set"));
   }
   SelectionSectionHeader plain("p", "T", [] {}, [] {}, std::nullopt, std::nullopt, "All", "None");
   EXPECT_FALSE(child(&plain, "deploy-select-count-p"));
@@ -216,7 +216,9 @@ TEST_F(DeploySelectionSheetTest, ProductionStartsWithNothingTicked) {
   auto* sheet = openSheet("production");
   ASSERT_TRUE(sheet && sheet->selection());
   EXPECT_FALSE(sheet->selection()->aab);
-  EXPECT_FALSE(child<QCheckBox>(sheet, "deploy-confirm-aab")->isChecked());
+  child<QPushButton>(sheet, "deploy-confirm-show-selection")->click();
+  ASSERT_TRUE(pumpUntil([&] { return child<QCheckBox>(sheet, "deploy-select-item-aab") != nullptr; }));
+  EXPECT_FALSE(child<QCheckBox>(sheet, "deploy-select-item-aab")->isChecked());
 }
 
 }  // namespace

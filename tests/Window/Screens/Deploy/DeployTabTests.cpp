@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
+#include "Tidewell/Window/Kit/Controls/TWSlider.hpp"
 
 #include "TWDomain/Deploy/DeployService.hpp"
 #include "TWDomain/FastlaneRunner/FastlaneRunner.hpp"
@@ -115,7 +115,7 @@ TEST_F(DeployTabTest, ADeployOfAFakeLaneRunsFromTheClickToItsRecord) {
   internal->click();
   ASSERT_TRUE(pumpUntil([&] { return tab->confirmSheet() && tab->confirmSheet()->contextLoaded(); }));
   auto* sheet = tab->confirmSheet();
-  child<QCheckBox>(sheet, "deploy-confirm-bump")->setChecked(false);
+  child<QCheckBox>(sheet, "deploy-confirm-bump-version")->setChecked(false);
   ASSERT_TRUE(pumpUntil([&] { return sheet->canDeploy(); }));
   shot(sheet, "deploy-confirm-internal");
   child<QPushButton>(sheet, "deploy-confirm")->click();
@@ -196,7 +196,7 @@ TEST_F(DeployTabTest, ProductionConfirmationShowsTheShareThatShipsAndWaitsForThe
   child<QAbstractButton>(tab.get(), "deploy-lane-production")->click();
   ASSERT_TRUE(pumpUntil([&] { return tab->confirmSheet() && tab->confirmSheet()->contextLoaded(); }));
   auto* sheet = tab->confirmSheet();
-  child<QSpinBox>(sheet, "deploy-confirm-rollout")->setValue(35);
+  child<TWSlider>(sheet, "deploy-confirm-rollout-pct")->setValue(35);
   EXPECT_EQ(child<QLabel>(sheet, "deploy-confirm-rollout-note")->text(),
             QStringLiteral("Ships to 35% of users on production"));
   const auto plan = sheet->currentPlan();
@@ -287,7 +287,7 @@ TEST_F(DeployTabTest, AnIosBuildIdentityTypedByHandMustReadVersionPlusBuild) {
     details << label->text();
   EXPECT_TRUE(details.contains(QStringLiteral("2.0.0 (7) — env override"))) << details.join(QStringLiteral(" | ")).toStdString();
   shot(sheet, "deploy-confirm-ios-identity");
-  EXPECT_FALSE(child(sheet, "deploy-confirm-bump")->isVisibleTo(sheet));
+  EXPECT_FALSE(child(sheet, "deploy-confirm-bump-version")->isVisibleTo(sheet));
 }
 
 TEST_F(DeployTabTest, TheHistoryBandTakesWhatIsLeftAboveTheConsoleFloor) {
