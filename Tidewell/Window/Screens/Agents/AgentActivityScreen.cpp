@@ -28,6 +28,7 @@
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityFeed.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityModel.hpp"
+#include "Tidewell/Window/Screens/Agents/AgentGraphView.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityRows.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentBurstText.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentRowList.hpp"
@@ -134,6 +135,19 @@ AgentActivityScreen::AgentActivityScreen(WindowContext context, QWidget* parent)
       home_(TWConfig::homeDirectory()) {
   setObjectName(QStringLiteral("agent-activity-screen"));
   setWindowTitle(l10n("Agents"));
+  // One 1 s ticker for the elapsed times of calls in flight, one 30 s ticker for uptimes and ages;
+  // neither does anything while the screen is hidden or, for the fast one, nothing runs.
+  auto* secondTicker = new QTimer(this);
+  secondTicker->setObjectName(QStringLiteral("agent-activity-second-ticker"));
+  connect(secondTicker, &QTimer::timeout, this, [this] {
+    if (isVisible() && !model_->inflightCalls().empty()) scheduleRefresh();
+  });
+  secondTicker->start(1000);
+  auto* slowTicker = new QTimer(this);
+  connect(slowTicker, &QTimer::timeout, this, [this] {
+    if (isVisible()) scheduleRefresh();
+  });
+  slowTicker->start(30000);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -446,11 +460,10 @@ QWidget* AgentActivityScreen::buildOverviewPage() {
                                     l10n("clients ── gateway ── tools · a call in flight lights its path · click a "
                                          "node to filter Activity"),
                                     nullptr, graph));
-    auto* slot = new InlineNotice("info.circle.fill", Theme::Tone::neutral,
-                                  localized("The live graph of clients, gateway and tools is drawn here in a later "
-                                            "version; the Activity tab lists the same calls."));
-    slot->setObjectName(QStringLiteral("agent-activity-graph-slot"));
-    column->addWidget(slot);
+    graph_ = new AgentGraphView(graph);
+    graph_->onSelectClient = [this](const AgentGraphLayout::ClientNode& node) { model_->showCalls(node.origin, std::nullopt); };
+    graph_->onSelectTool = [this](const AgentGraphLayout::ToolNode& node) { model_->showCalls(node.id); };
+    column->addWidget(graph_);
   }
   layout->addWidget(graph);
 
@@ -478,6 +491,9 @@ QWidget* AgentActivityScreen::buildOverviewPage() {
 void AgentActivityScreen::refreshOverview() {
   const auto& model = *model_;
   const auto now = std::chrono::system_clock::now();
+  graph_->setInputs(model.snapshot().value_or(ToolActivityLog::Snapshot{}), model.presence(),
+                    static_cast<std::int64_t>(model.inflightCalls().size()),
+                    model.gatewayStats() && model.gatewayStats()->listening);
   if (const auto& stats = model.gatewayStats(); stats && stats->listening) {
     gatewayStatus_->setText(l10n("Live"));
     std::string facts = localized("socket") + ": " + model.socketPath().value_or("");

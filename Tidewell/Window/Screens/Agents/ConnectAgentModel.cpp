@@ -1,5 +1,7 @@
 #include "Tidewell/Window/Screens/Agents/ConnectAgentModel.hpp"
 
+#include "TWExecution/AgentSession.hpp"
+
 #include "TWCore/Localization.hpp"
 #include "TWDomain/Onboarding/AgentSurfaceDoctor.hpp"
 
@@ -90,6 +92,23 @@ void ConnectAgentModel::finishConnect(const AgentHostConnector::Outcome& outcome
   failure_ = outcome.firstFailure();
   needsRestart_ = needsRestartAfter(target, outcome, liveHost);
   working_ = false;
+}
+
+bool ConnectAgentModel::setLiveHost(std::optional<std::string> liveHost) {
+  if (liveHost == liveHost_) return false;
+  liveHost_ = std::move(liveHost);
+  if (!liveHost_) return false;
+  needsRestart_ = false;
+  return true;
+}
+
+ConnectAgentModel::Installer ConnectAgentModel::installer(AgentHost host) {
+  switch (host) {
+    case AgentHost::claudeCode: return {std::string("curl -fsSL https://claude.ai/install.sh | bash"), std::nullopt};
+    case AgentHost::claudeDesktop: return {std::nullopt, std::string("https://claude.ai/download")};
+    case AgentHost::codex: return {std::nullopt, installDocsURL(AgentKind::codex)};
+  }
+  return {};
 }
 
 bool ConnectAgentModel::isConnected() const {

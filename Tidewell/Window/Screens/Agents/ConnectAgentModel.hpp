@@ -56,6 +56,17 @@ class ConnectAgentModel {
                      AgentHost target);
   const std::optional<std::string>& failure() const { return failure_; }
   bool needsRestart() const { return needsRestart_; }
+  const std::optional<std::string>& liveHost() const { return liveHost_; }
+  // The outside agent connected now (none: none is). True when a new one came, which clears the
+  // restart note and asks for a fresh detection.
+  bool setLiveHost(std::optional<std::string> liveHost);
+  // What installs the host: a shell command for Claude Code, a web page for the others.
+  struct Installer {
+    std::optional<std::string> command;
+    std::optional<std::string> page;
+    bool operator==(const Installer&) const = default;
+  };
+  static Installer installer(AgentHost host);
 
   bool isConnected() const;
   std::optional<std::filesystem::path> cliPath() const;
@@ -68,6 +79,7 @@ class ConnectAgentModel {
   bool working_ = false;
   std::optional<std::string> failure_;
   bool needsRestart_ = false;
+  std::optional<std::string> liveHost_;
 };
 
 }  // namespace tw

@@ -1,7 +1,9 @@
 #include "Tidewell/Window/Screens/Agents/ConnectAgentSheet.hpp"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "TWCore/BundledSkills.hpp"
@@ -18,6 +20,7 @@
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Kit/ToastCenter.hpp"
+#include "Tidewell/Window/Kit/WebPageOpener.hpp"
 #include "Tidewell/Window/Screens/Agents/AskAgentModel.hpp"
 #include "Tidewell/Window/Shell/NavigationModel.hpp"
 
@@ -137,6 +140,31 @@ ConnectAgentSheet::ConnectAgentSheet(WindowContext context, QWidget* parent)
   Theme::styleButton(connect_, Theme::ButtonKind::primary);
   QObject::connect(connect_, &QPushButton::clicked, this, [this] { connectHost(); });
   layout->addWidget(connect_, 0, Qt::AlignLeft);
+  installRow_ = new QWidget(this);
+  installRow_->setObjectName(QStringLiteral("connect-agent-install-row"));
+  {
+    auto* column = new QVBoxLayout(installRow_);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout();
+    installText_ = new PlainLabel(installRow_);
+    installText_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::toneColor(Theme::Tone::caution))));
+    row->addWidget(installText_, 1);
+    installPage_ = new QPushButton(installRow_);
+    installPage_->setObjectName(QStringLiteral("connect-agent-install-setup"));
+    Theme::styleButton(installPage_, Theme::ButtonKind::primary);
+    QObject::connect(installPage_, &QPushButton::clicked, this, [this] {
+      if (const auto page = ConnectAgentModel::installer(model_.host()).page) openWebPageInBackground(*page);
+    });
+    row->addWidget(installPage_);
+    auto* again = new QPushButton(sheetText(localized("Check Again")), installRow_);
+    again->setObjectName(QStringLiteral("connect-agent-check-again"));
+    QObject::connect(again, &QPushButton::clicked, this, [this] { refresh(); });
+    row->addWidget(again);
+    column->addLayout(row);
+    installCommand_ = new QVBoxLayout();
+    column->addLayout(installCommand_);
+  }
+  layout->addWidget(installRow_);
   failure_ = new PlainLabel(this);
   failure_->setObjectName(QStringLiteral("connect-agent-failure"));
   failure_->setWordWrap(true);
@@ -156,6 +184,26 @@ ConnectAgentSheet::ConnectAgentSheet(WindowContext context, QWidget* parent)
   layout->addWidget(done, 0, Qt::AlignRight);
   render();
   refresh();
+  auto* watch = new QTimer(this);
+  QObject::connect(watch, &QTimer::timeout, this, [this] {
+    if (isVisible()) watchLiveHost();
+  });
+  watch->start(2000);
+  watchLiveHost();
+}
+
+void ConnectAgentSheet::watchLiveHost() {
+  auto services = context_.services;
+  OffGuiRunner::shared().run<std::optional<std::string>>(
+      this, "live-host",
+      [services](std::stop_token) -> std::optional<std::string> {
+        const auto log = services->agentActivity();
+        return log ? AgentHostLive::detectLive(log->snapshot(0)) : std::nullopt;
+      },
+      [this](std::optional<std::string> live) {
+        if (model_.setLiveHost(std::move(live))) refresh();
+        render();
+      });
 }
 
 void ConnectAgentSheet::refresh() {
@@ -199,6 +247,27 @@ void ConnectAgentSheet::render() {
   connect_->setText(sheetText(model_.working() ? localized("Connecting…")
                                           : (model_.isConnected() ? localized("Connect Again") : localized("Connect ") + name)));
   connect_->setEnabled(!model_.working() && installed.has_value());
+  const auto installer = ConnectAgentModel::installer(model_.host());
+  installRow_->setVisible(installed.has_value() && !*installed);
+  installText_->setText(sheetText(name + localized(" isn't installed yet.")));
+  installPage_->setVisible(installer.page.has_value());
+  installPage_->setText(sheetText(localized("Install ") + name + "…"));
+  if (!installBuilt_ || installShown_ != model_.host()) {
+    installBuilt_ = true;
+    installShown_ = model_.host();
+    while (auto* item = installCommand_->takeAt(0)) {
+      if (auto* widget = item->widget()) widget->deleteLater();
+      delete item;
+    }
+    if (installer.command) {
+      auto toasts = context_.toasts;
+      installCommand_->addWidget(new CommandBox(*installer.command, QStringLiteral("connect-agent-install-"),
+                                                [toasts](const std::string& message) {
+                                                  if (toasts) toasts->show(ToastTone::warn, localized("Could not open a terminal"), message);
+                                                },
+                                                this));
+    }
+  }
   failure_->setVisible(model_.failure().has_value());
   failure_->setText(sheetText(model_.failure().value_or("")));
   restart_->setVisible(model_.needsRestart());

@@ -24,6 +24,8 @@ class ConnectAgentSheet final : public QDialog {
   ConnectAgentModel& model() { return model_; }
   void refresh();
   void connectHost();
+  // Looks at the activity log for a connected outside agent (every 2 s while the sheet shows).
+  void watchLiveHost();
 
  private:
   void render();
@@ -36,6 +38,12 @@ class ConnectAgentSheet final : public QDialog {
   QLabel* failure_;
   QLabel* restart_;
   QLabel* manualCaption_;
+  QWidget* installRow_ = nullptr;
+  QLabel* installText_ = nullptr;
+  QPushButton* installPage_ = nullptr;
+  QVBoxLayout* installCommand_ = nullptr;
+  AgentHost installShown_ = AgentHost::claudeDesktop;
+  bool installBuilt_ = false;
   QVBoxLayout* manualHolder_;
   std::string manualShown_;
 };

@@ -76,5 +76,27 @@ TEST(ConnectAgentModelTest, ManualSetupAndChildPath) {
   EXPECT_EQ(ConnectAgentModel::childEnvironment({{"PATH", "/x"}}, std::nullopt)["PATH"], "/x");
 }
 
+TEST(ConnectAgentModelTest, AnAgentThatConnectsClearsTheRestartNoteAndInstallersFitTheHost) {
+  ConnectAgentModel model(AgentHost::claudeDesktop);
+  AgentHostConnector::Outcome outcome;
+  model.beginConnect();
+  model.finishConnect(outcome, std::nullopt, AgentHost::claudeDesktop);
+  ASSERT_TRUE(model.needsRestart());
+  EXPECT_FALSE(model.setLiveHost(std::nullopt)) << "still none: nothing to do";
+  EXPECT_TRUE(model.needsRestart());
+  EXPECT_TRUE(model.setLiveHost("Claude"));
+  EXPECT_FALSE(model.needsRestart());
+  EXPECT_FALSE(model.setLiveHost("Claude")) << "the same agent again is no change";
+  EXPECT_FALSE(model.setLiveHost(std::nullopt)) << "an agent leaving only updates the name";
+  EXPECT_EQ(model.liveHost(), std::nullopt);
+
+  EXPECT_EQ(ConnectAgentModel::installer(AgentHost::claudeCode).command, "curl -fsSL https://claude.ai/install.sh | bash");
+  EXPECT_EQ(ConnectAgentModel::installer(AgentHost::claudeDesktop).page, "https://claude.ai/download");
+  const auto codex = ConnectAgentModel::installer(AgentHost::codex);
+  EXPECT_FALSE(codex.command);
+  ASSERT_TRUE(codex.page);
+  EXPECT_EQ(codex.page->rfind("https://", 0), 0u);
+}
+
 }  // namespace
 }  // namespace tw
