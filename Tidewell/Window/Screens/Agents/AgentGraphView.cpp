@@ -124,7 +124,7 @@ class AgentGraphNodeButton final : public QAbstractButton {
     painter.drawText(QRectF(area.x(), area.y(), area.width(), area.height() * 0.55), Qt::AlignRight | Qt::AlignBottom,
                      graphText(value.value));
     QFont small = Theme::captionFont();
-    small.setPointSizeF(small.pointSizeF() - 1);
+    small.setPixelSize(small.pixelSize() - 1);
     painter.setFont(small);
     painter.setPen(Theme::secondaryText());
     painter.drawText(QRectF(area.x(), area.y() + area.height() * 0.55, area.width(), area.height() * 0.45),
@@ -135,7 +135,7 @@ class AgentGraphNodeButton final : public QAbstractButton {
     QFont big = Theme::calloutFont();
     big.setWeight(QFont::DemiBold);
     QFont small = Theme::captionFont();
-    small.setPointSizeF(small.pointSizeF() - 1);
+    small.setPixelSize(small.pixelSize() - 1);
     return std::max(QFontMetricsF(big).horizontalAdvance(graphText(value.value)),
                     QFontMetricsF(small).horizontalAdvance(graphText(value.label)));
   }
@@ -200,7 +200,7 @@ class AgentGraphNodeButton final : public QAbstractButton {
     const double textLeft = 25;
     const double textWidth = right - valueWidth - 8 - textLeft;
     QFont name = Theme::fixedPitchFont();
-    name.setPointSizeF(Theme::captionFont().pointSizeF());
+    name.setPixelSize(Theme::captionFont().pixelSize());
     name.setWeight(QFont::DemiBold);
     painter.setFont(name);
     painter.setPen(primary);

@@ -161,7 +161,7 @@ ComposerView::ComposerView(TerminalSessionModel& model, QWidget* parent) : QWidg
   modelName_ = footerLabel(this);
   modelName_->setObjectName("conversation-model");
   QFont mono = Theme::fixedPitchFont();
-  mono.setPointSizeF(Theme::captionFont().pointSizeF());
+  mono.setPixelSize(Theme::captionFont().pixelSize());
   modelName_->setFont(mono);
   footer->addWidget(modelName_);
   cost_ = footerLabel(this);
@@ -223,6 +223,7 @@ void ComposerView::renderSuggestions() {
     const std::string name = command.name;
     connect(button, &QPushButton::clicked, this, [this, name] { applySlashCommand(name); });
     suggestionRows_->addWidget(button);
+    button->show();
   }
 }
 
@@ -259,6 +260,7 @@ void ComposerView::renderAttachments() {
     connect(remove, &QToolButton::clicked, this, [this, path] { removeAttachment(path); });
     chipLayout->addWidget(remove);
     chips_->addWidget(chip);
+    chip->show();
   }
   chips_->addStretch(1);
 }

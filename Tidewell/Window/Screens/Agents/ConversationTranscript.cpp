@@ -116,6 +116,7 @@ class ConversationRowDelegate final : public QStyledItemDelegate {
 
   int width = 400;
   int built = 0;
+  std::unordered_map<std::string, int> builtByID;
 
   QTextDocument* document(int row) const {
     if (rows_.isWorkingRow(row)) return workingDocument();
@@ -133,6 +134,7 @@ class ConversationRowDelegate final : public QStyledItemDelegate {
       entry.document = ConversationRowDocument::build(*item, expanded, model_.identity().kind, copied, look());
       entry.width = -1;
       ++const_cast<ConversationRowDelegate*>(this)->built;
+      ++const_cast<ConversationRowDelegate*>(this)->builtByID[item->id];
     }
     if (entry.width != width) {
       entry.document->setTextWidth(width);
@@ -300,6 +302,11 @@ ConversationTranscript::~ConversationTranscript() = default;
 
 int ConversationTranscript::rowCount() const { return static_cast<int>(rows_->itemCount()); }
 int ConversationTranscript::documentsBuilt() const { return delegate_->built; }
+
+int ConversationTranscript::documentsBuilt(const std::string& itemID) const {
+  const auto found = delegate_->builtByID.find(itemID);
+  return found == delegate_->builtByID.end() ? 0 : found->second;
+}
 
 void ConversationTranscript::sync() {
   delegate_->width = std::max(120, viewport()->width() - 2 * sidePadding);

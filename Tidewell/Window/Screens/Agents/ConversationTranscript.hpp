@@ -43,6 +43,7 @@ class ConversationTranscript final : public QListView {
   int rowCount() const;
   // How many row documents were built since the view was made.
   int documentsBuilt() const;
+  int documentsBuilt(const std::string& itemID) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -134,7 +134,7 @@ ConversationView::ConversationView(TerminalSessionModel& model, Options options,
   errorText_ = new PlainLabel(errorBanner_);
   errorText_->setObjectName("conversation-error-text");
   QFont mono = Theme::fixedPitchFont();
-  mono.setPointSizeF(Theme::captionFont().pointSizeF());
+  mono.setPixelSize(Theme::captionFont().pixelSize());
   errorText_->setFont(mono);
   errorText_->setWordWrap(true);
   errorText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -252,6 +252,7 @@ void ConversationView::renderDock() {
   dropDock();
   dock_ = new RequestDock(model_, requests.front(), more, options_.respond, options_.now, dockSlot_);
   dockSlot_->layout()->addWidget(dock_);
+  dock_->show();
   dockSlot_->setVisible(true);
 }
 

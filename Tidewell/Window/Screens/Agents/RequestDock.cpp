@@ -108,7 +108,7 @@ RequestDock::RequestDock(TerminalSessionModel& model, AgentRequest request, int 
   more_ = new PlainLabel(this);
   more_->setObjectName("conversation-more-waiting");
   QFont font = Theme::captionFont();
-  font.setPointSizeF(font.pointSizeF() - 1);
+  font.setPixelSize(font.pixelSize() - 1);
   more_->setFont(font);
   more_->setStyleSheet(QStringLiteral("color:%1;").arg(Theme::cssColor(Theme::secondaryText())));
   layout->addWidget(more_);
@@ -136,7 +136,7 @@ void RequestDock::buildPermission(const AgentPermissionPrompt& prompt, const std
     auto* title = new PlainLabel(firstLines(prompt.title, 4), card_);
     title->setObjectName("conversation-permission-title");
     QFont mono = Theme::fixedPitchFont();
-    mono.setPointSizeF(Theme::calloutFont().pointSizeF());
+    mono.setPixelSize(Theme::calloutFont().pixelSize());
     title->setFont(mono);
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -104,7 +104,7 @@ TEST_F(AgentGraphViewTest, BoxesCarryIdentifiersAndHandTheirNodeToTheScreen) {
   view.setInputs(snapshot, presence, 1, true);
 
   auto* clientBox = view.findChild<QAbstractButton*>("agent-activity-node-client-" + QString::fromStdString(AXID::slug(client.id)));
-  auto* toolBox = view.findChild<QAbstractButton*>("agent-activity-node-tool-app-read");
+  auto* toolBox = view.findChild<QAbstractButton*>("agent-activity-node-tool-" + QString::fromStdString(AXID::slug("app_read")));
   ASSERT_NE(clientBox, nullptr);
   ASSERT_NE(toolBox, nullptr);
   EXPECT_TRUE(clientBox->accessibleName().startsWith("Client Claude Code · ~/apps/notes"));
@@ -120,7 +120,7 @@ TEST_F(AgentGraphViewTest, BoxesCarryIdentifiersAndHandTheirNodeToTheScreen) {
   EXPECT_FALSE(view.animating());
   ControlEnvironment::setReduceMotion(&view, false);
   view.setInputs(ToolActivityLog::Snapshot{}, presence, 0, true);
-  EXPECT_TRUE(view.findChild<QAbstractButton*>("agent-activity-node-tool-app-read") == nullptr);
+  EXPECT_TRUE(view.findChild<QAbstractButton*>("agent-activity-node-tool-" + QString::fromStdString(AXID::slug("app_read"))) == nullptr);
   EXPECT_FALSE(view.animating() && !view.layout().hasSteadyActivity());
   view.hide();
   EXPECT_FALSE(view.animating());

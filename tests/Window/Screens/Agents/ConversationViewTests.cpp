@@ -164,12 +164,14 @@ TEST_F(ConversationViewTest, ALongTranscriptBuildsOnlyWhatItShowsAndADeltaOnlyIt
   ASSERT_TRUE(pumpUntil([&] { return list->documentsBuilt() > 0 && list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum(); }));
   QApplication::processEvents();
   EXPECT_LT(list->documentsBuilt(), 100) << "rows off screen are estimated, not built";
-  const int before = list->documentsBuilt();
+  ASSERT_EQ(list->documentsBuilt("a399"), 1);
+  ASSERT_EQ(list->documentsBuilt("a398"), 1);
   AgentItem grown = assistant("a399", "Paragraph **399** and more streamed text");
   model_->applyConversationFrame(ConversationFrame{ConversationFrame::Kind::upsert, {}, grown, {}, {}, {}});
   ASSERT_TRUE(pumpUntil([&] { return list->rowText("a399").contains("more streamed text"); }));
   QApplication::processEvents();
-  EXPECT_EQ(list->documentsBuilt(), before + 1);
+  EXPECT_EQ(list->documentsBuilt("a399"), 2);
+  EXPECT_EQ(list->documentsBuilt("a398"), 1) << "its neighbour is laid out from its kept document";
 }
 
 TEST_F(ConversationViewTest, FollowsTheNewestItemUntilScrolledAwayThenOffersLatest) {
