@@ -170,8 +170,10 @@ ComposerView::ComposerView(TerminalSessionModel& model, QWidget* parent) : QWidg
   footer->addWidget(cost_);
   layout->addLayout(footer);
 
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   connect(&model_, &TerminalSessionModel::changed, this, [this] { render(); });
   render();
+  fitFieldHeight();
 }
 
 void ComposerView::render() {
@@ -189,6 +191,7 @@ void ComposerView::render() {
   send_->setToolTip(plainToolTip(ComposerText::sendHelp(turnRuns)));
   send_->setEnabled(ComposerText::canSend(model_.draft(), model_.attachments()));
   hint_->setText(composerText(ComposerText::hint(turnRuns)));
+  hint_->setMinimumWidth(hint_->sizeHint().width());
   const auto modelName = ComposerText::modelName(model_.meta(), model_.status());
   modelName_->setVisible(modelName.has_value());
   modelName_->setText(modelName ? composerText(*modelName) : QString());
@@ -240,6 +243,7 @@ void ComposerView::renderAttachments() {
     auto* chip = new QWidget(attachments_);
     chip->setObjectName("conversation-attachment");
     chip->setAttribute(Qt::WA_StyledBackground, true);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     chip->setStyleSheet(QStringLiteral("#conversation-attachment { background:%1; border-radius:9px; }")
                             .arg(Theme::cssColor(Theme::badgeFill(Theme::Tone::neutral))));
     auto* chipLayout = new QHBoxLayout(chip);
@@ -272,7 +276,8 @@ void ComposerView::fitFieldHeight() {
     lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
   }
   lines = std::clamp(lines, 1, 10);
-  field_->setFixedHeight(lines * lineHeight + 8);
+  const int margins = static_cast<int>(2 * field_->document()->documentMargin()) + 2 * field_->frameWidth() + 4;
+  field_->setFixedHeight(lines * lineHeight + margins);
 }
 
 void ComposerView::send() { model_.sendDraft(); }

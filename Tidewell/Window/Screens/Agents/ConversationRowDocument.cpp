@@ -346,9 +346,9 @@ void turnEndRow(Builder& b, const AgentTurnSummary& summary, const ConversationR
   const QString rule = tint(look.base, QColor(look.secondary), 0.2);
   b.html += htmlFill(QStringLiteral(
                 "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
-                "<td width=\"40%\" valign=\"middle\"><table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td height=\"1\" bgcolor=\"%1\"></td></tr></table></td>"
+                "<td width=\"35%\" valign=\"middle\"><hr style=\"color:%1\"></td>"
                 "<td align=\"center\" style=\"padding:2px 8px;color:%2;font-size:%3pt\">%4</td>"
-                "<td width=\"40%\" valign=\"middle\"><table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td height=\"1\" bgcolor=\"%1\"></td></tr></table></td>"
+                "<td width=\"35%\" valign=\"middle\"><hr style=\"color:%1\"></td>"
                 "</tr></table>"), {hv(rule), hv(look.secondary), hv(look.bodyPointSize - 1), hv(text)});
 }
 
