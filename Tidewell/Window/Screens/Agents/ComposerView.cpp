@@ -276,7 +276,7 @@ void ComposerView::fitFieldHeight() {
     lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
   }
   lines = std::clamp(lines, 1, 10);
-  const int margins = static_cast<int>(2 * field_->document()->documentMargin()) + 2 * field_->frameWidth() + 4;
+  const int margins = static_cast<int>(2 * field_->document()->documentMargin()) + 2 * field_->frameWidth() + 8;
   field_->setFixedHeight(lines * lineHeight + margins);
 }
 

@@ -33,6 +33,13 @@ TEST_F(ConnectAgentSheetTest, AnUnconnectedAskAgentPanelLeadsToTheConnectSheet) 
   EXPECT_FALSE(status->text().contains("connected to Tidewell"));
   EXPECT_FALSE(sheet->findChild<QLabel*>("connect-agent-failure")->isVisible());
   EXPECT_EQ(sheet->findChild<QLabel*>("connect-agent-manual-caption")->text(), "Or run this in Terminal:");
+  // A missing tool is offered its installer (a command to run in a terminal) and a new look.
+  const bool missing = status->text().contains("not installed");
+  EXPECT_EQ(sheet->findChild<QWidget*>("connect-agent-install-row")->isVisible(), missing);
+  if (missing) {
+    EXPECT_NE(sheet->findChild<QPushButton*>("connect-agent-install-run"), nullptr);
+    EXPECT_TRUE(sheet->findChild<QPushButton*>("connect-agent-check-again")->isVisible());
+  }
   saveScreenshot(sheet, "agents-connect-sheet");
   sheet->close();
 }
