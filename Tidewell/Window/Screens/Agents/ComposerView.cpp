@@ -74,7 +74,8 @@ void ComposerField::inputMethodEvent(QInputMethodEvent* event) {
 
 void ComposerField::keyPressEvent(QKeyEvent* event) {
   const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (returnKey && !composing_) {
+  if (returnKey && composing_) return;  // the input method commits; nothing is sent or broken
+  if (returnKey) {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (modifiers & (Qt::AltModifier | Qt::ShiftModifier)) {
       insertPlainText(QStringLiteral("\n"));

@@ -1,6 +1,7 @@
 // The conversation view over a real session model: transcript rows, following, banners, the
 // request dock's rules and the composer. Screenshots for review.
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -352,6 +353,27 @@ TEST_F(ConversationViewTest, TheComposerOffersCommandsAttachmentsStopAndTheFoote
   EXPECT_FALSE(shown("conversation-cost"));
   EXPECT_EQ(child<QLabel>("conversation-composer-hint")->text(), "⏎ queue · Alt+⏎ new line · esc stop");
   saveScreenshot(&view, "conversation-working");
+}
+
+TEST_F(ConversationViewTest, ReturnSendsButNeverDuringAnInputMethodCompositionAndAltReturnBreaksTheLine) {
+  transcript({user("u1", "hi")});
+  show();
+  auto* field = child<ComposerField>("conversation-composer");
+  QTest::keyClicks(field, "ni");
+  QTest::keyClick(field, Qt::Key_Return, Qt::AltModifier);
+  QTest::keyClicks(field, "hao");
+  EXPECT_EQ(model_->draft(), "ni\nhao");
+
+  QInputMethodEvent composing(QStringLiteral("\u4f60"), {});
+  QApplication::sendEvent(field, &composing);
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(model_->draft(), "ni\nhao") << "Return ends the composition, it does not send";
+  QInputMethodEvent committed;
+  committed.setCommitString(QStringLiteral("\u4f60"));
+  QApplication::sendEvent(field, &committed);
+
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(model_->draft().empty()) << "sent: the draft is handed to the session at once";
 }
 
 TEST_F(ConversationViewTest, PickedFilesThatAreNotImagesAreRefusedAloud) {
