@@ -29,6 +29,8 @@
 #include "Tidewell/Window/Screens/Agents/AgentActivityFeed.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityModel.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentGraphView.hpp"
+#include "Tidewell/Window/Screens/Agents/AgentOverviewSummary.hpp"
+#include "Tidewell/Window/Screens/Agents/AgentOverviewText.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityRows.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentBurstText.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentRowList.hpp"
@@ -427,6 +429,12 @@ QWidget* AgentActivityScreen::buildOverviewPage() {
   {
     auto* column = new QVBoxLayout(access);
     column->addWidget(new CardTitle(localized("Access"), "lock.open.fill", std::nullopt, std::nullopt, access));
+    accessHeadline_ = new PlainLabel(access);
+    accessHeadline_->setObjectName(QStringLiteral("agent-activity-access-headline"));
+    column->addWidget(accessHeadline_);
+    accessFacts_ = secondaryLabel(QString(), access);
+    accessFacts_->setObjectName(QStringLiteral("agent-activity-access-facts"));
+    column->addWidget(accessFacts_);
     auto* probes = new QWidget(access);
     probes->setObjectName(QStringLiteral("agent-activity-probes"));
     probesLayout_ = new QVBoxLayout(probes);
@@ -509,16 +517,21 @@ void AgentActivityScreen::refreshOverview() {
   gatewayErrorLabel_->setVisible(model.gatewayError().has_value());
   gatewayErrorLabel_->setText(text(model.gatewayError().value_or("")));
 
-  std::string clients;
-  for (const auto& client : model.presence().clients) {
-    if (!clients.empty()) clients += "\n";
-    clients += client.title + (client.subtitle.empty() ? "" : " · " + client.subtitle) + " · " +
-               std::to_string(client.calls) + localized(" calls") +
-               (client.isOneShot ? " · " + localized("command line") : "");
-  }
-  clientsLabel_->setText(clients.empty() ? l10n("Nothing is connected right now. A Claude Code or Codex session shows "
-                                                "up here on its first tool call.")
-                                         : text(clients));
+  const auto summary = AgentOverviewSummary::make(model.snapshot(), model.presence(),
+                                                  static_cast<std::int64_t>(model.inflightCalls().size()));
+  std::string clients = std::to_string(summary.connected) + " " + localized("connected");
+  if (summary.inflight > 0) clients += " · " + std::to_string(summary.inflight) + localized(" in flight");
+  const auto clientRows = AgentOverviewText::clientRows(summary);
+  clients += "\n" + (clientRows.empty() ? localized("Nothing is connected right now. A Claude Code or Codex session "
+                                                     "shows up here on its first tool call.")
+                                         : AgentOverviewText::joined(clientRows));
+  clients += "\n\n" + AgentOverviewText::joined(AgentOverviewText::totalsRows(summary));
+  clientsLabel_->setText(text(clients));
+
+  const auto config = context_.services ? context_.services->config() : std::nullopt;
+  const TWConfig::Agent agent = config ? config->effectiveAgent() : TWConfig::Agent{};
+  accessHeadline_->setText(text(AgentOverviewText::accessHeadline(agent.enabled)));
+  accessFacts_->setText(text(AgentOverviewText::joined(AgentOverviewText::accessRows(agent))));
 
   while (auto* item = probesLayout_->takeAt(0)) {
     if (auto* widget = item->widget()) widget->deleteLater();
@@ -530,6 +543,7 @@ void AgentActivityScreen::refreshOverview() {
     probesLayout_->addWidget(secondaryLabel(l10n("The last check reported nothing."), probesLayout_->parentWidget()));
   }
   for (const auto& probe : model.probes()) {
+    if (probe.id == "agent.socket") continue;  // the Gateway card shows the socket
     auto* line = new PlainLabel(probeMark(probe.status) + QStringLiteral(" ") + text(probe.label) +
                                     (probe.detail.empty() ? QString() : QStringLiteral(" — ") + text(probe.detail)),
                                 probesLayout_->parentWidget());

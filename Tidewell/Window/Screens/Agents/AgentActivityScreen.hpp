@@ -88,6 +88,8 @@ class AgentActivityScreen final : public QWidget {
   QLabel* gatewayStatus_ = nullptr;
   QLabel* gatewayFacts_ = nullptr;
   QLabel* gatewayErrorLabel_ = nullptr;
+  QLabel* accessHeadline_ = nullptr;
+  QLabel* accessFacts_ = nullptr;
   QVBoxLayout* probesLayout_ = nullptr;
   QPushButton* recheckButton_ = nullptr;
   QLabel* clientsLabel_ = nullptr;
