@@ -11,6 +11,7 @@
 
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWConfig.hpp"
+#include "TWDomain/Onboarding/AgentSurfaceDoctor.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/ConfirmDialog.hpp"
@@ -543,7 +544,7 @@ void AgentActivityScreen::refreshOverview() {
     probesLayout_->addWidget(secondaryLabel(l10n("The last check reported nothing."), probesLayout_->parentWidget()));
   }
   for (const auto& probe : model.probes()) {
-    if (probe.id == "agent.socket") continue;  // the Gateway card shows the socket
+    if (probe.id == AgentSurfaceDoctor::socketProbeID) continue;  // the Gateway card shows the socket
     auto* line = new PlainLabel(probeMark(probe.status) + QStringLiteral(" ") + text(probe.label) +
                                     (probe.detail.empty() ? QString() : QStringLiteral(" — ") + text(probe.detail)),
                                 probesLayout_->parentWidget());
