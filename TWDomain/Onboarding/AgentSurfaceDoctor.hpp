@@ -12,6 +12,9 @@
 
 namespace tw::AgentSurfaceDoctor {
 
+// The id of the check of the gateway's socket and listener, always the first probe.
+inline constexpr const char* socketProbeID = "agent.socket";
+
 struct Inputs {
   std::string socketPath;
   bool listening = false;

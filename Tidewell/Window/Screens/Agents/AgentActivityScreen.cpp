@@ -11,6 +11,7 @@
 
 #include "TWCore/Localization.hpp"
 #include "TWCore/TWConfig.hpp"
+#include "TWDomain/Onboarding/AgentSurfaceDoctor.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/ConfirmDialog.hpp"
@@ -28,6 +29,9 @@
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityFeed.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityModel.hpp"
+#include "Tidewell/Window/Screens/Agents/AgentGraphView.hpp"
+#include "Tidewell/Window/Screens/Agents/AgentOverviewSummary.hpp"
+#include "Tidewell/Window/Screens/Agents/AgentOverviewText.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityRows.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentBurstText.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentRowList.hpp"
@@ -134,6 +138,19 @@ AgentActivityScreen::AgentActivityScreen(WindowContext context, QWidget* parent)
       home_(TWConfig::homeDirectory()) {
   setObjectName(QStringLiteral("agent-activity-screen"));
   setWindowTitle(l10n("Agents"));
+  // One 1 s ticker for the elapsed times of calls in flight, one 30 s ticker for uptimes and ages;
+  // neither does anything while the screen is hidden or, for the fast one, nothing runs.
+  auto* secondTicker = new QTimer(this);
+  secondTicker->setObjectName(QStringLiteral("agent-activity-second-ticker"));
+  connect(secondTicker, &QTimer::timeout, this, [this] {
+    if (isVisible() && !model_->inflightCalls().empty()) scheduleRefresh();
+  });
+  secondTicker->start(1000);
+  auto* slowTicker = new QTimer(this);
+  connect(slowTicker, &QTimer::timeout, this, [this] {
+    if (isVisible()) scheduleRefresh();
+  });
+  slowTicker->start(30000);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -413,6 +430,12 @@ QWidget* AgentActivityScreen::buildOverviewPage() {
   {
     auto* column = new QVBoxLayout(access);
     column->addWidget(new CardTitle(localized("Access"), "lock.open.fill", std::nullopt, std::nullopt, access));
+    accessHeadline_ = new PlainLabel(access);
+    accessHeadline_->setObjectName(QStringLiteral("agent-activity-access-headline"));
+    column->addWidget(accessHeadline_);
+    accessFacts_ = secondaryLabel(QString(), access);
+    accessFacts_->setObjectName(QStringLiteral("agent-activity-access-facts"));
+    column->addWidget(accessFacts_);
     auto* probes = new QWidget(access);
     probes->setObjectName(QStringLiteral("agent-activity-probes"));
     probesLayout_ = new QVBoxLayout(probes);
@@ -446,11 +469,10 @@ QWidget* AgentActivityScreen::buildOverviewPage() {
                                     l10n("clients ── gateway ── tools · a call in flight lights its path · click a "
                                          "node to filter Activity"),
                                     nullptr, graph));
-    auto* slot = new InlineNotice("info.circle.fill", Theme::Tone::neutral,
-                                  localized("The live graph of clients, gateway and tools is drawn here in a later "
-                                            "version; the Activity tab lists the same calls."));
-    slot->setObjectName(QStringLiteral("agent-activity-graph-slot"));
-    column->addWidget(slot);
+    graph_ = new AgentGraphView(graph);
+    graph_->onSelectClient = [this](const AgentGraphLayout::ClientNode& node) { model_->showCalls(node.origin, std::nullopt); };
+    graph_->onSelectTool = [this](const AgentGraphLayout::ToolNode& node) { model_->showCalls(node.id); };
+    column->addWidget(graph_);
   }
   layout->addWidget(graph);
 
@@ -478,6 +500,9 @@ QWidget* AgentActivityScreen::buildOverviewPage() {
 void AgentActivityScreen::refreshOverview() {
   const auto& model = *model_;
   const auto now = std::chrono::system_clock::now();
+  graph_->setInputs(model.snapshot().value_or(ToolActivityLog::Snapshot{}), model.presence(),
+                    static_cast<std::int64_t>(model.inflightCalls().size()),
+                    model.gatewayStats() && model.gatewayStats()->listening);
   if (const auto& stats = model.gatewayStats(); stats && stats->listening) {
     gatewayStatus_->setText(l10n("Live"));
     std::string facts = localized("socket") + ": " + model.socketPath().value_or("");
@@ -493,16 +518,21 @@ void AgentActivityScreen::refreshOverview() {
   gatewayErrorLabel_->setVisible(model.gatewayError().has_value());
   gatewayErrorLabel_->setText(text(model.gatewayError().value_or("")));
 
-  std::string clients;
-  for (const auto& client : model.presence().clients) {
-    if (!clients.empty()) clients += "\n";
-    clients += client.title + (client.subtitle.empty() ? "" : " · " + client.subtitle) + " · " +
-               std::to_string(client.calls) + localized(" calls") +
-               (client.isOneShot ? " · " + localized("command line") : "");
-  }
-  clientsLabel_->setText(clients.empty() ? l10n("Nothing is connected right now. A Claude Code or Codex session shows "
-                                                "up here on its first tool call.")
-                                         : text(clients));
+  const auto summary = AgentOverviewSummary::make(model.snapshot(), model.presence(),
+                                                  static_cast<std::int64_t>(model.inflightCalls().size()));
+  std::string clients = std::to_string(summary.connected) + " " + localized("connected");
+  if (summary.inflight > 0) clients += " · " + std::to_string(summary.inflight) + localized(" in flight");
+  const auto clientRows = AgentOverviewText::clientRows(summary);
+  clients += "\n" + (clientRows.empty() ? localized("Nothing is connected right now. A Claude Code or Codex session "
+                                                     "shows up here on its first tool call.")
+                                         : AgentOverviewText::joined(clientRows));
+  clients += "\n\n" + AgentOverviewText::joined(AgentOverviewText::totalsRows(summary));
+  clientsLabel_->setText(text(clients));
+
+  const auto config = context_.services ? context_.services->config() : std::nullopt;
+  const TWConfig::Agent agent = config ? config->effectiveAgent() : TWConfig::Agent{};
+  accessHeadline_->setText(text(AgentOverviewText::accessHeadline(agent.enabled)));
+  accessFacts_->setText(text(AgentOverviewText::joined(AgentOverviewText::accessRows(agent))));
 
   while (auto* item = probesLayout_->takeAt(0)) {
     if (auto* widget = item->widget()) widget->deleteLater();
@@ -514,6 +544,7 @@ void AgentActivityScreen::refreshOverview() {
     probesLayout_->addWidget(secondaryLabel(l10n("The last check reported nothing."), probesLayout_->parentWidget()));
   }
   for (const auto& probe : model.probes()) {
+    if (probe.id == AgentSurfaceDoctor::socketProbeID) continue;  // the Gateway card shows the socket
     auto* line = new PlainLabel(probeMark(probe.status) + QStringLiteral(" ") + text(probe.label) +
                                     (probe.detail.empty() ? QString() : QStringLiteral(" — ") + text(probe.detail)),
                                 probesLayout_->parentWidget());

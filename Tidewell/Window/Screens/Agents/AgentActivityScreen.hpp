@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tw {
 
 class AgentActivityFeed;
+class AgentGraphView;
 class AgentActivityModel;
 class AgentRowList;
 class AgentToolTable;
@@ -83,9 +84,12 @@ class AgentActivityScreen final : public QWidget {
   QWidget* activityPage_ = nullptr;
 
   // overview
+  AgentGraphView* graph_ = nullptr;
   QLabel* gatewayStatus_ = nullptr;
   QLabel* gatewayFacts_ = nullptr;
   QLabel* gatewayErrorLabel_ = nullptr;
+  QLabel* accessHeadline_ = nullptr;
+  QLabel* accessFacts_ = nullptr;
   QVBoxLayout* probesLayout_ = nullptr;
   QPushButton* recheckButton_ = nullptr;
   QLabel* clientsLabel_ = nullptr;

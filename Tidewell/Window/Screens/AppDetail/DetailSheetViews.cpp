@@ -5,6 +5,7 @@
 
 #include "TWDomain/AppSummary.hpp"
 #include "Tidewell/Window/Screens/AppDetail/ReviewPromptSheetOpener.hpp"
+#include "Tidewell/Window/Screens/Agents/FeatureReplySheet.hpp"
 #include "Tidewell/Window/Screens/Reviews/ReviewInboxModal.hpp"
 #include "Tidewell/Window/Screens/Reviews/ReviewReplySheet.hpp"
 #include "Tidewell/Window/Screens/StoreSetup/AdmobModalViews.hpp"
@@ -33,6 +34,7 @@ bool presentDetailSheet(const AppDetailModel::SheetRequest& sheet, const WindowC
     case Sheet::reviewReply:
       ReviewReplySheet::open(context, parent, app, platform, std::move(onClose));
       return true;
+    case Sheet::featureReply: FeatureReplySheet::open(context, parent, app, std::move(onClose)); return true;
     case Sheet::deleteApp: {
       // The same sheet as the sidebar's and the portfolio's "Delete App…".
       auto* deleteSheet = new DeleteAppSheet(context, app, parent->window());

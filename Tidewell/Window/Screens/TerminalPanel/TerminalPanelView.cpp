@@ -19,7 +19,6 @@
 #include "Tidewell/Window/Kit/ConfirmDialog.hpp"
 #include "Tidewell/Window/Kit/Controls/ControlEnvironment.hpp"
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
-#include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
@@ -27,6 +26,7 @@
 #include "Tidewell/Window/Kit/Terminal/LiveFollowingTerminalView.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Agents/ConversationView.hpp"
 #include "Tidewell/Window/Screens/TerminalPanel/TerminalSessionModel.hpp"
 
 namespace tw {
@@ -265,13 +265,9 @@ TerminalPanelView::TerminalPanelView(TerminalSessionModel& model, Extras extras,
   error->addStretch(1);
   layers->addWidget(errorBanner_, 0, 0);
 
-  // The conversation view of a structured session is its own screen; until it plugs in here,
-  // the panel says so.
-  conversationSlot_ = new InlineNotice("text.bubble", Theme::Tone::neutral,
-                                       TW_L("This session runs as a conversation", "Agent panel"),
-                                       TW_L("The conversation view shows it here.", "Agent panel"), nullptr, area);
-  conversationSlot_->setObjectName("terminal-conversation-slot");
-  layers->addWidget(conversationSlot_, 0, 0, Qt::AlignTop);
+  // A structured session shows as a conversation; it attaches the model when first shown.
+  conversationSlot_ = new ConversationView(model_, ConversationView::Options{}, area);
+  layers->addWidget(conversationSlot_, 0, 0);
   body->addWidget(area, 1);
 
   connect(&model_, &TerminalSessionModel::changed, this, &TerminalPanelView::render);

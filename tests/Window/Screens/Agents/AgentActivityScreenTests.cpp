@@ -12,6 +12,7 @@
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityFeed.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityModel.hpp"
+#include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentActivityScreen.hpp"
 #include "Tidewell/Window/Screens/Agents/AgentRowList.hpp"
 
@@ -75,7 +76,17 @@ TEST_F(AgentActivityScreenTest, LoadsTheLogAndShowsBadgesOnTheOverview) {
   EXPECT_FALSE(find<QWidget>("agent-activity-show-closed")->isVisible());  // Activity only
   EXPECT_TRUE(find<QPushButton>("agent-activity-clear-history")->isEnabled());
   ASSERT_TRUE(pumpUntil([&] { return find<QPushButton>("agent-activity-recheck")->isEnabled(); }));
+  EXPECT_EQ(find<QLabel>("agent-activity-access-headline")->text(), "Agents allowed");
+  EXPECT_TRUE(find<QLabel>("agent-activity-clients")->text().contains("lifetime  2 calls · 0 errors (0%)"));
+  // The live graph draws the connected client and the tool it called; a click on the tool
+  // shows that tool's calls in Activity.
+  const std::string toolBox = "agent-activity-node-tool-" + AXID::slug("job_list");
+  auto* tool = find<QAbstractButton>(toolBox.c_str());
+  ASSERT_NE(tool, nullptr);
   saveScreenshot(screen, "agents-overview");
+  tool->click();
+  EXPECT_EQ(screen->model().tab(), AgentActivityModel::Tab::activity);
+  EXPECT_EQ(screen->model().toolFilter(), std::optional<std::string>("job_list"));
 }
 
 TEST_F(AgentActivityScreenTest, ActivityTabListsHistoryFiltersAndClearsWithConfirmation) {

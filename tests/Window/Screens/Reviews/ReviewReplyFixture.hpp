@@ -25,12 +25,17 @@ class ReviewReplyFixture {
   ~ReviewReplyFixture() { std::filesystem::remove_all(root_); }
 
   std::unique_ptr<ReviewReplyModel> make(std::optional<Platform> platform = std::nullopt) {
+    return std::make_unique<ReviewReplyModel>(deps(CSMarkerKind::reviewReply), app_, platform);
+  }
+
+  // A start clears the marker files of `kind`, as the hand-off service does.
+  ReviewReplyModel::Deps deps(CSMarkerKind kind) {
     ReviewReplyModel::Deps deps;
-    deps.startHandoff = [this](const HandoffService::Request& request, const AppSummary&, const std::filesystem::path&) {
+    deps.startHandoff = [this, kind](const HandoffService::Request& request, const AppSummary&, const std::filesystem::path&) {
       requests_.push_back(request);
       if (keepRunning_) throw AppServices::HandoffTakeoverDeclined(request.feature);
       if (failure_) throw std::runtime_error(*failure_);
-      store().clear(CSMarkerKind::reviewReply);
+      store().clear(kind);
       lastStart_ = ReviewReplyModel::Instant(std::chrono::seconds(requests_.size()));
     };
     deps.recentStart = [this](const std::filesystem::path&) { return lastStart_; };
@@ -49,7 +54,7 @@ class ReviewReplyFixture {
       delayed_.push_back({clock_ + delay, std::move(task)});
     };
     deps.now = [this] { return clock_; };
-    return std::make_unique<ReviewReplyModel>(std::move(deps), app_, platform);
+    return deps;
   }
 
   CSMarkerStore store() const { return CSMarkerStore{root_}; }
