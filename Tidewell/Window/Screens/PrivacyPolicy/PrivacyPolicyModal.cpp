@@ -18,6 +18,8 @@
 #include "TWCore/Localization.hpp"
 #include "TWCore/TextTrim.hpp"
 #include "Tidewell/Container/AppServices.hpp"
+#include "Tidewell/Container/PromptDelivery.hpp"
+#include "Tidewell/Container/TerminalPanels.hpp"
 #include "Tidewell/Window/Kit/AskAgentButton.hpp"
 #include "Tidewell/Window/Kit/Controls/CloseButton.hpp"
 #include "Tidewell/Window/Kit/Controls/IconButton.hpp"
@@ -119,6 +121,13 @@ PrivacyPolicyModal* PrivacyPolicyModal::open(const WindowContext& context, QWidg
     const auto config = held ? held->config() : std::nullopt;
     if (!config || !config->githubPages) return std::nullopt;
     return config->githubPages->baseUrl;
+  };
+  // The policy is written in the configured agent's session: its panel shows the work.
+  env.openAgentPanel = [services, app] {
+    const auto held = services.lock();
+    if (!held) return;
+    TerminalPanels::of(*held)->showPanel({PromptDelivery::preferredAgent(held->config()), app.id, app.name,
+                                          std::filesystem::path(app.path), app.androidApplicationId, false});
   };
   auto* sheet = new PrivacyPolicyModal(std::move(model), std::move(env), std::move(onClose), parent);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
