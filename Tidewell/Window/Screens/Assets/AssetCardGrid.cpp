@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QUrl>
 
 #include <algorithm>
@@ -68,12 +69,13 @@ void AssetCardGrid::setItems(std::vector<AssetCardItem> items) {
   pressed_ = false;
   dropRow_.reset();
   cards_->setItems(std::move(items));
-  relayout();
+  relayout(true);
 }
 
 void AssetCardGrid::setFixedColumnWidth(std::optional<int> width) {
+  if (width == fixedWidth_) return;
   fixedWidth_ = width;
-  relayout();
+  relayout(true);
 }
 
 int AssetCardGrid::count() const { return cards_->rowCount(); }
@@ -110,17 +112,25 @@ QSize AssetCardGrid::sizeHint() const {
 QSize AssetCardGrid::minimumSizeHint() const { return {fixedWidth_.value_or(140), 0}; }
 
 // The cells follow the width at once (not after the list view's delayed pass), so the rows
-// never draw a frame with the old columns.
-void AssetCardGrid::relayout() {
-  cell_ = cellSizeFor(width());
-  updateGeometry();
+// never draw a frame with the old columns. Geometry is announced only when the height changes:
+// the row's layout answers it with a resize, which must not start another round.
+void AssetCardGrid::relayout(bool itemsMoved) {
+  const QSize cell = cellSizeFor(width());
+  if (cell != cell_) itemsMoved = true;
+  cell_ = cell;
+  const int wanted = heightForWidth(width());
+  if (wanted != laidOutHeight_) {
+    laidOutHeight_ = wanted;
+    updateGeometry();
+  }
+  if (!itemsMoved) return;
   doItemsLayout();
   viewport()->update();
 }
 
 void AssetCardGrid::resizeEvent(QResizeEvent* event) {
   QListView::resizeEvent(event);
-  relayout();
+  relayout(event->oldSize().width() != event->size().width());
 }
 
 // ---- Drawing state and thumbnails ----

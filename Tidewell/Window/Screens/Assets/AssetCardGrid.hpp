@@ -86,7 +86,7 @@ class AssetCardGrid final : public QListView {
   int columnWidthFor(int width) const;
   int columnsFor(int width) const;
   QSize cellSizeFor(int width) const;
-  void relayout();
+  void relayout(bool itemsMoved);
   std::pair<int, Part> hit(const QPoint& point) const;
   std::optional<int> seatRowAt(const QPoint& point) const;
   std::string thumbnailKey(const AssetCardItem& item) const;
@@ -98,6 +98,7 @@ class AssetCardGrid final : public QListView {
   AssetCardsModel* cards_;
   std::optional<int> fixedWidth_;
   QSize cell_;
+  int laidOutHeight_ = -1;
   mutable std::map<std::string, Thumbnail> thumbnails_;
   int hoverRow_ = -1;
   Part hoverPart_ = Part::none;
