@@ -1,9 +1,9 @@
 // The Assets tab with 100 screenshots of 1320×2868 in one slot: how soon the first row shows its
 // cards (target 100 ms) and all ten rows are mounted (target 250 ms), how many images decode at
-// once (at most 4, the kit's pool), how much memory the tab grows by once every thumbnail is in
-// (under 300 MB), the longest stretch the GUI thread is busy while scrolling through the cards
-// (a frame is 16 ms), and the longest GUI stretch while the lightbox decodes a 6000×4000 image
-// (target 16 ms).
+// once (at most 4, the kit's pool), how much memory the tab grows by once the thumbnails on
+// screen are in and once all 100 are (cards decode when first drawn; under 300 MB), the longest
+// stretch the GUI thread is busy while scrolling through the cards (a frame is 16 ms), and the
+// longest GUI stretch while the lightbox decodes a 6000×4000 image (target 16 ms).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScrollArea>
+#include <QRegion>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -24,7 +25,8 @@
 #include "Tidewell/Window/Kit/ImageLightbox.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
 #include "Tidewell/Window/Kit/ThumbnailStore.hpp"
-#include "Tidewell/Window/Screens/Assets/AssetThumbCard.hpp"
+#include "Tidewell/Window/Screens/Assets/AssetCardGrid.hpp"
+#include "Tidewell/Window/Screens/Assets/AssetCardsModel.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetsScreen.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetsTabModel.hpp"
 #include "Tidewell/Window/Screens/Assets/SourceSlotRow.hpp"
@@ -89,12 +91,24 @@ void pumpUntil(Condition condition) {
   while (!condition()) QApplication::processEvents(QEventLoop::AllEvents, 2);
 }
 
-bool cardsLoaded(SourceSlotRow* row) {
-  for (auto* card : row->cards()) {
-    auto* thumb = dynamic_cast<AssetThumbView*>(card->findChild<QWidget*>(card->identifier("enlarge")));
-    if (!thumb || !(thumb->loaded() || thumb->unavailable())) return false;
+// The cards drawn on screen have their thumbnails (cards off screen decode once drawn).
+bool shownCardsLoaded(SourceSlotRow* row) {
+  AssetCardGrid* grid = row->grid();
+  if (!grid) return false;
+  const QRegion shown = grid->viewport()->visibleRegion();
+  for (int card = 0; card < grid->count(); ++card) {
+    if (!grid->item(card).file || !shown.intersects(grid->visualRect(grid->cards()->index(card)))) continue;
+    if (!(grid->thumbnailLoaded(card) || grid->thumbnailUnavailable(card))) return false;
   }
   return true;
+}
+
+bool allCardsLoaded(SourceSlotRow* row) {
+  AssetCardGrid* grid = row->grid();
+  for (int card = 0; grid && card < grid->count(); ++card) {
+    if (!(grid->thumbnailLoaded(card) || grid->thumbnailUnavailable(card))) return false;
+  }
+  return grid != nullptr;
 }
 
 // Opening the tab: the first row with its 100 cards, then all ten rows mounted.
@@ -111,11 +125,14 @@ void BM_OpenTab100Screenshots(benchmark::State& state) {
     auto screen = std::make_unique<AssetsScreen>(booted.context(), project().app(), Platform::ios);
     screen->resize(1200, 900);
     screen->show();
-    pumpUntil([&] { return screen->model().listingLoaded() && screen->sourceRows()[1]->cards().size() == 100; });
+    pumpUntil([&] {
+      return screen->model().listingLoaded() && screen->sourceRows()[1]->grid() &&
+             screen->sourceRows()[1]->grid()->count() == 100;
+    });
     firstRow = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     pumpUntil([&] { return screen->mountedRows() == INT_MAX; });
     allRows = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    pumpUntil([&] { return cardsLoaded(screen->sourceRows()[1]); });
+    pumpUntil([&] { return shownCardsLoaded(screen->sourceRows()[1]); });
     grown = residentMegabytes() - before;
     state.SetIterationTime(firstRow / 1e3);
   }
@@ -134,7 +151,8 @@ void BM_ScrollThrough100Cards(benchmark::State& state) {
   auto screen = std::make_unique<AssetsScreen>(booted.context(), project().app(), Platform::ios);
   screen->resize(1200, 900);
   screen->show();
-  pumpUntil([&] { return screen->mountedRows() == INT_MAX && cardsLoaded(screen->sourceRows()[1]); });
+  pumpUntil([&] { return screen->mountedRows() == INT_MAX && shownCardsLoaded(screen->sourceRows()[1]); });
+  const double before = residentMegabytes();
   auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("assets-scroll"));
   std::vector<double> frames;
   for (auto _ : state) {
@@ -148,6 +166,9 @@ void BM_ScrollThrough100Cards(benchmark::State& state) {
       frames.push_back(static_cast<double>(step.nsecsElapsed()) / 1e6);
     }
   }
+  // Every card has been on screen once: all 100 thumbnails are in.
+  pumpUntil([&] { return allCardsLoaded(screen->sourceRows()[1]); });
+  state.counters["memoryAfterAllThumbnails_MB"] = residentMegabytes() - before;
   std::sort(frames.begin(), frames.end());
   state.counters["medianFrame_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];
   state.counters["p90Frame_ms"] = frames.empty() ? 0 : frames[frames.size() * 9 / 10];

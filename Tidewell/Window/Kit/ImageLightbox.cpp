@@ -129,9 +129,11 @@ void ImageLightboxView::showItem(const ImageLightboxCenter::Item& item) {
   preview_.reset();
   full_.reset();
   shown_.reset();
+  shownFromFull_ = false;
   fullFailed_ = false;
   pixelSize_.reset();
   requestedShown_ = QSize();
+  requestedFromFull_ = false;
   failure_->hide();
   caption_->setText(QString::fromStdString(item.filename));
   const std::uint64_t load = ++load_;
@@ -149,6 +151,7 @@ void ImageLightboxView::showItem(const ImageLightboxCenter::Item& item) {
       [this, load](std::optional<QImage> image) {
         if (load != load_ || full_) return;
         preview_ = std::move(image);
+        requestShown();
         update();
       });
   OffGuiRunner::thumbnails().run<std::optional<QImage>>(
@@ -196,47 +199,45 @@ void ImageLightboxView::paintEvent(QPaintEvent*) {
   close_->move(width() - 16 - close_->width(), 16);
   failure_->setGeometry(rect().adjusted(40, 40, -40, -40));
   if (fullFailed_ || target.isEmpty()) return;
-  // The full image is drawn from a copy scaled off the GUI thread to the size shown; until that
-  // is there the small preview stands in.
-  if (shown_ && shown_->size() == target.size()) {
-    painter.fillRect(target, Theme::windowBackground());
-    painter.drawImage(target.topLeft(), *shown_);
-    painter.setPen(Theme::hairline());
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(target.adjusted(0, 0, -1, -1));
-    return;
-  }
-  if (full_ && shown_ == std::nullopt) requestShown();
-  const QImage* image = preview_ ? &*preview_ : nullptr;
-  if (!image) {
-    // The skeleton of the image's shape until a picture is there.
+  // Pictures are scaled off the GUI thread to the size shown: first the small preview, then the
+  // full image. A resize shows the old one stretched, unsmoothed, until its new size is in.
+  if (!shown_) {
+    requestShown();
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 30));
     painter.drawRoundedRect(target, 4, 4);
     return;
   }
   painter.fillRect(target, Theme::windowBackground());
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, *image);
+  if (shown_->size() == target.size()) {
+    painter.drawImage(target.topLeft(), *shown_);
+  } else {
+    requestShown();
+    painter.drawImage(target, *shown_);
+  }
   painter.setPen(Theme::hairline());
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(target.adjusted(0, 0, -1, -1));
 }
 
 void ImageLightboxView::requestShown() {
-  if (!full_) return;
+  const std::optional<QImage>& source = full_ ? full_ : preview_;
+  if (!source) return;
+  const bool fromFull = full_.has_value();
   const QSize size = imageRect().size();
-  if (size.isEmpty() || size == requestedShown_) return;
+  if (size.isEmpty() || (size == requestedShown_ && fromFull == requestedFromFull_)) return;
   requestedShown_ = size;
+  requestedFromFull_ = fromFull;
   const std::uint64_t load = load_;
   OffGuiRunner::thumbnails().run<QImage>(
       this, "shown",
-      [image = *full_, size](std::stop_token) {
+      [image = *source, size](std::stop_token) {
         return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       },
-      [this, load](QImage scaled) {
-        if (load != load_) return;
+      [this, load, fromFull](QImage scaled) {
+        if (load != load_ || (shownFromFull_ && !fromFull)) return;
         shown_ = std::move(scaled);
+        shownFromFull_ = fromFull;
         update();
       });
 }

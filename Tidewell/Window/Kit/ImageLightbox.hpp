@@ -52,7 +52,7 @@ class ImageLightboxView final : public QWidget {
   const std::optional<QImage>& full() const { return full_; }
   bool fullFailed() const { return fullFailed_; }
   const std::optional<QSize>& pixelSize() const { return pixelSize_; }
-  bool showsFull() const { return shown_.has_value(); }
+  bool showsFull() const { return shown_.has_value() && shownFromFull_; }
   QRect imageRect() const;
 
   // Blocking: call off the GUI thread. The size as shown (rotated EXIF orientations swapped).
@@ -71,8 +71,10 @@ class ImageLightboxView final : public QWidget {
   std::optional<ImageLightboxCenter::Item> item_;
   std::optional<QImage> preview_;
   std::optional<QImage> full_;
-  std::optional<QImage> shown_;  // the full image at the size shown
+  std::optional<QImage> shown_;  // the preview or the full image at the size shown
+  bool shownFromFull_ = false;
   QSize requestedShown_;
+  bool requestedFromFull_ = false;
   bool fullFailed_ = false;
   std::optional<QSize> pixelSize_;
   std::uint64_t load_ = 0;

@@ -1,146 +1,131 @@
 #include "Tidewell/Window/Screens/Assets/AssetGridSkeleton.hpp"
 
-#include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "Tidewell/Window/Kit/AdaptiveColumns.hpp"
-#include "Tidewell/Window/Kit/SkeletonViews.hpp"
-#include "Tidewell/Window/Kit/Theme.hpp"
+#include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
 
 namespace tw {
 
 namespace {
 
-// A rounded block of the placeholder's shape: a fixed aspect within 80 to 130 high, or a size.
-class SkeletonPicture final : public QWidget {
- public:
-  SkeletonPicture(double aspect, int alpha, QWidget* parent) : QWidget(parent), aspect_(aspect), alpha_(alpha) {
-    setMinimumHeight(80);
-    setMaximumHeight(130);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override {
-    return std::clamp(static_cast<int>(width / std::max(aspect_, 0.01)), 80, 130);
-  }
-  QSize sizeHint() const override { return {140, heightForWidth(140)}; }
+using SkeletonShapes::Piece;
+using SkeletonShapes::Pieces;
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlpha(alpha_);
-    painter.setBrush(fill);
-    // The picture fits the frame keeping its aspect, leading-aligned.
-    QSizeF size(width(), height());
-    QSizeF wanted(height() * aspect_, height());
-    if (wanted.width() > size.width()) wanted = QSizeF(width(), width() / std::max(aspect_, 0.01));
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), wanted), 4, 4);
-  }
+constexpr double cellGap = 8;
+constexpr double textLine = 14;
 
- private:
-  double aspect_;
-  int alpha_;
-};
-
-QWidget* cardCell(double aspect, std::size_t position, QWidget* parent) {
-  auto* card = new QWidget(parent);
-  card->setObjectName(QStringLiteral("asset-skeleton-card"));
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(6, 6, 6, 6);
-  column->setSpacing(4);
-  auto* header = new QHBoxLayout;
-  header->addWidget(makeSkeletonBar(30, 7, card));
-  header->addStretch();
-  header->addWidget(makeSkeletonBar(46, 8, card));
-  column->addLayout(header);
-  column->addWidget(new SkeletonPicture(aspect, 40, card));
-  auto* details = new QHBoxLayout;
-  details->addWidget(makeSkeletonBar(52, 7, card));
-  details->addStretch();
-  details->addWidget(makeSkeletonBar(34, 7, card));
-  column->addLayout(details);
-  auto* name = makeSkeletonBar(static_cast<int>(128 * AssetLayout::skeletonNameFraction(position)), 7, card);
-  column->addWidget(name);
-  return card;
+void addPiece(Pieces& pieces, const QRectF& rect, double radius, double opacity = 1) {
+  Piece piece;
+  piece.rect = rect;
+  piece.cornerRadius = radius;
+  piece.opacity = opacity;
+  pieces.push_back(piece);
 }
 
-QWidget* emptySeatCell(QWidget* parent) {
-  auto* seat = new QWidget(parent);
-  seat->setObjectName(QStringLiteral("asset-skeleton-seat"));
-  seat->setMinimumHeight(110);
-  auto* column = new QVBoxLayout(seat);
-  column->setSpacing(8);
-  column->setAlignment(Qt::AlignCenter);
-  column->addWidget(makeSkeletonBar(18, 9, seat), 0, Qt::AlignHCenter);
-  column->addWidget(makeSkeletonBar(70, 10, seat), 0, Qt::AlignHCenter);
-  column->addWidget(makeSkeletonBar(70, 10, seat), 0, Qt::AlignHCenter);
-  return seat;
+void addBar(Pieces& pieces, double x, double y, double width, double height, double radius = -1) {
+  addPiece(pieces, QRectF(x, y, width, height), radius < 0 ? SkeletonShapes::barRadius(height) : radius);
 }
 
-QWidget* dropzoneCell(int width, QWidget* parent) {
-  auto* zone = new QWidget(parent);
-  zone->setObjectName(QStringLiteral("asset-skeleton-dropzone"));
-  zone->setFixedSize(width, 98);
-  auto* column = new QVBoxLayout(zone);
-  column->setSpacing(6);
-  column->setAlignment(Qt::AlignCenter);
-  column->addWidget(makeSkeletonBadge(18, 4, zone), 0, Qt::AlignHCenter);
-  column->addWidget(makeSkeletonBar(120, 9, zone), 0, Qt::AlignHCenter);
-  column->addWidget(makeSkeletonBar(140, 7, zone), 0, Qt::AlignHCenter);
-  return zone;
+double skeletonPictureHeight(double width, double aspect) {
+  return std::clamp((width - 12) / std::max(aspect, 0.01), 80.0, 130.0);
+}
+
+double skeletonCellHeight(const AssetGridCell& cell, double width) {
+  switch (cell.kind) {
+    case AssetGridCell::Kind::card: return 6 + 18 + 4 + skeletonPictureHeight(width, cell.value) + 4 + textLine + 4 + textLine + 6;
+    case AssetGridCell::Kind::emptySeat: return 110;
+    case AssetGridCell::Kind::dropzone: return 98;
+  }
+  return 0;
+}
+
+// A card: position and buttons, the picture at its aspect (leading-aligned), details and name.
+void cardPieces(Pieces& pieces, const AssetGridCell& cell, std::size_t position, double x, double y, double width) {
+  addBar(pieces, x + 6, y + 6 + 5, 30, 7);
+  addBar(pieces, x + width - 6 - 46, y + 6 + 5, 46, 8);
+  const double frame = skeletonPictureHeight(width, cell.value);
+  const double top = y + 6 + 18 + 4;
+  double pictureWidth = frame * cell.value;
+  double height = frame;
+  if (pictureWidth > width - 12) {
+    pictureWidth = width - 12;
+    height = pictureWidth / std::max(cell.value, 0.01);
+  }
+  addPiece(pieces, QRectF(x + 6, top, pictureWidth, height), 4);
+  const double details = top + frame + 4 + 3;
+  addBar(pieces, x + 6, details, 52, 7);
+  addBar(pieces, x + width - 6 - 34, details, 34, 7);
+  addBar(pieces, x + 6, details + textLine + 4, 128 * AssetLayout::skeletonNameFraction(position), 7);
+}
+
+void emptySeatPieces(Pieces& pieces, double x, double y, double width) {
+  const double top = y + (110 - (9 + 8 + 10 + 8 + 10)) / 2;
+  addBar(pieces, x + (width - 18) / 2, top, 18, 9);
+  addBar(pieces, x + (width - 70) / 2, top + 17, 70, 10);
+  addBar(pieces, x + (width - 70) / 2, top + 35, 70, 10);
+}
+
+void dropzonePieces(Pieces& pieces, double x, double y, double width) {
+  const double top = y + (98 - (18 + 6 + 9 + 6 + 7)) / 2;
+  addBar(pieces, x + (width - 18) / 2, top, 18, 18, 4);
+  addBar(pieces, x + (width - 120) / 2, top + 24, 120, 9);
+  addBar(pieces, x + (width - 140) / 2, top + 39, 140, 7);
+}
+
+void cellPieces(Pieces& pieces, const AssetGridCell& cell, std::size_t position, double x, double y, double width) {
+  switch (cell.kind) {
+    case AssetGridCell::Kind::card: cardPieces(pieces, cell, position, x, y, width); break;
+    case AssetGridCell::Kind::emptySeat: emptySeatPieces(pieces, x, y, width); break;
+    case AssetGridCell::Kind::dropzone: dropzonePieces(pieces, x, y, width); break;
+  }
 }
 
 }  // namespace
 
-AdaptiveColumns* makeAssetGrid(QWidget* parent) {
-  auto* grid = new AdaptiveColumns(140, 12, 8, parent);
-  grid->setContentsMargins(0, 0, 0, 0);
-  return grid;
-}
-
-QWidget* AssetGridSkeleton::makeCell(const AssetGridCell& cell, std::size_t position, std::optional<int> singleWidth,
-                                     QWidget* parent) {
-  switch (cell.kind) {
-    case AssetGridCell::Kind::card: {
-      QWidget* card = cardCell(cell.value, position, parent);
-      if (singleWidth) card->setFixedWidth(*singleWidth);
-      return card;
-    }
-    case AssetGridCell::Kind::emptySeat: return emptySeatCell(parent);
-    case AssetGridCell::Kind::dropzone: return dropzoneCell(static_cast<int>(cell.value), parent);
+Pieces AssetGridSkeleton::layout(const std::vector<AssetGridCell>& cells, std::optional<int> singleWidth,
+                                 double width) {
+  Pieces pieces;
+  if (cells.empty()) {
+    addBar(pieces, 0, 3, 260, 9);
+    addPiece(pieces, QRectF(0, 3, 1, 13), 0, 0);  // keeps the line's height
+    return pieces;
   }
-  return nullptr;
+  if (singleWidth) {
+    const AssetGridCell& first = cells.front();
+    const double cellWidth = first.kind == AssetGridCell::Kind::dropzone ? first.value : *singleWidth;
+    cellPieces(pieces, first, 0, 0, 0, cellWidth);
+    return pieces;
+  }
+  const auto columns = AssetLayout::gridColumns(static_cast<int>(width));
+  double y = 0;
+  for (std::size_t start = 0; start < cells.size(); start += static_cast<std::size_t>(columns.count)) {
+    const std::size_t end = std::min(cells.size(), start + static_cast<std::size_t>(columns.count));
+    double rowHeight = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      cellPieces(pieces, cells[i], i, static_cast<double>(i - start) * (columns.width + cellGap), y, columns.width);
+      rowHeight = std::max(rowHeight, skeletonCellHeight(cells[i], columns.width));
+    }
+    y += rowHeight + cellGap;
+  }
+  return pieces;
 }
 
 AssetGridSkeleton::AssetGridSkeleton(std::vector<AssetGridCell> cells, std::optional<int> singleWidth,
                                      const std::string& label, QWidget* parent)
-    : QWidget(parent), cells_(std::move(cells)) {
+    : QWidget(parent), cells_(std::move(cells)), singleWidth_(singleWidth) {
   setObjectName(QStringLiteral("asset-grid-skeleton"));
-  if (singleWidth) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    if (!cells_.empty()) {
-      row->addWidget(makeCell(cells_.front(), 0, singleWidth, this));
-      drawn_ = 1;
-    }
-    row->addStretch();
-  } else if (!cells_.empty()) {
-    auto* grid = makeAssetGrid(this);
-    for (std::size_t i = 0; i < cells_.size(); ++i) grid->addWidget(makeCell(cells_[i], i, std::nullopt, this));
-    drawn_ = static_cast<int>(cells_.size());
-  } else {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 3, 0, 4);
-    row->addWidget(makeSkeletonBar(260, 9, this));
-    row->addStretch();
-  }
-  applySkeletonLook(this, QString::fromStdString(label));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new SkeletonCanvas(
+      QString::fromStdString(label),
+      [cells = cells_, singleWidth](double width) { return layout(cells, singleWidth, width); }, true, this));
+}
+
+int AssetGridSkeleton::drawnCells() const {
+  if (singleWidth_) return cells_.empty() ? 0 : 1;
+  return static_cast<int>(cells_.size());
 }
 
 }  // namespace tw

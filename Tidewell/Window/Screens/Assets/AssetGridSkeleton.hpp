@@ -1,12 +1,14 @@
 #pragma once
 // The loading placeholder of one slot's image area: the shapes the real grid will have (cards
-// with the images' aspect ratios, empty seats, the drop zone), cell by cell.
+// with the images' aspect ratios, empty seats, the drop zone) in the grid's columns, drawn as one
+// skeleton canvas however many images the slot holds.
 #include <QWidget>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Tidewell/Window/Kit/SkeletonShapes.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetLayoutRules.hpp"
 
 namespace tw {
@@ -17,18 +19,15 @@ class AssetGridSkeleton final : public QWidget {
                     QWidget* parent = nullptr);
   const std::vector<AssetGridCell>& cells() const { return cells_; }
   // How many cells are drawn (one at most with a single width).
-  int drawnCells() const { return drawn_; }
+  int drawnCells() const;
 
-  static QWidget* makeCell(const AssetGridCell& cell, std::size_t position, std::optional<int> singleWidth,
-                           QWidget* parent);
+  // The pieces of the cells laid out at `width`.
+  static SkeletonShapes::Pieces layout(const std::vector<AssetGridCell>& cells, std::optional<int> singleWidth,
+                                       double width);
 
  private:
   std::vector<AssetGridCell> cells_;
-  int drawn_ = 0;
+  std::optional<int> singleWidth_;
 };
-
-// Lays out a slot's cards in adaptive columns 140 to 200 points wide, 8 apart.
-class AdaptiveColumns;
-AdaptiveColumns* makeAssetGrid(QWidget* parent);
 
 }  // namespace tw

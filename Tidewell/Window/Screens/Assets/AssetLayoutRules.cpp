@@ -40,6 +40,14 @@ SeatAssignment assignSeats(const std::vector<AssetFile>& files, std::int64_t max
   return result;
 }
 
+GridColumns gridColumns(int width) {
+  constexpr int minimum = 140;
+  constexpr int maximum = 200;
+  constexpr int gap = 8;
+  const int count = std::max(1, width / (minimum + gap));
+  return {count, std::clamp(width / count - gap, 1, maximum)};
+}
+
 double skeletonNameFraction(std::size_t position) {
   static constexpr double fractions[] = {0.62, 0.46, 0.74, 0.55, 0.68, 0.41, 0.58};
   return fractions[position % 7] * 0.9;

@@ -36,6 +36,14 @@ namespace AssetLayout {
 
 // Numbered files take their own seat; the rest fill free seats in order, then follow as extras.
 SeatAssignment assignSeats(const std::vector<AssetFile>& files, std::int64_t maxFiles);
+// The columns of a slot grid in `width`: as many of at least 140 points as fit with 8 between
+// them, each at most 200, leading-aligned; every cell owns the gap after it.
+struct GridColumns {
+  int count = 1;
+  int width = 140;
+  bool operator==(const GridColumns&) const = default;
+};
+GridColumns gridColumns(int width);
 // The width fraction of a skeleton card's filename bar at position p.
 double skeletonNameFraction(std::size_t position);
 double fileAspect(const AssetFile& file);

@@ -8,17 +8,16 @@
 #include "TWCore/Localization.hpp"
 #include "TWDomain/Assets/AssetStore.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
-#include "Tidewell/Window/Kit/AdaptiveColumns.hpp"
 #include "Tidewell/Window/Kit/Controls/IconButton.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 #include "Tidewell/Window/Kit/Theme.hpp"
 #include "Tidewell/Window/Kit/ThemeFonts.hpp"
+#include "Tidewell/Window/Screens/Assets/AssetCardGrid.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetDialogs.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetGridSkeleton.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetLayoutRules.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetSlotLabels.hpp"
-#include "Tidewell/Window/Screens/Assets/AssetThumbCard.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetsTabModel.hpp"
 #include "Tidewell/Window/Screens/Assets/SlotTitle.hpp"
 
@@ -97,46 +96,70 @@ void PublishedSlotRow::refresh() {
     bodyKey_ = key;
     rebuildBody();
   }
-  for (auto* card : cards_) card->refresh();
+  if (grid_) grid_->viewport()->update();  // the cards follow the busy count
 }
 
 void PublishedSlotRow::rebuildBody() {
-  cards_.clear();
-  if (body_) body_->deleteLater();
   const auto files = model_.publishedFiles(slot_);
-  if (showsSkeleton()) {
-    body_ = new AssetGridSkeleton(
-        AssetLayout::publishedSkeletonCells(AssetSlots::spec(model_.platform(), slot_), files, model_.listingLoaded()),
-        std::nullopt, localized("Loading published ") + slotDisplayName(slot_), this);
-  } else if (files.empty()) {
-    body_ = new QWidget(this);
-    body_->setObjectName(QStringLiteral("assets-published-empty"));
-    auto* row = new QHBoxLayout(body_);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* symbol = new QLabel(body_);
-    symbol->setPixmap(Theme::tintedSymbol("tray", Theme::secondaryText(), 14));
-    row->addWidget(symbol);
-    auto* text = new PlainLabel(QString::fromStdString(localized("Not published yet — use “Publish to …” above.")), body_);
-    text->setFont(Theme::calloutFont());
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
-    row->addWidget(text);
-    row->addStretch();
-  } else {
-    body_ = new QWidget(this);
-    body_->setObjectName(QStringLiteral("assets-published-grid"));
-    auto* grid = makeAssetGrid(body_);
-    for (std::size_t position = 0; position < files.size(); ++position) {
-      const AssetFile& file = files[position];
-      const auto index = AssetStore::leadingIndex(file.filename).value_or(static_cast<std::int64_t>(position) + 1);
-      AssetThumbCard::Actions actions;
-      actions.pull = [this, name = file.filename] { askPullOne(name); };
-      auto* card = new AssetThumbCard(model_, slot_, file, AssetThumbCard::Kind::published, index, std::nullopt,
-                                      std::move(actions), body_);
-      grid->addWidget(card);
-      cards_.push_back(card);
+  if (!showsSkeleton() && !files.empty()) {
+    if (!grid_) {
+      grid_ = new AssetCardGrid(model_, this);
+      grid_->setObjectName(QStringLiteral("assets-published-grid"));
+      grid_->onAction = [this](const AssetCardItem& cell, AssetThumbCard::Part part) {
+        if (part == AssetThumbCard::Part::pull && cell.file) askPullOne(cell.file->filename);
+      };
+      replaceBody(grid_);
     }
+    grid_->setItems(cardItems());
+    return;
   }
+  if (showsSkeleton()) {
+    replaceBody(new AssetGridSkeleton(
+        AssetLayout::publishedSkeletonCells(AssetSlots::spec(model_.platform(), slot_), files, model_.listingLoaded()),
+        std::nullopt, localized("Loading published ") + slotDisplayName(slot_), this));
+    return;
+  }
+  auto* empty = new QWidget(this);
+  empty->setObjectName(QStringLiteral("assets-published-empty"));
+  auto* row = new QHBoxLayout(empty);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* symbol = new QLabel(empty);
+  symbol->setPixmap(Theme::tintedSymbol("tray", Theme::secondaryText(), 14));
+  row->addWidget(symbol);
+  auto* text = new PlainLabel(QString::fromStdString(localized("Not published yet — use “Publish to …” above.")), empty);
+  text->setFont(Theme::calloutFont());
+  text->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
+  row->addWidget(text);
+  row->addStretch();
+  replaceBody(empty);
+}
+
+void PublishedSlotRow::replaceBody(QWidget* next) {
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  if (body_ == grid_ && next != grid_) grid_ = nullptr;
+  body_ = next;
   bodyLayout_->addWidget(body_);
+}
+
+// Published cards show their leading number (else their place) and offer pull and delete.
+std::vector<AssetCardItem> PublishedSlotRow::cardItems() const {
+  std::vector<AssetCardItem> items;
+  const auto files = model_.publishedFiles(slot_);
+  const auto spec = AssetSlots::spec(model_.platform(), slot_);
+  for (std::size_t position = 0; position < files.size(); ++position) {
+    AssetCardItem cell;
+    cell.kind = AssetCardItem::Kind::published;
+    cell.slot = slot_;
+    cell.file = files[position];
+    cell.index = AssetStore::leadingIndex(files[position].filename).value_or(static_cast<std::int64_t>(position) + 1);
+    cell.pull = true;
+    cell.wrongSize = AssetLayout::breaksSizeRule(spec, files[position]);
+    items.push_back(std::move(cell));
+  }
+  return items;
 }
 
 void PublishedSlotRow::askDeleteAll() {

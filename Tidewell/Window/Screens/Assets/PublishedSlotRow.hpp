@@ -14,8 +14,9 @@ class QVBoxLayout;
 
 namespace tw {
 
+class AssetCardGrid;
 class AssetsTabModel;
-class AssetThumbCard;
+struct AssetCardItem;
 class IconButton;
 class SlotTitle;
 
@@ -27,7 +28,9 @@ class PublishedSlotRow final : public QFrame {
   // Redraws from the model: header texts and enabled states always, the body when it changed.
   void refresh();
   bool showsSkeleton() const;
-  std::vector<AssetThumbCard*> cards() const { return cards_; }
+  // The published cards once the row shows them; none otherwise.
+  AssetCardGrid* grid() const { return grid_; }
+  std::vector<AssetCardItem> cardItems() const;
   void askDeleteAll();
   void askPullAll();
   void askPullOne(const std::string& filename);
@@ -35,6 +38,7 @@ class PublishedSlotRow final : public QFrame {
  private:
   std::string bodyKey() const;
   void rebuildBody();
+  void replaceBody(QWidget* next);
 
   AssetsTabModel& model_;
   std::string slot_;
@@ -46,7 +50,7 @@ class PublishedSlotRow final : public QFrame {
   QVBoxLayout* bodyLayout_;
   QWidget* body_ = nullptr;
   std::string bodyKey_;
-  std::vector<AssetThumbCard*> cards_;
+  AssetCardGrid* grid_ = nullptr;
 };
 
 // The key of a listing as shown: file names and stamps, so unchanged rows keep their cards.

@@ -1,13 +1,11 @@
 #include "Tidewell/Window/Screens/Assets/SourceSlotRow.hpp"
 
 #include <QApplication>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QUrl>
@@ -17,7 +15,6 @@
 #include "TWDomain/Assets/AssetsFlow.hpp"
 #include "TWDomain/Handoffs/RegenPromptBuilder.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
-#include "Tidewell/Window/Kit/AdaptiveColumns.hpp"
 #include "Tidewell/Window/Kit/Controls/HoverPressButton.hpp"
 #include "Tidewell/Window/Kit/Controls/IconButton.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
@@ -59,128 +56,6 @@ void paintDropOutline(QWidget* widget, const QRectF& box, double radius, double 
 }
 
 }  // namespace
-
-// ---- Seat tile ----
-
-SourceSeatTile::SourceSeatTile(AssetsTabModel& model, const std::string& slot, std::int64_t seat,
-                               const std::optional<AssetFile>& file, std::int64_t total, bool mirrorable,
-                               const SourceRowActions& actions, std::function<void(std::int64_t)> onUpload,
-                               QWidget* parent)
-    : QWidget(parent), model_(model), slot_(slot), seat_(seat) {
-  setObjectName(QString::fromStdString("assets-seat-" + AXID::slug(slot) + "-" + std::to_string(seat)));
-  setAcceptDrops(true);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  const bool regenerable = RegenPromptBuilder::supportsSlot(slot);
-  if (file) {
-    AssetThumbCard::Actions cardActions;
-    if (regenerable && actions.onRegenSingle) {
-      cardActions.regen = [regen = actions.onRegenSingle, seat, name = file->filename] { regen(seat, name); };
-    }
-    cardActions.push = [model = &model_, slot, name = file->filename] { model->pushToPublished(slot, name); };
-    if (mirrorable) cardActions.mirror = [model = &model_, slot, name = file->filename] { model->mirror(slot, name); };
-    card_ = new AssetThumbCard(model_, slot, *file, AssetThumbCard::Kind::source, seat, total, std::move(cardActions), this);
-    card_->installEventFilter(this);
-    for (auto* child : card_->findChildren<QWidget*>()) {
-      if (child->objectName().startsWith(QStringLiteral("asset-enlarge-"))) child->installEventFilter(this);
-    }
-    column->addWidget(card_);
-    return;
-  }
-  auto* empty = new QWidget(this);
-  empty->setObjectName(QStringLiteral("assets-empty-seat"));
-  empty->setMinimumHeight(110);
-  empty->setStyleSheet(QStringLiteral("#assets-empty-seat { background: %1; border-radius: 8px; }")
-                           .arg(Theme::cssColor(Theme::panelFill())));
-  empty->setAttribute(Qt::WA_StyledBackground, true);
-  auto* stack = new QVBoxLayout(empty);
-  stack->setSpacing(6);
-  stack->setAlignment(Qt::AlignCenter);
-  auto* number = new PlainLabel(QString::fromStdString(localizedFormat("#%lld", {static_cast<long long>(seat)})), empty);
-  number->setFont(Theme::calloutFont());
-  number->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::tertiaryText())));
-  stack->addWidget(number, 0, Qt::AlignHCenter);
-  const std::string slug = AXID::slug(slot);
-  if (regenerable) {
-    auto* prompt = new QPushButton(symbolIcon("sparkles"), QString::fromStdString(localized("Prompt\u2026")), empty);
-    prompt->setObjectName(QString::fromStdString(AXID::assetsSeatPrompt(slot, seat)));
-    prompt->setAccessibleName(QString::fromStdString(localized("prompt #") + std::to_string(seat)));
-    prompt->setFlat(true);
-    connect(prompt, &QPushButton::clicked, this, [regen = actions.onRegenSingle, seat] {
-      if (regen) regen(seat, std::nullopt);
-    });
-    stack->addWidget(prompt, 0, Qt::AlignHCenter);
-  }
-  auto* upload = new QPushButton(symbolIcon("plus"), QString::fromStdString(localized("Upload\u2026")), empty);
-  upload->setObjectName(QString::fromStdString(AXID::assetsSeatUpload(slot, seat)));
-  upload->setAccessibleName(QString::fromStdString(localized("upload #") + std::to_string(seat)));
-  upload->setFlat(true);
-  connect(upload, &QPushButton::clicked, this, [onUpload = std::move(onUpload), seat] { onUpload(seat); });
-  stack->addWidget(upload, 0, Qt::AlignHCenter);
-  column->addWidget(empty);
-}
-
-bool SourceSeatTile::acceptDrop(const QString& payload) {
-  const auto from = AssetLayout::seatDropSource(payload.toStdString(), slot_, seat_);
-  if (!from) return false;
-  return model_.swapSeats(slot_, *from, seat_);
-}
-
-void SourceSeatTile::dragEnterEvent(QDragEnterEvent* event) {
-  if (!event->mimeData()->hasFormat(QString::fromLatin1(seatMimeType))) return;
-  dropTargeted_ = true;
-  update();
-  event->acceptProposedAction();
-}
-
-void SourceSeatTile::dragLeaveEvent(QDragLeaveEvent* event) {
-  dropTargeted_ = false;
-  update();
-  QWidget::dragLeaveEvent(event);
-}
-
-void SourceSeatTile::dropEvent(QDropEvent* event) {
-  dropTargeted_ = false;
-  update();
-  const QByteArray payload = event->mimeData()->data(QString::fromLatin1(seatMimeType));
-  if (acceptDrop(QString::fromUtf8(payload))) {
-    event->acceptProposedAction();
-  } else {
-    event->ignore();
-  }
-}
-
-// A press and a move past the drag distance on the card starts dragging the seat.
-bool SourceSeatTile::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton) {
-      pressed_ = true;
-      pressAt_ = mouse->globalPosition().toPoint();
-    }
-  } else if (event->type() == QEvent::MouseButtonRelease) {
-    pressed_ = false;
-  } else if (event->type() == QEvent::MouseMove && pressed_) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if ((mouse->globalPosition().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
-      pressed_ = false;
-      auto* data = new QMimeData;
-      data->setData(QString::fromLatin1(seatMimeType),
-                    QByteArray::fromStdString(AssetLayout::seatDragPayload(slot_, seat_)));
-      auto* drag = new QDrag(this);
-      drag->setMimeData(data);
-      if (card_) drag->setPixmap(card_->grab().scaledToWidth(120, Qt::SmoothTransformation));
-      drag->exec(Qt::MoveAction);
-      return true;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void SourceSeatTile::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  if (dropTargeted_) paintDropOutline(this, QRectF(rect()), 8, 2, {5 / 2.0, 3 / 2.0}, false);
-}
 
 // ---- Row ----
 
@@ -320,101 +195,132 @@ void SourceSlotRow::refresh() {
         busy ? localized("Working…")
              : localized("Drop ") + (spec ? AssetsFlow::sizeRuleText(*spec) : std::string()) + localized(" here")));
   }
-  for (auto* card : cards_) card->refresh();
+  if (grid_) grid_->viewport()->update();  // the cards follow the busy count
 }
 
 void SourceSlotRow::rebuildBody() {
-  cards_.clear();
-  seats_.clear();
-  dropText_ = nullptr;
-  if (body_) body_->deleteLater();
   const auto files = model_.sourceFiles(slot_);
   const auto spec = AssetSlots::spec(model_.platform(), slot_);
   const bool seats = AssetLayout::usesSeats(spec);
+  if (!showsSkeleton() && (seats || !files.empty())) {
+    if (!grid_) {
+      // One grid while the row shows images: its decoded thumbnails outlast reloads.
+      grid_ = new AssetCardGrid(model_, this);
+      grid_->onAction = [this](const AssetCardItem& cell, AssetThumbCard::Part part) { runCardAction(cell, part); };
+      replaceBody(grid_);
+    }
+    grid_->setFixedColumnWidth(seats ? std::nullopt : std::optional<int>(AssetLayout::isWideSlot(slot_) ? 320 : 140));
+    grid_->setItems(cardItems());
+    return;
+  }
   if (showsSkeleton()) {
     std::optional<int> single;
     if (!seats) single = AssetLayout::isWideSlot(slot_) ? 320 : 140;
-    body_ = new AssetGridSkeleton(AssetLayout::sourceSkeletonCells(spec, slot_, files, model_.listingLoaded()), single,
-                                  localized("Loading ") + slotDisplayName(slot_), this);
+    replaceBody(new AssetGridSkeleton(AssetLayout::sourceSkeletonCells(spec, slot_, files, model_.listingLoaded()),
+                                      single, localized("Loading ") + slotDisplayName(slot_), this));
   } else {
-    body_ = seats ? buildSeats(files) : buildSingle(files);
+    replaceBody(buildDropZone());
   }
+}
+
+void SourceSlotRow::replaceBody(QWidget* next) {
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  if (body_ == grid_ && next != grid_) grid_ = nullptr;
+  if (body_ && body_->isAncestorOf(dropText_)) dropText_ = nullptr;
+  body_ = next;
   bodyLayout_->addWidget(body_);
 }
 
-QWidget* SourceSlotRow::buildSingle(const std::vector<AssetFile>& files) {
-  auto* body = new QWidget(this);
-  auto* row = new QHBoxLayout(body);
-  row->setContentsMargins(0, 0, 0, 0);
-  const bool wide = AssetLayout::isWideSlot(slot_);
-  if (!files.empty()) {
-    AssetThumbCard::Actions actions;
-    if (RegenPromptBuilder::supportsSlot(slot_) && actions_.onRegenSingle) {
-      actions.regen = [regen = actions_.onRegenSingle, name = files.front().filename] { regen(std::nullopt, name); };
-    }
-    auto* card = new AssetThumbCard(model_, slot_, files.front(), AssetThumbCard::Kind::source, std::nullopt,
-                                    std::nullopt, std::move(actions), body);
-    card->setFixedWidth(wide ? 320 : 140);
-    cards_.push_back(card);
-    row->addWidget(card);
-  } else {
-    auto* zone = new HoverPressButton(8, false, body);
-    zone->setObjectName(QString::fromStdString("assets-add-empty-" + AXID::slug(slot_)));
-    zone->setFixedSize(wide ? 320 : 180, 98);
-    zone->setAttribute(Qt::WA_StyledBackground, true);
-    auto* stack = new QVBoxLayout(zone);
-    stack->setSpacing(6);
-    stack->setAlignment(Qt::AlignCenter);
-    auto* symbol = new QLabel(zone);
-    symbol->setPixmap(Theme::tintedSymbol("square.and.arrow.down", Theme::secondaryText(), 20));
-    symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    stack->addWidget(symbol, 0, Qt::AlignHCenter);
-    dropText_ = new PlainLabel(zone);
-    dropText_->setObjectName(QStringLiteral("assets-drop-text"));
-    dropText_->setFont(Theme::calloutFont());
-    dropText_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    stack->addWidget(dropText_, 0, Qt::AlignHCenter);
-    auto* hint = new PlainLabel(QString::fromStdString(localized("or click to pick files · max 1")), zone);
-    hint->setFont(Theme::captionFont());
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
-    hint->setAttribute(Qt::WA_TransparentForMouseEvents);
-    stack->addWidget(hint, 0, Qt::AlignHCenter);
-    connect(zone, &QAbstractButton::clicked, this, [this] { openImporter(std::nullopt); });
-    row->addWidget(zone);
-  }
-  row->addStretch();
-  return body;
-}
-
-QWidget* SourceSlotRow::buildSeats(const std::vector<AssetFile>& files) {
-  auto* body = new QWidget(this);
-  body->setObjectName(QStringLiteral("assets-seat-grid"));
-  auto* grid = makeAssetGrid(body);
+std::vector<AssetCardItem> SourceSlotRow::cardItems() const {
+  std::vector<AssetCardItem> items;
+  const auto files = model_.sourceFiles(slot_);
   const auto spec = AssetSlots::spec(model_.platform(), slot_);
+  const bool regenerable = RegenPromptBuilder::supportsSlot(slot_);
+  const auto cardOf = [&](const AssetFile& file) {
+    AssetCardItem cell;
+    cell.kind = AssetCardItem::Kind::source;
+    cell.slot = slot_;
+    cell.file = file;
+    cell.regen = regenerable && actions_.onRegenSingle;
+    cell.wrongSize = AssetLayout::breaksSizeRule(spec, file);
+    return cell;
+  };
+  if (!AssetLayout::usesSeats(spec)) {
+    if (!files.empty()) items.push_back(cardOf(files.front()));  // further files of such a slot stay hidden
+    return items;
+  }
   const std::int64_t maxFiles = *spec->maxFiles;
   const SeatAssignment assignment = AssetLayout::assignSeats(files, maxFiles);
   const bool mirrorable = AssetLayout::isMirrorable(model_.platform(), slot_);
   for (std::int64_t seat = 1; seat <= maxFiles; ++seat) {
-    const auto it = assignment.seats.find(seat);
-    std::optional<AssetFile> file;
-    if (it != assignment.seats.end()) file = it->second;
-    auto* tile = new SourceSeatTile(model_, slot_, seat, file, maxFiles, mirrorable, actions_,
-                                    [this](std::int64_t target) { openImporter(target); }, body);
-    tile->setProperty("seatIdentity", QString::fromStdString(model_.seatID(slot_, seat)));
-    seats_.push_back(tile);
-    if (tile->card()) cards_.push_back(tile->card());
-    grid->addWidget(tile);
-  }
-  for (const auto& extra : assignment.extras) {
-    AssetThumbCard::Actions actions;
-    if (RegenPromptBuilder::supportsSlot(slot_) && actions_.onRegenSingle) {
-      actions.regen = [regen = actions_.onRegenSingle, name = extra.filename] { regen(std::nullopt, name); };
+    AssetCardItem cell;
+    if (const auto it = assignment.seats.find(seat); it != assignment.seats.end()) {
+      cell = cardOf(it->second);
+      cell.index = seat;
+      cell.total = maxFiles;
+      cell.push = true;
+      cell.mirror = mirrorable;
+    } else {
+      cell.slot = slot_;
+      cell.regen = regenerable;  // the empty seat's "Prompt…"
     }
-    auto* card = new AssetThumbCard(model_, slot_, extra, AssetThumbCard::Kind::source, std::nullopt, std::nullopt,
-                                    std::move(actions), body);
-    cards_.push_back(card);
-    grid->addWidget(card);
+    cell.seat = seat;
+    cell.seatID = model_.seatID(slot_, seat);
+    items.push_back(std::move(cell));
   }
+  for (const auto& extra : assignment.extras) items.push_back(cardOf(extra));
+  return items;
+}
+
+void SourceSlotRow::runCardAction(const AssetCardItem& cell, AssetThumbCard::Part part) {
+  using Part = AssetThumbCard::Part;
+  const std::string filename = cell.file ? cell.file->filename : std::string();
+  switch (part) {
+    case Part::regen:
+      if (actions_.onRegenSingle) actions_.onRegenSingle(cell.seat, filename);
+      break;
+    case Part::prompt:
+      if (actions_.onRegenSingle) actions_.onRegenSingle(cell.seat, std::nullopt);
+      break;
+    case Part::push: model_.pushToPublished(slot_, filename); break;
+    case Part::mirror: model_.mirror(slot_, filename); break;
+    case Part::upload: openImporter(cell.seat); break;
+    default: break;
+  }
+}
+
+QWidget* SourceSlotRow::buildDropZone() {
+  auto* body = new QWidget(this);
+  auto* row = new QHBoxLayout(body);
+  row->setContentsMargins(0, 0, 0, 0);
+  const bool wide = AssetLayout::isWideSlot(slot_);
+  auto* zone = new HoverPressButton(8, false, body);
+  zone->setObjectName(QString::fromStdString("assets-add-empty-" + AXID::slug(slot_)));
+  zone->setFixedSize(wide ? 320 : 180, 98);
+  zone->setAttribute(Qt::WA_StyledBackground, true);
+  auto* stack = new QVBoxLayout(zone);
+  stack->setSpacing(6);
+  stack->setAlignment(Qt::AlignCenter);
+  auto* symbol = new QLabel(zone);
+  symbol->setPixmap(Theme::tintedSymbol("square.and.arrow.down", Theme::secondaryText(), 20));
+  symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+  stack->addWidget(symbol, 0, Qt::AlignHCenter);
+  dropText_ = new PlainLabel(zone);  // set before the old body goes
+  dropText_->setObjectName(QStringLiteral("assets-drop-text"));
+  dropText_->setFont(Theme::calloutFont());
+  dropText_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  stack->addWidget(dropText_, 0, Qt::AlignHCenter);
+  auto* hint = new PlainLabel(QString::fromStdString(localized("or click to pick files · max 1")), zone);
+  hint->setFont(Theme::captionFont());
+  hint->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::secondaryText())));
+  hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+  stack->addWidget(hint, 0, Qt::AlignHCenter);
+  connect(zone, &QAbstractButton::clicked, this, [this] { openImporter(std::nullopt); });
+  row->addWidget(zone);
+  row->addStretch();
   return body;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TWDomain/Assets/AssetSlots.hpp"
+#include "Tidewell/Window/Screens/Assets/AssetCardGrid.hpp"
 
 class QFileDialog;
 class QMimeData;
@@ -22,47 +23,15 @@ class QVBoxLayout;
 namespace tw {
 
 class AssetsTabModel;
-class AssetThumbCard;
 class IconButton;
 class InlineNotice;
 class SlotTitle;
-
-// A seat card carries this type when dragged; plain text from other programs never swaps.
-inline constexpr const char* seatMimeType = "application/x-tidewell-asset-seat";
 
 struct SourceRowActions {
   std::function<void()> onLauncherIcons;
   std::function<void()> onGptPrompt;
   std::function<void()> onRegenSlot;
   std::function<void(std::optional<std::int64_t>, std::optional<std::string>)> onRegenSingle;
-};
-
-class SourceSeatTile final : public QWidget {
- public:
-  SourceSeatTile(AssetsTabModel& model, const std::string& slot, std::int64_t seat, const std::optional<AssetFile>& file,
-                 std::int64_t total, bool mirrorable, const SourceRowActions& actions,
-                 std::function<void(std::int64_t)> onUpload, QWidget* parent = nullptr);
-  std::int64_t seat() const { return seat_; }
-  AssetThumbCard* card() const { return card_; }
-  // Swaps when the text is a seat card of this slot and not this seat; false refuses the drop.
-  bool acceptDrop(const QString& payload);
-  bool dropTargeted() const { return dropTargeted_; }
-
- protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragLeaveEvent(QDragLeaveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  AssetsTabModel& model_;
-  std::string slot_;
-  std::int64_t seat_;
-  AssetThumbCard* card_ = nullptr;
-  bool dropTargeted_ = false;
-  QPoint pressAt_;
-  bool pressed_ = false;
 };
 
 class SourceSlotRow final : public QFrame {
@@ -73,8 +42,12 @@ class SourceSlotRow final : public QFrame {
   void refresh();
   bool showsSkeleton() const;
   bool dropTargeted() const { return dropTargeted_; }
-  std::vector<AssetThumbCard*> cards() const { return cards_; }
-  std::vector<SourceSeatTile*> seats() const { return seats_; }
+  // The seats and cards once the row shows its images; none while it shows its placeholder or
+  // an empty single-file slot's drop zone.
+  AssetCardGrid* grid() const { return grid_; }
+  // The cells the row shows: the seats 1 to the slot's maximum, then the extras; or the one card
+  // of a single-file slot.
+  std::vector<AssetCardItem> cardItems() const;
   // Opens the picker for the whole slot (none) or one seat.
   QFileDialog* openImporter(std::optional<std::int64_t> seat);
   std::optional<std::int64_t> importerTarget() const { return importerTarget_; }
@@ -91,8 +64,9 @@ class SourceSlotRow final : public QFrame {
  private:
   std::string bodyKey() const;
   void rebuildBody();
-  QWidget* buildSingle(const std::vector<AssetFile>& files);
-  QWidget* buildSeats(const std::vector<AssetFile>& files);
+  void replaceBody(QWidget* next);
+  QWidget* buildDropZone();
+  void runCardAction(const AssetCardItem& cell, AssetThumbCard::Part part);
   IconButton* addIconButton(const char* symbol, const std::string& id, const std::string& help,
                             const std::string& label, std::function<void()> action);
 
@@ -112,10 +86,9 @@ class SourceSlotRow final : public QFrame {
   QVBoxLayout* problemLayout_;
   QVBoxLayout* bodyLayout_;
   QWidget* body_ = nullptr;
+  AssetCardGrid* grid_ = nullptr;
   QLabel* dropText_ = nullptr;
   std::string bodyKey_;
-  std::vector<AssetThumbCard*> cards_;
-  std::vector<SourceSeatTile*> seats_;
 };
 
 }  // namespace tw

@@ -103,6 +103,18 @@ TEST(AssetLayoutRulesTest, PlaceholderCellsFollowTheFinalLayout) {
   EXPECT_DOUBLE_EQ(AssetLayout::skeletonNameFraction(7), AssetLayout::skeletonNameFraction(0));
 }
 
+TEST(AssetLayoutRulesTest, GridColumnsStayBetween140And200WithTheirGapsInsideTheWidth) {
+  using Columns = AssetLayout::GridColumns;
+  for (const auto& [width, columns] : std::vector<std::pair<int, Columns>>{
+           {100, {1, 92}}, {147, {1, 139}}, {148, {1, 140}}, {300, {2, 142}}, {1000, {6, 158}}, {207, {1, 199}},
+           {400, {2, 192}}, {2000, {13, 145}}}) {
+    EXPECT_EQ(AssetLayout::gridColumns(width), columns) << width;
+    // Every cell owns the gap after it, and the cells of a line never pass the width.
+    EXPECT_LE(columns.count * (columns.width + 8), width) << width;
+  }
+  EXPECT_EQ(AssetLayout::gridColumns(290), (Columns{1, 200}));  // one column never grows past 200
+}
+
 TEST(AssetLayoutRulesTest, TitleDetailsGainTheirCountOnceLoaded) {
   const auto phone = AssetSlots::spec(Platform::android, "phoneScreenshots");
   const auto iphone = AssetSlots::spec(Platform::ios, "iphone69Screenshots");

@@ -33,6 +33,8 @@
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Screens/AppDetail/DetailTab.hpp"
 #include "Tidewell/Window/Screens/AppDetail/DetailTabViews.hpp"
+#include "Tidewell/Window/Screens/Assets/AssetCardGrid.hpp"
+#include "Tidewell/Window/Screens/Assets/AssetCardsModel.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetThumbCard.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetsScreen.hpp"
 #include "Tidewell/Window/Screens/Assets/AssetsTabModel.hpp"
@@ -51,6 +53,27 @@ namespace {
 
 using testing::pumpUntil;
 using testing::saveScreenshot;
+using Part = AssetThumbCard::Part;
+
+// The rows of a grid that show a file, in order.
+std::vector<int> cardRows(const AssetCardGrid* grid) {
+  std::vector<int> rows;
+  for (int row = 0; grid && row < grid->count(); ++row) {
+    if (grid->item(row).file) rows.push_back(row);
+  }
+  return rows;
+}
+
+QString role(const AssetCardGrid* grid, int row, int which) {
+  return grid->cards()->data(grid->cards()->index(row), which).toString();
+}
+
+// A click where the delegate draws the part, as the pointer would make it.
+void clickPart(AssetCardGrid* grid, int row, Part part) {
+  const QRect box = grid->partRect(row, part);
+  ASSERT_FALSE(box.isEmpty()) << AssetThumbCard(grid->item(row)).identifier(part).toStdString();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
 
 class AssetsScreenTest : public testing::WindowTest {
  protected:
@@ -115,8 +138,20 @@ TEST_F(AssetsScreenTest, AnEmptyProjectMountsEveryRowShowsEmptySlotsAndDisablesW
   EXPECT_TRUE(named<QPushButton>("assets-publish-all")->isEnabled());
   EXPECT_EQ(named<QPushButton>("assets-mirror")->text().toStdString(), "Mirror Source → iOS");
   EXPECT_FALSE(named("assets-order-menu")->isVisible());  // Android: never
-  // Eight empty seats on the phone slot; the icon slot offers its drop zone.
-  EXPECT_TRUE(named("assets-seat-upload-phonescreenshots-8"));
+  // Eight empty seats on the phone slot, each with its upload button; the icon slot offers its drop zone.
+  AssetCardGrid* seats = screen.sourceRows()[2]->grid();
+  ASSERT_TRUE(seats);
+  ASSERT_EQ(seats->count(), 8);
+  EXPECT_TRUE(cardRows(seats).empty());
+  EXPECT_EQ(AssetThumbCard(seats->item(7)).identifier(Part::upload).toStdString(), "assets-seat-upload-phonescreenshots-8");
+  EXPECT_FALSE(seats->partRect(7, Part::upload).isEmpty());
+  EXPECT_FALSE(seats->partRect(7, Part::prompt).isEmpty());  // phone screenshots can be regenerated
+  clickPart(seats, 7, Part::upload);
+  auto* picker = named<QFileDialog>("assets-file-picker");
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(screen.sourceRows()[2]->importerTarget(), 8);
+  EXPECT_EQ(picker->fileMode(), QFileDialog::ExistingFile);
+  picker->reject();
   EXPECT_FALSE(named<QPushButton>("assets-publish-phonescreenshots")->isEnabled());
   EXPECT_FALSE(named("assets-delete-all-source-phonescreenshots")->isEnabled());
   EXPECT_EQ(named<QLabel>("assets-drop-text")->text().toStdString(), "Drop 512\u00D7512 here");
@@ -150,22 +185,27 @@ TEST_F(AssetsScreenTest, AFilledPhoneSlotSeatsItsImagesAndFlagsWrongSizes) {
   EXPECT_EQ(screen.sizeBadge()->text().toStdString(), "1 of 4 source images are the wrong size");
   EXPECT_EQ(screen.sizeBadge()->tone(), Theme::Tone::caution);
   auto* row = screen.sourceRows()[2];
-  ASSERT_EQ(row->cards().size(), 3u);
-  EXPECT_EQ(row->cards()[0]->positionText().toStdString(), "#1 / 8");
-  EXPECT_FALSE(row->cards()[0]->wrongSize());
-  EXPECT_TRUE(row->cards()[1]->wrongSize());
-  EXPECT_TRUE(named("asset-wrong-size-source-phonescreenshots-2.png"));
+  AssetCardGrid* grid = row->grid();
+  const auto filled = cardRows(grid);
+  ASSERT_EQ(filled, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(role(grid, 0, AssetCardsModel::positionRole).toStdString(), "#1 / 8");
+  EXPECT_FALSE(grid->item(0).wrongSize);
+  EXPECT_TRUE(grid->item(1).wrongSize);
+  EXPECT_EQ(AssetThumbCard(grid->item(1)).identifier("wrong-size").toStdString(),
+            "asset-wrong-size-source-phonescreenshots-2.png");
   // Published cards show their leading numbers and only pull and delete.
-  auto* published = screen.publishedRows()[2];
-  ASSERT_EQ(published->cards().size(), 2u);
-  EXPECT_EQ(published->cards()[1]->positionText().toStdString(), "#3");
-  EXPECT_TRUE(named("asset-pull-published-phonescreenshots-3.png"));
-  EXPECT_FALSE(named("asset-push-published-phonescreenshots-3.png"));
-  EXPECT_TRUE(named("asset-push-source-phonescreenshots-3.png"));
+  AssetCardGrid* published = screen.publishedRows()[2]->grid();
+  ASSERT_TRUE(published);
+  ASSERT_EQ(cardRows(published).size(), 2u);
+  EXPECT_EQ(role(published, 1, AssetCardsModel::positionRole).toStdString(), "#3");
+  EXPECT_FALSE(published->partRect(1, Part::pull).isEmpty());
+  EXPECT_TRUE(published->partRect(1, Part::push).isEmpty());
+  EXPECT_FALSE(grid->partRect(2, Part::push).isEmpty());
+  EXPECT_FALSE(grid->partRect(2, Part::mirror).isEmpty());
+  grid->grab();  // draws every card, which asks for its thumbnail
   EXPECT_TRUE(pumpUntil([&] {
-    for (auto* card : row->cards()) {
-      auto* thumb = dynamic_cast<AssetThumbView*>(card->findChild<QWidget*>(card->identifier("enlarge")));
-      if (!thumb || !thumb->loaded()) return false;
+    for (int card : filled) {
+      if (!grid->thumbnailLoaded(card)) return false;
     }
     return true;
   }));
@@ -173,7 +213,7 @@ TEST_F(AssetsScreenTest, AFilledPhoneSlotSeatsItsImagesAndFlagsWrongSizes) {
 
   // "Copy Path" replaces the clipboard with the file's path only.
   QApplication::clipboard()->setText(QStringLiteral("before"));
-  QMenu* menu = row->cards()[0]->buildContextMenu();
+  QMenu* menu = grid->buildContextMenu(0);
   auto* copy = menu->findChild<QAction*>(QStringLiteral("asset-copy-path-source-phonescreenshots-1.png"));
   ASSERT_TRUE(copy);
   copy->trigger();
@@ -200,29 +240,36 @@ TEST_F(AssetsScreenTest, AFilledPhoneSlotSeatsItsImagesAndFlagsWrongSizes) {
 TEST_F(AssetsScreenTest, DraggingASeatSwapsOnlyForSeatCardsOfTheSameSlot) {
   project_.phoneScreenshots({"2.png"});
   AssetsScreen& screen = show();
-  auto seats = screen.sourceRows()[2]->seats();
-  ASSERT_EQ(seats.size(), 8u);
+  AssetCardGrid* grid = screen.sourceRows()[2]->grid();
+  ASSERT_TRUE(grid);
+  ASSERT_EQ(grid->count(), 8);
+  const QPoint seat5 = grid->visualRect(grid->cards()->index(4)).center();
   // Text dragged from another program is not a seat card.
   QMimeData text;
   text.setText(QStringLiteral("phoneScreenshots#2"));
-  QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(seats[4], &enter);
+  QDragEnterEvent enter(seat5, Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &enter);
   EXPECT_FALSE(enter.isAccepted());
-  EXPECT_FALSE(seats[4]->acceptDrop(QStringLiteral("iphone69Screenshots#2")));
+  EXPECT_FALSE(grid->acceptSeatDrop(4, QStringLiteral("iphone69Screenshots#2")));
+  EXPECT_FALSE(grid->acceptSeatDrop(1, QStringLiteral("phoneScreenshots#2")));  // its own seat
 
   QMimeData card;
   card.setData(QString::fromLatin1(seatMimeType), "phoneScreenshots#2");
-  QDragEnterEvent cardEnter(QPoint(5, 5), Qt::MoveAction, &card, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(seats[4], &cardEnter);
+  QDragEnterEvent cardEnter(seat5, Qt::MoveAction, &card, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &cardEnter);
   EXPECT_TRUE(cardEnter.isAccepted());
-  EXPECT_TRUE(seats[4]->dropTargeted());
-  QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &card, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(seats[4], &drop);
+  EXPECT_EQ(grid->dropTargetRow(), 4);
+  QDropEvent drop(QPointF(seat5), Qt::MoveAction, &card, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &drop);
   EXPECT_TRUE(drop.isAccepted());
+  EXPECT_FALSE(grid->dropTargetRow());
   ASSERT_TRUE(pumpUntil([&] { return project_.exists("store-assets/screenshots/phone/5.png"); }));
-  ASSERT_TRUE(pumpUntil([&] { return screen.model().busyCount() == 0 && screen.sourceRows()[2]->cards().size() == 1; }));
-  EXPECT_EQ(screen.sourceRows()[2]->cards()[0]->positionText().toStdString(), "#5 / 8");
-  EXPECT_EQ(screen.sourceRows()[2]->seats()[4]->property("seatIdentity").toString().toStdString(), "phoneScreenshots#2");
+  ASSERT_TRUE(pumpUntil([&] {
+    return screen.model().busyCount() == 0 && cardRows(screen.sourceRows()[2]->grid()) == std::vector<int>{4};
+  }));
+  grid = screen.sourceRows()[2]->grid();
+  EXPECT_EQ(role(grid, 4, AssetCardsModel::positionRole).toStdString(), "#5 / 8");
+  EXPECT_EQ(role(grid, 4, AssetCardsModel::seatIdentityRole).toStdString(), "phoneScreenshots#2");
 }
 
 TEST_F(AssetsScreenTest, DroppedFilesAreUploadedAndRefusalsShowInTheSlotsProblemBox) {
@@ -241,7 +288,7 @@ TEST_F(AssetsScreenTest, DroppedFilesAreUploadedAndRefusalsShowInTheSlotsProblem
   QApplication::sendEvent(row, &drop);
   EXPECT_FALSE(row->dropTargeted());
   ASSERT_TRUE(pumpUntil([&] { return named("assets-slot-problem-phonescreenshots") != nullptr; }));
-  ASSERT_TRUE(pumpUntil([&] { return screen.model().busyCount() == 0 && row->cards().size() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return screen.model().busyCount() == 0 && cardRows(row->grid()).size() == 1; }));
   auto* problem = named<InlineNotice>("assets-slot-problem-phonescreenshots");
   ASSERT_TRUE(problem && problem->detailLabel());
   EXPECT_NE(problem->detailLabel()->text().toStdString().find("readme.txt"), std::string::npos);
@@ -254,7 +301,7 @@ TEST_F(AssetsScreenTest, DestructiveActionsAskFirstAndCancellingKeepsTheFiles) {
   project_.publishedPhone("en-US", {"1.png"});
   AssetsScreen& screen = show();
 
-  named<QAbstractButton>("asset-delete-source-phonescreenshots-1.png")->click();
+  clickPart(screen.sourceRows()[2]->grid(), 0, Part::remove);
   auto* dialog = named<ConfirmDialog>("asset-delete-confirm-source-phonescreenshots-1.png-dialog");
   ASSERT_TRUE(dialog);
   dialog->cancelButton()->click();
@@ -266,11 +313,10 @@ TEST_F(AssetsScreenTest, DestructiveActionsAskFirstAndCancellingKeepsTheFiles) {
   ASSERT_TRUE(pumpUntil([&] { return !project_.exists("store-assets/screenshots/phone/3.png"); }));
 
   // Pulling one published card back asks too, as pull all does.
-  ASSERT_TRUE(pumpUntil([&] {
-    return screen.model().busyCount() == 0 && named("asset-pull-published-phonescreenshots-1.png") != nullptr &&
-           named("asset-pull-published-phonescreenshots-1.png")->isEnabled();
-  }));
-  named<QAbstractButton>("asset-pull-published-phonescreenshots-1.png")->click();
+  ASSERT_TRUE(pumpUntil([&] { return screen.model().busyCount() == 0 && screen.publishedRows()[2]->grid(); }));
+  AssetCardGrid* published = screen.publishedRows()[2]->grid();
+  ASSERT_EQ(published->cards()->rowOfFile("1.png"), 0);
+  clickPart(published, 0, Part::pull);
   confirm("asset-pull-confirm-published-phonescreenshots-1.png");
   ASSERT_TRUE(pumpUntil([&] { return toastShown("Pulled to source"); }));
   // With no source left, the pulled copy carries the locale it came from.
@@ -354,9 +400,11 @@ TEST_F(AssetsScreenTest, TheMirrorSheetProbesAsksForTheOverwriteThenWritesAndClo
 TEST_F(AssetsScreenTest, TheLightboxDecodesOffTheGuiThreadAndEscapeClosesIt) {
   project_.image("store-assets/icons/icon.png", 512, 512, QColor(20, 160, 90));
   show();
-  auto* thumb = named<AssetThumbView>("asset-enlarge-source-icon-icon.png");
-  ASSERT_TRUE(thumb);
-  thumb->onClick();
+  AssetCardGrid* icon = screen_->sourceRows()[0]->grid();
+  ASSERT_TRUE(icon);
+  ASSERT_EQ(icon->count(), 1);
+  EXPECT_EQ(icon->visualRect(icon->cards()->index(0)).width(), 140 + 8);  // the card and its gap
+  clickPart(icon, 0, Part::enlarge);
   auto& center = ImageLightboxCenter::shared();
   ASSERT_TRUE(center.item());
   EXPECT_EQ(center.item()->filename, "icon.png");
@@ -367,6 +415,46 @@ TEST_F(AssetsScreenTest, TheLightboxDecodesOffTheGuiThreadAndEscapeClosesIt) {
   saveScreenshot(view, "assets-lightbox");
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_FALSE(center.item());
+}
+
+TEST(AssetThumbCardTest, ButtonsHitTestToTheirPartsAndFollowTheBusyCountAndTheWidth) {
+  testing::offscreenApplication();
+  AssetFile file;
+  file.filename = "3.png";
+  file.width = 1080;
+  file.height = 1920;
+  file.bytes = 345678;
+  file.hash = "0123456789abcdef";
+  AssetCardItem seat{AssetCardItem::Kind::source, "phoneScreenshots", file, 3, 3, 8, "phoneScreenshots#3", true, false,
+                     true, true, false};
+  const AssetThumbCard card(seat);
+  const QRect box(0, 0, 180, card.heightFor(180));
+  std::vector<Part> shown;
+  for (const auto& [part, rect] : card.buttons(box)) {
+    shown.push_back(part);
+    EXPECT_EQ(card.partAt(box, rect.center()), part);
+  }
+  EXPECT_EQ(shown, (std::vector<Part>{Part::regen, Part::push, Part::mirror, Part::remove}));
+  EXPECT_EQ(card.partAt(box, card.thumbnailFrame(box).center()), Part::enlarge);
+  EXPECT_EQ(card.positionText().toStdString(), "#3 / 8");
+  // While an operation runs only regenerating (and looking) stays available.
+  for (Part part : shown) EXPECT_EQ(AssetThumbCard::enabled(part, true), part == Part::regen);
+  // The details line drops the hash, then the byte size, as the card narrows.
+  EXPECT_EQ(card.detailsVariant(400), 0);
+  EXPECT_EQ(card.detailsVariant(60), 2);
+  // A published card offers pull and delete; an empty seat its prompt and upload.
+  AssetCardItem published{AssetCardItem::Kind::published, "phoneScreenshots", file, std::nullopt, 3, std::nullopt, "",
+                          false, true, false, false, false};
+  shown.clear();
+  for (const auto& [part, rect] : AssetThumbCard(published).buttons(box)) shown.push_back(part);
+  EXPECT_EQ(shown, (std::vector<Part>{Part::pull, Part::remove}));
+  EXPECT_EQ(AssetThumbCard(published).identifier(Part::pull).toStdString(), "asset-pull-published-phonescreenshots-3.png");
+  AssetCardItem empty{AssetCardItem::Kind::source, "iphone65Screenshots", std::nullopt, 2, std::nullopt, std::nullopt,
+                      "iphone65Screenshots#2", false, false, false, false, false};
+  shown.clear();
+  for (const auto& [part, rect] : AssetThumbCard(empty).buttons(box)) shown.push_back(part);
+  EXPECT_EQ(shown, std::vector<Part>{Part::upload});
+  EXPECT_EQ(AssetThumbCard(empty).partAt(box, box.center() - QPoint(0, 40)), Part::none);
 }
 
 TEST(ImageLightboxDecodeTest, LargeImagesAreScaledAndRotatedOrientationsSwapTheSize) {
