@@ -1,5 +1,6 @@
 #include "Tidewell/Window/Screens/Agents/AgentActivityScreen.hpp"
 
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -9,7 +10,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 #include "TWCore/Localization.hpp"
+#include "agent-protocol/catalogue/CommandCatalog.hpp"
 #include "TWCore/TWConfig.hpp"
 #include "TWDomain/Onboarding/AgentSurfaceDoctor.hpp"
 #include "Tidewell/Container/AppServices.hpp"
@@ -410,11 +414,32 @@ QWidget* AgentActivityScreen::buildOverviewPage() {
     gatewayStatus_->setObjectName(QStringLiteral("agent-activity-gateway-status"));
     gatewayFacts_ = secondaryLabel(QString(), gateway);
     gatewayFacts_->setObjectName(QStringLiteral("agent-activity-gateway-facts"));
-    gatewayErrorLabel_ = secondaryLabel(QString(), gateway);
+    gatewayErrorLabel_ = new PlainLabel(gateway);
     gatewayErrorLabel_->setObjectName(QStringLiteral("agent-activity-gateway-error"));
+    gatewayErrorLabel_->setWordWrap(true);
+    gatewayErrorLabel_->setFont(Theme::calloutFont());
+    gatewayErrorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    gatewayErrorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::cssColor(Theme::toneColor(Theme::Tone::critical))));
+    gatewayDoctorRow_ = new QWidget(gateway);
+    {
+      auto* row = new QHBoxLayout(gatewayDoctorRow_);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->setSpacing(8);
+      auto* hint = secondaryLabel(text(localized("Doctor \u2192 Agent access lists the fix.")), gatewayDoctorRow_);
+      row->addWidget(hint);
+      auto* openDoctor = new QPushButton(text(localized("Open Doctor")), gatewayDoctorRow_);
+      openDoctor->setObjectName(QStringLiteral("agent-activity-open-doctor"));
+      connect(openDoctor, &QPushButton::clicked, this, [this] {
+        if (context_.navigation)
+          context_.navigation->navigate(NavigationModel::Route::of(NavigationModel::Route::Kind::doctor));
+      });
+      row->addWidget(openDoctor);
+      row->addStretch(1);
+    }
     column->addWidget(gatewayStatus_);
-    column->addWidget(gatewayFacts_);
     column->addWidget(gatewayErrorLabel_);
+    column->addWidget(gatewayDoctorRow_);
+    column->addWidget(gatewayFacts_);
     column->addStretch(1);
   }
   auto* clients = card(page);
@@ -503,20 +528,25 @@ void AgentActivityScreen::refreshOverview() {
   graph_->setInputs(model.snapshot().value_or(ToolActivityLog::Snapshot{}), model.presence(),
                     static_cast<std::int64_t>(model.inflightCalls().size()),
                     model.gatewayStats() && model.gatewayStats()->listening);
-  if (const auto& stats = model.gatewayStats(); stats && stats->listening) {
-    gatewayStatus_->setText(l10n("Live"));
-    std::string facts = localized("socket") + ": " + model.socketPath().value_or("");
-    if (stats->startedAt) facts += "\n" + localized("up") + " " + formatUptime(*stats->startedAt, now);
-    facts += "\n" + std::to_string(stats->connections) + localized(" connected") + " · " +
-             std::to_string(stats->inflight) + localized(" in flight") + " · " + std::to_string(stats->toolCalls) +
-             localized(" calls · ") + localized("this launch");
-    gatewayFacts_->setText(text(facts));
-  } else {
-    gatewayStatus_->setText(l10n("Not running"));
-    gatewayFacts_->setText(text(localized("socket") + ": " + model.socketPath().value_or("")));
-  }
-  gatewayErrorLabel_->setVisible(model.gatewayError().has_value());
+  const auto& stats = model.gatewayStats();
+  const bool live = stats && stats->listening;
+  gatewayStatus_->setText(live ? l10n("Live") : l10n("Not running"));
+  AgentOverviewText::GatewayFacts facts;
+  facts.stats = stats;
+  facts.socketPath = model.socketPath();
+  if (const char* home = std::getenv("HOME")) facts.home = home;
+  facts.now = now;
+  if (context_.services) facts.bundleVersion = context_.services->bundleVersion();
+  facts.catalogHash = CommandCatalog::catalogHash();
+  gatewayFacts_->setText(text(AgentOverviewText::joined(AgentOverviewText::gatewayRows(facts, [](Instant when) {
+    return QDateTime::fromSecsSinceEpoch(std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count())
+        .toString(QStringLiteral("HH:mm"))
+        .toStdString();
+  }))));
+  const bool failed = !live && model.gatewayError().has_value();
+  gatewayErrorLabel_->setVisible(failed);
   gatewayErrorLabel_->setText(text(model.gatewayError().value_or("")));
+  gatewayDoctorRow_->setVisible(failed);
 
   const auto summary = AgentOverviewSummary::make(model.snapshot(), model.presence(),
                                                   static_cast<std::int64_t>(model.inflightCalls().size()));

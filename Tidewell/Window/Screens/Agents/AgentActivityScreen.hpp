@@ -88,6 +88,7 @@ class AgentActivityScreen final : public QWidget {
   QLabel* gatewayStatus_ = nullptr;
   QLabel* gatewayFacts_ = nullptr;
   QLabel* gatewayErrorLabel_ = nullptr;
+  QWidget* gatewayDoctorRow_ = nullptr;
   QLabel* accessHeadline_ = nullptr;
   QLabel* accessFacts_ = nullptr;
   QVBoxLayout* probesLayout_ = nullptr;

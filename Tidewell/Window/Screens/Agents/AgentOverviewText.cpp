@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "TWCore/Localization.hpp"
+#include "Tidewell/Window/Screens/Agents/AgentActivityItems.hpp"
+#include "Tidewell/Window/Screens/Agents/AgentCallText.hpp"
 
 namespace tw::AgentOverviewText {
 
@@ -38,6 +40,27 @@ Rows accessRows(const TWConfig::Agent& agent) {
   return {{localized("profile"), agent.defaultProfile},
           {localized("destructive"), agent.allowDestructive ? localized("allowed") : localized("blocked")},
           {localized("deny list"), deny.empty() ? localized("empty") : deny}};
+}
+
+Rows gatewayRows(const GatewayFacts& facts, const std::function<std::string(Instant)>& clockText) {
+  Rows rows;
+  const auto& stats = facts.stats;
+  if (stats && stats->startedAt) {
+    rows.emplace_back(localized("up"), formatUptime(*stats->startedAt, facts.now) + localized(" · since ") +
+                                           clockText(*stats->startedAt));
+  }
+  std::string socket = "\u2013";
+  if (facts.socketPath && !facts.socketPath->empty()) {
+    socket = *facts.socketPath;
+  } else if (stats && !stats->socketPath.empty()) {
+    socket = stats->socketPath;
+  }
+  rows.emplace_back(localized("socket"), homeRelativePath(socket, facts.home));
+  rows.emplace_back(localized("this launch"), std::to_string(stats ? stats->toolCalls : 0) + localized(" calls · ") +
+                                                  std::to_string(stats ? stats->inflight : 0) + localized(" in flight"));
+  rows.emplace_back(localized("server"), localized("v") + facts.bundleVersion + localized(" · catalog v") + "1 " +
+                                             facts.catalogHash.substr(0, 8));
+  return rows;
 }
 
 std::string joined(const Rows& rows) {

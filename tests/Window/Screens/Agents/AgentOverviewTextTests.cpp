@@ -36,5 +36,34 @@ TEST(AgentOverviewTextTest, ClientRowsAndAccessRows) {
   EXPECT_EQ(accessHeadline(false), "Agent surface disabled");
 }
 
+TEST(AgentOverviewTextTest, GatewayRowsFallBackFromTheCardsSocketToTheGatewaysToADash) {
+  const auto clock = [](Instant) { return std::string("09:30"); };
+  GatewayFacts facts;
+  facts.home = "/home/dev";
+  facts.bundleVersion = "0.1.0";
+  facts.catalogHash = "abcdef0123456789";
+  EXPECT_EQ(joined(gatewayRows(facts, clock)),
+            "socket  \u2013\nthis launch  0 calls \u00b7 0 in flight\nserver  v0.1.0 \u00b7 catalog v1 abcdef01");
+
+  AgentGatewayStats stats;
+  stats.socketPath = "/home/dev/.tidewell/agent.sock";
+  stats.startedAt = Instant{} + std::chrono::hours(1000);
+  stats.toolCalls = 12;
+  stats.inflight = 2;
+  facts.stats = stats;
+  facts.now = *stats.startedAt + std::chrono::minutes(5);
+  facts.catalogHash = "abc";
+  const Rows rows = gatewayRows(facts, clock);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].first, "up");
+  EXPECT_NE(rows[0].second.find(" \u00b7 since 09:30"), std::string::npos) << rows[0].second;
+  EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"socket", "~/.tidewell/agent.sock"}));
+  EXPECT_EQ(rows[2].second, "12 calls \u00b7 2 in flight");
+  EXPECT_EQ(rows[3].second, "v0.1.0 \u00b7 catalog v1 abc");
+
+  facts.socketPath = "/run/tw.sock";
+  EXPECT_EQ(gatewayRows(facts, clock)[1].second, "/run/tw.sock");
+}
+
 }  // namespace
 }  // namespace tw
