@@ -1,6 +1,6 @@
 // The Files tab under load: matching the filter over a 100,000-file index (target 20 ms) and
 // building that index (once per refresh, on a worker); an arrow key in a 20,000-entry folder
-// through the tree view (target 16 ms); and the GUI thread's share of previewing a 1.5 MB file
+// through the tree view, drawing the rows it changed or the whole viewport (target 16 ms); and the GUI thread's share of previewing a 1.5 MB file
 // (target: no stretch over 60 ms). The git decoration's cache is shown by refreshing an unchanged
 // 20,000-entry tree: the ignore query is asked once, not on every refresh.
 #include <benchmark/benchmark.h>
@@ -127,21 +127,33 @@ void BM_ArrowKeyIn20kFolder(benchmark::State& state) {
   QApplication::processEvents();
   model->setSelectedPath((root / "big").string());
   double worst = 0;
+  double total = 0;
   for (auto _ : state) {
     const double start = threadCPUMilliseconds();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(&view, &down);
-    view.viewport()->repaint();
-    worst = std::max(worst, threadCPUMilliseconds() - start);
+    if (state.range(0) == 1) {
+      // Every visible row drawn again, as when the list jumps by a page.
+      view.viewport()->repaint();
+    } else {
+      // The frame the key asks for: what the view marked dirty, drawn and flushed.
+      QApplication::sendPostedEvents(&view, QEvent::UpdateRequest);
+    }
+    const double spent = threadCPUMilliseconds() - start;
+    worst = std::max(worst, spent);
+    total += spent;
     state.PauseTiming();
     QApplication::processEvents();
     state.ResumeTiming();
   }
+  // The GUI thread's own time: the pool's preview reads run beside it and are not counted.
+  state.counters["mean_ms"] = total / static_cast<double>(state.iterations());
   state.counters["longest_ms"] = worst;
   state.counters["rows"] = static_cast<double>(model->rows().size());
   state.counters["target_ms"] = 16.0;
 }
-BENCHMARK(BM_ArrowKeyIn20kFolder)->Unit(benchmark::kMillisecond)->Iterations(200);
+// 0: the rows the key changed are drawn; 1: the whole viewport is.
+BENCHMARK(BM_ArrowKeyIn20kFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_RefreshUnchanged20kTree(benchmark::State& state) {
   offscreenBenchApplication();

@@ -13,8 +13,9 @@
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Container/AppServices.hpp"
 #include "Tidewell/Window/Kit/AXID.hpp"
+#include "Tidewell/Window/Kit/FilePanels.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
-#include "Tidewell/Window/Kit/SkeletonCanvas.hpp"
+#include "Tidewell/Window/Kit/SkeletonSheen.hpp"
 #include "Tidewell/Window/Screens/Files/FileTypeIcons.hpp"
 #include "Tidewell/Window/Screens/Files/FilesRowPainting.hpp"
 #include "Tidewell/Window/Screens/Files/FilesSkeletons.hpp"
@@ -29,22 +30,9 @@ namespace {
 
 constexpr int rowHeight = 21;  // 2.5 + content + 2.5, and 1 between rows
 
-void paintSkeletonPieces(QPainter& painter, const SkeletonShapes::Pieces& pieces, double dy) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor fill = primaryTextColour();
-  for (const auto& piece : pieces) {
-    fill.setAlphaF(static_cast<float>(0.10 * piece.opacity));
-    QPainterPath path;
-    path.addRoundedRect(piece.rect.translated(0, dy), piece.cornerRadius, piece.cornerRadius);
-    painter.fillPath(path, fill);
-  }
-  painter.restore();
-}
-
 class FileTreeDelegate final : public QStyledItemDelegate {
  public:
-  FileTreeDelegate(FilesTabModel& model, FileTreeListModel& list, QListView& view)
+  FileTreeDelegate(FilesTabModel& model, FileTreeListModel& list, FileTreeView& view)
       : QStyledItemDelegate(&view), model_(model), list_(list), view_(view) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, rowHeight}; }
@@ -53,7 +41,8 @@ class FileTreeDelegate final : public QStyledItemDelegate {
     const auto& item = list_.item(index.row());
     const QRect rect = option.rect.adjusted(6, 0, -6, -1);
     if (item.skeleton) {
-      paintSkeletonPieces(*painter, fileTreeSkeletonRow(item.skeletonIndex, item.depth, false, 0), option.rect.top());
+      paintSkeletonPieces(*painter, fileTreeSkeletonRow(item.skeletonIndex, item.depth, false, option.rect.top()),
+                          *view_.viewport(), view_.skeletonSheen()->running());
       return;
     }
     const auto& entry = model_.rows()[item.row].entry;
@@ -119,7 +108,7 @@ class FileTreeDelegate final : public QStyledItemDelegate {
  private:
   FilesTabModel& model_;
   FileTreeListModel& list_;
-  QListView& view_;
+  FileTreeView& view_;
 };
 
 }  // namespace
@@ -134,6 +123,7 @@ void FileTreeListModel::rebuild() {
   beginResetModel();
   items_.clear();
   viewRowOfModelRow_.clear();
+  skeletonRows_.clear();
   const auto& rows = model_.rows();
   items_.reserve(rows.size());
   viewRowOfModelRow_.reserve(rows.size());
@@ -142,15 +132,13 @@ void FileTreeListModel::rebuild() {
     items_.push_back({false, i, rows[i].depth, 0});
     const auto& entry = rows[i].entry;
     if (entry.isDirectory && model_.expanded().contains(entry.path) && !model_.children().contains(entry.path)) {
-      items_.push_back({true, 0, rows[i].depth + 1, 0});
-      items_.push_back({true, 0, rows[i].depth + 1, 1});
+      for (int placeholder = 0; placeholder < 2; ++placeholder) {
+        skeletonRows_.push_back(static_cast<int>(items_.size()));
+        items_.push_back({true, 0, rows[i].depth + 1, placeholder});
+      }
     }
   }
   endResetModel();
-}
-
-void FileTreeListModel::repaintAll() {
-  if (!items_.empty()) Q_EMIT dataChanged(index(0), index(static_cast<int>(items_.size()) - 1));
 }
 
 int FileTreeListModel::rowCount(const QModelIndex& parent) const {
@@ -218,9 +206,35 @@ FileTreeView::FileTreeView(FilesTabModel& model, QWidget* parent) : QListView(pa
   setAttribute(Qt::WA_MacShowFocusRect, false);
   setFocusPolicy(Qt::StrongFocus);
   connect(this, &QListView::clicked, this, &FileTreeView::clickedRow);
-  connect(&model, &FilesTabModel::treeChanged, list_, &FileTreeListModel::rebuild);
-  connect(&model, &FilesTabModel::selectionChanged, list_, &FileTreeListModel::repaintAll);
-  connect(&model, &FilesTabModel::decorationChanged, list_, &FileTreeListModel::repaintAll);
+  sheen_ = new SkeletonRowsSheen(viewport(), [this] {
+    QRegion region;
+    for (int row : list_->skeletonRows()) region += visualRect(list_->index(row));
+    return region;
+  });
+  sheen_->setRowsShown(!list_->skeletonRows().empty());
+  connect(&model, &FilesTabModel::treeChanged, this, [this] {
+    list_->rebuild();
+    sheen_->setRowsShown(!list_->skeletonRows().empty());
+    paintedRow_ = selectedRow();
+  });
+  connect(&model, &FilesTabModel::selectionChanged, this, &FileTreeView::repaintSelection);
+  connect(&model, &FilesTabModel::decorationChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+int FileTreeView::selectedRow() const {
+  if (!model_.selectedPath()) return -1;
+  return list_->viewRow(*model_.selectedPath()).value_or(-1);
+}
+
+void FileTreeView::repaintRow(int row) {
+  if (row >= 0 && row < list_->rowCount()) update(list_->index(row));
+}
+
+// Only the rows that gain or lose the highlight are drawn again: a long folder stays quick.
+void FileTreeView::repaintSelection() {
+  repaintRow(paintedRow_);
+  paintedRow_ = selectedRow();
+  repaintRow(paintedRow_);
 }
 
 void FileTreeView::clickedRow(const QModelIndex& index) {
@@ -263,14 +277,16 @@ void FileTreeView::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
+// The highlight's tint follows the focus. The tab's model may already be gone when the focus
+// leaves as the tab closes: only the row already known is drawn again.
 void FileTreeView::focusInEvent(QFocusEvent* event) {
   QListView::focusInEvent(event);
-  list_->repaintAll();
+  repaintRow(paintedRow_);
 }
 
 void FileTreeView::focusOutEvent(QFocusEvent* event) {
   QListView::focusOutEvent(event);
-  list_->repaintAll();
+  repaintRow(paintedRow_);
 }
 
 std::string FileTreeView::relativePath(const std::string& path, const std::string& rootPath) {
@@ -298,14 +314,8 @@ QMenu* FileTreeView::makeContextMenu(const FileExplorer::Entry& entry, QWidget* 
   }
   add(TW_L("Open in Editor", "Tree row menu"), "files-row-open-editor",
       [this, path = entry.path] { model_.services().openInEditor(path); });
-  add(TW_L("Reveal in Files", "Tree row menu"), "files-row-reveal", [this, entry] {
-    // A file is shown by its folder: a file is never handed to the desktop's opener, which
-    // could run it. The file manager may take its time: off the GUI thread, reporting by toast.
-    const auto folder = entry.isDirectory ? entry.path : entry.path.substr(0, entry.path.rfind('/'));
-    OffGuiRunner::shared().post([services = model_.services().shared_from_this(), folder](std::stop_token) {
-      services->revealInFinder(folder);
-    });
-  });
+  add(TW_L("Reveal in Files", "Tree row menu"), "files-row-reveal",
+      [this, path = entry.path] { revealInFileManager(model_.services(), path); });
   menu->addSeparator();
   add(TW_L("Copy Path", "Tree row menu"), "files-row-copy-path",
       [path = entry.path] { QApplication::clipboard()->setText(qt(path)); });

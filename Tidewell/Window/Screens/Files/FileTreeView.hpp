@@ -6,6 +6,8 @@
 #include <QListView>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "TWDomain/Developer/FileExplorer.hpp"
@@ -15,6 +17,7 @@ class QMenu;
 namespace tw {
 
 class FilesTabModel;
+class SkeletonRowsSheen;
 
 class FileTreeListModel final : public QAbstractListModel {
  public:
@@ -35,13 +38,15 @@ class FileTreeListModel final : public QAbstractListModel {
   const Item& item(int row) const { return items_.at(static_cast<std::size_t>(row)); }
   const FileExplorer::Entry* entry(int row) const;
   std::optional<int> viewRow(const std::string& path) const;
+  // Where the placeholder rows under folders still being listed are.
+  const std::vector<int>& skeletonRows() const { return skeletonRows_; }
   void rebuild();
-  void repaintAll();
 
  private:
   FilesTabModel& model_;
   std::vector<Item> items_;
   std::vector<int> viewRowOfModelRow_;
+  std::vector<int> skeletonRows_;
 };
 
 class FileTreeView final : public QListView {
@@ -49,6 +54,7 @@ class FileTreeView final : public QListView {
   FileTreeView(FilesTabModel& model, QWidget* parent = nullptr);
 
   FileTreeListModel* listModel() const { return list_; }
+  SkeletonRowsSheen* skeletonSheen() const { return sheen_; }
   // Sets the hosting tab's pending trash (it asks for confirmation).
   void setTrashRequest(std::function<void(const FileExplorer::Entry&)> request) { trashRequest_ = std::move(request); }
   // The row's context menu, built as it is shown (tests read its actions).
@@ -66,9 +72,14 @@ class FileTreeView final : public QListView {
 
  private:
   void clickedRow(const QModelIndex& index);
+  int selectedRow() const;
+  void repaintRow(int row);
+  void repaintSelection();
 
   FilesTabModel& model_;
   FileTreeListModel* list_;
+  SkeletonRowsSheen* sheen_ = nullptr;
+  int paintedRow_ = -1;  // the highlighted row as last drawn
   std::function<void(const FileExplorer::Entry&)> trashRequest_;
 };
 

@@ -7,16 +7,19 @@
 #include <QPalette>
 
 #include <map>
-#include <tuple>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "Tidewell/Window/Kit/SymbolIcons.hpp"
 
 namespace tw {
 
 QPixmap tintedSymbol(const char* symbolName, const QColor& colour, int side) {
-  static std::map<std::tuple<std::string, QRgb, int>, QPixmap> cache;
-  const auto key = std::make_tuple(std::string(symbolName), colour.rgba(), side);
-  if (auto found = cache.find(key); found != cache.end()) return found->second;
+  // Asked for every painted row: found without building a key string.
+  static std::map<std::pair<QRgb, int>, std::map<std::string, QPixmap, std::less<>>> cache;
+  auto& ofTint = cache[{colour.rgba(), side}];
+  if (auto found = ofTint.find(std::string_view(symbolName)); found != ofTint.end()) return found->second;
   QPixmap glyph = symbolIcon(symbolName).pixmap(side, side);
   QPixmap tinted(glyph.size());
   tinted.setDevicePixelRatio(glyph.devicePixelRatio());
@@ -26,7 +29,7 @@ QPixmap tintedSymbol(const char* symbolName, const QColor& colour, int side) {
   painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
   painter.fillRect(tinted.rect(), colour);
   painter.end();
-  cache.emplace(key, tinted);
+  ofTint.emplace(symbolName, tinted);
   return tinted;
 }
 

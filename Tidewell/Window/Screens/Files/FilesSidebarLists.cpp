@@ -9,6 +9,7 @@
 #include "Tidewell/Window/Kit/AXID.hpp"
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
+#include "Tidewell/Window/Kit/SkeletonSheen.hpp"
 #include "Tidewell/Window/Screens/Files/FileTypeIcons.hpp"
 #include "Tidewell/Window/Screens/Files/FilesRowPainting.hpp"
 #include "Tidewell/Window/Screens/Files/FilesSkeletons.hpp"
@@ -33,19 +34,6 @@ QFont smaller(const QFont& font, double factor) {
   return scaled;
 }
 
-void paintSkeleton(QPainter& painter, const SkeletonShapes::Pieces& pieces, double dy) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor fill = primaryTextColour();
-  for (const auto& piece : pieces) {
-    fill.setAlphaF(static_cast<float>(0.10 * piece.opacity));
-    QPainterPath path;
-    path.addRoundedRect(piece.rect.translated(0, dy), piece.cornerRadius, piece.cornerRadius);
-    painter.fillPath(path, fill);
-  }
-  painter.restore();
-}
-
 // Name, then the folder in the tertiary colour cut at its head; returns where the text ended.
 void paintNameAndFolder(QPainter& painter, const QStyleOptionViewItem& option, QRect area, const std::string& name,
                         const std::string& folder, const QColor& nameColour, bool mediumName) {
@@ -68,8 +56,8 @@ void paintNameAndFolder(QPainter& painter, const QStyleOptionViewItem& option, Q
 
 class FilterResultsDelegate final : public QStyledItemDelegate {
  public:
-  FilterResultsDelegate(FilesTabModel& model, FilterResultsListModel& list, QObject* parent)
-      : QStyledItemDelegate(parent), model_(model), list_(list) {}
+  FilterResultsDelegate(FilesTabModel& model, FilterResultsListModel& list, FilterResultsView& view)
+      : QStyledItemDelegate(&view), model_(model), list_(list), view_(view) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const auto kind = list_.item(index.row()).kind;
@@ -82,7 +70,8 @@ class FilterResultsDelegate final : public QStyledItemDelegate {
     const QRect rect = option.rect.adjusted(6, 0, -6, -1);
     switch (item.kind) {
       case FilterResultsListModel::Kind::skeleton:
-        paintSkeleton(*painter, fileTreeSkeletonRow(item.index, 0, true, 0), option.rect.top());
+        paintSkeletonPieces(*painter, fileTreeSkeletonRow(item.index, 0, true, option.rect.top()), *view_.viewport(),
+                            view_.skeletonSheen()->running());
         return;
       case FilterResultsListModel::Kind::notice:
       case FilterResultsListModel::Kind::noMatch: {
@@ -123,6 +112,7 @@ class FilterResultsDelegate final : public QStyledItemDelegate {
  private:
   FilesTabModel& model_;
   FilterResultsListModel& list_;
+  FilterResultsView& view_;
 };
 
 class SearchResultsDelegate final : public QStyledItemDelegate {
@@ -267,12 +257,27 @@ FilterResultsView::FilterResultsView(FilesTabModel& model, QWidget* parent) : QL
   setObjectName(QStringLiteral("files-filter-results"));
   list_ = new FilterResultsListModel(model, this);
   setModel(list_);
-  setItemDelegate(new FilterResultsDelegate(model, *list_, this));
+  setItemDelegate(new FilterResultsDelegate(model, *list_, *this));
   setMouseTracking(true);
   setFrameShape(QFrame::NoFrame);
   setSelectionMode(QAbstractItemView::NoSelection);
   setViewportMargins(0, 6, 0, 6);
-  connect(&model, &FilesTabModel::filterChanged, list_, &FilterResultsListModel::rebuild);
+  // The placeholder rows come first, when there are any.
+  sheen_ = new SkeletonRowsSheen(viewport(), [this] {
+    QRegion region;
+    for (int row = 0; row < list_->rowCount() && list_->item(row).kind == FilterResultsListModel::Kind::skeleton; ++row) {
+      region += visualRect(list_->index(row));
+    }
+    return region;
+  });
+  const auto placeholdersShown = [this] {
+    sheen_->setRowsShown(list_->rowCount() > 0 && list_->item(0).kind == FilterResultsListModel::Kind::skeleton);
+  };
+  placeholdersShown();
+  connect(&model, &FilesTabModel::filterChanged, this, [this, placeholdersShown] {
+    list_->rebuild();
+    placeholdersShown();
+  });
   connect(&model, &FilesTabModel::selectionChanged, viewport(), qOverload<>(&QWidget::update));
   connect(&model, &FilesTabModel::decorationChanged, viewport(), qOverload<>(&QWidget::update));
   connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {

@@ -10,6 +10,7 @@
 namespace tw {
 
 class FilesTabModel;
+class SkeletonRowsSheen;
 
 class FilterResultsListModel final : public QAbstractListModel {
  public:
@@ -33,10 +34,12 @@ class FilterResultsView final : public QListView {
  public:
   explicit FilterResultsView(FilesTabModel& model, QWidget* parent = nullptr);
   FilterResultsListModel* listModel() const { return list_; }
+  SkeletonRowsSheen* skeletonSheen() const { return sheen_; }
 
  private:
   FilesTabModel& model_;
   FilterResultsListModel* list_;
+  SkeletonRowsSheen* sheen_ = nullptr;
 };
 
 class SearchResultsListModel final : public QAbstractListModel {

@@ -97,19 +97,20 @@ QWidget* makeSearchResultsSkeleton(QWidget* parent) {
                             [](double width) { return searchResultsSkeleton(width); }, true, parent);
 }
 
+S::Pieces pinnedSkeletonPieces() {
+  S::Pieces pieces;
+  double x = 8;
+  for (int width : {62, 58, 70}) {
+    pieces.push_back(skeletonBadge(x + 7, 6 + 3 + 2, 9, 2));
+    pieces.push_back(skeletonBar(x + 7 + 9 + 4, 6 + 3 + 3, width, 7));
+    x += 7 + 9 + 4 + width + 7 + 4;
+  }
+  return pieces;
+}
+
 QWidget* makePinnedSkeleton(QWidget* parent) {
   return new SkeletonCanvas(QString::fromStdString(TW_L("Loading pinned files", "Skeleton label")),
-                            [](double) {
-                              S::Pieces pieces;
-                              double x = 8;
-                              for (int width : {62, 58, 70}) {
-                                pieces.push_back(skeletonBadge(x + 7, 6 + 3 + 2, 9, 2));
-                                pieces.push_back(skeletonBar(x + 7 + 9 + 4, 6 + 3 + 3, width, 7));
-                                x += 7 + 9 + 4 + width + 7 + 4;
-                              }
-                              return pieces;
-                            },
-                            true, parent);
+                            [](double) { return pinnedSkeletonPieces(); }, true, parent);
 }
 
 QWidget* makeCodeSkeleton(const QString& label, bool gutter, QWidget* parent) {

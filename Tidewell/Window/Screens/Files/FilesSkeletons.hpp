@@ -29,6 +29,8 @@ SkeletonShapes::Pieces searchResultsSkeleton(double width);
 
 QWidget* makeFileTreeSkeletonRows(const std::vector<int>& depths, bool withDirectory, QWidget* parent);
 QWidget* makeSearchResultsSkeleton(QWidget* parent);
+// Three placeholder chips: bars of 62, 58 and 70 behind 9 pt badges.
+SkeletonShapes::Pieces pinnedSkeletonPieces();
 QWidget* makePinnedSkeleton(QWidget* parent);
 // 48 code lines about 14 apart, with room for the line numbers when `gutter`.
 QWidget* makeCodeSkeleton(const QString& label, bool gutter, QWidget* parent);

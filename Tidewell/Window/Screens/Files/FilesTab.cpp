@@ -165,6 +165,7 @@ QWidget* FilesTab::buildExplorer() {
   pinnedSkeleton_->setFixedHeight(25);
   column->addWidget(pinnedSkeleton_);
   pinnedDivider_ = makeDivider(pane);
+  pinnedDivider_->setObjectName(QStringLiteral("files-pinned-divider"));
   column->addWidget(pinnedDivider_);
 
   auto* toolbar = new QWidget(pane);

@@ -49,6 +49,7 @@ const std::vector<std::string>& FilesTabModel::pinnedFileNames() {
 FilesTabModel::FilesTabModel(std::shared_ptr<AppServices> services, AppSummary app, QObject* parent)
     : QObject(parent), services_(std::move(services)), app_(std::move(app)), rootPath_(app_.path) {
   autoRefresh_ = new QTimer(this);
+  autoRefresh_->setObjectName(QStringLiteral("files-auto-refresh"));
   autoRefresh_->setInterval(refreshSeconds * 1000);
   connect(autoRefresh_, &QTimer::timeout, this, &FilesTabModel::autoRefreshBeat);
 }
@@ -432,6 +433,10 @@ void FilesTabModel::applyGitState(const GitWorkingState& state) {
   lastChanges_ = state.changes;
   const bool differs = repoRoot != repoRoot_ || kinds != changeKinds_ || dirs != changedDirs_;
   repoRoot_ = std::move(repoRoot);
+  untrackedPaths_.clear();
+  for (const auto& [path, kind] : kinds) {
+    if (kind == GitFileChange::Kind::untracked) untrackedPaths_.insert(path);
+  }
   changeKinds_ = std::move(kinds);
   changedDirs_ = std::move(dirs);
   if (differs) Q_EMIT decorationChanged();
@@ -439,11 +444,13 @@ void FilesTabModel::applyGitState(const GitWorkingState& state) {
 
 std::optional<GitFileChange::Kind> FilesTabModel::changeKind(const std::string& path) const {
   if (auto found = changeKinds_.find(path); found != changeKinds_.end()) return found->second;
-  for (auto folder = parentOf(path); folder.size() > rootPath_.size() && folder.starts_with(rootPath_);
-       folder = parentOf(folder)) {
-    if (auto found = changeKinds_.find(folder); found != changeKinds_.end() && found->second == GitFileChange::Kind::untracked) {
-      return GitFileChange::Kind::untracked;
-    }
+  // Asked for every painted row: the folders above are looked up without copying the path.
+  if (untrackedPaths_.empty()) return std::nullopt;
+  std::string_view folder(path);
+  for (auto slash = folder.rfind('/'); slash != std::string_view::npos; slash = folder.rfind('/')) {
+    folder = folder.substr(0, slash);
+    if (folder.size() <= rootPath_.size() || !folder.starts_with(rootPath_)) break;
+    if (untrackedPaths_.contains(folder)) return GitFileChange::Kind::untracked;
   }
   return std::nullopt;
 }

@@ -235,6 +235,7 @@ class FilesTabModel final : public QObject {
   std::set<std::string> ignoredPaths_;
   std::map<std::string, GitFileChange::Kind> changeKinds_;
   std::set<std::string> changedDirs_;
+  std::set<std::string, std::less<>> untrackedPaths_;  // the untracked among changeKinds_
   std::optional<std::string> repoRoot_;
   std::vector<GitFileChange> lastChanges_;
   // What git said of each listed folder's entries, kept while the folder's list of paths is
