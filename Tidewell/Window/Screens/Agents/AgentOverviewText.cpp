@@ -55,7 +55,7 @@ Rows gatewayRows(const GatewayFacts& facts, const std::function<std::string(Inst
   } else if (stats && !stats->socketPath.empty()) {
     socket = stats->socketPath;
   }
-  rows.emplace_back(localized("socket"), homeRelativePath(socket, facts.home));
+  rows.emplace_back(localized("socket"), AgentCallText::homeRelativePath(socket, facts.home));
   rows.emplace_back(localized("this launch"), std::to_string(stats ? stats->toolCalls : 0) + localized(" calls · ") +
                                                   std::to_string(stats ? stats->inflight : 0) + localized(" in flight"));
   rows.emplace_back(localized("server"), localized("v") + facts.bundleVersion + localized(" · catalog v") + "1 " +

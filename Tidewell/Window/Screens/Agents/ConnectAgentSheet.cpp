@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "Platform/UserDefaults.hpp"
+#include "TWCore/JSONValue.hpp"
 #include "TWCore/Localization.hpp"
 #include "Tidewell/Window/Kit/ConnectAgentEmbed.hpp"
 #include "Tidewell/Window/Kit/PlainText.hpp"
@@ -100,6 +102,10 @@ void presentConnectAgentOnRequest(WindowContext context, QWidget* window) {
     model.setConnectAgentRequested(false);
     auto* sheet = new ConnectAgentSheet(context, owner);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed once, by any means: the sheet never offers itself again unasked.
+    QObject::connect(sheet, &QDialog::finished, sheet, [defaults = context.defaults] {
+      if (defaults) defaults->set(std::string(kConnectAgentDismissedKey), JSONValue(true));
+    });
     sheet->open();
   });
   QObject::connect(window, &QObject::destroyed, [weak = std::weak_ptr<NavigationModel>(navigation), token] {

@@ -31,7 +31,11 @@ class ConnectAgentSheet final : public QDialog {
   QPushButton* done_;
 };
 
-// Opens the sheet whenever something asks for it through the navigation model.
+// The window setting that records the sheet was closed once.
+inline constexpr const char* kConnectAgentDismissedKey = "connectAgent.dismissed";
+
+// Opens the sheet whenever something asks for it through the navigation model; closing it stores
+// true under `kConnectAgentDismissedKey`.
 void presentConnectAgentOnRequest(WindowContext context, QWidget* window);
 
 // Lets other screens embed the connect panel (Settings → Agent access).

@@ -47,7 +47,9 @@ TEST_F(ConnectAgentSheetTest, AnUnconnectedAskAgentPanelLeadsToTheConnectSheet) 
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), ConnectAgentModel::firstMessage());
   EXPECT_EQ(copy->property("symbol").toString(), "checkmark");
   saveScreenshot(sheet, "agents-connect-sheet");
+  EXPECT_FALSE(defaults_->boolean(kConnectAgentDismissedKey).value_or(false));
   sheet->close();
+  EXPECT_TRUE(pumpUntil([&] { return defaults_->boolean(kConnectAgentDismissedKey).value_or(false); }));
 }
 
 TEST(ConnectAgentSheet, TheStepsAreaFitsTheScreen) {
