@@ -1,5 +1,6 @@
 #include "Tidewell/Window/Screens/StoreSetup/ShipToIosModal.hpp"
 
+#include <algorithm>
 #include <random>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -179,10 +181,10 @@ ShipToIosModal::ShipToIosModal(std::shared_ptr<ShipToIosModel> model, Deps deps,
   console_->setFixedHeight(180);
   console_->hide();
   body->addWidget(console_);
-  log_ = new QTextEdit(content);
+  // A plain-text view lays out only the lines it shows: a chatty run stays cheap to follow.
+  log_ = new QPlainTextEdit(content);
   log_->setObjectName(QStringLiteral("ship-ios-log"));
   log_->setReadOnly(true);
-  log_->setAcceptRichText(false);
   QFont mono = Theme::fixedPitchFont();
   mono.setPixelSize(11);
   log_->setFont(mono);
@@ -198,7 +200,8 @@ ShipToIosModal::ShipToIosModal(std::shared_ptr<ShipToIosModel> model, Deps deps,
   logTimer_->setSingleShot(true);
   logTimer_->setInterval(40);
   connect(logTimer_, &QTimer::timeout, this, [this] { showLog(); });
-  drawnLogCount_ = model_->runLog().size();
+  log_->setMaximumBlockCount(static_cast<int>(shownLogLines));
+  drawnLogTotal_ = 0;
 
   observer_ = model_->addObserver([this](smField field) { modelChanged(field); });
   showStages();
@@ -470,25 +473,35 @@ void ShipToIosModal::showLog() {
   logTimer_->stop();
   const auto& log = model_->runLog();
   log_->setVisible(!log.empty());
-  log_->clear();
+  const std::uint64_t total = model_->runLogTotal();
+  const bool added = total != drawnLogTotal_;
+  // Only the new lines are added: the document drops its oldest lines past the shown count, so a
+  // chatty run never lays the whole log out again.
+  std::size_t fresh = total > drawnLogTotal_ ? static_cast<std::size_t>(total - drawnLogTotal_) : log.size();
+  const bool redraw = total < drawnLogTotal_ || fresh >= std::min(log.size(), shownLogLines);
+  if (redraw) {
+    log_->clear();
+    fresh = log.size();
+  }
   QTextCursor cursor(log_->document());
+  cursor.movePosition(QTextCursor::End);
   QTextCharFormat secondary;
   secondary.setForeground(palette().color(QPalette::PlaceholderText));
   QTextCharFormat red;
   red.setForeground(Theme::toneColor(Theme::Tone::critical));
-  bool first = true;
-  for (const auto& [line, isRed] : logLines(log)) {
+  bool first = log_->document()->isEmpty();
+  for (const auto& [line, isRed] : logLines(std::vector<std::string>(log.end() - static_cast<std::ptrdiff_t>(fresh), log.end()))) {
     if (!first) cursor.insertText(QStringLiteral("\n"));
     first = false;
     cursor.insertText(smQs(line), isRed ? red : secondary);
   }
   // Follows the end only while a run goes on, and only when lines were added.
-  if (log.size() != drawnLogCount_ && model_->running()) {
+  if (added && model_->running()) {
     scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
     log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
     ++scrollsToEnd_;
   }
-  drawnLogCount_ = log.size();
+  drawnLogTotal_ = total;
 }
 
 void ShipToIosModal::showConsole() {

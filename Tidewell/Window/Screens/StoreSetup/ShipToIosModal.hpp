@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,7 +15,7 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QTextEdit;
+class QPlainTextEdit;
 class QTimer;
 class QVBoxLayout;
 
@@ -100,9 +101,9 @@ class ShipToIosModal final : public QDialog {
   QLabel* subSheetSlot_;
   JobConsoleView* console_;
   std::shared_ptr<JobLogModel> consoleModel_;
-  QTextEdit* log_;
+  QPlainTextEdit* log_;
   QTimer* logTimer_;
-  std::size_t drawnLogCount_ = 0;
+  std::uint64_t drawnLogTotal_ = 0;
   int scrollsToEnd_ = 0;
   SegmentedPicker* lanePicker_;
   QWidget* progress_;

@@ -83,6 +83,7 @@ void ShipToIosModel::refreshAudit() {
 
 void ShipToIosModel::appendLog(const std::string& line) {
   runLog_.push_back(line);
+  ++runLogTotal_;
   if (runLog_.size() > logLimit) runLog_.erase(runLog_.begin(), runLog_.end() - logLimit);
   notify(Field::runLog);
 }
@@ -90,6 +91,7 @@ void ShipToIosModel::appendLog(const std::string& line) {
 void ShipToIosModel::appendLines(const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   runLog_.insert(runLog_.end(), lines.begin(), lines.end());
+  runLogTotal_ += lines.size();
   if (runLog_.size() > logLimit) runLog_.erase(runLog_.begin(), runLog_.end() - logLimit);
   notify(Field::runLog);
 }

@@ -83,6 +83,8 @@ class ShipToIosModel : public std::enable_shared_from_this<ShipToIosModel> {
   const std::optional<Stage>& currentStage() const { return currentStage_; }
   const std::optional<Stage>& pausedOn() const { return pausedOn_; }
   const std::vector<std::string>& runLog() const { return runLog_; }
+  // Lines appended since the model was made, the dropped ones included.
+  std::uint64_t runLogTotal() const { return runLogTotal_; }
   bool deployArmed() const { return deployArmed_; }
   // The store upload job the deploy stage started, followed by the sheet's console.
   const std::optional<std::string>& deployJobID() const { return deployJobID_; }
@@ -130,6 +132,7 @@ class ShipToIosModel : public std::enable_shared_from_this<ShipToIosModel> {
   std::optional<Stage> currentStage_;
   std::optional<Stage> pausedOn_;
   std::vector<std::string> runLog_;
+  std::uint64_t runLogTotal_ = 0;
   bool deployArmed_ = false;
   std::optional<std::string> deployJobID_;
   std::string lane_ = "ios_testflight";
