@@ -1,7 +1,6 @@
 #include "Tidewell/Window/Screens/Deploy/DeployConfirmSheet.hpp"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include "TWDomain/Deploy/DeploySelectionSupport.hpp"
 #include "Tidewell/Window/Kit/Controls/TWSlider.hpp"
 #include "Tidewell/Window/Kit/FixedPitchFont.hpp"
+#include "Tidewell/Window/Kit/Controls/RadioPicker.hpp"
 #include "Tidewell/Window/Kit/FlowLayout.hpp"
 #include "Tidewell/Window/Kit/InlineNotice.hpp"
 #include "Tidewell/Window/Kit/OffGuiRunner.hpp"
@@ -261,17 +261,25 @@ void DeployConfirmSheet::buildIosIdentity(QVBoxLayout* column) {
   iosPills_->setObjectName(QStringLiteral("deploy-confirm-ios-advice"));
   new FlowLayout(8, 4, iosPills_);
   stack->addWidget(iosPills_);
-  iosChoice_ = new QComboBox(box);
+  // Options in the order of the choices they stand for: pubspec, match App Store Connect, custom.
+  // The first two read their versions once the plan and the advice are known.
+  iosChoice_ = new RadioPicker(
+      QString(),
+      {[this] { return QVariant(iosChoiceIndex_); },
+       [this](const QVariant& value) {
+         iosChoiceIndex_ = value.toInt();
+         iosChoiceTouched_ = true;
+         recompute();
+       }},
+      8,
+      {{QString(), QVariant(0)},
+       {QString(), QVariant(1)},
+       {deployText(TW_L("custom", "Deploy: iOS build identity option — a version typed by hand")), QVariant(2)}},
+      box);
   iosChoice_->setObjectName(QStringLiteral("deploy-confirm-ios-version-choice"));
   iosChoice_->setAccessibleName(deployText(localized("iOS build identity")));
-  iosChoice_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  iosChoice_->addItem(QString());
-  iosChoice_->addItem(QString());
-  iosChoice_->addItem(deployText(TW_L("custom", "Deploy: iOS build identity option — a version typed by hand")));
-  auto* choiceRow = new QHBoxLayout;
-  choiceRow->addWidget(iosChoice_);
-  choiceRow->addStretch(1);
-  stack->addLayout(choiceRow);
+  iosChoice_->titleLabel()->hide();
+  stack->addWidget(iosChoice_);
   auto* customRow = new QHBoxLayout;
   customRow->setSpacing(8);
   iosCustom_ = new QLineEdit(box);
@@ -291,10 +299,6 @@ void DeployConfirmSheet::buildIosIdentity(QVBoxLayout* column) {
   iosError_->setWordWrap(true);
   paint(iosError_, Theme::toneColor(Theme::Tone::critical));
   stack->addWidget(iosError_);
-  connect(iosChoice_, &QComboBox::activated, this, [this] {
-    iosChoiceTouched_ = true;
-    recompute();
-  });
   connect(iosCustom_, &QLineEdit::textChanged, this, [this] { recompute(); });
 }
 
@@ -491,8 +495,10 @@ void DeployConfirmSheet::buildPreflightAndConfirmation(QVBoxLayout* column) {
   QVBoxLayout* stack = nullptr;
   QWidget* box = section(column, 4, &stack);
   box->setObjectName(QStringLiteral("deploy-confirm-typed"));
-  typePrompt_ = new PlainLabel(box);
+  typePrompt_ = new QLabel(box);
   typePrompt_->setObjectName(QStringLiteral("deploy-confirm-type-prompt"));
+  // Rich text only to set the word off; every part is escaped, so nothing in it is markup.
+  typePrompt_->setTextFormat(Qt::RichText);
   typePrompt_->setFont(Theme::calloutFont());
   typePrompt_->setWordWrap(true);
   stack->addWidget(typePrompt_);
@@ -561,11 +567,16 @@ void DeployConfirmSheet::loadContext() {
       });
 }
 
+void DeployConfirmSheet::setIosChoice(int index) {
+  iosChoiceIndex_ = index;
+  iosChoice_->refresh();
+}
+
 void DeployConfirmSheet::chooseIosIdentity() {
   if (!iosChoice_ || !context_) return;
   const auto& advice = model_.iosAdvice() ? model_.iosAdvice() : context_->iosAdvice;
   const bool target = advice && advice->matchAsc;
-  if (!iosChoiceTouched_) iosChoice_->setCurrentIndex(target ? 1 : 0);
+  if (!iosChoiceTouched_) setIosChoice(target ? 1 : 0);
   if (iosCustom_->text().isEmpty()) {
     const QSignalBlocker blocker(iosCustom_);
     if (target) {
@@ -596,8 +607,8 @@ DeployPlanner::Input DeployConfirmSheet::input() const {
   in.platform = platform_;
   if (bump_) in.bump = bump_->isChecked();
   if (iosChoice_) {
-    in.iosChoice = iosChoice_->currentIndex() == 1   ? IosVersionChoice::matchAsc
-                   : iosChoice_->currentIndex() == 2 ? IosVersionChoice::custom
+    in.iosChoice = iosChoiceIndex_ == 1   ? IosVersionChoice::matchAsc
+                   : iosChoiceIndex_ == 2 ? IosVersionChoice::custom
                                                      : IosVersionChoice::pubspec;
     in.iosCustom = iosCustom_->text().toStdString();
   }
@@ -717,7 +728,7 @@ void DeployConfirmSheet::updateSelectionDisclosure(const DeployPlanner::Plan* pl
 void DeployConfirmSheet::updateVersionBump(const DeployPlanner::Plan* plan) {
   if (!bumpSection_) return;
   // On iOS the bump belongs to the pubspec identity only.
-  bumpSection_->setVisible(!iosChoice_ || iosChoice_->currentIndex() == 0);
+  bumpSection_->setVisible(!iosChoice_ || iosChoiceIndex_ == 0);
   const bool bumping = bump_->isChecked();
   versionRow_->setVisible(bumping);
   const bool custom = plan && plan->version.isCustom;
@@ -799,7 +810,7 @@ void DeployConfirmSheet::recompute() {
     seenAdvice_ = model_.iosAdvice();
     if (iosChoice_ && !iosChoiceTouched_) {
       const bool target = seenAdvice_ && seenAdvice_->matchAsc;
-      iosChoice_->setCurrentIndex(target ? 1 : 0);
+      setIosChoice(target ? 1 : 0);
       if (target) {
         const QSignalBlocker blocker(iosCustom_);
         iosCustom_->setText(deployText(IosVersionAdvice::versionString(seenAdvice_->matchAsc->name, seenAdvice_->matchAsc->build)));
@@ -829,9 +840,13 @@ void DeployConfirmSheet::recompute() {
   updateNotices(planned);
 
   if (plan && typePrompt_) {
-    std::string prompt = localized("Type ") + plan->confirmWord + localized(" to confirm:");
-    if (rollout_) prompt += " — " + rolloutText(rolloutPct_);
-    typePrompt_->setText(deployText(prompt));
+    QString prompt = deployText(localized("Type ")).toHtmlEscaped() +
+                     QStringLiteral("<b style=\"color:%1\">%2</b>")
+                         .arg(Theme::cssColor(Theme::toneColor(Theme::Tone::critical)),
+                              deployText(plan->confirmWord).toHtmlEscaped()) +
+                     deployText(localized(" to confirm:")).toHtmlEscaped();
+    if (rollout_) prompt += deployText(" — " + rolloutText(rolloutPct_)).toHtmlEscaped();
+    typePrompt_->setText(prompt);
     typed_->setPlaceholderText(deployText(plan->confirmWord));
     typed_->setAccessibleName(deployText(localized("Type ") + plan->confirmWord + localized(" to confirm")));
     typed_->setStyleSheet(plan->typedMatches ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 5px; }")
@@ -843,8 +858,8 @@ void DeployConfirmSheet::recompute() {
     const bool target = advice && advice->matchAsc;
     std::string pubspec = "pubspec";
     if (plan) pubspec += " (" + plan->version.before + (bump_ && bump_->isChecked() ? " → " + plan->version.after : "") + ")";
-    iosChoice_->setItemText(0, deployText(pubspec));
-    iosChoice_->setItemText(1, deployText(target ? localized("match ASC (") + advice->matchAsc->name + localized(", build ") +
+    iosChoice_->radioOptions()[0]->setText(deployText(pubspec));
+    iosChoice_->radioOptions()[1]->setText(deployText(target ? localized("match ASC (") + advice->matchAsc->name + localized(", build ") +
                                                        std::to_string(advice->matchAsc->build) + ")"
                                                  : localized("match ASC (no mismatch)")));
     auto* pills = static_cast<FlowLayout*>(iosPills_->layout());
@@ -867,12 +882,12 @@ void DeployConfirmSheet::recompute() {
       }
     }
     iosPills_->setVisible(advice && !advice->pills.empty());
-    const bool custom = iosChoice_->currentIndex() == 2;
+    const bool custom = iosChoiceIndex_ == 2;
     iosCustom_->setVisible(custom);
     std::string note;
     if (custom) {
       note = localized("X.Y.Z+N — passed to flutter build ipa, pubspec untouched");
-    } else if (iosChoice_->currentIndex() == 1 && target) {
+    } else if (iosChoiceIndex_ == 1 && target) {
       note = localized("builds ") + advice->matchAsc->name + " (" + std::to_string(advice->matchAsc->build) +
              localized(") via --build-name/--build-number; pubspec.yaml stays ") + (plan ? plan->version.before : "");
     }

@@ -15,7 +15,6 @@
 #include "Tidewell/Window/Screens/Deploy/DeployUploadPreview.hpp"
 
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -23,6 +22,7 @@ class QVBoxLayout;
 namespace tw {
 
 class DeployDiffTable;
+class RadioPicker;
 class DeploySelectionTree;
 class DeployTabModel;
 class DeployUploadPreviewView;
@@ -79,6 +79,8 @@ class DeployConfirmSheet final : public QDialog {
   QWidget* buildFooter();
   void loadContext();
   void chooseIosIdentity();
+  // Sets the choice without counting as the developer's pick.
+  void setIosChoice(int index);
   void recompute();
   void updateVersionBump(const DeployPlanner::Plan* plan);
   void updateNotices(const DeployPlanner::Plan* plan);
@@ -115,7 +117,8 @@ class DeployConfirmSheet final : public QDialog {
   std::string disclosureState_;
 
   DeployDiffTable* diff_ = nullptr;
-  QComboBox* iosChoice_ = nullptr;
+  RadioPicker* iosChoice_ = nullptr;
+  int iosChoiceIndex_ = 0;  // 0 pubspec, 1 match App Store Connect, 2 custom
   QLineEdit* iosCustom_ = nullptr;
   PlainLabel* iosNote_ = nullptr;
   PlainLabel* iosError_ = nullptr;
@@ -143,7 +146,7 @@ class DeployConfirmSheet final : public QDialog {
   QWidget* preflightPanel_ = nullptr;
   PlainLabel* preflight_ = nullptr;
   QCheckBox* skipPreflight_ = nullptr;
-  PlainLabel* typePrompt_ = nullptr;
+  QLabel* typePrompt_ = nullptr;
   QLineEdit* typed_ = nullptr;
   QWidget* selectionLoading_ = nullptr;
   QWidget* selectionNotice_ = nullptr;

@@ -14,6 +14,7 @@
 #include "Tidewell/Window/Kit/PlainText.hpp"
 #include "Tidewell/Window/Kit/StatusBadge.hpp"
 #include "Tidewell/Window/Kit/ElidedLabel.hpp"
+#include "Tidewell/Window/Kit/Controls/RadioPicker.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployConfirmSheet.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployDiffTable.hpp"
 #include "Tidewell/Window/Screens/Deploy/DeployConsoleSection.hpp"
@@ -203,7 +204,11 @@ TEST_F(DeployTabTest, ProductionConfirmationShowsTheShareThatShipsAndWaitsForThe
   ASSERT_TRUE(plan);
   ASSERT_TRUE(plan->request.rollout);
   EXPECT_DOUBLE_EQ(*plan->request.rollout, 0.35);
-  EXPECT_NE(child<QLabel>(sheet, "deploy-confirm-type-prompt")->text().indexOf(QStringLiteral("35%")), -1);
+  const QString typePrompt = child<QLabel>(sheet, "deploy-confirm-type-prompt")->text();
+  EXPECT_NE(typePrompt.indexOf(QStringLiteral("35%")), -1);
+  EXPECT_NE(typePrompt.indexOf(QStringLiteral("\">") + QString::fromStdString(plan->confirmWord) + QStringLiteral("</b>")),
+            -1)
+      << typePrompt.toStdString();
   EXPECT_FALSE(child<QPushButton>(sheet, "deploy-confirm")->isEnabled());
   child<QLineEdit>(sheet, "deploy-type-to-confirm")->setText(QString::fromStdString(plan->confirmWord));
   EXPECT_TRUE(sheet->currentPlan()->typedMatches);
@@ -264,11 +269,14 @@ TEST_F(DeployTabTest, AnIosBuildIdentityTypedByHandMustReadVersionPlusBuild) {
   child<QAbstractButton>(tab.get(), "deploy-lane-ios_testflight")->click();
   ASSERT_TRUE(pumpUntil([&] { return tab->confirmSheet() && tab->confirmSheet()->contextLoaded(); }));
   auto* sheet = tab->confirmSheet();
-  auto* choice = child<QComboBox>(sheet, "deploy-confirm-ios-version-choice");
+  // The kit's pickers carry no meta-object of their own: found by name, then cast.
+  auto* choice = dynamic_cast<RadioPicker*>(child<QWidget>(sheet, "deploy-confirm-ios-version-choice"));
   ASSERT_TRUE(choice);
-  EXPECT_EQ(choice->currentIndex(), 0);  // no store mismatch to match
-  choice->setCurrentIndex(2);
-  Q_EMIT choice->activated(2);
+  ASSERT_EQ(choice->radioOptions().size(), 3u);
+  EXPECT_TRUE(choice->radioOptions()[0]->selected());  // no store mismatch to match
+  EXPECT_EQ(choice->radioOptions()[1]->text().toStdString(), "match ASC (no mismatch)");
+  choice->radioOptions()[2]->click();
+  EXPECT_TRUE(choice->radioOptions()[2]->selected());
   auto* custom = child<QLineEdit>(sheet, "deploy-confirm-ios-custom-version");
   struct Case {
     const char* typed;
