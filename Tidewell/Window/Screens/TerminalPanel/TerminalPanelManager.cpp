@@ -1,5 +1,8 @@
 #include "Tidewell/Window/Screens/TerminalPanel/TerminalPanelManager.hpp"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <vector>
 
 #include "TWExecution/AgentSessionRegistry.hpp"
@@ -15,7 +18,17 @@ TerminalPanelManager::TerminalPanelManager(Inputs inputs) : TerminalPanels(std::
 
 TerminalPanelManager::~TerminalPanelManager() {
   alive_.reset();
-  for (auto& [key, controller] : controllers_) delete controller.data();
+  // The container may let go of its panels on a worker thread: windows and their timers must
+  // still end on the GUI thread.
+  const bool onGuiThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+  for (auto& [key, controller] : controllers_) {
+    if (!controller) continue;
+    if (onGuiThread) {
+      delete controller.data();
+    } else {
+      controller->deleteLater();
+    }
+  }
   controllers_.clear();
 }
 
