@@ -10,8 +10,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdlib>
-
 #include "TWCore/Localization.hpp"
 #include "agent-protocol/catalogue/CommandCatalog.hpp"
 #include "TWCore/TWConfig.hpp"
@@ -534,7 +532,7 @@ void AgentActivityScreen::refreshOverview() {
   AgentOverviewText::GatewayFacts facts;
   facts.stats = stats;
   facts.socketPath = model.socketPath();
-  if (const char* home = std::getenv("HOME")) facts.home = home;
+  facts.home = home_;
   facts.now = now;
   if (context_.services) facts.bundleVersion = context_.services->bundleVersion();
   facts.catalogHash = CommandCatalog::catalogHash();
